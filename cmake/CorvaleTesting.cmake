@@ -1,0 +1,46 @@
+# Helpers that register test executables with CTest.
+#
+#   corvale_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...])  GoogleTest, no windows
+#   corvale_qtest(<name> SOURCES ... [LIBS ...] [LABELS ...])  QtTest, offscreen windows
+#
+# Each test runs with QT_QPA_PLATFORM=offscreen, a private XDG_RUNTIME_DIR and
+# CORVALE_FIXTURES pointing at the public sample data when it is present.
+
+set(CORVALE_FIXTURES "" CACHE PATH "Folder with the shared sample data for tests")
+if(NOT CORVALE_FIXTURES)
+  foreach(candidate "${CMAKE_SOURCE_DIR}/../shared/fixtures" "/work/shared/fixtures")
+    if(EXISTS "${candidate}/Chinook_Sqlite.sql")
+      get_filename_component(CORVALE_FIXTURES "${candidate}" ABSOLUTE)
+      break()
+    endif()
+  endforeach()
+endif()
+
+set(CORVALE_TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/test-runtime")
+file(MAKE_DIRECTORY "${CORVALE_TEST_RUNTIME_DIR}")
+file(CHMOD "${CORVALE_TEST_RUNTIME_DIR}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+set(CORVALE_TEST_ENV
+  "QT_QPA_PLATFORM=offscreen"
+  "XDG_RUNTIME_DIR=${CORVALE_TEST_RUNTIME_DIR}"
+  "CORVALE_FIXTURES=${CORVALE_FIXTURES}"
+  "CORVALE_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+  "CORVALE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+
+function(corvale_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "${CORVALE_TEST_ENV}" LABELS "${T_LABELS}")
+endfunction()
+
+function(corvale_qtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test Qt6::Widgets)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${CORVALE_TEST_ENV}" LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,30 @@
+#include "messages.h"
+
+#include <cstdio>
+
+namespace {
+class StdErrSink final : public IMessageSink {
+public:
+    void Error(const QString& text) override { std::fprintf(stderr, "Error: %s\n", qUtf8Printable(text)); }
+    void Information(const QString& text) override {
+        std::fprintf(stderr, "Information: %s\n", qUtf8Printable(text));
+    }
+    bool WarningYesNo(const QString& text) override {
+        std::fprintf(stderr, "Warning: %s (answered No)\n", qUtf8Printable(text));
+        return false;
+    }
+};
+
+StdErrSink gStdErrSink;
+IMessageSink* gSink = &gStdErrSink;
+} // namespace
+
+IMessageSink* SetMessageSink(IMessageSink* sink) {
+    IMessageSink* previous = gSink;
+    gSink = sink ? sink : &gStdErrSink;
+    return previous;
+}
+
+void MsgError(const QString& text) { gSink->Error(text); }
+void MsgInformation(const QString& text) { gSink->Information(text); }
+bool MsgWarningYesNo(const QString& text) { return gSink->WarningYesNo(text); }

@@ -1,0 +1,27 @@
+// The three message routines through which user actions report their outcome.
+//
+// The core never draws a message box itself: the windows install a sink that
+// shows real boxes, tests install one that records what was said. Without a
+// sink, messages go to standard error and questions are answered "No".
+#pragma once
+
+#include <QString>
+
+class IMessageSink {
+public:
+    virtual ~IMessageSink() = default;
+    // Caption "Error", stop icon, one OK button.
+    virtual void Error(const QString& text) = 0;
+    // Caption "Information", information icon, one OK button.
+    virtual void Information(const QString& text) = 0;
+    // Caption "Warning", question icon, Yes and No; true exactly on Yes.
+    virtual bool WarningYesNo(const QString& text) = 0;
+};
+
+// Installs the sink (not owned); nullptr restores the standard-error sink.
+// Returns the sink that was installed before.
+IMessageSink* SetMessageSink(IMessageSink* sink);
+
+void MsgError(const QString& text);
+void MsgInformation(const QString& text);
+bool MsgWarningYesNo(const QString& text);

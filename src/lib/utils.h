@@ -1,0 +1,46 @@
+// Small, stateless helpers that every layer of Corvale uses: file sizes, text
+// tests, the user's special folders, the message routines and shell open.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// Size of the file or folder entry at path; 0 when nothing is there.
+std::int64_t GetFileSize64(const QString& path);
+// The same, after making the path absolute, truncated to 32 bits.
+std::int32_t GetFileSize32(const QString& path);
+
+// Concatenates the lines; after a line the separator is appended only when the
+// next line, trimmed of blanks and control characters, is not empty.
+QString JoinLines(const QStringList& lines, QChar separator);
+
+// 'A'..'Z' to 'a'..'z'; every other byte unchanged.
+char LowerAsciiChar(char c);
+
+// True for "TRUE" in any letter case and for exactly "1".
+bool IsTrueText(const QString& text);
+
+// True when the text holds no "." and converts to a 32-bit integer.
+bool IsIntegerText(const QString& text);
+
+// The user's special folders that the program keeps files in.
+enum class TShellFolder {
+    sfAppData,      // configuration: $XDG_CONFIG_HOME
+    sfLocalAppData, // data: $XDG_DATA_HOME
+    sfPersonal,     // documents
+};
+
+// The folder's path followed by exactly one "/"; "/" alone when it is unknown.
+QString GetShellFolderPath(TShellFolder folder);
+
+// Corvale's configuration folder: "Brannock/Corvale/" under the user's
+// configuration folder, ending in "/".
+QString ConfigurationFolder();
+
+// Opens a file, folder or URL with the desktop's associated program.
+// The outcome is not reported.
+void OpenDocument(const QString& target);
+
+// Keeps floating-point faults quiet for the whole run (they give infinities or NaNs).
+void MaskFPUExceptions();

@@ -1,0 +1,106 @@
+#include "lib/messages.h"
+#include "lib/utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(JoinLines, SeparatorOnlyBeforeLinesWithText) {
+    struct Case {
+        QStringList lines;
+        QString joined;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"a"}, "a"},
+        {{"a", " ", "b"}, "a ,b"},   // the blank line stays, no separator before it
+        {{"a", "b", ""}, "a,b"},
+        {{"a", "\t\r", "b"}, "a\t\r,b"}, // control characters count as blank
+        {{"", "a"}, ",a"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JoinLines(c.lines, u','), c.joined) << c.lines.join('|').toStdString();
+}
+
+TEST(TextTests, TrueAndIntegerTexts) {
+    struct Case {
+        const char* text;
+        bool isTrue;
+        bool isInteger;
+    };
+    const Case cases[] = {
+        {"True", true, false}, {"TRUE", true, false}, {"1", true, true},     {"yes", false, false},
+        {" 1", false, true},   {"true ", false, false}, {"0", false, true},  {"12", false, true},
+        {"1.0", false, false}, {"1a", false, false},    {"", false, false},  {"-2147483648", false, true},
+        {"2147483648", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsTrueText(QString::fromLatin1(c.text)), c.isTrue) << c.text;
+        // " 1" converts: the integer conversion skips leading blanks.
+        EXPECT_EQ(IsIntegerText(QString::fromLatin1(c.text)), c.isInteger) << c.text;
+    }
+}
+
+TEST(LowerAsciiChar, OnlyAsciiCapitals) {
+    EXPECT_EQ(LowerAsciiChar('A'), 'a');
+    EXPECT_EQ(LowerAsciiChar('Z'), 'z');
+    EXPECT_EQ(LowerAsciiChar('a'), 'a');
+    EXPECT_EQ(LowerAsciiChar('@'), '@');
+    EXPECT_EQ(LowerAsciiChar('['), '[');
+    EXPECT_EQ(LowerAsciiChar(static_cast<char>(0xC4)), static_cast<char>(0xC4));
+}
+
+TEST(FileSize, MissingPathsGiveZero) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data.bin");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1234, 'x'));
+    file.close();
+    EXPECT_EQ(GetFileSize64(path), 1234);
+    EXPECT_EQ(GetFileSize32(path), 1234);
+    EXPECT_EQ(GetFileSize64(dir.filePath("missing")), 0);
+    EXPECT_EQ(GetFileSize32(""), 0);
+
+    QDir::setCurrent(dir.path());
+    EXPECT_EQ(GetFileSize32("data.bin"), 1234); // relative paths are made absolute
+}
+
+TEST(ShellFolder, EndsInExactlyOneSlash) {
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/tmp/corvale-test-config//");
+    EXPECT_EQ(GetShellFolderPath(TShellFolder::sfAppData), "/tmp/corvale-test-config/");
+    EXPECT_EQ(ConfigurationFolder(), "/tmp/corvale-test-config/Brannock/Corvale/");
+    qputenv("XDG_CONFIG_HOME", saved);
+    for (TShellFolder f : {TShellFolder::sfAppData, TShellFolder::sfLocalAppData, TShellFolder::sfPersonal}) {
+        const QString path = GetShellFolderPath(f);
+        EXPECT_TRUE(path.endsWith('/') && !path.endsWith("//")) << path.toStdString();
+    }
+}
+
+namespace {
+struct RecordingSink : IMessageSink {
+    QStringList said;
+    bool answer = true;
+    void Error(const QString& t) override { said << "Error:" + t; }
+    void Information(const QString& t) override { said << "Information:" + t; }
+    bool WarningYesNo(const QString& t) override {
+        said << "Warning:" + t;
+        return answer;
+    }
+};
+} // namespace
+
+TEST(Messages, GoThroughTheInstalledSink) {
+    RecordingSink sink;
+    IMessageSink* previous = SetMessageSink(&sink);
+    MsgError("ERROR:x!");
+    MsgInformation("Ok!");
+    EXPECT_TRUE(MsgWarningYesNo("Drop?"));
+    sink.answer = false;
+    EXPECT_FALSE(MsgWarningYesNo("Drop?"));
+    EXPECT_EQ(sink.said, QStringList({"Error:ERROR:x!", "Information:Ok!", "Warning:Drop?", "Warning:Drop?"}));
+    SetMessageSink(previous);
+    EXPECT_FALSE(MsgWarningYesNo("no sink: always No"));
+}
