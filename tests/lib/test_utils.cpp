@@ -104,3 +104,15 @@ TEST(Messages, GoThroughTheInstalledSink) {
     SetMessageSink(previous);
     EXPECT_FALSE(MsgWarningYesNo("no sink: always No"));
 }
+
+#include "lib/fieldtype.h"
+
+TEST(FieldType, NamesRoundTrip) {
+    EXPECT_EQ(FieldTypeName(ftInteger), "ftInteger");
+    EXPECT_EQ(FieldTypeName(ftSingle), "ftSingle");
+    TFieldType type = ftUnknown;
+    EXPECT_TRUE(FieldTypeFromName("ftWideMemo", type));
+    EXPECT_EQ(type, ftWideMemo);
+    EXPECT_FALSE(FieldTypeFromName("ftNothing", type));
+    EXPECT_EQ(type, ftWideMemo);
+}
