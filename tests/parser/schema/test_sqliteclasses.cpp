@@ -1,0 +1,99 @@
+#include "parser/schema/sqliteclasses.h"
+
+#include <gtest/gtest.h>
+
+using namespace schema;
+
+TEST(DequoteIdentifier, OnePairAtMostNoEscapes) {
+    struct Case {
+        QString text, expected;
+    };
+    const Case cases[] = {
+        {"[My Table]", "My Table"},
+        {R"("a""b""c")", R"(a""b""c)"}, // doubled quotes stay doubled
+        {"[abc", "abc"},                  // no closing bracket
+        {"'", ""},                        // a lone apostrophe
+        {"abc", "abc"},
+        {"", ""},
+        {"`t`", "t"},
+        {"'s'", "s"},
+        {"[[x]]", "[x]"},
+        {"\"x]", "x]"},
+        {"a]", "a]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DequoteIdentifier(c.text), c.expected) << c.text.toStdString();
+}
+
+TEST(StripEnclosing, PrefixThenSuffixOnce) {
+    EXPECT_EQ(StripEnclosing("((", "))", "((x))"), "x");
+    EXPECT_EQ(StripEnclosing("(", ")", "x)"), "x");
+    EXPECT_EQ(StripEnclosing("A", "a", "abc"), "abc"); // case-sensitive
+    EXPECT_EQ(StripEnclosing("'", "'", "'"), "");
+}
+
+TEST(SchemaModel, DequotedAndVerbatimProperties) {
+    TForeignKeyDef fk;
+    fk.SetParent("[Artist]");
+    EXPECT_EQ(fk.Parent(), "[Artist]");
+    EXPECT_EQ(fk.OnDelete(), rfNoaction);
+    EXPECT_EQ(fk.Keys(), "");
+    fk.SetIdxList(std::make_shared<QStringList>(QStringList{"a", "b"}));
+    EXPECT_EQ(fk.Keys(), "a,b");
+
+    TAliasTable alias("[Album]", "[al]");
+    EXPECT_EQ(alias.Table(), "Album");
+    EXPECT_EQ(alias.Alias(), "[al]");
+
+    TIndexDef index("\"ix\"", "[t]", true, "x > 0",
+                    std::make_shared<TObjectList<TColumnNameDef>>(
+                        TObjectList<TColumnNameDef>{std::make_shared<TColumnNameDef>("[c]", "`NOCASE`", soDesc)}));
+    EXPECT_EQ(index.IndexName(), "ix");
+    EXPECT_EQ(index.TableName(), "t");
+    ASSERT_EQ(index.ColCount(), 1);
+    EXPECT_EQ(index.Column(0)->Column(), "c");
+    EXPECT_EQ(index.Column(0)->Collate(), "NOCASE");
+    EXPECT_THROW(index.Column(1), std::out_of_range);
+}
+
+TEST(SchemaModel, AbsentListsCountZero) {
+    TTriggerDef trigger("tr", false, teBefore, deUpdate, "t", true, "BEGIN SELECT 1; END", nullptr);
+    EXPECT_EQ(trigger.ColCount(), 0);
+    EXPECT_THROW(trigger.Column(0), std::out_of_range);
+    TConstraintDef constraint;
+    EXPECT_EQ(constraint.ColCount(), 0);
+    EXPECT_EQ(constraint.ColListValue(), "");
+    TTableDef table("t", false, false, nullptr, nullptr, nullptr);
+    EXPECT_EQ(table.ColCount() + table.ConstraintCount() + table.ForeignKeyCount(), 0);
+    EXPECT_EQ(table.FindConstraint(ctPrimary), nullptr);
+    TQueryAlias query;
+    EXPECT_EQ(query.AliasCount(), 0);
+}
+
+TEST(SchemaModel, FirstAndLastConstraintLookups) {
+    auto makeDefault = [](const QString& value) {
+        auto c = std::make_shared<TColumnConstraint>();
+        c->SetConstraintType(ctDefault);
+        c->SetValue(value);
+        return c;
+    };
+    auto constraints = std::make_shared<TObjectList<TColumnConstraint>>(
+        TObjectList<TColumnConstraint>{makeDefault("1"), std::make_shared<TColumnConstraint>(), makeDefault("2")});
+    TColumnDef column("[c]", "[INTEGER]", 10, 2, constraints);
+    EXPECT_EQ(column.ColumnType(), "INTEGER");
+    EXPECT_EQ(column.FindLastConstraint(ctDefault)->Value(), "2");
+    EXPECT_EQ(column.FindLastConstraint(ctCheck), nullptr);
+
+    auto unique1 = std::make_shared<TConstraintDef>();
+    unique1->SetConstraintType(ctUnique);
+    unique1->SetName("[first]");
+    auto unique2 = std::make_shared<TConstraintDef>();
+    unique2->SetConstraintType(ctUnique);
+    unique2->SetColList(std::make_shared<QStringList>(QStringList{"a", "b"}));
+    TTableDef table("t", false, true, nullptr,
+                    std::make_shared<TObjectList<TConstraintDef>>(TObjectList<TConstraintDef>{unique1, unique2}),
+                    nullptr);
+    EXPECT_EQ(table.FindConstraint(ctUnique)->Name(), "first");
+    EXPECT_EQ(unique2->ColListValue(), "a,b");
+    EXPECT_EQ(unique2->Column(1), "b");
+}
