@@ -33,7 +33,17 @@ function(corvale_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${CORVALE_TEST_ENV}" LABELS "${T_LABELS}")
+    TEST_LIST ${name}_TESTS
+    PROPERTIES LABELS "${T_LABELS}")
+  # gtest_discover_tests flattens a list-valued property (only the first
+  # variable would arrive), so the discovered tests get their environment from
+  # a script that CTest runs after the discovery.
+  set(env_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+  file(WRITE "${env_script}"
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${CORVALE_TEST_ENV}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
 endfunction()
 
 function(corvale_qtest name)

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -67,4 +68,20 @@ public:
 
 protected:
     std::unique_ptr<TCollectionItem> NewItem() const override { return std::make_unique<Item>(); }
+};
+
+// A list of text lines stored as one element: the attribute Count and one
+// child "l<index>" for every line that is not empty.
+class TStringList : public QObject {
+    Q_OBJECT
+public:
+    TStringList() = default;
+    QStringList Lines() const { return fLines; }
+    void SetLines(const QStringList& lines) { fLines = lines; }
+    int Count() const { return static_cast<int>(fLines.size()); }
+    void Clear() { fLines.clear(); }
+    void Assign(const TStringList& source) { fLines = source.fLines; }
+
+private:
+    QStringList fLines;
 };
