@@ -631,3 +631,21 @@ TEST(Configuration, FontSizeFollowsHeightAndIsNotStored) {
     g.GridFont()->SetHeight(-16);
     EXPECT_FALSE(WritePropsDocument(g).contains("<Size>"));
 }
+
+// Keys of encrypted databases live in memory only: no stored property of the
+// configuration may ever hold one.
+TEST(Configuration, NoStoredPropertyHoldsAKeyOrPassword) {
+    const QMetaObject* classes[] = {&TConfiguration::staticMetaObject,   &TGeneralOptions::staticMetaObject,
+                                    &TFontData::staticMetaObject,        &TSQLEditorOptions::staticMetaObject,
+                                    &TDataTypeOptions::staticMetaObject, &TDBItem::staticMetaObject,
+                                    &TToolItem::staticMetaObject,        &TExtensionItem::staticMetaObject,
+                                    &TMapItem::staticMetaObject};
+    for (const QMetaObject* meta : classes)
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QString name = QString::fromLatin1(meta->property(i).name());
+            EXPECT_FALSE(name.contains("password", Qt::CaseInsensitive) ||
+                         name.contains("passphrase", Qt::CaseInsensitive) ||
+                         name.compare("Key", Qt::CaseInsensitive) == 0 || name.endsWith("HexKey"))
+                << meta->className() << "." << name.toStdString();
+        }
+}
