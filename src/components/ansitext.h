@@ -1,0 +1,18 @@
+// Texts in the "ANSI" code page: the legacy Windows code page of the interface
+// language (1252 English, 936 Chinese, 932 Japanese). Connections whose type
+// mapper asks for ANSI texts read and write the engine's bytes in it.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The code page in use: 1252, 936 or 932. Until set, it follows the language of
+// the system locale.
+int AnsiCodePage();
+// Sets the code page; any value other than 936 and 932 means 1252.
+void SetAnsiCodePage(int codePage);
+
+// The text in the ANSI code page; characters it cannot hold become "?".
+QByteArray ToAnsi(const QString& text);
+// The bytes read in the ANSI code page; length -1 reads up to the terminator.
+QString FromAnsi(const char* bytes, qsizetype length = -1);

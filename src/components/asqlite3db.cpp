@@ -1,0 +1,915 @@
+#include "components/asqlite3db.h"
+
+#include "components/ansitext.h"
+#include "components/sqlitemapper.h"
+#include "components/sqlitemonitor.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+const QString kMemory = QStringLiteral(":memory:");
+
+bool IsMemoryName(const QString& name) {
+    return name.compare(kMemory, Qt::CaseInsensitive) == 0;
+}
+
+std::int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Frees a prepared statement on every path out of a block.
+struct StatementGuard {
+    sqlite3_stmt*& statement;
+    ~StatementGuard() {
+        if (statement) Engine().sqlite3_finalize(statement);
+        statement = nullptr;
+    }
+};
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Lifetime and properties
+// ---------------------------------------------------------------------------
+
+TASQLite3DB::TASQLite3DB(QObject* owner)
+    : QObject(owner), fDefaultMapper(std::make_unique<TBkSqliteMapper>()) {}
+
+TASQLite3DB::~TASQLite3DB() {
+    fConnected = false;
+}
+
+void TASQLite3DB::SetDatabase(const QString& value) {
+    fDatabase = value.trimmed();
+    if (!IsMemoryName(fDatabase) && QFileInfo(fDatabase).suffix().isEmpty()) fDatabase += fDefaultExt;
+}
+
+QString TASQLite3DB::DefaultExt() const {
+    if (fDefaultExt.isEmpty()) fDefaultExt = QStringLiteral(".sqb");
+    return fDefaultExt;
+}
+
+QString TASQLite3DB::DriverDLL() const {
+    if (fDriverDll.isEmpty()) fDriverDll = QStringLiteral("libsqlcipher.so.0");
+    return fDriverDll;
+}
+
+TBkSqliteMapper* TASQLite3DB::Mapper() const {
+    return fMapper ? fMapper.data() : fDefaultMapper.get();
+}
+
+bool TASQLite3DB::IsAnsi() const {
+    return Mapper()->Encoding() == emAnsi;
+}
+
+QByteArray TASQLite3DB::ConvertString(const QString& text) const {
+    return IsAnsi() ? ToAnsi(text) : text.toUtf8();
+}
+
+QString TASQLite3DB::ConvertString(const char* bytes, qsizetype length) const {
+    if (!bytes) return QString();
+    return IsAnsi() ? FromAnsi(bytes, length) : QString::fromUtf8(bytes, length);
+}
+
+// ---------------------------------------------------------------------------
+// The running statement
+// ---------------------------------------------------------------------------
+
+TASQLite3DB::TRunScope::TRunScope(const TASQLite3DB& db) : fDb(db) {
+    db.CheckIdle();
+    ++fDb.fRunning;
+}
+
+TASQLite3DB::TRunScope::~TRunScope() {
+    --fDb.fRunning;
+}
+
+void TASQLite3DB::CheckIdle() const {
+    if (fRunning > 0)
+        throw ESQLiteError(QStringLiteral("A statement is still running on this database; wait for it to end "
+                                          "or cancel it"),
+                           -1);
+}
+
+int TASQLite3DB::ProgressCallback(void* userData) {
+    auto* db = static_cast<TASQLite3DB*>(userData);
+    if (!db->OnProgress) return 0;
+    // Reading the clock every 5 instructions would slow every statement down.
+    if ((++db->fProgressTicks & 63u) != 0) return 0;
+    const std::int64_t now = SteadyMs();
+    if (now - db->fLastProgressMs < 30) return 0;
+    db->fLastProgressMs = now;
+    int abort = 0;
+    try {
+        db->OnProgress(db, abort);
+    } catch (const std::exception& e) {
+        HandleAppException(e);
+    } catch (...) {
+    }
+    return abort;
+}
+
+void TASQLite3DB::ProfileCallback(void* userData, const char* statement, sqlite3_uint64 clockTime) {
+    if (!TSQLiteMonitor::AnyListening()) return;
+    try {
+        const QByteArray masked = MaskKeyInStatement(QByteArray(statement ? statement : ""));
+        TSQLiteMonitor::Notify(static_cast<TASQLite3DB*>(userData), masked.constData(), clockTime);
+    } catch (const std::exception& e) {
+        HandleAppException(e);
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+// ---------------------------------------------------------------------------
+
+bool TASQLite3DB::LoadLibs() {
+    return LoadSqliteEngine(DriverDLL());
+}
+
+QString TASQLite3DB::DatabasePath() const {
+    if (IsMemoryName(fDatabase)) return fDatabase;
+    if (!fDefaultDir.isEmpty()) {
+        QString dir = fDefaultDir;
+        if (!dir.endsWith(u'/')) dir += u'/';
+        return dir + fDatabase;
+    }
+    if (fDatabase.contains(u'/')) return fDatabase;
+    return QDir::currentPath() + u'/' + fDatabase;
+}
+
+void TASQLite3DB::Open() {
+    SetConnected(true);
+    if (!SqliteEngine()) SetConnected(false);
+}
+
+void TASQLite3DB::Close() {
+    fPassword.clear();
+    SetConnected(false);
+}
+
+void TASQLite3DB::SetConnected(bool value) {
+    CheckIdle();
+    if (value == fConnected) return;
+    if (value)
+        DoConnect();
+    else
+        DoDisconnect();
+}
+
+void TASQLite3DB::DoConnect() {
+    if (fDatabase.isEmpty()) throw ESQLiteError(QStringLiteral("Missing database property"), -1);
+    // ":memory:" in any case is used as the engine spells it.
+    if (IsMemoryName(fDatabase)) fDatabase = kMemory;
+    if (!fDefaultDir.isEmpty() && !fDefaultDir.endsWith(u'/') && !IsMemoryName(fDatabase))
+        fDefaultDir += u'/';
+    const QString path = DatabasePath();
+    if (fMustExist && !IsMemoryName(fDatabase) && !QFileInfo::exists(path))
+        throw ESQLiteError(QStringLiteral("Database %1 does not exist").arg(path), -1);
+    if (!LoadLibs())
+        throw ESQLiteError(QStringLiteral("Could not load SQLite library(%1)").arg(DriverDLL()), -1);
+    const TSqliteEngine& engine = Engine();
+
+    fConnected = true;
+    fVersion = QString::fromUtf8(engine.sqlite3_libversion());
+    fDBHandle = nullptr;
+    try {
+        if (BeforeConnect) BeforeConnect(this);
+        const QByteArray utf8Path = path.toUtf8();
+        sqlite3* handle = nullptr;
+        const int rc = engine.sqlite3_open(utf8Path.constData(), &handle);
+        if (rc != SQLITE_OK) {
+            if (handle) engine.sqlite3_close(handle);
+            throw ESQLiteError(QStringLiteral("Can not open Database %1").arg(path), -1);
+        }
+        fDBHandle = handle;
+        if (AfterConnect) AfterConnect(this);
+        if (!fDBHandle) throw ESQLiteError(QStringLiteral("Can not open Database %1").arg(path), -1);
+        if (!fPassword.isEmpty()) {
+            // The key goes through the engine's key call, never as SQL text.
+            const QByteArray key = KeyBytes(fPassword, fHexPassword);
+            const int keyRc = engine.sqlite3_key_v2(fDBHandle, "main", key.constData(), int(key.size()));
+            if (keyRc != SQLITE_OK) ShowError();
+        }
+        // Extensions load through the C interface only: load_extension() in a
+        // view or trigger of an opened file stays unavailable.
+        engine.sqlite3_db_config(fDBHandle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
+        SetEncoding(fEncoding);
+        fProgressTicks = 0;
+        fLastProgressMs = SteadyMs();
+        engine.sqlite3_progress_handler(fDBHandle, 5, &TASQLite3DB::ProgressCallback, this);
+        engine.sqlite3_profile(fDBHandle, &TASQLite3DB::ProfileCallback, this);
+    } catch (...) {
+        if (fDBHandle) engine.sqlite3_close(fDBHandle);
+        fDBHandle = nullptr;
+        fConnected = false;
+        throw;
+    }
+}
+
+void TASQLite3DB::DoDisconnect() {
+    if (SqliteEngine()) {
+        if (BeforeDisconnect) BeforeDisconnect(this);
+        if (fDBHandle) {
+            Engine().sqlite3_progress_handler(fDBHandle, 0, nullptr, nullptr);
+            Engine().sqlite3_close(fDBHandle);
+        }
+        fDBHandle = nullptr;
+        if (AfterDisconnect) AfterDisconnect(this);
+    }
+    fDBHandle = nullptr;
+    fConnected = false;
+    fInTransaction = false;
+}
+
+bool TASQLite3DB::EnsureConnected() {
+    if (!fConnected) SetConnected(true);
+    return fConnected && fDBHandle;
+}
+
+// ---------------------------------------------------------------------------
+// Statements
+// ---------------------------------------------------------------------------
+
+void TASQLite3DB::ShowError() {
+    if (!SqliteEngine() || !fDBHandle) throw ESQLiteError(QStringLiteral("Database is not connected!"), -1);
+    const auto* message = static_cast<const char16_t*>(Engine().sqlite3_errmsg16(fDBHandle));
+    throw ESQLiteError(QString::fromUtf16(message), Engine().sqlite3_errcode(fDBHandle));
+}
+
+int TASQLite3DB::RowsAffected() const {
+    if (!fConnected || !fDBHandle) return -1;
+    return Engine().sqlite3_changes(fDBHandle);
+}
+
+void TASQLite3DB::Interrupt() {
+    if (fDBHandle) Engine().sqlite3_interrupt(fDBHandle);
+}
+
+int TASQLite3DB::SQLite3_ExecSQL(const QString& statement, const TFieldList* fields) {
+    CheckIdle();
+    if (!fConnected || !fDBHandle) throw ESQLiteError(QStringLiteral("Database is not connected!"), -1);
+    const TSqliteEngine& engine = Engine();
+    // The text stays alive while the engine walks it: the tail points into it.
+    const bool ansi = IsAnsi();
+    const QByteArray ansiText = ansi ? ToAnsi(statement) : QByteArray();
+    const QString unicodeText = ansi ? QString() : statement;
+    const void* rest =
+        ansi ? static_cast<const void*>(ansiText.constData()) : static_cast<const void*>(unicodeText.utf16());
+    auto atEnd = [&](const void* p) {
+        return ansi ? *static_cast<const char*>(p) == '\0' : *static_cast<const char16_t*>(p) == u'\0';
+    };
+    while (rest && !atEnd(rest)) {
+        sqlite3_stmt* stmt = nullptr;
+        StatementGuard guard{stmt};
+        const void* tail = nullptr;
+        int rc;
+        {
+            TRunScope running(*this);
+            if (ansi) {
+                const char* tail8 = nullptr;
+                rc = engine.sqlite3_prepare_v2(fDBHandle, static_cast<const char*>(rest), -1, &stmt, &tail8);
+                tail = tail8;
+            } else {
+                rc = engine.sqlite3_prepare16_v2(fDBHandle, rest, -1, &stmt, &tail);
+            }
+        }
+        if (rc != SQLITE_OK) ShowError();
+        rest = tail;
+        if (!stmt) // only blanks or comments
+            continue;
+        BindParameters(stmt, fields);
+        {
+            TRunScope running(*this);
+            while (engine.sqlite3_step(stmt) == SQLITE_ROW) {
+            }
+        }
+        const int finalRc = engine.sqlite3_finalize(stmt);
+        stmt = nullptr;
+        if (finalRc != SQLITE_OK) ShowError();
+    }
+    return 0;
+}
+
+void TASQLite3DB::BindParameters(sqlite3_stmt* statement, const TFieldList* fields) {
+    const TSqliteEngine& engine = Engine();
+    const int count = engine.sqlite3_bind_parameter_count(statement);
+    for (int i = 1; i <= count; ++i) {
+        QString name = ConvertString(engine.sqlite3_bind_parameter_name(statement, i));
+        name = name.mid(1);           // the ":" of ":N"
+        if (name.isEmpty()) continue; // an unnamed "?" stays NULL
+        bool ok = false;
+        const int number = name.toInt(&ok);
+        if (!ok) throw ESQLiteError(QStringLiteral("'%1' is not a valid integer value").arg(name), -1);
+        if (!fields || number < 0 || number >= static_cast<int>(fields->size()) || !(*fields)[number])
+            throw ESQLiteError(QStringLiteral("%1 not found").arg(name), -1);
+        BindField(statement, i, *(*fields)[number]);
+    }
+}
+
+void TASQLite3DB::BindField(sqlite3_stmt* statement, int index, const TField& field) {
+    const TSqliteEngine& engine = Engine();
+    int rc = SQLITE_OK;
+    const TFieldType type = field.DataType();
+    if (field.IsNull()) {
+        // A null wide memo is bound as an empty text; every other null as NULL.
+        if (type == ftWideMemo)
+            rc = engine.sqlite3_bind_text16(statement, index, u"", 0, SQLITE_TRANSIENT);
+        else
+            rc = engine.sqlite3_bind_null(statement, index);
+    } else {
+        switch (type) {
+        case ftString:
+        case ftMemo:
+        case ftGuid:
+        case ftFixedChar: {
+            const QByteArray text = ConvertString(field.AsString());
+            rc = engine.sqlite3_bind_text(statement, index, text.constData(), int(text.size()),
+                                          SQLITE_TRANSIENT);
+            break;
+        }
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftByte:
+        case ftShortint:
+        case ftAutoInc:
+            rc = engine.sqlite3_bind_int(statement, index, field.AsInteger());
+            break;
+        case ftBoolean:
+            rc = engine.sqlite3_bind_int(statement, index, field.AsBoolean() ? 1 : 0);
+            break;
+        case ftFloat:
+        case ftCurrency:
+        case ftExtended:
+        case ftSingle:
+        case ftBCD:
+        case ftFMTBcd:
+            rc = engine.sqlite3_bind_double(statement, index, field.AsFloat());
+            break;
+        case ftDate:
+        case ftTime:
+        case ftDateTime: {
+            const TBkSqliteMapper* mapper = Mapper();
+            const QDateTime value = field.AsDateTime();
+            QString text;
+            if (mapper->SQLiteDateFormat() == sdfSQLite) {
+                const TOutputDateFormat shape = type == ftDate   ? mapper->OutputDateFormat()
+                                                : type == ftTime ? mapper->OutputTimeFormat()
+                                                                 : mapper->OutputDateTimeFormat();
+                text = SQLiteFormatDateTime(shape, value, mapper->FormatSettings());
+            } else {
+                const QString pattern = type == ftDate   ? mapper->DateFormat()
+                                        : type == ftTime ? mapper->TimeFormat()
+                                                         : mapper->DateTimeFormat();
+                text = FormatDateTime(pattern, value, mapper->FormatSettings());
+            }
+            rc = engine.sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2),
+                                            SQLITE_TRANSIENT);
+            break;
+        }
+        case ftBlob:
+        case ftGraphic:
+        case ftVariant:
+        case ftBytes:
+        case ftVarBytes:
+        case ftTypedBinary: {
+            const QByteArray bytes = field.AsBytes();
+            // A zero-length BLOB stays a BLOB: the pointer must not be null.
+            rc = engine.sqlite3_bind_blob(statement, index, bytes.isEmpty() ? "" : bytes.constData(),
+                                          int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case ftWideString:
+        case ftWideMemo:
+        case ftFixedWideChar: {
+            const QString text = field.AsString();
+            rc = engine.sqlite3_bind_text16(statement, index,
+                                            text.isEmpty() ? static_cast<const void*>(u"") : text.utf16(),
+                                            int(text.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        case ftLargeint:
+            rc = engine.sqlite3_bind_int64(statement, index, field.AsLargeInt());
+            break;
+        default:
+            throw EDatabaseError(QStringLiteral("Unsupported field type (%1) in field %2")
+                                     .arg(FieldTypeName(type), field.DisplayName()));
+        }
+    }
+    if (rc != SQLITE_OK) ShowError();
+}
+
+int TASQLite3DB::TResultTable::ColumnIndex(const QString& name) const {
+    for (int c = 0; c < columns; ++c)
+        if (cells[c].compare(name, Qt::CaseInsensitive) == 0) return c;
+    return -1;
+}
+
+bool TASQLite3DB::GetTable(const QString& sql, TResultTable& table) {
+    table = TResultTable();
+    const TSqliteEngine& engine = Engine();
+    const QByteArray text = sql.toUtf8();
+    char** result = nullptr;
+    char* error = nullptr;
+    int rows = 0, columns = 0;
+    int rc;
+    {
+        TRunScope running(*this);
+        rc = engine.sqlite3_get_table(fDBHandle, text.constData(), &result, &rows, &columns, &error);
+    }
+    if (error) engine.sqlite3_free(error);
+    if (rc != SQLITE_OK) {
+        if (result) engine.sqlite3_free_table(result);
+        return false;
+    }
+    table.rows = rows;
+    table.columns = columns;
+    table.cells.reserve(static_cast<std::size_t>(rows + 1) * columns);
+    for (int i = 0; i < (rows + 1) * columns; ++i)
+        table.cells.push_back(ConvertString(result[i]));
+    engine.sqlite3_free_table(result);
+    return true;
+}
+
+QString TASQLite3DB::GetStrResult(const QString& sql) {
+    CheckIdle();
+    if (!EnsureConnected()) return QString();
+    TResultTable table;
+    if (!GetTable(sql, table) || table.rows < 1 || table.columns < 1) return QString();
+    return table.Cell(0, 0);
+}
+
+QString TASQLite3DB::GetDateString(const QString& timeString) {
+    return GetStrResult(QStringLiteral("SELECT date(%1)").arg(QuotedStr(timeString)));
+}
+
+QString TASQLite3DB::GetTimeString(const QString& timeString) {
+    return GetStrResult(QStringLiteral("SELECT time(%1)").arg(QuotedStr(timeString)));
+}
+
+QString TASQLite3DB::GetDateTimeString(const QString& timeString) {
+    return GetStrResult(QStringLiteral("SELECT datetime(%1)").arg(QuotedStr(timeString)));
+}
+
+QString TASQLite3DB::GetJulianDay(const QString& timeString) {
+    return GetStrResult(QStringLiteral("SELECT julianday(%1)").arg(QuotedStr(timeString)));
+}
+
+QString TASQLite3DB::SQLiteFormatDateTime(TOutputDateFormat outputFormat, const QDateTime& value,
+                                          const TFormatSettings&) {
+    // The engine's own time-string shapes; nothing of the settings applies.
+    static const char* const kShapes[] = {
+        "yyyy-MM-dd",         "yyyy-MM-dd HH:mm",      "yyyy-MM-dd HH:mm:ss",       "yyyy-MM-dd HH:mm:ss.zzz",
+        "yyyy-MM-dd'T'HH:mm", "yyyy-MM-dd'T'HH:mm:ss", "yyyy-MM-dd'T'HH:mm:ss.zzz", "HH:mm",
+        "HH:mm:ss",           "HH:mm:ss.zzz"};
+    const int shape = static_cast<int>(outputFormat);
+    if (shape >= 0 && shape < 10) return value.toString(QLatin1String(kShapes[shape]));
+    if (outputFormat == dof12) return GetJulianDay(value.toString(QLatin1String(kShapes[3])));
+    throw Exception(QStringLiteral("Assertion failed: the output date format dof11 has no shape"));
+}
+
+void TASQLite3DB::GetFieldInfo(const QString& fieldInfo, TFieldType& fieldType, int& fieldLen,
+                               int& fieldDec) const {
+    const TBkSqliteMapper* mapper = Mapper();
+    fieldType = mapper->GetDefaultFieldType();
+    fieldDec = 0;
+    const qsizetype open = fieldInfo.indexOf(u'(');
+    const qsizetype close = open >= 0 ? fieldInfo.indexOf(u')', open) : -1;
+    if (open >= 0 && close >= 0) {
+        const QString size = fieldInfo.mid(open + 1, close - open - 1);
+        qsizetype separator = size.indexOf(u'.');
+        if (separator < 0) separator = size.indexOf(u',');
+        if (separator >= 0) {
+            fieldLen = size.left(separator).trimmed().toInt();
+            fieldDec = size.mid(separator + 1).trimmed().toInt();
+        } else {
+            fieldLen = size.trimmed().toInt();
+        }
+        fieldType = mapper->GetFieldTypeByDataType(fieldInfo.left(open).trimmed().toLower());
+        if (fieldType == ftLargeint) fieldLen = 12;
+        return;
+    }
+    if (open >= 0) return; // "(" without ")": the default type, the length unchanged
+    fieldType = mapper->GetFieldTypeByDataType(fieldInfo.trimmed().toLower());
+    switch (fieldType) {
+    case ftString:
+    case ftWideString:
+        fieldLen = fMaxStringSize;
+        break;
+    case ftFloat:
+    case ftLargeint:
+        fieldLen = 12;
+        break;
+    case ftCurrency:
+        fieldLen = 10;
+        break;
+    case ftDateTime:
+        fieldLen = 24;
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Transactions
+// ---------------------------------------------------------------------------
+
+void TASQLite3DB::StartTransaction() {
+    EnsureConnected();
+    SQLite3_ExecSQL(QStringLiteral("begin transaction"));
+    fInTransaction = true;
+}
+
+void TASQLite3DB::StartDeferredTransaction() {
+    EnsureConnected();
+    SQLite3_ExecSQL(QStringLiteral("begin deferred transaction"));
+    fInTransaction = true;
+}
+
+void TASQLite3DB::StartImmediateTransaction() {
+    EnsureConnected();
+    SQLite3_ExecSQL(QStringLiteral("begin immediate transaction"));
+    fInTransaction = true;
+}
+
+void TASQLite3DB::StartExclusiveTransaction() {
+    EnsureConnected();
+    SQLite3_ExecSQL(QStringLiteral("begin exclusive transaction"));
+    fInTransaction = true;
+}
+
+void TASQLite3DB::Commit() {
+    EnsureConnected();
+    SQLite3_ExecSQL(QStringLiteral("commit transaction"));
+    fInTransaction = false;
+}
+
+void TASQLite3DB::RollBack() {
+    EnsureConnected();
+    SQLite3_ExecSQL(QStringLiteral("rollback transaction"));
+    fInTransaction = false;
+}
+
+void TASQLite3DB::ExecStartTransaction(const QString& transType) {
+    const QString kind = (transType.isEmpty() ? fTransactionType : transType).toUpper();
+    if (kind == QLatin1String("DEFERRED"))
+        StartDeferredTransaction();
+    else if (kind == QLatin1String("IMMEDIATE"))
+        StartImmediateTransaction();
+    else if (kind == QLatin1String("EXCLUSIVE"))
+        StartExclusiveTransaction();
+    else
+        StartTransaction();
+}
+
+// ---------------------------------------------------------------------------
+// Keys and encoding
+// ---------------------------------------------------------------------------
+
+QByteArray TASQLite3DB::KeyBytes(const QString& key, bool hex) const {
+    if (!hex) return ConvertString(key);
+    // As the engine's hexkey PRAGMA reads its text: at most 80 hexadecimal
+    // digits, up to the first other character, two digits to a byte.
+    QByteArray bytes;
+    int digits = 0;
+    unsigned char byte = 0;
+    for (QChar c : key) {
+        if (digits >= 80) break;
+        int value;
+        if (c >= u'0' && c <= u'9')
+            value = c.unicode() - u'0';
+        else if (c >= u'a' && c <= u'f')
+            value = c.unicode() - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            value = c.unicode() - u'A' + 10;
+        else
+            break;
+        byte = static_cast<unsigned char>((byte << 4) + value);
+        if (digits & 1) bytes.append(static_cast<char>(byte));
+        ++digits;
+    }
+    if (bytes.isEmpty()) throw ESQLiteError(QStringLiteral("The key is not a hexadecimal text"), -1);
+    return bytes;
+}
+
+bool TASQLite3DB::IsEncryptedFile() const {
+    if (IsMemoryName(fDatabase)) return false;
+    QFile file(DatabasePath());
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = file.read(16);
+    return header.size() == 16 && header != QByteArray("SQLite format 3\0", 16);
+}
+
+void TASQLite3DB::SetKey(const QString& newKey) {
+    CheckIdle();
+    if (!fConnected || !fDBHandle) throw ESQLiteError(QStringLiteral("Database is not connected!"), -1);
+    if (newKey.isEmpty()) {
+        ClearKey();
+        return;
+    }
+    if (IsMemoryName(fDatabase))
+        throw ESQLiteError(QStringLiteral("An in-memory database cannot be encrypted"), -1);
+    const QByteArray key = KeyBytes(newKey, fHexPassword);
+    if (IsEncryptedFile()) {
+        int rc;
+        {
+            TRunScope running(*this);
+            rc = Engine().sqlite3_rekey_v2(fDBHandle, "main", key.constData(), int(key.size()));
+        }
+        if (rc != SQLITE_OK) ShowError();
+        fPassword = newKey;
+        return;
+    }
+    // The engine's rekey of a plain file reports success and changes nothing:
+    // the file is encrypted by exporting it.
+    ReplaceByExport(key, newKey, fHexPassword);
+}
+
+void TASQLite3DB::ClearKey() {
+    CheckIdle();
+    if (fConnected && fDBHandle && IsEncryptedFile()) ReplaceByExport(QByteArray(), QString(), false);
+    fPassword.clear();
+}
+
+void TASQLite3DB::ReplaceByExport(const QByteArray& newKey, const QString& newPassword, bool newHex) {
+    const TSqliteEngine& engine = Engine();
+    if (engine.sqlite3_get_autocommit(fDBHandle) == 0)
+        throw ESQLiteError(QStringLiteral("Commit or roll back the open transaction before changing the key"),
+                           -1);
+    const QString path = DatabasePath();
+    const QFileInfo info(path);
+
+    // What the export does not carry over.
+    const QString journalMode = GetStrResult(QStringLiteral("PRAGMA main.journal_mode")).toLower();
+    const QString userVersion = GetStrResult(QStringLiteral("PRAGMA main.user_version"));
+    const QString applicationId = GetStrResult(QStringLiteral("PRAGMA main.application_id"));
+    const QString pageSize = GetStrResult(QStringLiteral("PRAGMA main.page_size"));
+
+    QTemporaryFile temp(info.absolutePath() + u'/' + info.fileName() + QStringLiteral(".rekey-XXXXXX"));
+    temp.setAutoRemove(true);
+    if (!temp.open())
+        throw ESQLiteError(
+            QStringLiteral("Can not create %1: %2").arg(temp.fileTemplate(), temp.errorString()), -1);
+    temp.setPermissions(QFile(path).permissions());
+    const QString tempPath = temp.fileName();
+    temp.close();
+
+    // The new file is attached with its key bound as a value: neither the key
+    // nor the path becomes SQL text.
+    {
+        sqlite3_stmt* stmt = nullptr;
+        StatementGuard guard{stmt};
+        int rc;
+        {
+            TRunScope running(*this);
+            rc = engine.sqlite3_prepare_v2(fDBHandle, "ATTACH DATABASE ?1 AS corvale_export KEY ?2", -1,
+                                           &stmt, nullptr);
+        }
+        if (rc != SQLITE_OK) ShowError();
+        const QByteArray tempUtf8 = tempPath.toUtf8();
+        engine.sqlite3_bind_text(stmt, 1, tempUtf8.constData(), int(tempUtf8.size()), SQLITE_TRANSIENT);
+        engine.sqlite3_bind_blob(stmt, 2, newKey.isEmpty() ? "" : newKey.constData(), int(newKey.size()),
+                                 SQLITE_TRANSIENT);
+        {
+            TRunScope running(*this);
+            engine.sqlite3_step(stmt);
+        }
+        rc = engine.sqlite3_finalize(stmt);
+        stmt = nullptr;
+        if (rc != SQLITE_OK) ShowError();
+    }
+    try {
+        QString script;
+        if (newKey.isEmpty() && !pageSize.isEmpty())
+            script += QStringLiteral("PRAGMA corvale_export.page_size = %1;").arg(SafeStrToInt64(pageSize));
+        script += QStringLiteral("SELECT sqlcipher_export('corvale_export');");
+        script += QStringLiteral("PRAGMA corvale_export.user_version = %1;").arg(SafeStrToInt64(userVersion));
+        script +=
+            QStringLiteral("PRAGMA corvale_export.application_id = %1;").arg(SafeStrToInt64(applicationId));
+        SQLite3_ExecSQL(script);
+        SQLite3_ExecSQL(QStringLiteral("DETACH DATABASE corvale_export"));
+    } catch (...) {
+        try {
+            SQLite3_ExecSQL(QStringLiteral("DETACH DATABASE corvale_export"));
+        } catch (...) {
+        }
+        throw;
+    }
+
+    // Close, and make sure no write-ahead log is left that would be read
+    // together with the new file.
+    const QString oldPassword = fPassword;
+    const bool oldHex = fHexPassword;
+    SetConnected(false);
+    auto reopenOld = [&] {
+        fPassword = oldPassword;
+        fHexPassword = oldHex;
+        SetConnected(true);
+    };
+    if (QFileInfo::exists(path + QStringLiteral("-wal"))) {
+        reopenOld();
+        throw ESQLiteError(
+            QStringLiteral("The database is in use by another connection; the key was not changed"), -1);
+    }
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        reopenOld();
+        throw ESQLiteError(QStringLiteral("Can not replace %1").arg(path), -1);
+    }
+    temp.setAutoRemove(false);
+    fPassword = newPassword;
+    fHexPassword = newHex;
+    SetConnected(true);
+    if (journalMode == QLatin1String("wal")) SQLite3_ExecSQL(QStringLiteral("PRAGMA journal_mode = WAL"));
+    Reopened();
+}
+
+TSqliteEncoding TASQLite3DB::Encoding() const {
+    if (!fConnected) throw Exception(QStringLiteral("Database is not connected!"));
+    const QString name =
+        const_cast<TASQLite3DB*>(this)->GetStrResult(QStringLiteral("PRAGMA encoding")).toLower();
+    if (name == QLatin1String("utf-8")) return seUtf8;
+    if (name == QLatin1String("utf-16")) return seUtf16;
+    if (name == QLatin1String("utf-16le")) return seUtf16le;
+    if (name == QLatin1String("utf-16be")) return seUtf16be;
+    return seAnsi;
+}
+
+void TASQLite3DB::SetEncoding(TSqliteEncoding value) {
+    if (fConnected && value != seAnsi) {
+        static const char* const kNames[] = {"", "UTF-8", "UTF-16", "UTF-16le", "UTF-16be"};
+        SQLite3_ExecSQL(QStringLiteral("PRAGMA encoding = \"%1\"").arg(QLatin1String(kNames[value])));
+    }
+    fEncoding = value;
+}
+
+// ---------------------------------------------------------------------------
+// Schema queries
+// ---------------------------------------------------------------------------
+
+namespace {
+// "PRAGMA name(arg)" or "PRAGMA "schema".name(arg)" with quoted names.
+QString SchemaPragma(const QString& databaseName, const char* pragma, const QString& argument) {
+    const QString schema = databaseName.isEmpty() ? QString() : DoubleQuoted(databaseName) + u'.';
+    return QStringLiteral("PRAGMA %1%2(%3)").arg(schema, QLatin1String(pragma), DoubleQuoted(argument));
+}
+} // namespace
+
+void TASQLite3DB::GetTableNames(QStringList& list, bool systemTables, const QString& databaseName) {
+    CheckIdle();
+    if (!EnsureConnected()) return;
+    list.clear();
+    const bool temp = databaseName.compare(QLatin1String("Temp"), Qt::CaseInsensitive) == 0;
+    QString master;
+    if (databaseName.isEmpty())
+        master = QStringLiteral("sqlite_master");
+    else if (temp)
+        master = QStringLiteral("sqlite_temp_master");
+    else
+        master = DoubleQuoted(databaseName) + QStringLiteral(".sqlite_master");
+    TResultTable table;
+    if (GetTable(QStringLiteral("SELECT name FROM %1 WHERE type='table' ORDER BY name").arg(master), table)) {
+        for (int r = 0; r < table.rows; ++r) {
+            const QString& name = table.Cell(r, 0);
+            if (systemTables || !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                list.append(name);
+        }
+    }
+    if (systemTables) {
+        if (!temp) list.append(QStringLiteral("sqlite_master"));
+        list.append(QStringLiteral("sqlite_temp_master"));
+    }
+}
+
+void TASQLite3DB::GetVirtualTables(QStringList& list, const QString& databaseName) {
+    CheckIdle();
+    if (!EnsureConnected()) return;
+    list.clear();
+    const QString master = databaseName.isEmpty() ? QStringLiteral("sqlite_master")
+                                                  : DoubleQuoted(databaseName) + ".sqlite_master";
+    TResultTable table;
+    if (GetTable(
+            QStringLiteral("SELECT name FROM %1 WHERE type='table' and rootpage=0 ORDER BY name").arg(master),
+            table))
+        for (int r = 0; r < table.rows; ++r)
+            list.append(table.Cell(r, 0));
+}
+
+void TASQLite3DB::GetIndexNames(QStringList& list, bool systemIndexes) {
+    CheckIdle();
+    if (!EnsureConnected()) return;
+    list.clear();
+    const QString sql =
+        systemIndexes ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' ORDER BY name")
+                      : QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' and "
+                                       "trim(sql)<>'' ORDER BY name");
+    TResultTable table;
+    if (GetTable(sql, table))
+        for (int r = 0; r < table.rows; ++r)
+            list.append(table.Cell(r, 0));
+}
+
+void TASQLite3DB::GetIndexFieldNames(const QString& indexName, QStringList& list) {
+    CheckIdle();
+    if (!EnsureConnected()) return;
+    list.clear();
+    TResultTable table;
+    if (!GetTable(SchemaPragma(QString(), "index_info", indexName), table)) return;
+    const int name = table.ColumnIndex(QStringLiteral("name"));
+    if (name >= 0)
+        for (int r = 0; r < table.rows; ++r)
+            list.prepend(table.Cell(r, name));
+}
+
+void TASQLite3DB::GetTableIndexNames(const QString& tableName, const QString& databaseName,
+                                     QStringList& list) {
+    CheckIdle();
+    if (!EnsureConnected()) return;
+    list.clear();
+    TResultTable table;
+    if (!GetTable(SchemaPragma(databaseName, "index_list", tableName), table)) return;
+    const int name = table.ColumnIndex(QStringLiteral("name"));
+    const int unique = table.ColumnIndex(QStringLiteral("unique"));
+    if (name >= 0 && unique >= 0)
+        for (int r = 0; r < table.rows; ++r)
+            list.prepend(QStringLiteral("%1=%2").arg(table.Cell(r, name), table.Cell(r, unique)));
+}
+
+void TASQLite3DB::GetFieldNames(const QString& databaseName, const QString& tableName, QStringList& list) {
+    CheckIdle();
+    if (!EnsureConnected()) return;
+    list.clear();
+    TResultTable table;
+    if (!GetTable(SchemaPragma(databaseName, "table_info", tableName), table)) return;
+    const int name = table.ColumnIndex(QStringLiteral("name"));
+    const int type = table.ColumnIndex(QStringLiteral("type"));
+    if (name >= 0 && type >= 0)
+        for (int r = 0; r < table.rows; ++r)
+            list.append(table.Cell(r, name) + u'=' + table.Cell(r, type));
+}
+
+void TASQLite3DB::GetPrimaryKeys(const QString& databaseName, const QString& tableName, QStringList& list) {
+    CheckIdle();
+    if (!EnsureConnected()) return;
+    list.clear();
+    TResultTable table;
+    if (!GetTable(SchemaPragma(databaseName, "table_info", tableName), table)) return;
+    const int name = table.ColumnIndex(QStringLiteral("name"));
+    const int pk = table.ColumnIndex(QStringLiteral("pk"));
+    if (name < 0 || pk < 0) return;
+    for (int r = 0; r < table.rows; ++r)
+        if (SafeStrToInt64(table.Cell(r, pk)) != 0) list.append(table.Cell(r, name));
+}
+
+void TASQLite3DB::GetForeignKeys(const QString& databaseName, const QString& tableName, QStringList& list) {
+    CheckIdle();
+    if (!EnsureConnected()) return;
+    list.clear();
+    TResultTable table;
+    if (!GetTable(SchemaPragma(databaseName, "foreign_key_list", tableName), table)) return;
+    const int from = table.ColumnIndex(QStringLiteral("from"));
+    if (from >= 0)
+        for (int r = 0; r < table.rows; ++r)
+            list.append(table.Cell(r, from));
+}
+
+void TASQLite3DB::GetForeignKeys(const QString& databaseName, const QString& tableName,
+                                 std::vector<std::unique_ptr<TForeignKey>>& list) {
+    CheckIdle();
+    if (!EnsureConnected()) return;
+    list.clear();
+    TResultTable table;
+    if (!GetTable(SchemaPragma(databaseName, "foreign_key_list", tableName), table)) return;
+    const int foreignTable = table.ColumnIndex(QStringLiteral("table"));
+    const int from = table.ColumnIndex(QStringLiteral("from"));
+    const int to = table.ColumnIndex(QStringLiteral("to"));
+    if (foreignTable < 0 || from < 0 || to < 0) return;
+    for (int r = 0; r < table.rows; ++r) {
+        auto key = std::make_unique<TForeignKey>();
+        key->SetForeignTable(table.Cell(r, foreignTable));
+        key->SetColumn(table.Cell(r, from));
+        key->SetKeys(table.Cell(r, to));
+        list.push_back(std::move(key));
+    }
+}
+
+std::int64_t TASQLite3DB::GetUserVersion(const QString& databaseName) {
+    CheckIdle();
+    if (!EnsureConnected()) return -1;
+    const QString schema = databaseName.isEmpty() ? QString() : DoubleQuoted(databaseName) + u'.';
+    return SafeStrToInt64(GetStrResult(QStringLiteral("PRAGMA %1user_version").arg(schema)));
+}
+
+void TASQLite3DB::SetUserVersion(int version, const QString& databaseName) {
+    const QString schema = databaseName.isEmpty() ? QString() : DoubleQuoted(databaseName) + u'.';
+    SQLite3_ExecSQL(QStringLiteral("PRAGMA %1user_version = %2").arg(schema).arg(version));
+}

@@ -1,0 +1,265 @@
+// The connection to one SQLite database: loads the engine library at run
+// time, opens plain and encrypted files, installs the progress and profile
+// hooks, runs statements with numbered parameters and transactions, and
+// answers the schema queries. Engine failures are raised as ESQLiteError.
+#pragma once
+
+#include "components/datetimeformat.h"
+#include "components/esqliteerror.h"
+#include "components/fields.h"
+#include "components/sqliteengine.h"
+#include "components/sqlitemapper.h"
+#include "lib/fieldtype.h"
+#include "lib/mapitems.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TASQLite3DB;
+
+// Text encoding asked of the engine for a new database; seAnsi leaves it as is.
+namespace SqliteEncodings {
+Q_NAMESPACE
+enum TSqliteEncoding { seAnsi, seUtf8, seUtf16, seUtf16le, seUtf16be };
+Q_ENUM_NS(TSqliteEncoding)
+} // namespace SqliteEncodings
+using SqliteEncodings::TSqliteEncoding;
+using enum SqliteEncodings::TSqliteEncoding;
+
+using TASQLite3NotifyEvent = std::function<void(TASQLite3DB* sender)>;
+// Called while a statement runs; setting abort to a non-zero value interrupts it.
+using TASQLite3ProgressEvent = std::function<void(TASQLite3DB* sender, int& abort)>;
+
+// One column pair of a foreign key: the local column, the referenced table
+// and the referenced column.
+class TForeignKey {
+public:
+    QString ForeignTable() const { return fForeignTable; }
+    void SetForeignTable(const QString& value) { fForeignTable = value; }
+    QString Keys() const { return fKeys; }
+    void SetKeys(const QString& value) { fKeys = value; }
+    QString Column() const { return fColumn; }
+    void SetColumn(const QString& value) { fColumn = value; }
+
+private:
+    QString fForeignTable;
+    QString fKeys;
+    QString fColumn;
+};
+
+class TASQLite3DB : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString TransactionType READ TransactionType WRITE SetTransactionType)
+    Q_PROPERTY(QString Database READ Database WRITE SetDatabase)
+    Q_PROPERTY(QString DefaultExt READ DefaultExt WRITE SetDefaultExt)
+    Q_PROPERTY(QString DefaultDir READ DefaultDir WRITE SetDefaultDir)
+    Q_PROPERTY(QString DriverDLL READ DriverDLL WRITE SetDriverDLL)
+    Q_PROPERTY(bool Connected READ Connected WRITE SetConnected)
+    Q_PROPERTY(bool MustExist READ MustExist WRITE SetMustExist)
+    Q_PROPERTY(int ProgressCallbackSteps READ ProgressCallbackSteps WRITE SetProgressCallbackSteps)
+    Q_PROPERTY(int MaxStringSize READ MaxStringSize WRITE SetMaxStringSize)
+    Q_PROPERTY(bool HexPassword READ HexPassword WRITE SetHexPassword)
+
+public:
+    explicit TASQLite3DB(QObject* owner = nullptr);
+    // Does not close the database: owners close first. The engine library
+    // stays loaded for the life of the process.
+    ~TASQLite3DB() override;
+
+    // ---- properties -------------------------------------------------------
+    QString TransactionType() const { return fTransactionType; }
+    void SetTransactionType(const QString& value) { fTransactionType = value; }
+    QString Database() const { return fDatabase; }
+    // Stores the name trimmed of blanks; a name without extension (other than
+    // ":memory:") gets the stored default extension appended.
+    void SetDatabase(const QString& value);
+    // ".sqb" when empty (and keeps that value from then on).
+    QString DefaultExt() const;
+    void SetDefaultExt(const QString& value) { fDefaultExt = value; }
+    QString DefaultDir() const { return fDefaultDir; }
+    void SetDefaultDir(const QString& value) { fDefaultDir = value; }
+    // "libsqlcipher.so.0" when empty (and keeps that value from then on).
+    QString DriverDLL() const;
+    void SetDriverDLL(const QString& value) { fDriverDll = value; }
+    bool Connected() const { return fConnected; }
+    void SetConnected(bool value);
+    bool MustExist() const { return fMustExist; }
+    void SetMustExist(bool value) { fMustExist = value; }
+    int ProgressCallbackSteps() const { return fProgressCallbackSteps; }
+    void SetProgressCallbackSteps(int value) { fProgressCallbackSteps = value; }
+    int MaxStringSize() const { return fMaxStringSize; }
+    void SetMaxStringSize(int value) { fMaxStringSize = value; }
+    // The key of an encrypted database, as typed; applied at the next open.
+    // Held in memory only.
+    QString Password() const { return fPassword; }
+    void SetPassword(const QString& value) { fPassword = value; }
+    // The key is a hexadecimal text of the key bytes.
+    bool HexPassword() const { return fHexPassword; }
+    void SetHexPassword(bool value) { fHexPassword = value; }
+    // The mapper chosen by the user of the connection (not owned); the
+    // connection's own default mapper when none is set.
+    TBkSqliteMapper* Mapper() const;
+    void SetMapper(TBkSqliteMapper* mapper) { fMapper = mapper; }
+    // The engine's version text while a library is loaded.
+    QString Version() const { return fVersion; }
+    // The engine's connection handle; nullptr while closed.
+    sqlite3* DBHandle() const { return fDBHandle; }
+
+    TASQLite3NotifyEvent AfterConnect, BeforeConnect, AfterDisconnect, BeforeDisconnect;
+    TASQLite3ProgressEvent OnProgress;
+
+    // ---- opening and closing ----------------------------------------------
+    // Connected := true, back to false when no library is loaded afterwards.
+    void Open();
+    // Forgets the password, then closes.
+    void Close();
+    // Loads the engine library named by DriverDLL and binds its entry points;
+    // false when the library does not load.
+    bool LoadLibs();
+    // The path the database is opened at.
+    QString DatabasePath() const;
+
+    // ---- statements -------------------------------------------------------
+    // Runs every statement of the text in turn; ":N" parameters take the value
+    // of entry N of fields. Raises ESQLiteError on the first failing statement
+    // (statements before it stay executed). Returns 0.
+    int SQLite3_ExecSQL(const QString& statement, const TFieldList* fields = nullptr);
+    // Raises ESQLiteError with the engine's last message and code.
+    [[noreturn]] void ShowError();
+    // Rows changed by the last statement; -1 when not connected.
+    int RowsAffected() const;
+    // Interrupts the running statement (the only call allowed while one runs).
+    void Interrupt();
+    // The first cell of the statement's result (connecting first when
+    // needed); empty when the statement fails or yields nothing.
+    QString GetStrResult(const QString& sql);
+    // The engine's date(), time(), datetime() and julianday() of the text.
+    QString GetDateString(const QString& timeString);
+    QString GetTimeString(const QString& timeString);
+    QString GetDateTimeString(const QString& timeString);
+    QString GetJulianDay(const QString& timeString);
+    // The value in one of the engine's time-string shapes.
+    QString SQLiteFormatDateTime(TOutputDateFormat outputFormat, const QDateTime& value,
+                                 const TFormatSettings& settings);
+    // Declared column type ("DECIMAL(10,2)") to field type, length and decimals.
+    void GetFieldInfo(const QString& fieldInfo, TFieldType& fieldType, int& fieldLen, int& fieldDec) const;
+    // Texts to and from engine bytes: the ANSI code page in ANSI mode, else UTF-8.
+    QByteArray ConvertString(const QString& text) const;
+    QString ConvertString(const char* bytes, qsizetype length = -1) const;
+    bool IsAnsi() const;
+    // True while one of the connection's statements is running.
+    bool Running() const { return fRunning > 0; }
+
+    // ---- transactions -----------------------------------------------------
+    void StartTransaction();
+    void StartDeferredTransaction();
+    void StartImmediateTransaction();
+    void StartExclusiveTransaction();
+    void Commit();
+    void RollBack();
+    // Empty: TransactionType; then "DEFERRED", "IMMEDIATE", "EXCLUSIVE" (any
+    // case) start that kind, anything else a plain transaction.
+    void ExecStartTransaction(const QString& transType);
+    bool InTransaction() const { return fInTransaction; }
+
+    // ---- keys and encoding ------------------------------------------------
+    // Gives the open database the key (hexadecimal when HexPassword is set):
+    // an encrypted file is re-encrypted; a plain file is encrypted. Stores the
+    // key as Password.
+    void SetKey(const QString& newKey);
+    // Decrypts an encrypted database, then forgets the password.
+    void ClearKey();
+    // The file on disk is encrypted (its header is not a plain SQLite header).
+    bool IsEncryptedFile() const;
+    TSqliteEncoding Encoding() const;
+    void SetEncoding(TSqliteEncoding value);
+
+    // ---- schema queries ---------------------------------------------------
+    void GetTableNames(QStringList& list, bool systemTables = false, const QString& databaseName = QString());
+    void GetVirtualTables(QStringList& list, const QString& databaseName = QString());
+    void GetIndexNames(QStringList& list, bool systemIndexes = false);
+    void GetIndexFieldNames(const QString& indexName, QStringList& list);
+    void GetTableIndexNames(const QString& tableName, const QString& databaseName, QStringList& list);
+    void GetFieldNames(const QString& databaseName, const QString& tableName, QStringList& list);
+    void GetPrimaryKeys(const QString& databaseName, const QString& tableName, QStringList& list);
+    void GetForeignKeys(const QString& databaseName, const QString& tableName, QStringList& list);
+    void GetForeignKeys(const QString& databaseName, const QString& tableName,
+                        std::vector<std::unique_ptr<TForeignKey>>& list);
+    std::int64_t GetUserVersion(const QString& databaseName = QString());
+    void SetUserVersion(int version, const QString& databaseName = QString());
+
+protected:
+    // A result table of sqlite3_get_table: the header row, then the data rows.
+    struct TResultTable {
+        int rows = 0;
+        int columns = 0;
+        std::vector<QString> cells; // (rows + 1) * columns, header first
+        const QString& Cell(int row, int column) const { return cells[(row + 1) * columns + column]; }
+        int ColumnIndex(const QString& name) const;
+    };
+    // Connects when closed; false when the connection is still closed.
+    bool EnsureConnected();
+    // Runs the statement with sqlite3_get_table; false on an engine error.
+    bool GetTable(const QString& sql, TResultTable& table);
+    // Refuses every call while a statement of this connection is running.
+    void CheckIdle() const;
+    // The key bytes of a key text, as the engine's key and hexkey PRAGMAs take them.
+    QByteArray KeyBytes(const QString& key, bool hex) const;
+    // Called after the connection was reopened by a key change.
+    virtual void Reopened() {}
+
+    // Marks the connection's statement as running for the duration of an
+    // engine call that can execute statements (and so reach the hooks).
+    class TRunScope {
+    public:
+        explicit TRunScope(const TASQLite3DB& db);
+        ~TRunScope();
+        TRunScope(const TRunScope&) = delete;
+        TRunScope& operator=(const TRunScope&) = delete;
+
+    private:
+        const TASQLite3DB& fDb;
+    };
+
+private:
+    void DoConnect();
+    void DoDisconnect();
+    // Exports the open database into a new file with the given key (empty: no
+    // key), puts that file in place of the database and reopens it.
+    void ReplaceByExport(const QByteArray& newKey, const QString& newPassword, bool newHex);
+    void BindParameters(sqlite3_stmt* statement, const TFieldList* fields);
+    void BindField(sqlite3_stmt* statement, int index, const TField& field);
+    static int ProgressCallback(void* userData);
+    static void ProfileCallback(void* userData, const char* statement, sqlite3_uint64 clockTime);
+
+    TSqliteEncoding fEncoding = seAnsi;
+    int fProgressCallbackSteps = 100;
+    QPointer<TBkSqliteMapper> fMapper;
+    std::unique_ptr<TBkSqliteMapper> fDefaultMapper;
+    int fMaxStringSize = 8192;
+    QString fPassword;
+    bool fHexPassword = false;
+    QString fDatabase;
+    QString fTransactionType;
+    bool fInTransaction = false;
+    mutable QString fDefaultExt;
+    QString fDefaultDir;
+    mutable QString fDriverDll;
+    bool fConnected = false;
+    bool fMustExist = false;
+    QString fVersion;
+    sqlite3* fDBHandle = nullptr;
+    mutable int fRunning = 0;
+    // The progress hook looks at the clock only every few calls, and hands
+    // control to OnProgress at most every 30 ms.
+    unsigned fProgressTicks = 0;
+    std::int64_t fLastProgressMs = 0;
+};
