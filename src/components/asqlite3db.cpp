@@ -258,29 +258,20 @@ int TASQLite3DB::SQLite3_ExecSQL(const QString& statement, const TFieldList* fie
     CheckIdle();
     if (!fConnected || !fDBHandle) throw ESQLiteError(QStringLiteral("Database is not connected!"), -1);
     const TSqliteEngine& engine = Engine();
-    // The text stays alive while the engine walks it: the tail points into it.
-    const bool ansi = IsAnsi();
-    const QByteArray ansiText = ansi ? ToAnsi(statement) : QByteArray();
-    const QString unicodeText = ansi ? QString() : statement;
-    const void* rest =
-        ansi ? static_cast<const void*>(ansiText.constData()) : static_cast<const void*>(unicodeText.utf16());
-    auto atEnd = [&](const void* p) {
-        return ansi ? *static_cast<const char*>(p) == '\0' : *static_cast<const char16_t*>(p) == u'\0';
-    };
-    while (rest && !atEnd(rest)) {
+    // The engine walks the text statement by statement; the tail points into
+    // it. Unicode texts are handed over as UTF-8, the engine's own encoding,
+    // which spares it a conversion of every statement.
+    const QByteArray text = ConvertString(statement);
+    const char* const end = text.constData() + text.size();
+    const char* rest = text.constData();
+    while (rest < end && *rest != '\0') {
         sqlite3_stmt* stmt = nullptr;
         StatementGuard guard{stmt};
-        const void* tail = nullptr;
+        const char* tail = nullptr;
         int rc;
         {
             TRunScope running(*this);
-            if (ansi) {
-                const char* tail8 = nullptr;
-                rc = engine.sqlite3_prepare_v2(fDBHandle, static_cast<const char*>(rest), -1, &stmt, &tail8);
-                tail = tail8;
-            } else {
-                rc = engine.sqlite3_prepare16_v2(fDBHandle, rest, -1, &stmt, &tail);
-            }
+            rc = engine.sqlite3_prepare_v2(fDBHandle, rest, int(end - rest), &stmt, &tail);
         }
         if (rc != SQLITE_OK) ShowError();
         rest = tail;

@@ -70,8 +70,8 @@ class TASQLite3DB : public QObject {
 
 public:
     explicit TASQLite3DB(QObject* owner = nullptr);
-    // Does not close the database: owners close first. The engine library
-    // stays loaded for the life of the process.
+    // Owners close first (with the events); a handle still open is closed
+    // silently. The engine library stays loaded for the life of the process.
     ~TASQLite3DB() override;
 
     // ---- properties -------------------------------------------------------
