@@ -11,6 +11,7 @@
 #include "components/sqlitemapper.h"
 #include "lib/fieldtype.h"
 #include "lib/mapitems.h"
+#include "lib/pragmatypes.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -24,15 +25,6 @@
 #include <vector>
 
 class TASQLite3DB;
-
-// Text encoding asked of the engine for a new database; seAnsi leaves it as is.
-namespace SqliteEncodings {
-Q_NAMESPACE
-enum TSqliteEncoding { seAnsi, seUtf8, seUtf16, seUtf16le, seUtf16be };
-Q_ENUM_NS(TSqliteEncoding)
-} // namespace SqliteEncodings
-using SqliteEncodings::TSqliteEncoding;
-using enum SqliteEncodings::TSqliteEncoding;
 
 using TASQLite3NotifyEvent = std::function<void(TASQLite3DB* sender)>;
 // Called while a statement runs; setting abort to a non-zero value interrupts it.

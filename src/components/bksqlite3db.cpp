@@ -130,12 +130,12 @@ void TBkSqlite3DB::SetSchemaVersion(int value) {
 TSqliteSync TBkSqlite3DB::SyncFlag() {
     switch (GetIntResult(QStringLiteral("PRAGMA synchronous"))) {
     case 0:
-        return TSqliteSync::ssOff;
+        return ssOff;
     case 1:
-        return TSqliteSync::ssNormal;
+        return ssNormal;
     default:
         // FULL, and the engine's EXTRA level above it.
-        return TSqliteSync::ssFull;
+        return ssFull;
     }
 }
 
@@ -148,11 +148,11 @@ void TBkSqlite3DB::SetSyncFlag(TSqliteSync value) {
 TSqliteTempStore TBkSqlite3DB::TempStoreFlag() {
     switch (GetIntResult(QStringLiteral("PRAGMA temp_store"))) {
     case 1:
-        return TSqliteTempStore::stsFile;
+        return stsFile;
     case 2:
-        return TSqliteTempStore::stsMemory;
+        return stsMemory;
     default:
-        return TSqliteTempStore::stsDefault;
+        return stsDefault;
     }
 }
 
@@ -170,14 +170,13 @@ void TBkSqlite3DB::SetJournalMode(const QString& value) {
 }
 
 TSqliteLocking TBkSqlite3DB::LockingMode() {
-    return GetStrResult(QStringLiteral("PRAGMA locking_mode")) == QLatin1String("exclusive")
-               ? TSqliteLocking::slExclusive
-               : TSqliteLocking::slNormal;
+    return GetStrResult(QStringLiteral("PRAGMA locking_mode")) == QLatin1String("exclusive") ? slExclusive
+                                                                                             : slNormal;
 }
 
 void TBkSqlite3DB::SetLockingMode(TSqliteLocking value) {
-    SQLite3_ExecSQL(value == TSqliteLocking::slExclusive ? QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")
-                                                         : QStringLiteral("PRAGMA locking_mode = NORMAL"));
+    SQLite3_ExecSQL(value == slExclusive ? QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")
+                                         : QStringLiteral("PRAGMA locking_mode = NORMAL"));
 }
 
 QString TBkSqlite3DB::TempStoreDir() {

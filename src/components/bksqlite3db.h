@@ -4,14 +4,15 @@
 #pragma once
 
 #include "components/asqlite3db.h"
+#include "lib/pragmatypes.h"
 
 #include <QStringList>
 
 #include <cstdint>
 
-enum class TSqliteSync { ssFull, ssNormal, ssOff };
-enum class TSqliteTempStore { stsDefault, stsFile, stsMemory };
-enum class TSqliteLocking { slNormal, slExclusive };
+// PRAGMA synchronous. Temp store, locking mode and encoding are the stored
+// per-database settings of lib/pragmatypes.h.
+enum TSqliteSync { ssFull, ssNormal, ssOff };
 
 class TBkSqlite3DB : public TASQLite3DB {
     Q_OBJECT

@@ -1,32 +1,16 @@
 // Dates and times as the access layer formats and reads them. Patterns keep the
-// program's stored syntax (YYYY, MM months, DD, HH, NN minutes, SS, ZZZ, AM/PM;
-// "/" and ":" stand for the separators of the format settings) and are turned
-// into Qt patterns where Qt formats the value.
+// program's stored syntax (lib/formatsettings.h) and are turned into Qt
+// patterns by ToQtPattern where Qt formats the value.
 //
 // A date-time value is a QDateTime without time zone (held in UTC so that no
 // daylight-saving gap can move it); the "zero" date-time is 1899-12-30 00:00.
 #pragma once
 
+#include "lib/formatsettings.h"
+
 #include <QChar>
 #include <QDateTime>
 #include <QString>
-
-// Separators and patterns used to format and read dates and times. A
-// default-constructed record is empty: no separators, no patterns.
-struct TFormatSettings {
-    QChar DateSeparator;
-    QChar TimeSeparator;
-    QChar DecimalSeparator;
-    QString ShortDateFormat;
-    QString LongDateFormat;
-    QString ShortTimeFormat;
-    QString LongTimeFormat;
-    QString TimeAMString;
-    QString TimePMString;
-    int TwoDigitYearCenturyWindow = 0;
-
-    bool operator==(const TFormatSettings&) const = default;
-};
 
 // ISO settings: "-" and ":" separators, YYYY-MM-DD and HH:NN:SS patterns.
 TFormatSettings IsoFormatSettings();
@@ -35,9 +19,6 @@ TFormatSettings IsoFormatSettings();
 QDateTime ZeroDateTime();
 // A date and a time as a value without time zone.
 QDateTime MakeDateTime(const QDate& date, const QTime& time = QTime(0, 0));
-
-// The Qt pattern that formats like the stored pattern with these settings.
-QString ToQtDateTimePattern(const QString& pattern, const TFormatSettings& settings);
 
 // The value formatted with a stored pattern ("YYYY/MM/DD HH:NN").
 QString FormatDateTime(const QString& pattern, const QDateTime& value, const TFormatSettings& settings);

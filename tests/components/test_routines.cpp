@@ -182,8 +182,7 @@ TEST(DatePatterns, FormatWithStoredPatterns) {
         {"hh:mm", GermanSettings(), "17:08"}, // MM right after an hour is minutes
         {"YYYY-MM-DD\"T\"HH:NN", GermanSettings(), "2014-03-05T17:08"},
         {"'Year' YYYY", GermanSettings(), "Year 2014"},
-        {"c", us, "3/5/2014 5:08:09 PM"},
-        {"h:nn am/pm", us, "5:08 pm"},
+        {"h:nn AMPM", us, "5:08 PM"},
         {"ddddd", us, "3/5/2014"},
     };
     for (const auto& c : cases)

@@ -268,21 +268,20 @@ TEST_F(SchemaTest, ConnectionSettingsReadBackWhatWasWritten) {
                 << f.name;
         }
     }
-    for (TSqliteSync s : {TSqliteSync::ssOff, TSqliteSync::ssNormal, TSqliteSync::ssFull}) {
+    for (TSqliteSync s : {ssOff, ssNormal, ssFull}) {
         db.SetSyncFlag(s);
         EXPECT_EQ(db.SyncFlag(), s);
     }
     db.SQLite3_ExecSQL(QStringLiteral("PRAGMA synchronous = 2"));
-    EXPECT_EQ(db.SyncFlag(), TSqliteSync::ssFull);
-    for (TSqliteTempStore s :
-         {TSqliteTempStore::stsFile, TSqliteTempStore::stsMemory, TSqliteTempStore::stsDefault}) {
+    EXPECT_EQ(db.SyncFlag(), ssFull);
+    for (TSqliteTempStore s : {stsFile, stsMemory, stsDefault}) {
         db.SetTempStoreFlag(s);
         EXPECT_EQ(db.TempStoreFlag(), s);
     }
-    db.SetLockingMode(TSqliteLocking::slExclusive);
-    EXPECT_EQ(db.LockingMode(), TSqliteLocking::slExclusive);
-    db.SetLockingMode(TSqliteLocking::slNormal);
-    EXPECT_EQ(db.LockingMode(), TSqliteLocking::slNormal);
+    db.SetLockingMode(slExclusive);
+    EXPECT_EQ(db.LockingMode(), slExclusive);
+    db.SetLockingMode(slNormal);
+    EXPECT_EQ(db.LockingMode(), slNormal);
     db.SetMaxPageCount(123456);
     EXPECT_EQ(db.MaxPageCount(), 123456);
     db.SetAutoCheckpointFrames(250);
