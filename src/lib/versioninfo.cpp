@@ -23,13 +23,13 @@ public:
 
     std::uint16_t Word() {
         Need(2);
-        std::uint16_t v = qFromLittleEndian<std::uint16_t>(fData.constData() + fPos);
+        std::uint16_t v = static_cast<std::uint16_t>(Byte(fPos) | Byte(fPos + 1) << 8);
         fPos += 2;
         return v;
     }
     std::uint32_t DWord() {
         Need(4);
-        std::uint32_t v = qFromLittleEndian<std::uint32_t>(fData.constData() + fPos);
+        std::uint32_t v = Byte(fPos) | Byte(fPos + 1) << 8 | Byte(fPos + 2) << 16 | Byte(fPos + 3) << 24;
         fPos += 4;
         return v;
     }
@@ -53,6 +53,7 @@ public:
     }
 
 private:
+    std::uint32_t Byte(qsizetype at) const { return static_cast<unsigned char>(fData[at]); }
     void Need(qsizetype count) const {
         if (count < 0 || fPos + count > fData.size())
             throw ParseError{};
