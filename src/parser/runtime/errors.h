@@ -1,0 +1,28 @@
+// The plain exception of the recognizer runtime: a message, nothing else.
+// Recognition exceptions (exceptions.h) and the rewrite-cardinality family
+// derive from it; the runtime's other failures ("queue index out of range",
+// "replace: range invalid: ...") are raised as this class itself.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace recognizer {
+
+class Exception : public std::exception {
+public:
+    Exception() = default;
+    explicit Exception(std::u16string message);
+
+    const std::u16string& Message() const noexcept { return message_; }
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+protected:
+    void SetMessage(std::u16string message);
+
+private:
+    std::u16string message_;
+    std::string utf8_;
+};
+
+} // namespace recognizer
