@@ -1,0 +1,362 @@
+#include "db/nodeobject.h"
+
+#include "components/bksqlite3db.h"
+#include "components/sqlitemonitor.h"
+#include "db/nodeservices.h"
+#include "lib/exception.h"
+
+#include <QRegularExpression>
+
+#include <libintl.h>
+
+namespace {
+
+bool gShowChildCounts = true;
+
+// Sets ShowChildCounts false for its lifetime (also when an exception passes).
+class TCountingScope {
+public:
+    TCountingScope() { gShowChildCounts = false; }
+    ~TCountingScope() { gShowChildCounts = true; }
+};
+
+struct TVerbImage {
+    const char* caption;
+    int image;
+};
+
+constexpr TVerbImage kVerbImages[] = {
+    {Verbs::RegisterDatabase, 6},
+    {Verbs::CreateDatabase, 26},
+    {Verbs::CreateMemoryDatabase, 31},
+    {Verbs::OpenDatabase, 12},
+    {Verbs::OpenEncryptedDatabase, 12},
+    {Verbs::ClearEncryptionKey, 23},
+    {Verbs::SetEncryptionKey, 23},
+    {Verbs::UnRegisterDatabase, 13},
+    {Verbs::CloseDatabase, 11},
+    {Verbs::QueryData, 1},
+    {Verbs::NewTable, 15},
+    {Verbs::NewView, 17},
+    {Verbs::NewTrigger, 21},
+    {Verbs::NewIndex, 23},
+    {Verbs::NewVirtualTable, 28},
+};
+
+} // namespace
+
+QString Tr(const char* text) {
+    return QString::fromUtf8(dgettext("default", text));
+}
+
+QString Verb(const char* caption) {
+    if (qstrcmp(caption, Verbs::Separator) == 0) return QStringLiteral("-");
+    return Tr(caption);
+}
+
+bool IsVerb(const QString& verb, const char* caption) {
+    return verb == Verb(caption);
+}
+
+bool ShowChildCounts() {
+    return gShowChildCounts;
+}
+
+// ---- TNodeObject ---------------------------------------------------------------
+
+TNodeObject::TNodeObject() = default;
+TNodeObject::~TNodeObject() = default;
+
+void TNodeObject::SetNode(TTreeNode* node) {
+    if (!node) throw Exception(QStringLiteral("can not set nil to Node!"));
+    fNode = node;
+}
+
+TNodeObject* TNodeObject::ParentNode() const {
+    if (!fNode || !fNode->Parent()) return nullptr;
+    return fNode->Parent()->Data();
+}
+
+QString TNodeObject::GetCaption(int) {
+    return QString();
+}
+
+int TNodeObject::GetImageIndex(int) {
+    return -1;
+}
+
+const QStringList& TNodeObject::GetVerbs() {
+    fVerbs.clear();
+    FillVerbs(fVerbs);
+    return fVerbs;
+}
+
+void TNodeObject::FillVerbs(QStringList&) {}
+
+void TNodeObject::ExecuteVerb(const QString&) {}
+
+int TNodeObject::GetVerbImageIndex(const QString& verb) {
+    for (const TVerbImage& entry : kVerbImages)
+        if (IsVerb(verb, entry.caption)) return entry.image;
+    return -1;
+}
+
+bool TNodeObject::ValidateVerb(const QString&) {
+    return true;
+}
+
+void TNodeObject::Edit() {
+    if (fTreeView && fNode) fTreeView->ToggleNode(fNode);
+}
+
+void TNodeObject::Delete() {}
+
+bool TNodeObject::HasOrder() {
+    return false;
+}
+
+TNodeStates TNodeObject::GetNodeStates() {
+    return {};
+}
+
+QString TNodeObject::GetInformation() {
+    return QString();
+}
+
+QString TNodeObject::GetSql(TSqlType) {
+    return QString();
+}
+
+TTreeNode* AddNodeToTree(TNodeTree* tree, std::unique_ptr<TNodeObject> node, TTreeNode* parent) {
+    TNodeObject* object = node.get();
+    TTreeNode* treeNode = tree->AddChild(parent, std::move(node));
+    if (object) {
+        object->SetTreeView(tree);
+        object->SetNode(treeNode);
+    }
+    return treeNode;
+}
+
+TTreeNode* TNodeObject::AddNodeToExplorer(std::unique_ptr<TNodeObject> node, TTreeNode* parent) {
+    if (!parent) parent = fTreeView->FocusedNode();
+    return AddNodeToTree(fTreeView, std::move(node), parent);
+}
+
+// The tree runs on the main thread only, so no iteration can be running
+// while a node is deleted (the caller is never an iteration callback).
+void TNodeObject::DeleteNode(TTreeNode* node) {
+    if (!node || !fTreeView) return;
+    TNodeTree* tree = fTreeView;
+    TCountingScope counting;
+    tree->DeleteNode(node);
+}
+
+void TNodeObject::FreeNodeObject(TTreeNode* node) {
+    if (node && fTreeView) fTreeView->FreeData(node);
+}
+
+namespace {
+TTreeNode* FindChildByCaption(TTreeNode* parent, const QString& caption) {
+    if (!parent) return nullptr;
+    for (int i = 0; i < parent->ChildCount(); ++i) {
+        TTreeNode* child = parent->Child(i);
+        if (child->Data() && child->Data()->GetCaption(0).compare(caption, Qt::CaseInsensitive) == 0)
+            return child;
+    }
+    return nullptr;
+}
+} // namespace
+
+void TNodeObject::RemoveNode(const QString& nodeName) {
+    if (TTreeNode* child = FindChildByCaption(fNode, nodeName)) DeleteNode(child);
+}
+
+void TNodeObject::RenameNode(const QString& oldName, const QString& newName) {
+    if (TTreeNode* child = FindChildByCaption(fNode, oldName)) {
+        child->Data()->SetObjectName(newName);
+        InvalidateTreeNode(child);
+    }
+    Sort();
+}
+
+void TNodeObject::SelectNode(const QString& nodeName) {
+    TTreeNode* child = FindChildByCaption(fNode, nodeName);
+    if (!child) return;
+    fTreeView->ClearSelection();
+    fTreeView->SetSelected(child, true);
+    fTreeView->SetFocusedNode(child);
+}
+
+void TNodeObject::Sort() {
+    if (fTreeView && fNode) fTreeView->Sort(fNode);
+}
+
+QString TNodeObject::GetQuotedName(const QString& name) const {
+    return QualifiedObjectName(name, fDatabaseName);
+}
+
+std::vector<TTreeNode*> TNodeObject::SelectedNodes() const {
+    if (!fTreeView) return {};
+    return fTreeView->SelectedNodes();
+}
+
+int TNodeObject::SelectedCount() const {
+    return fTreeView ? fTreeView->SelectedCount() : 0;
+}
+
+bool TNodeObject::AllSelectionDropable() const {
+    for (TTreeNode* node : SelectedNodes()) {
+        TNodeObject* object = node->Data();
+        if (!object || !object->CanDrop()) return false;
+    }
+    return true;
+}
+
+int TNodeObject::GetVisibleChildCount(TTreeNode* node) const {
+    if (!node) return 0;
+    int count = 0;
+    for (int i = 0; i < node->ChildCount(); ++i) {
+        TTreeNode* child = node->Child(i);
+        if (!child->Visible()) continue;
+        if (child->Data() && child->Data()->GetNodeStates().Contains(nsFields)) continue;
+        ++count;
+    }
+    return count;
+}
+
+TNodeObject* TNodeObject::NodeObjectOf(TTreeNode* node) {
+    return node ? node->Data() : nullptr;
+}
+
+void TNodeObject::ListChildCaptions(TTreeNode* node, TChildList& list) {
+    list.clear();
+    if (!node) return;
+    for (int i = 0; i < node->ChildCount(); ++i) {
+        TTreeNode* child = node->Child(i);
+        list.emplace_back(child->Data() ? child->Data()->GetCaption(0) : QString(), child);
+    }
+}
+
+void TNodeObject::RemoveStaleChildren(const QStringList& names, TChildList& children) {
+    for (int i = static_cast<int>(children.size()) - 1; i >= 0; --i) {
+        if (names.contains(children[static_cast<size_t>(i)].first, Qt::CaseInsensitive)) continue;
+        DeleteNode(children[static_cast<size_t>(i)].second);
+        children.erase(children.begin() + i);
+    }
+}
+
+void TNodeObject::InvalidateTreeNode(TTreeNode* node) const {
+    if (fTreeView && node) fTreeView->InvalidateNode(node);
+}
+
+// ---- sorting -------------------------------------------------------------------
+
+int CompareNodeObjects(TNodeObject* a, TNodeObject* b) {
+    if (!a || !b) return 0;
+    if (!a->HasOrder() || !b->HasOrder()) return 0;
+    const TNodeStates s1 = a->GetNodeStates();
+    const TNodeStates s2 = b->GetNodeStates();
+    if (s1 == s2) return a->GetCaption(0).compare(b->GetCaption(0), Qt::CaseInsensitive);
+    if (s1.Contains(nsSystem)) return 1;
+    if (s1.Contains(nsTemp)) return -1;
+    if (s2.Contains(nsSystem)) return -1;
+    if (s1.Contains(nsVirtual)) return 1;
+    if (s2.Contains(nsVirtual)) return -1;
+    return 1;
+}
+
+// ---- naming objects in SQL ----------------------------------------------------
+
+QString RemoveBrackets(const QString& name) {
+    QString result = name;
+    result.remove(QLatin1Char('['));
+    result.remove(QLatin1Char(']'));
+    return result;
+}
+
+QString QualifiedObjectName(const QString& name, const QString& schema) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    QString prefix;
+    if (schema.isEmpty())
+        prefix = QStringLiteral("MAIN");
+    else if (plain.match(schema).hasMatch())
+        prefix = schema;
+    else
+        prefix = QuoteIdentifier(schema);
+    return prefix + QLatin1Char('.') + QuoteIdentifier(name);
+}
+
+namespace {
+
+// Reads comma text: items separated by commas or blanks (characters up to
+// the blank), double quotes grouping an item with inner quotes doubled.
+QStringList ReadCommaText(const QString& text) {
+    QStringList items;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto skipBlanks = [&] {
+        while (i < n && text[i] <= QLatin1Char(' '))
+            ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        QString item;
+        if (text[i] == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (text[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                        item += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+        } else {
+            while (i < n && text[i] > QLatin1Char(' ') && text[i] != QLatin1Char(','))
+                item += text[i++];
+        }
+        items << item;
+        skipBlanks();
+        if (i < n && text[i] == QLatin1Char(',')) {
+            ++i;
+            skipBlanks();
+            if (i >= n) items << QString();
+        }
+    }
+    return items;
+}
+
+QString WriteCommaText(const QStringList& items) {
+    QStringList parts;
+    for (const QString& item : items) {
+        bool needsQuotes = false;
+        for (QChar c : item)
+            if (c <= QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('"')) needsQuotes = true;
+        if (needsQuotes) {
+            QString quoted = item;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            parts << QLatin1Char('"') + quoted + QLatin1Char('"');
+        } else {
+            parts << item;
+        }
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+QString QuoteNameList(const QString& names) {
+    QStringList items = ReadCommaText(names);
+    for (QString& item : items)
+        item = QuoteIdentifier(item, true);
+    return WriteCommaText(items);
+}
+
+bool FindOpenObjectEditor(TBkSqlite3DB* database, TObjectEditorKind kind, const QString& objectName,
+                          const QString& databaseName) {
+    return NodeDialogs().FindOpenObjectEditor(database, static_cast<int>(kind), objectName, databaseName);
+}

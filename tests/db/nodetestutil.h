@@ -1,0 +1,201 @@
+// Stand-ins for the windows that the node objects talk to: a message sink
+// that records what was said and answers questions from a script, dialogs
+// with scripted answers, broadcast listeners and an SQL log. Plus a private
+// configuration folder for the program-wide configuration.
+#pragma once
+
+#include "components/asqlite3db.h"
+#include "db/dmglobal.h"
+#include "db/nodeservices.h"
+#include "lib/configuration.h"
+#include "lib/messages.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace nodetest {
+
+// Records every message as "Error: ...", "Information: ...", "Warning: ...";
+// questions are answered from Answers (front first), "No" when it is empty.
+class TRecordingSink : public IMessageSink {
+public:
+    TRecordingSink() { fOld = SetMessageSink(this); }
+    ~TRecordingSink() override { SetMessageSink(fOld); }
+    void Error(const QString& text) override { Said << QStringLiteral("Error: ") + text; }
+    void Information(const QString& text) override { Said << QStringLiteral("Information: ") + text; }
+    bool WarningYesNo(const QString& text) override {
+        Said << QStringLiteral("Warning: ") + text;
+        if (Answers.empty()) return false;
+        bool answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    QStringList Said;
+    std::deque<bool> Answers;
+
+private:
+    IMessageSink* fOld;
+};
+
+// Dialogs whose answers the test sets; every call is recorded in Calls.
+class TScriptedDialogs : public TUnavailableNodeDialogs {
+public:
+    TScriptedDialogs() { fOld = SetNodeDialogs(this); }
+    ~TScriptedDialogs() override { SetNodeDialogs(fOld); }
+
+    bool ShowDatabaseDialog(TSqliteDBDialogType type, TBkSqlite3DB* database, TEdtDbValues& values) override {
+        Calls << QStringLiteral("database dialog %1").arg(type);
+        if (!DatabaseDialog) return false;
+        return DatabaseDialog(type, database, values);
+    }
+    int InputQueryEx(const QString& prompt, const QString&, bool isPassword, QString& input) override {
+        Calls << QStringLiteral("input %1 %2").arg(prompt).arg(isPassword);
+        if (InputResult != mrCancel) input = InputText;
+        return InputResult;
+    }
+    int InputDatabaseKey(QString& key) override {
+        Calls << QStringLiteral("key dialog");
+        if (InputResult != mrCancel) key = InputText;
+        return InputResult;
+    }
+    bool AskIntegrityCheckMode(bool& quick) override {
+        Calls << QStringLiteral("integrity dialog");
+        quick = QuickCheck;
+        return Ok;
+    }
+    bool AskCheckpointMode(int& itemIndex) override {
+        Calls << QStringLiteral("checkpoint dialog");
+        itemIndex = CheckpointItem;
+        return Ok;
+    }
+    bool AskAttachDatabase(QString& file, QString& alias, bool& autoload) override {
+        Calls << QStringLiteral("attach dialog");
+        file = AttachFile;
+        alias = AttachAlias;
+        autoload = AttachAutoload;
+        return Ok;
+    }
+    bool ShowRenameForm(const QString& prompt, const QString& oldName, QString& newName) override {
+        Calls << QStringLiteral("rename %1 %2").arg(prompt, oldName);
+        newName = NewName;
+        return Ok;
+    }
+    void ShowTableEditor(const QString& sql, TBkSqlite3DB*, const QString& schema) override {
+        Calls << QStringLiteral("table editor [%1] [%2]").arg(sql, schema);
+    }
+    void ShowViewEditor(const QString& sql, TBkSqlite3DB*, const QString& schema) override {
+        Calls << QStringLiteral("view editor [%1] [%2]").arg(sql, schema);
+    }
+    void ShowTriggerEditor(const QString& sql, TBkSqlite3DB*, const QString& schema) override {
+        Calls << QStringLiteral("trigger editor [%1] [%2]").arg(sql, schema);
+    }
+    void ShowIndexEditor(const QString& sql, TBkSqlite3DB*, const QString& schema) override {
+        Calls << QStringLiteral("index editor [%1] [%2]").arg(sql, schema);
+    }
+    void ShowVirtualTableEditor(const QString& sql, TBkSqlite3DB*, const QString& schema) override {
+        Calls << QStringLiteral("virtual editor [%1] [%2]").arg(sql, schema);
+    }
+    void ShowSystemIndex(const QString& name, TBkSqlite3DB*, const QString& schema) override {
+        Calls << QStringLiteral("system index [%1] [%2]").arg(name, schema);
+    }
+    bool FindOpenObjectEditor(TBkSqlite3DB*, int kind, const QString& name, const QString& schema) override {
+        Calls << QStringLiteral("find editor %1 [%2] [%3]").arg(kind).arg(name, schema);
+        return EditorOpen;
+    }
+    bool ShowNewCollation(TBkSqlite3DB*) override {
+        Calls << QStringLiteral("new collation");
+        return Ok;
+    }
+    void ShowBackupWizard(TBkSqlite3DB*) override { Calls << QStringLiteral("backup wizard"); }
+    void ShowRestoreWizard(TBkSqlite3DB*) override { Calls << QStringLiteral("restore wizard"); }
+    void ShowImportDbWizard(TBkSqlite3DB*) override { Calls << QStringLiteral("import wizard"); }
+    void OpenQueryWindow(TBkSqlite3DB*, const QString& sql) override {
+        Calls << QStringLiteral("query window [%1]").arg(sql);
+    }
+
+    QStringList Calls;
+    bool Ok = true;
+    int InputResult = mrOk;
+    QString InputText;
+    bool QuickCheck = false;
+    int CheckpointItem = 0;
+    QString AttachFile, AttachAlias;
+    bool AttachAutoload = false;
+    QString NewName;
+    bool EditorOpen = false;
+    std::function<bool(TSqliteDBDialogType, TBkSqlite3DB*, TEdtDbValues&)> DatabaseDialog;
+
+private:
+    INodeDialogs* fOld;
+};
+
+// A broadcast listener that writes "<name> open|close|edit".
+class TListener : public INotify {
+public:
+    TListener(QString name, QStringList* log) : fName(std::move(name)), fLog(log) { AddNotifyListener(this); }
+    ~TListener() override { RemoveNotifyListener(this); }
+    void OnCloseDB(TASQLite3DB* db) override { Add(QStringLiteral("close"), db); }
+    void OnOpenDb(TASQLite3DB* db) override { Add(QStringLiteral("open"), db); }
+    void OnEditDb(TASQLite3DB* db) override { Add(QStringLiteral("edit"), db); }
+    TASQLite3DB* LastDatabase = nullptr;
+
+private:
+    void Add(const QString& what, TASQLite3DB* db) {
+        LastDatabase = db;
+        fLog->append(fName + QLatin1Char(' ') + what);
+    }
+    QString fName;
+    QStringList* fLog;
+};
+
+class TTestSqlLog : public ISqlLog {
+public:
+    TTestSqlLog() { fOld = SetSqlLog(this); }
+    ~TTestSqlLog() override { SetSqlLog(fOld); }
+    void AddMonitorLog(const QString& alias, const QString& statement, std::uint64_t) override {
+        Entries << alias + QStringLiteral(" | ") + statement;
+    }
+    QStringList Entries;
+
+private:
+    ISqlLog* fOld;
+};
+
+// A private configuration folder and the program-wide configuration in it.
+class TConfigFolder {
+public:
+    TConfigFolder() {
+        fSaved = qgetenv("XDG_CONFIG_HOME");
+        fHadSaved = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", fHome.path().toUtf8());
+        fScope = std::make_unique<TConfigurationScope>();
+    }
+    ~TConfigFolder() {
+        fScope.reset();
+        if (fHadSaved)
+            qputenv("XDG_CONFIG_HOME", fSaved);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+    QString Path() const { return fHome.path(); }
+    TConfiguration& Config() const { return *Configuration(); }
+
+private:
+    QTemporaryDir fHome;
+    QByteArray fSaved;
+    bool fHadSaved = false;
+    std::unique_ptr<TConfigurationScope> fScope;
+};
+
+} // namespace nodetest
