@@ -9,10 +9,15 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // PRAGMA synchronous. Temp store, locking mode and encoding are the stored
 // per-database settings of lib/pragmatypes.h.
 enum TSqliteSync { ssFull, ssNormal, ssOff };
+
+// How GetDbNames writes the names it reads.
+enum TSQLiteCharCase { scUpper, scLower, scNone };
 
 class TBkSqlite3DB : public TASQLite3DB {
     Q_OBJECT
@@ -91,6 +96,63 @@ public:
     void SetVbdeTrace(bool) {}
     void SetVbdeListing(bool) {}
 
+    // ---- schema operations and object lists (bksqlite3db_schema.cpp) ------
+    // An "object reference" is SQL the caller has already made valid (such as
+    // MAIN.[orders]) and goes into the statement unchanged; a plain name goes
+    // in double quotes, a value (path, locale, compared name) as a string
+    // literal. Names compare with ASCII letters folded, as the engine does.
+
+    // Schema statements; engine errors raise ESQLiteError.
+    void DropTable(const QString& table);
+    void DropView(const QString& view);
+    void DropTrigger(const QString& trigger);
+    void DropIndex(const QString& index);
+    void EmptyTable(const QString& table);
+    void AnalyzeTable(const QString& table);
+    void AnalyzeDb();
+    void ReIndex(const QString& indexName);
+    void ReindexDb();
+    void Vacuum();
+    void RenameTable(const QString& oldName, const QString& newName);
+    void AttachDb(const QString& fileName, const QString& alias);
+    void DetachDb(const QString& alias);
+    // Loads an existing extension library through the engine's C interface;
+    // failures and missing files are ignored.
+    void LoadExtension(const QString& extension);
+    // Registers the collation named collation that compares like ICU's
+    // collator of the locale; false when that fails.
+    bool NewCollation(const QString& locale, const QString& collation);
+
+    // Object lists; the connection is opened first when closed, and engine
+    // errors leave the list without entries.
+    void GetDbNames(const QString& sql, QStringList& nameList, int rowSize, int rowIndex,
+                    TSQLiteCharCase charCase);
+    void GetDbNames(const QString& sql, QStringList& nameList);
+    void GetDatabaseList(QStringList& list, bool excludeMain = false);
+    QString GetAttachedDbFile(const QString& dbAlias);
+    bool ExistsDb(const QString& db);
+    void GetCollations(QStringList& list, const QString& databaseName = QString());
+    void GetFunctions(QStringList& list, const QString& databaseName = QString());
+    void GetModules(QStringList& list, const QString& databaseName = QString());
+    void GetViewNames(QStringList& list, const QString& databaseName = QString());
+    void GetTriggerNames(QStringList& list, const QString& databaseName = QString());
+    void GetAllTables(QStringList& list, bool systemTables = false, const QString& databaseName = QString());
+    void GetAllIndexes(QStringList& list, bool systemIndices = false,
+                       const QString& databaseName = QString());
+    void GetAllDbObjects(QStringList& list, const QString& type, bool includeSystemObj = false,
+                         const QString& alias = QString());
+    QString GetSQL(const QString& dbObjName, const QString& dbType, const QString& databaseName = QString());
+    bool GetInformationOfSysIndex(const QString& indexName, QString& tableName, QStringList& columns,
+                                  const QString& databaseName = QString());
+
+    // Tests on names.
+    bool IsSysTable(const QString& tableName) const;
+    static bool IsTempObj(const QString& databaseName);
+    bool IsVirtualTable(const QString& tableName, const QString& databaseName = QString());
+    bool IsSysIndex(const QString& indexName, const QString& databaseName = QString());
+    bool Exists(const QString& obj);
+    bool ExistsTableView(const QString& table);
+
 protected:
     void Reopened() override;
 
@@ -99,6 +161,10 @@ private:
     void WriteNumber(const char* pragma, std::int64_t value);
 
     QStringList fSysTables;
+    // The ICU collators behind NewCollation, kept while the engine handle
+    // they were registered on may still call them.
+    std::vector<std::shared_ptr<void>> fCollators;
+    sqlite3* fCollatorHandle = nullptr;
     int fBusyTimeout = 0;
     bool fCaseSensitiveLike = false;
 };

@@ -1,0 +1,342 @@
+// The schema operations and object lists of TBkSqlite3DB: drop, rename,
+// empty, analyze, reindex, vacuum, attach and detach; extensions and ICU
+// collations; the lists of databases, tables, views, triggers, indexes and
+// collations that the explorer builds its branches from.
+//
+// Two kinds of name arrive here. An object reference is already valid SQL,
+// built by the caller (the explorer writes MAIN.[orders]), and is inserted
+// unchanged. A plain name (schema, stored object name, alias) is written in
+// double quotes with inner double quotes doubled; values (paths, locales,
+// names compared with stored names) are string literals.
+//
+// Names are compared with only the ASCII letters folded: the engine itself
+// treats "É" and "é" as different names, so a case-insensitive compare that
+// knew Unicode would find objects the engine says do not exist.
+#include "components/bksqlite3db.h"
+
+#include "components/sqlitemonitor.h"
+
+#include <QFileInfo>
+
+#include <unicode/ucol.h>
+
+namespace {
+
+QChar AsciiUpper(QChar c) {
+    return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c;
+}
+
+QChar AsciiLower(QChar c) {
+    return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c;
+}
+
+QString AsciiUpper(QString text) {
+    for (QChar& c : text)
+        c = AsciiUpper(c);
+    return text;
+}
+
+QString AsciiLower(QString text) {
+    for (QChar& c : text)
+        c = AsciiLower(c);
+    return text;
+}
+
+bool SameTextAscii(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+qsizetype IndexOfAscii(const QStringList& list, const QString& name) {
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (SameTextAscii(list[i], name)) return i;
+    return -1;
+}
+
+// The schema table of the main database (no name), of the temp schema or of
+// an attached database.
+QString MasterTable(const QString& databaseName) {
+    if (TBkSqlite3DB::IsTempObj(databaseName)) return QStringLiteral("sqlite_temp_master");
+    if (!databaseName.isEmpty()) return DoubleQuoted(databaseName) + QStringLiteral(".sqlite_master");
+    return QStringLiteral("sqlite_master");
+}
+
+// "pragma name" or "pragma "schema".name".
+QString SchemaPragma(const char* pragma, const QString& databaseName) {
+    if (databaseName.isEmpty()) return QStringLiteral("pragma %1").arg(QLatin1String(pragma));
+    return QStringLiteral("pragma %1.%2").arg(DoubleQuoted(databaseName), QLatin1String(pragma));
+}
+
+// The engine's compare routine of a collation registered by NewCollation: the
+// texts arrive in UTF-16, as the collation was registered.
+int IcuCompare(void* collator, int leftBytes, const void* left, int rightBytes, const void* right) {
+    const UCollationResult result =
+        ucol_strcoll(static_cast<UCollator*>(collator), static_cast<const UChar*>(left), leftBytes / 2,
+                     static_cast<const UChar*>(right), rightBytes / 2);
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Schema statements
+// ---------------------------------------------------------------------------
+
+void TBkSqlite3DB::DropTable(const QString& table) {
+    SQLite3_ExecSQL(QStringLiteral("DROP TABLE %1").arg(table));
+}
+
+void TBkSqlite3DB::DropView(const QString& view) {
+    SQLite3_ExecSQL(QStringLiteral("DROP View %1").arg(view));
+}
+
+void TBkSqlite3DB::DropTrigger(const QString& trigger) {
+    SQLite3_ExecSQL(QStringLiteral("DROP Trigger %1").arg(trigger));
+}
+
+void TBkSqlite3DB::DropIndex(const QString& index) {
+    SQLite3_ExecSQL(QStringLiteral("DROP Index %1").arg(index));
+}
+
+void TBkSqlite3DB::EmptyTable(const QString& table) {
+    SQLite3_ExecSQL(QStringLiteral("Delete from %1").arg(table));
+}
+
+void TBkSqlite3DB::AnalyzeTable(const QString& table) {
+    SQLite3_ExecSQL(QStringLiteral("ANALYZE %1").arg(table));
+}
+
+void TBkSqlite3DB::AnalyzeDb() {
+    SQLite3_ExecSQL(QStringLiteral("ANALYZE"));
+}
+
+void TBkSqlite3DB::ReIndex(const QString& indexName) {
+    SQLite3_ExecSQL(QStringLiteral("Reindex %1").arg(indexName));
+}
+
+void TBkSqlite3DB::ReindexDb() {
+    SQLite3_ExecSQL(QStringLiteral("Reindex"));
+}
+
+void TBkSqlite3DB::Vacuum() {
+    SQLite3_ExecSQL(QStringLiteral("VACUUM"));
+}
+
+void TBkSqlite3DB::RenameTable(const QString& oldName, const QString& newName) {
+    SQLite3_ExecSQL(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(oldName, DoubleQuoted(newName)));
+}
+
+void TBkSqlite3DB::AttachDb(const QString& fileName, const QString& alias) {
+    SQLite3_ExecSQL(QStringLiteral("ATTACH DATABASE %1 AS %2").arg(QuotedStr(fileName), DoubleQuoted(alias)));
+}
+
+void TBkSqlite3DB::DetachDb(const QString& alias) {
+    SQLite3_ExecSQL(QStringLiteral("DETACH DATABASE %1").arg(DoubleQuoted(alias)));
+}
+
+void TBkSqlite3DB::LoadExtension(const QString& extension) {
+    if (!QFileInfo(extension).isFile()) return;
+    try {
+        if (!EnsureConnected()) return;
+        // The C interface, not the SQL function: load_extension() stays
+        // unavailable to the SQL of opened files.
+        const QByteArray path = extension.toUtf8();
+        char* error = nullptr;
+        {
+            TRunScope running(*this);
+            Engine().sqlite3_load_extension(DBHandle(), path.constData(), nullptr, &error);
+        }
+        if (error) Engine().sqlite3_free(error);
+    } catch (const std::exception&) {
+    }
+}
+
+bool TBkSqlite3DB::NewCollation(const QString& locale, const QString& collation) {
+    try {
+        CheckIdle();
+        if (!EnsureConnected()) return false;
+        // Collators of a closed connection's handle are no longer called.
+        if (fCollatorHandle != DBHandle()) {
+            fCollators.clear();
+            fCollatorHandle = DBHandle();
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* collator = ucol_open(locale.toUtf8().constData(), &status);
+        if (U_FAILURE(status) || !collator) return false;
+        std::shared_ptr<void> holder(collator, [](void* c) { ucol_close(static_cast<UCollator*>(c)); });
+        const QByteArray name = collation.toUtf8();
+        const int rc = Engine().sqlite3_create_collation(DBHandle(), name.constData(), SQLITE_UTF16, collator,
+                                                         &IcuCompare);
+        if (rc != SQLITE_OK) return false;
+        fCollators.push_back(std::move(holder));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Object lists
+// ---------------------------------------------------------------------------
+
+void TBkSqlite3DB::GetDbNames(const QString& sql, QStringList& nameList, int /*rowSize*/, int rowIndex,
+                              TSQLiteCharCase charCase) {
+    CheckIdle();
+    if (!EnsureConnected()) return;
+    TResultTable table;
+    const bool ok = GetTable(sql, table);
+    nameList.clear();
+    if (!ok || rowIndex < 0 || rowIndex >= table.columns) return;
+    for (int r = 0; r < table.rows; ++r) {
+        const QString& name = table.Cell(r, rowIndex);
+        nameList.append(charCase == scUpper   ? AsciiUpper(name)
+                        : charCase == scLower ? AsciiLower(name)
+                                              : name);
+    }
+}
+
+void TBkSqlite3DB::GetDbNames(const QString& sql, QStringList& nameList) {
+    CheckIdle();
+    if (!EnsureConnected()) return;
+    TResultTable table;
+    if (!GetTable(sql, table) || table.columns < 1) return;
+    for (int r = 0; r < table.rows; ++r)
+        nameList.append(table.Cell(r, 0));
+}
+
+void TBkSqlite3DB::GetDatabaseList(QStringList& list, bool excludeMain) {
+    GetDbNames(QStringLiteral("pragma database_list"), list, 3, 1, scNone);
+    if (excludeMain && !list.isEmpty()) list.removeFirst();
+}
+
+QString TBkSqlite3DB::GetAttachedDbFile(const QString& dbAlias) {
+    QStringList names, files;
+    GetDatabaseList(names);
+    GetDbNames(QStringLiteral("pragma database_list"), files, 3, 2, scNone);
+    const qsizetype index = IndexOfAscii(names, dbAlias);
+    return index >= 0 && index < files.size() ? files[index] : QString();
+}
+
+bool TBkSqlite3DB::ExistsDb(const QString& db) {
+    QStringList names;
+    GetDatabaseList(names);
+    return IndexOfAscii(names, db) >= 0;
+}
+
+void TBkSqlite3DB::GetCollations(QStringList& list, const QString& databaseName) {
+    GetDbNames(SchemaPragma("collation_list", databaseName), list, 2, 1, scUpper);
+}
+
+void TBkSqlite3DB::GetFunctions(QStringList& list, const QString& databaseName) {
+    GetDbNames(SchemaPragma("function_list", databaseName), list, 2, 0, scLower);
+}
+
+void TBkSqlite3DB::GetModules(QStringList& list, const QString& databaseName) {
+    GetDbNames(SchemaPragma("module_list", databaseName), list, 1, 0, scLower);
+}
+
+void TBkSqlite3DB::GetViewNames(QStringList& list, const QString& databaseName) {
+    GetDbNames(QStringLiteral("SELECT name FROM %1 WHERE type=\"view\" ").arg(MasterTable(databaseName)),
+               list);
+}
+
+void TBkSqlite3DB::GetTriggerNames(QStringList& list, const QString& databaseName) {
+    GetDbNames(QStringLiteral("SELECT name FROM %1 WHERE type=\"trigger\"").arg(MasterTable(databaseName)),
+               list);
+}
+
+void TBkSqlite3DB::GetAllTables(QStringList& list, bool systemTables, const QString& databaseName) {
+    GetTableNames(list, systemTables, databaseName);
+}
+
+void TBkSqlite3DB::GetAllIndexes(QStringList& list, bool systemIndices, const QString& databaseName) {
+    const QString sql = systemIndices
+                            ? QStringLiteral("SELECT name FROM %1 WHERE type=\"index\"")
+                            : QStringLiteral("SELECT name FROM %1 WHERE type=\"index\" and sql<>\"\"");
+    GetDbNames(sql.arg(MasterTable(databaseName)), list);
+}
+
+void TBkSqlite3DB::GetAllDbObjects(QStringList& list, const QString& type, bool includeSystemObj,
+                                   const QString& alias) {
+    QStringList databases;
+    GetDatabaseList(databases);
+    list.clear();
+    QStringList scratch;
+    for (const QString& database : databases) {
+        if (!alias.isEmpty() && !SameTextAscii(database, alias)) continue;
+        if (SameTextAscii(type, QStringLiteral("table")))
+            GetAllTables(scratch, includeSystemObj, database);
+        else if (SameTextAscii(type, QStringLiteral("view")))
+            GetViewNames(scratch, database);
+        else if (SameTextAscii(type, QStringLiteral("trigger")))
+            GetTriggerNames(scratch, database);
+        else if (SameTextAscii(type, QStringLiteral("index")))
+            GetAllIndexes(scratch, includeSystemObj, database);
+        for (const QString& name : std::as_const(scratch))
+            if (IndexOfAscii(list, name) < 0) list.append(name);
+    }
+}
+
+QString TBkSqlite3DB::GetSQL(const QString& dbObjName, const QString& dbType, const QString& databaseName) {
+    CheckIdle();
+    if (!EnsureConnected()) return QString();
+    const QString master = MasterTable(databaseName);
+    const QString sql =
+        dbType.trimmed().isEmpty()
+            ? QStringLiteral("SELECT sql FROM %1 WHERE name=%2").arg(master, QuotedStr(dbObjName))
+            : QStringLiteral("SELECT sql FROM %1 WHERE type=%2 AND name=%3")
+                  .arg(master, QuotedStr(dbType), QuotedStr(dbObjName));
+    TResultTable table;
+    if (!GetTable(sql, table) || table.rows < 1 || table.columns < 1) return QString();
+    return table.Cell(0, 0);
+}
+
+bool TBkSqlite3DB::GetInformationOfSysIndex(const QString& indexName, QString& tableName,
+                                            QStringList& columns, const QString& databaseName) {
+    CheckIdle();
+    if (!EnsureConnected()) return false;
+    TResultTable table;
+    tableName.clear();
+    if (GetTable(QStringLiteral("SELECT tbl_name FROM %1 WHERE type='index' AND name=%2")
+                     .arg(MasterTable(databaseName), QuotedStr(indexName)),
+                 table) &&
+        table.rows > 0 && table.columns > 0)
+        tableName = table.Cell(0, 0);
+    GetIndexFieldNames(indexName, columns);
+    return !tableName.trimmed().isEmpty();
+}
+
+// ---------------------------------------------------------------------------
+// Tests on names
+// ---------------------------------------------------------------------------
+
+bool TBkSqlite3DB::IsSysTable(const QString& tableName) const {
+    return fSysTables.contains(AsciiUpper(tableName));
+}
+
+bool TBkSqlite3DB::IsTempObj(const QString& databaseName) {
+    return SameTextAscii(databaseName, QStringLiteral("Temp"));
+}
+
+bool TBkSqlite3DB::IsVirtualTable(const QString& tableName, const QString& databaseName) {
+    QStringList tables;
+    GetVirtualTables(tables, databaseName);
+    return IndexOfAscii(tables, tableName) >= 0;
+}
+
+bool TBkSqlite3DB::IsSysIndex(const QString& indexName, const QString& databaseName) {
+    return GetSQL(indexName, QStringLiteral("index"), databaseName).trimmed().isEmpty();
+}
+
+bool TBkSqlite3DB::Exists(const QString& obj) {
+    // The engine's lower() folds ASCII letters only, like AsciiLower.
+    return GetIntResult(QStringLiteral("SELECT Count(name) FROM sqlite_master WHERE lower(name)=%1")
+                            .arg(QuotedStr(AsciiLower(obj)))) == 1;
+}
+
+bool TBkSqlite3DB::ExistsTableView(const QString& table) {
+    return GetStrResult(QStringLiteral("SELECT Count(*) FROM %1 where 1=0").arg(AsciiLower(table))) ==
+           QLatin1String("0");
+}
