@@ -1,0 +1,286 @@
+// SqlParser: Syntaxer's recursive-descent parser for SQLite SQL, on the
+// LLkParser of the ANTLR 2.7 runtime. Every grammar rule is a member
+// function; rule bodies live in the parser_*.cpp files, one per part of the
+// language. The parser keeps the syntax-check state (errors, alias scopes,
+// caret context) in members that the drivers read after the entry rule.
+//
+// Decisions test the next one to three tokens against the fixed sets of
+// tokensets.h. The few decisions that need a syntactic predicate try the
+// rule while "guessing" (no actions run) and remember the outcome per start
+// token, so nested predicates cost linear time. The syntax tree of the
+// original grammar is never read by anyone, so the rules do not build it.
+#pragma once
+
+#include "syntaxer/records.h"
+#include "syntaxer/rewriteengine.h"
+#include "syntaxer/tokensets.h"
+
+#include <antlr/LLkParser.hpp>
+#include <antlr/RecognitionException.hpp>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace syntaxer {
+
+// Raised when statements, expressions or FROM lists nest deeper than
+// SqlParser::kMaxDepth; the statement handler records it like any syntax error.
+class NestingTooDeepException : public antlr::RecognitionException {
+public:
+    NestingTooDeepException(const std::string& fileName, int line, int column)
+        : antlr::RecognitionException("nesting too deep", fileName, line, column) {}
+};
+
+class SqlParser : public antlr::LLkParser {
+public:
+    static constexpr int kMaxDepth = 1000;
+
+    explicit SqlParser(RewriteEngine& stream);
+
+    // antlr::Parser
+    const char* getTokenName(int num) const override;
+    const char* const* getTokenNames() const override;
+    int getNumTokens() const override;
+    antlr::RefAST getAST() override { return antlr::RefAST(); }
+
+    // --- State the drivers set and read -------------------------------------
+    RewriteEngine* rewriteStream;
+    std::int32_t statementKind = 0;
+    std::int32_t caretContext = 0;
+    std::int32_t pendingContext = 0;
+    std::vector<AliasPair> currentAliases;
+    std::vector<AliasScopeEntry> aliasScopes;
+    std::vector<ParenthesisEntry> parentheses;
+    std::vector<SyntaxErrorEntry> syntaxErrors;
+    std::vector<std::string> expectedKeywords;
+    std::int32_t caretLine = 0;
+    std::int32_t caretColumn = 0;
+    // Set by the syntax check only: a token that cannot begin a statement, or a
+    // token after a complete statement, is recorded as an error at its place
+    // and checking goes on after the next ";", instead of ending the script.
+    bool recordScriptErrors = false;
+
+    // --- Entry rules ----------------------------------------------------------
+    std::string sql_script();
+    std::string script_split();
+    void trigger_body_stmt();
+    ParsedTable create_table_stmt();
+    ParsedIndex create_index_stmt();
+    ParsedView create_view_stmt();
+    ParsedVirtualTable create_virtual_table_stmt();
+    ParsedTrigger create_trigger_stmt();
+    ParsedAlterTable alter_table_stmt();
+    std::string drop_stmt();
+    std::string create_table_stmt_ifnot();
+    std::string create_view_stmt_ifnot();
+    std::string create_trigger_stmt_ifnot();
+    std::string create_index_stmt_ifnot();
+
+    // Records an error for a token after a trigger body that parsed completely
+    // (syntax check of a trigger action).
+    void checkEndOfInput();
+
+    // The caret test: the token lies on the caret line and the caret stands
+    // from its first character up to just after its last.
+    bool tokenAtCaret(const antlr::RefToken& token) const;
+
+    // Leading white space removed: space, tab, LF, VT, FF, CR.
+    static std::string trimLeft(std::string_view text);
+    // One pair of enclosing single quotes, double quotes or brackets removed,
+    // after trimming white space at both ends.
+    static void unquoteName(std::string& name);
+
+private:
+    friend class DepthGuard;
+    friend class KindSuppressor;
+
+    // --- Frame helpers --------------------------------------------------------
+    bool guessing() const { return inputState->guessing != 0; }
+    [[noreturn]] void noViableAlt();
+    void require(const TokenSet& follow) {
+        if (!follow.contains(LA(1))) noViableAlt();
+    }
+    static std::size_t tokenIndex(const antlr::RefToken& token);
+    // Source text of the token list entries [from, to), leading white space removed.
+    std::string sourceText(std::size_t from, std::size_t to) const;
+    void setStatementKind(std::int32_t kind);
+    // A syntactic predicate: runs the trial with actions off, rewinds, and
+    // remembers the outcome for this start token.
+    template <class Trial> bool predicate(int id, Trial&& trial);
+    enum class ErrorKind { NoViableAlt, MismatchedToken, Other };
+    void handleStatementError(const antlr::RecognitionException& e, ErrorKind kind,
+                              const std::string& tokenText, const antlr::MismatchedTokenException* mismatch);
+    template <class Body> void withStatementHandler(Body&& body);
+    void recordScriptError();
+
+    // --- Names and identifiers -----------------------------------------------
+    void fallback();
+    std::string id();
+    std::string nm();
+    void ids();
+    std::string schema_prefix();
+    std::string tableview_name();
+    void column_name_list(std::vector<std::string>* names);
+    void paren_name_list();
+    void like_kw();
+    void ctime_kw();
+    void join_kw();
+
+    // --- Script and statements -----------------------------------------------
+    void sql_stmt();
+    void explain();
+    void sql_data_stmt();
+    void sql_schema_stmt();
+    void create_stmt();
+    void non_semi_tokens();
+    void sql_transaction_stmt();
+    void savepoint_name();
+    void trans_opt();
+    void pragma_stmt();
+    void pragma_value();
+    void nmnum();
+    void attach_stmt();
+    void key_opt();
+    void vacuum_stmt();
+    void reindex_or_analyze_stmt();
+
+    // --- Expressions -----------------------------------------------------------
+    void expr();
+    void compound_expression();
+    void binary_op();
+    void unary_op();
+    void sub_expression();
+    void sub_select();
+    void dfunction();
+    void exprlist();
+    void cast_function();
+    void typetoken();
+    void type_name();
+    void case_function();
+    void in_stmt();
+    void in_op();
+    void null_op();
+    std::string collate();
+    void likeop();
+    void between_op();
+    void raisetype();
+    std::string term();
+    std::string number();
+    std::string plus_num();
+    std::string minus_num();
+    std::string signed_num();
+    void distinct();
+    std::string sign();
+
+    // --- SELECT ----------------------------------------------------------------
+    // Returns the source text of the query when wantText is set (and not guessing).
+    std::string select_stmt(bool wantText = false);
+    void oneselect();
+    void multiselect_op();
+    void selcollist();
+    void result_column();
+    void as_alias();
+    std::string table_alias();
+    void from_clause();
+    void on_clause();
+    void seltablist();
+    void seltablist_item();
+    void subquery_or_join();
+    void joinop();
+    void using_clause();
+    void idlist();
+    void where_clause();
+    void groupby_clause();
+    void having_clause();
+    void orderby_clause();
+    void sortlist();
+    void sortitem();
+    void limit_clause();
+    void values_clause();
+    void with_clause();
+    void cte();
+    void indexed_clause();
+    std::int32_t sortorder();
+
+    // --- INSERT, UPDATE, DELETE ------------------------------------------------
+    void insert_stmt();
+    std::int32_t insert_cmd();
+    void orconf();
+    void or_resolvetype();
+    void inscollist();
+    void update_stmt();
+    void setlist();
+    void delete_stmt();
+    void qualified_table_name();
+    void trigger_cmd();
+
+    // --- Constraints and CREATE TABLE ------------------------------------------
+    void column_constraint(ParsedColumn& column);
+    std::string default_value();
+    std::int32_t conflict_clause();
+    std::int32_t resolvetype();
+    void refargs();
+    void refarg();
+    void refact();
+    void deferrable_clause();
+    void initially_clause();
+    void alter_column_constraints();
+    void table_column_stmt(ParsedTable& table);
+    void column_def(ParsedTable& table);
+    void column_type(ParsedColumn& column);
+    void tcons(ParsedTable& table);
+    void table_options();
+    void table_select_stmt();
+    void temp();
+    void ifnotexists();
+    void ifexists();
+
+    // --- CREATE INDEX, VIEW, VIRTUAL TABLE, TRIGGER; ALTER and DROP -------------
+    void indexed_column(ParsedIndex& index);
+    void trigger_time(ParsedTrigger& trigger);
+    void trigger_event(ParsedTrigger& trigger);
+    void update_columns(ParsedTrigger& trigger);
+    void for_each_row(ParsedTrigger& trigger);
+    std::string trigger_action();
+    void trigger_cmd_list();
+    void alter_column_def();
+    std::string drop_name();
+
+    // --- IF NOT EXISTS rewriting ----------------------------------------------
+    std::string rewrittenText() const;
+
+    const TokenSets& sets_;
+    int depth_ = 0;
+    int kindSuppressed_ = 0;
+    std::unordered_map<std::uint64_t, bool> predicateMemo_;
+};
+
+// Counts the nesting of the rules that recurse (expressions, queries, FROM
+// lists) and turns a nesting deeper than kMaxDepth into a syntax error.
+class DepthGuard {
+public:
+    explicit DepthGuard(SqlParser& parser);
+    ~DepthGuard() { --parser_.depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    SqlParser& parser_;
+};
+
+// While alive, statements nested in a trigger action or an index's WHERE
+// clause do not change the statement kind of the statement around them.
+class KindSuppressor {
+public:
+    explicit KindSuppressor(SqlParser& parser) : parser_(parser) { ++parser_.kindSuppressed_; }
+    ~KindSuppressor() { --parser_.kindSuppressed_; }
+    KindSuppressor(const KindSuppressor&) = delete;
+    KindSuppressor& operator=(const KindSuppressor&) = delete;
+
+private:
+    SqlParser& parser_;
+};
+
+} // namespace syntaxer
