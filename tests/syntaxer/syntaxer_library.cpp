@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -249,6 +250,14 @@ Table parseCreateTable(const std::string& text) {
     release(columns);
     release(constraints);
     return table;
+}
+
+std::string printableName(const std::string& text) {
+    std::string name;
+    for (unsigned char c : text)
+        name +=
+            (std::isalnum(c) || c == ' ' || c == '_' || c == '.' || c >= 0x80) ? static_cast<char>(c) : '_';
+    return name;
 }
 
 std::string captureStderr(const std::function<void()>& body) {

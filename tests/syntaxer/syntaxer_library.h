@@ -132,6 +132,10 @@ struct Table {
 };
 Table parseCreateTable(const std::string& text);
 
+// A test case's text as CTest may show it in a test name: characters that
+// CMake lists or test filters treat specially become "_".
+std::string printableName(const std::string& text);
+
 // Runs body with standard error redirected; returns what was written.
 std::string captureStderr(const std::function<void()>& body);
 

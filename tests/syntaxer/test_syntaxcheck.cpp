@@ -13,30 +13,40 @@ namespace {
 
 // --- Accepted texts ---------------------------------------------------------
 
-class Accepted : public testing::TestWithParam<const char*> {};
+struct Text {
+    Text(const char* t) : text(t) {}
+    std::string text;
+};
+
+void PrintTo(const Text& t, std::ostream* out) {
+    *out << printableName(t.text);
+}
+
+class Accepted : public testing::TestWithParam<Text> {};
 
 TEST_P(Accepted, HasNoErrors) {
-    CheckResult r = syntaxCheck(GetParam());
-    EXPECT_TRUE(r.errors.empty()) << GetParam()
+    CheckResult r = syntaxCheck(GetParam().text);
+    EXPECT_TRUE(r.errors.empty()) << GetParam().text
                                   << "\nfirst error: " << (r.errors.empty() ? Error{} : r.errors[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Expressions, Accepted,
-    testing::Values("SELECT a + b * c", "SELECT a NOT LIKE b ESCAPE c", "SELECT a NOT BETWEEN 1 AND 2",
-                    "SELECT a MATCH b", "SELECT a REGEXP b", "SELECT a GLOB b", "SELECT a ESCAPE b",
-                    "SELECT a IS NOT NULL", "SELECT a IS NULL", "SELECT a NOT NULL", "SELECT a ISNULL",
-                    "SELECT a NOTNULL", "SELECT x IN (1, 2)", "SELECT x NOT IN (SELECT y FROM t)",
-                    "SELECT x IN t", "SELECT x NOT IN main.t", "SELECT count(*)", "SELECT f()",
-                    "SELECT count(DISTINCT a)", "SELECT count(DISTINCT *)", "SELECT CAST(a AS VARCHAR(10))",
-                    "SELECT CAST(a AS DOUBLE PRECISION)", "SELECT CAST(a)", "SELECT RAISE(IGNORE)",
-                    "SELECT RAISE(ABORT, 'message')", "SELECT raise", "SELECT CURRENT_TIMESTAMP",
-                    "SELECT REPLACE", "SELECT LIKE", "SELECT NULL", "SELECT a.b", "SELECT a.b.c",
-                    "SELECT 'tbl'.col", "SELECT left.x FROM t", "SELECT (a)", "SELECT NOT EXISTS (SELECT 1)",
-                    "SELECT -a", "SELECT CASE WHEN a THEN b END", "SELECT CASE x WHEN 1 THEN 2 ELSE 3 END",
-                    "SELECT a <> b", "SELECT a != b", "SELECT a == b", "SELECT ?1, :name, @v, :$x",
-                    "SELECT x'0A', 1.5e3, .5", "SELECT a || b & c | d << 1 >> 2 % 3",
-                    "SELECT f(g(h(1), 2), (SELECT 1))", "SELECT (a) IN ((1), (2))"));
+    testing::Values<Text>("SELECT a + b * c", "SELECT a NOT LIKE b ESCAPE c", "SELECT a NOT BETWEEN 1 AND 2",
+                          "SELECT a MATCH b", "SELECT a REGEXP b", "SELECT a GLOB b", "SELECT a ESCAPE b",
+                          "SELECT a IS NOT NULL", "SELECT a IS NULL", "SELECT a NOT NULL", "SELECT a ISNULL",
+                          "SELECT a NOTNULL", "SELECT x IN (1, 2)", "SELECT x NOT IN (SELECT y FROM t)",
+                          "SELECT x IN t", "SELECT x NOT IN main.t", "SELECT count(*)", "SELECT f()",
+                          "SELECT count(DISTINCT a)", "SELECT count(DISTINCT *)",
+                          "SELECT CAST(a AS VARCHAR(10))", "SELECT CAST(a AS DOUBLE PRECISION)",
+                          "SELECT CAST(a)", "SELECT RAISE(IGNORE)", "SELECT RAISE(ABORT, 'message')",
+                          "SELECT raise", "SELECT CURRENT_TIMESTAMP", "SELECT REPLACE", "SELECT LIKE",
+                          "SELECT NULL", "SELECT a.b", "SELECT a.b.c", "SELECT 'tbl'.col",
+                          "SELECT left.x FROM t", "SELECT (a)", "SELECT NOT EXISTS (SELECT 1)", "SELECT -a",
+                          "SELECT CASE WHEN a THEN b END", "SELECT CASE x WHEN 1 THEN 2 ELSE 3 END",
+                          "SELECT a <> b", "SELECT a != b", "SELECT a == b", "SELECT ?1, :name, @v, :$x",
+                          "SELECT x'0A', 1.5e3, .5", "SELECT a || b & c | d << 1 >> 2 % 3",
+                          "SELECT f(g(h(1), 2), (SELECT 1))", "SELECT (a) IN ((1), (2))"));
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, Accepted,
@@ -61,7 +71,7 @@ struct ErrorCase {
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* out) {
-    *out << c.text;
+    *out << c.name;
 }
 
 class Rejected : public testing::TestWithParam<ErrorCase> {};
@@ -209,7 +219,7 @@ struct CaretCase {
 };
 
 void PrintTo(const CaretCase& c, std::ostream* out) {
-    *out << c.text << " caret " << c.line << ":" << c.column;
+    *out << c.name;
 }
 
 class CaretContext : public testing::TestWithParam<CaretCase> {};
@@ -267,7 +277,7 @@ struct ScopeCase {
 };
 
 void PrintTo(const ScopeCase& c, std::ostream* out) {
-    *out << c.text;
+    *out << c.name;
 }
 
 class AliasScopes : public testing::TestWithParam<ScopeCase> {};
