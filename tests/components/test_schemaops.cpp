@@ -396,60 +396,54 @@ class HostileNamesTest : public SchemaOpsTest {
 protected:
     // Every hostile name as a table with one row, an index, a view and a
     // trigger of its own, beside the tables "keep", "q", "t" and "brack".
+    // The file is built once per test and copied for each case.
     void Create(TBkSqlite3DB& db) {
+        const QString templatePath = fDir.path() + QStringLiteral("/hostile-template.db");
+        if (!QFile::exists(templatePath)) {
+            TBkSqlite3DB builder;
+            builder.SetDatabase(templatePath);
+            builder.SetConnected(true);
+            QString script =
+                QStringLiteral("PRAGMA synchronous=OFF; BEGIN; CREATE TABLE keep(a); CREATE TABLE "
+                               "q(a); CREATE TABLE t(a); CREATE TABLE brack(a); CREATE TABLE uote(a);");
+            for (const HostileName& h : kHostile)
+                script += QStringLiteral("CREATE TABLE %1(a); INSERT INTO %1 VALUES (1);"
+                                         "CREATE INDEX %2 ON %1(a); CREATE VIEW %3 AS SELECT a FROM %1;"
+                                         "CREATE TRIGGER %4 AFTER INSERT ON %1 BEGIN SELECT 1; END;")
+                              .arg(DoubleQuoted(h.name), DoubleQuoted(h.name + QStringLiteral("_ix")),
+                                   DoubleQuoted(h.name + QStringLiteral("_v")),
+                                   DoubleQuoted(h.name + QStringLiteral("_trg")));
+            builder.SQLite3_ExecSQL(script + QStringLiteral("COMMIT;"));
+            fTemplateObjects = ShellLines(templatePath, kObjects);
+        }
         fMain = fDir.path() + QStringLiteral("/hostile.db");
         QFile::remove(fMain);
+        ASSERT_TRUE(QFile::copy(templatePath, fMain));
         db.SetDatabase(fMain);
         db.SetConnected(true);
-        db.SQLite3_ExecSQL(
-            QStringLiteral("CREATE TABLE keep(a); CREATE TABLE q(a); CREATE TABLE t(a); CREATE "
-                           "TABLE brack(a); CREATE TABLE uote(a)"));
-        for (const HostileName& h : kHostile) {
-            const QString table = DoubleQuoted(h.name);
-            db.SQLite3_ExecSQL(QStringLiteral("CREATE TABLE %1(a); INSERT INTO %1 VALUES (1);"
-                                              "CREATE INDEX %2 ON %1(a); CREATE VIEW %3 AS SELECT a FROM %1;"
-                                              "CREATE TRIGGER %4 AFTER INSERT ON %1 BEGIN SELECT 1; END;")
-                                   .arg(table, DoubleQuoted(h.name + QStringLiteral("_ix")),
-                                        DoubleQuoted(h.name + QStringLiteral("_v")),
-                                        DoubleQuoted(h.name + QStringLiteral("_trg"))));
-        }
-        fBefore = Objects();
+        db.SQLite3_ExecSQL(QStringLiteral("PRAGMA synchronous=OFF"));
+        fBefore = fTemplateObjects;
     }
-    QStringList Objects() const {
-        return ShellLines(fMain, QStringLiteral("SELECT type || ':' || name FROM sqlite_master ORDER BY 1;"));
-    }
-    QStringList Without(const QString& entry) const {
-        QStringList list = fBefore;
-        EXPECT_TRUE(list.removeOne(entry)) << entry.toStdString();
-        return list;
-    }
+    static constexpr const char* kObjects = "SELECT type || ':' || name FROM sqlite_master ORDER BY 1;";
+    QStringList fTemplateObjects;
+    QStringList Objects() const { return ShellLines(fMain, QString::fromUtf8(kObjects)); }
     QStringList fBefore;
 };
 
 TEST_F(HostileNamesTest, DropsHitExactlyTheNamedObject) {
-    struct Op {
-        const char* label;
-        const char* type;
-        const char* suffix;
-        void (TBkSqlite3DB::*drop)(const QString&);
-    };
-    const Op ops[] = {{"view", "view", "_v", &TBkSqlite3DB::DropView},
-                      {"trigger", "trigger", "_trg", &TBkSqlite3DB::DropTrigger},
-                      {"index", "index", "_ix", &TBkSqlite3DB::DropIndex}};
+    // One database for all names: a drop that hit another name's object
+    // shows in the shell's list, or makes that name's own drop fail.
+    TBkSqlite3DB db;
+    Create(db);
+    QStringList expected = fBefore;
     for (const HostileName& h : kHostile) {
         SCOPED_TRACE(h.label);
-        TBkSqlite3DB db;
-        Create(db);
-        for (const Op& op : ops) {
-            const QString name = h.name + QLatin1String(op.suffix);
-            (db.*op.drop)(Ref(name));
-            EXPECT_EQ(Objects(), Without(QLatin1String(op.type) + u':' + name)) << op.label;
-            fBefore = Objects();
-        }
-        // The table goes with its own index and trigger.
+        db.DropView(Ref(h.name + QStringLiteral("_v")));
+        db.DropTrigger(Ref(h.name + QStringLiteral("_trg")));
+        db.DropIndex(Ref(h.name + QStringLiteral("_ix")));
         db.DropTable(Ref(h.name));
-        QStringList expected = fBefore;
-        expected.removeOne(QStringLiteral("table:") + h.name);
+        for (const char* entry : {"view:%1_v", "trigger:%1_trg", "index:%1_ix", "table:%1"})
+            EXPECT_TRUE(expected.removeOne(QString::fromUtf8(entry).arg(h.name))) << entry;
         EXPECT_EQ(Objects(), expected);
     }
 }
@@ -460,27 +454,31 @@ TEST_F(HostileNamesTest, EmptyRenameAnalyzeAndReindexHitExactlyTheNamedObject) {
         TBkSqlite3DB db;
         Create(db);
         db.AnalyzeTable(Ref(h.name));
-        EXPECT_EQ(testutil::RunShell(fMain, "SELECT DISTINCT tbl FROM sqlite_stat1;"), h.name);
         db.EmptyTable(Ref(h.name));
-        QStringList counts;
-        for (const HostileName& other : kHostile)
-            counts << testutil::RunShell(
-                fMain, QStringLiteral("SELECT count(*) FROM %1;").arg(DoubleQuoted(other.name)));
-        for (int i = 0; i < int(std::size(kHostile)); ++i)
-            EXPECT_EQ(counts[i], kHostile[i].name == h.name ? QStringLiteral("0") : QStringLiteral("1"))
-                << kHostile[i].label;
-
         db.ReIndex(Ref(h.name + QStringLiteral("_ix")));
-
         const QString newName = h.name + QStringLiteral("\"]';new");
         db.RenameTable(Ref(h.name), newName);
+        EXPECT_TRUE(db.ExistsTableView(Ref(newName)));
+        EXPECT_FALSE(db.ExistsTableView(Ref(h.name)));
+
+        // One shell run: the analysed table, the row count of every table,
+        // then the objects.
+        QStringList script{QStringLiteral("SELECT DISTINCT tbl FROM sqlite_stat1;")};
+        for (const HostileName& other : kHostile)
+            script << QStringLiteral("SELECT count(*) FROM %1;")
+                          .arg(DoubleQuoted(other.name == h.name ? newName : other.name));
+        script << QString::fromUtf8(kObjects);
+        const QStringList answer = ShellLines(fMain, script.join(u'\n'));
+        ASSERT_GT(answer.size(), int(std::size(kHostile)));
+        EXPECT_EQ(answer[0], h.name); // this engine keeps the statistics under the old name
+        for (int i = 0; i < int(std::size(kHostile)); ++i)
+            EXPECT_EQ(answer[i + 1], kHostile[i].name == h.name ? QStringLiteral("0") : QStringLiteral("1"))
+                << kHostile[i].label;
         QStringList expected = fBefore;
         expected.removeOne(QStringLiteral("table:") + h.name);
         expected << QStringLiteral("table:") + newName << QStringLiteral("table:sqlite_stat1");
         expected.sort();
-        EXPECT_EQ(Objects(), expected);
-        EXPECT_TRUE(db.ExistsTableView(Ref(newName)));
-        EXPECT_FALSE(db.ExistsTableView(Ref(h.name)));
+        EXPECT_EQ(answer.mid(int(std::size(kHostile)) + 1), expected);
     }
 }
 
