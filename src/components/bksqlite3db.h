@@ -145,6 +145,12 @@ public:
     bool GetInformationOfSysIndex(const QString& indexName, QString& tableName, QStringList& columns,
                                   const QString& databaseName = QString());
 
+    // The key bytes the engine was given for this connection, empty when it
+    // has no key: copies of the database are keyed with them.
+    QByteArray EngineKey() const {
+        return Password().isEmpty() ? QByteArray() : KeyBytes(Password(), HexPassword());
+    }
+
     // Tests on names.
     bool IsSysTable(const QString& tableName) const;
     static bool IsTempObj(const QString& databaseName);

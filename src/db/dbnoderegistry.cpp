@@ -124,6 +124,13 @@ void SelectDbObjectNode(const TASQLite3DB* connection, TRefreshMode mode, const 
     DbNodeRegistry().SelectDbObjectNode(connection, mode, objectName, databaseName);
 }
 
+std::unique_ptr<TASQLite3DB> CreateMemoryDatabase() {
+    auto db = std::make_unique<TASQLite3DB>();
+    db->LoadLibs();
+    db->SetDatabase(QStringLiteral(":memory:"));
+    return db;
+}
+
 TRefreshModes GetRefreshModes(schema::TSQliteSqlType kind) {
     using namespace schema;
     switch (kind) {

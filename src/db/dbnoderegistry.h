@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -75,3 +76,7 @@ void SelectDbObjectNode(const TASQLite3DB* connection, TRefreshMode mode, const 
 
 // The explorer branches that a statement of this kind makes stale.
 TRefreshModes GetRefreshModes(schema::TSQliteSqlType kind);
+
+// A new connection with the engine library loaded and the database name
+// ":memory:", not yet open; the caller opens it and owns it.
+std::unique_ptr<TASQLite3DB> CreateMemoryDatabase();
