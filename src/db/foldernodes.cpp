@@ -1,0 +1,755 @@
+#include "db/foldernodes.h"
+
+#include "components/bksqlite3db.h"
+#include "components/sqlitemonitor.h"
+#include "db/dbnode.h"
+#include "db/dbnoderegistry.h"
+#include "db/nodequeries.h"
+#include "db/nodeservices.h"
+#include "lib/exception.h"
+#include "lib/messages.h"
+
+#include <QHash>
+
+#include <functional>
+
+namespace {
+
+class TRepaintScope {
+public:
+    explicit TRepaintScope(const TNodeObject* node) : fNode(node) {}
+    ~TRepaintScope() { fNode->Invalidate(); }
+
+private:
+    const TNodeObject* fNode;
+};
+
+QString CountCaption(const char* text, int count) {
+    QString caption = Tr(text);
+    caption.replace(QStringLiteral("%d"), QString::number(count));
+    return caption;
+}
+
+QString FolderCaption(TNodeObject* folder, const char* text) {
+    return CountCaption(text, folder->GetVisibleChildCount(folder->Node()));
+}
+
+// Field nodes are built unless the owning database node hides them.
+bool BuildFields(TNodeObject* node) {
+    TDBNode* owner = OwningDbNode(node);
+    return !owner || !owner->HideStates().Contains(nsFields);
+}
+
+// Rebuilds a folder from the listed names: children no longer listed go,
+// new names get a node of the folder's kind (set up by init), tables and
+// views (re)read their fields, and the folder sorts itself.
+void RefreshFolder(TNodeObject* folder, const QStringList& names,
+                   const std::function<std::unique_ptr<TNodeObject>(const QString&)>& create,
+                   bool withFields) {
+    TRepaintScope repaint(folder);
+    TNodeObject::TChildList children;
+    TNodeObject::ListChildCaptions(folder->Node(), children);
+    folder->RemoveStaleChildren(names, children);
+    const bool fields = withFields && BuildFields(folder);
+    QHash<QString, TTreeNode*> existing;
+    for (const auto& [caption, node] : children)
+        existing.insert(caption.toLower(), node);
+    for (const QString& name : names) {
+        const QString key = name.toLower();
+        if (TTreeNode* node = existing.value(key)) {
+            if (fields && node->Data()) node->Data()->RefreshChildren();
+            continue;
+        }
+        std::unique_ptr<TNodeObject> child = create(name);
+        child->SetNodeDatabase(folder->GetNodeDatabase());
+        child->SetDatabaseName(folder->DatabaseName());
+        TNodeObject* raw = child.get();
+        TTreeNode* node = folder->AddNodeToExplorer(std::move(child), folder->Node());
+        existing.insert(key, node);
+        if (fields) raw->RefreshChildren();
+        UpdateVisible(raw);
+    }
+    folder->Sort();
+}
+
+// The field nodes of a table or view: the columns in column order, key
+// columns marked (tables only); existing nodes keep their key flag.
+void RefreshFields(TNodeObject* node, const QString& objectName, bool readKeys) {
+    TRepaintScope repaint(node);
+    TBkSqlite3DB* db = node->GetNodeDatabase();
+    if (!db) return;
+    TNodeObject::TChildList children;
+    TNodeObject::ListChildCaptions(node->Node(), children);
+    QStringList columns;
+    // The temporary master table lives in the temp schema, whichever folder lists it.
+    const bool tempMaster =
+        objectName.compare(QStringLiteral("sqlite_temp_master"), Qt::CaseInsensitive) == 0;
+    FieldListOf(*db,
+                QualifiedObjectName(objectName, tempMaster ? QStringLiteral("temp") : node->DatabaseName()),
+                columns);
+    QStringList keys;
+    if (readKeys) db->GetPrimaryKeys(node->DatabaseName(), objectName, keys);
+    node->RemoveStaleChildren(columns, children);
+    QHash<QString, TTreeNode*> existing;
+    for (const auto& [caption, child] : children)
+        existing.insert(caption.toLower(), child);
+    for (const QString& column : columns) {
+        if (existing.contains(column.toLower())) continue;
+        auto field = std::make_unique<TFieldNode>();
+        field->SetNodeDatabase(db);
+        field->SetFieldName(column);
+        field->SetDatabaseName(node->DatabaseName());
+        field->SetIsPK(keys.contains(column, Qt::CaseInsensitive));
+        existing.insert(column.toLower(), node->AddNodeToExplorer(std::move(field), node->Node()));
+    }
+}
+
+// Runs a verb and shows what it raised.
+template <class Action> void Guarded(Action action, const char* format = nullptr) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        MsgError(format ? Tr(format).arg(e.Message()) : e.Message());
+    }
+}
+
+template <class Node> std::vector<Node*> SelectedOf(const std::vector<TTreeNode*>& selection) {
+    std::vector<Node*> nodes;
+    for (TTreeNode* treeNode : selection) {
+        auto* node = dynamic_cast<Node*>(treeNode->Data());
+        if (!node) throw Exception(QStringLiteral("Invalid class typecast"));
+        nodes.push_back(node);
+    }
+    return nodes;
+}
+
+void OpenQuery(TNodeObject* node, const QString& objectName) {
+    NodeDialogs().OpenQueryWindow(
+        node->GetNodeDatabase(),
+        QStringLiteral("Select * From %1 Limit 1000").arg(node->GetQuotedName(objectName)));
+}
+
+// Drops every selected node of the kind with its quoted name; the first error
+// ends the loop. Afterwards the connection's branches are re-read.
+template <class Node>
+void DropSelected(TNodeObject* self, const char* question, std::initializer_list<TRefreshMode> refresh,
+                  void (TBkSqlite3DB::*drop)(const QString&), QString (Node::*name)() const) {
+    if (!MsgWarningYesNo(Tr(question))) return;
+    TBkSqlite3DB* db = self->GetNodeDatabase();
+    const std::vector<TTreeNode*> selection = self->TreeView()->SelectedNodes();
+    try {
+        for (Node* node : SelectedOf<Node>(selection))
+            (db->*drop)(node->GetQuotedName((node->*name)()));
+    } catch (const Exception& e) {
+        MsgError(e.Message());
+    }
+    // The refresh deletes the dropped nodes, this one among them.
+    for (TRefreshMode mode : refresh)
+        RefreshDbNodes(db, mode);
+}
+
+QString DropStatement(const char* format, const QString& name) {
+    return QString::fromLatin1(format) + QuoteIdentifier(name);
+}
+
+} // namespace
+
+void UpdateVisible(TNodeObject* node) {
+    TNodeTree* tree = node ? node->TreeView() : nullptr;
+    if (!tree || !node->Node()) return;
+    const TNodeStates hide = tree->HideStates();
+    const bool temp = TBkSqlite3DB::IsTempObj(node->DatabaseName());
+    if (auto* table = dynamic_cast<TTableNode*>(node)) {
+        if (table->NodeStates().Contains(nsSystem) && hide.Contains(nsSystem))
+            tree->SetVisible(node->Node(), false);
+        else if (temp && hide.Contains(nsTemp))
+            tree->SetVisible(node->Node(), false);
+    } else if (dynamic_cast<TViewNode*>(node) || dynamic_cast<TTriggerNode*>(node)) {
+        if (temp && hide.Contains(nsTemp)) tree->SetVisible(node->Node(), false);
+    } else if (auto* index = dynamic_cast<TIndexNode*>(node)) {
+        if (index->IsSysIndex() && hide.Contains(nsSystem)) tree->SetVisible(node->Node(), false);
+    }
+}
+
+// ---- folders ------------------------------------------------------------------------
+
+QString TTablesNode::GetCaption(int) {
+    if (!ShowChildCounts()) return Tr("Tables(Counting...)");
+    return FolderCaption(this, "Tables(%d)");
+}
+
+void TTablesNode::FillVerbs(QStringList& verbs) {
+    verbs << Verb(Verbs::RefreshTables) << Verb(Verbs::Separator) << Verb(Verbs::NewTable)
+          << Verb(Verbs::NewVirtualTable);
+}
+
+void TTablesNode::ExecuteVerb(const QString& verb) {
+    Guarded([&] {
+        if (IsVerb(verb, Verbs::RefreshTables))
+            RefreshChildren();
+        else if (IsVerb(verb, Verbs::NewTable))
+            NodeDialogs().ShowTableEditor(QString(), fDatabase, DatabaseName());
+        else if (IsVerb(verb, Verbs::NewVirtualTable))
+            NodeDialogs().ShowVirtualTableEditor(QString(), fDatabase, DatabaseName());
+    });
+}
+
+void TTablesNode::RefreshChildren() {
+    QStringList names;
+    if (fDatabase) fDatabase->GetAllTables(names, true, DatabaseName());
+    RefreshFolder(
+        this, names,
+        [this](const QString& name) {
+            auto table = std::make_unique<TTableNode>();
+            table->SetNodeDatabase(fDatabase);
+            table->SetDatabaseName(DatabaseName());
+            table->SetTableName(name);
+            table->InitNodeStates();
+            return table;
+        },
+        true);
+}
+
+QString TViewsNode::GetCaption(int) {
+    return FolderCaption(this, "Views(%d)");
+}
+
+void TViewsNode::FillVerbs(QStringList& verbs) {
+    verbs << Verb(Verbs::RefreshViews) << Verb(Verbs::Separator) << Verb(Verbs::NewView);
+}
+
+void TViewsNode::ExecuteVerb(const QString& verb) {
+    Guarded([&] {
+        if (IsVerb(verb, Verbs::RefreshViews))
+            RefreshChildren();
+        else if (IsVerb(verb, Verbs::NewView))
+            NodeDialogs().ShowViewEditor(QString(), fDatabase, DatabaseName());
+    });
+}
+
+void TViewsNode::RefreshChildren() {
+    QStringList names;
+    if (fDatabase) fDatabase->GetViewNames(names, DatabaseName());
+    RefreshFolder(
+        this, names,
+        [](const QString& name) {
+            auto view = std::make_unique<TViewNode>();
+            view->SetViewName(name);
+            return view;
+        },
+        true);
+}
+
+QString TTriggersNode::GetCaption(int) {
+    return FolderCaption(this, "Triggers(%d)");
+}
+
+void TTriggersNode::FillVerbs(QStringList& verbs) {
+    verbs << Verb(Verbs::RefreshTrigger) << Verb(Verbs::Separator) << Verb(Verbs::NewTrigger);
+}
+
+void TTriggersNode::ExecuteVerb(const QString& verb) {
+    Guarded([&] {
+        if (IsVerb(verb, Verbs::RefreshTrigger))
+            RefreshChildren();
+        else if (IsVerb(verb, Verbs::NewTrigger))
+            NodeDialogs().ShowTriggerEditor(QString(), fDatabase, DatabaseName());
+    });
+}
+
+void TTriggersNode::RefreshChildren() {
+    QStringList names;
+    if (fDatabase) fDatabase->GetTriggerNames(names, DatabaseName());
+    RefreshFolder(
+        this, names,
+        [](const QString& name) {
+            auto trigger = std::make_unique<TTriggerNode>();
+            trigger->SetTriggerName(name);
+            return trigger;
+        },
+        false);
+}
+
+QString TIndexesNode::GetCaption(int) {
+    return FolderCaption(this, "Indices(%d)");
+}
+
+void TIndexesNode::FillVerbs(QStringList& verbs) {
+    verbs << Verb(Verbs::RefreshIndices) << Verb(Verbs::Separator) << Verb(Verbs::NewIndex);
+}
+
+void TIndexesNode::ExecuteVerb(const QString& verb) {
+    Guarded([&] {
+        if (IsVerb(verb, Verbs::RefreshIndices))
+            RefreshChildren();
+        else if (IsVerb(verb, Verbs::NewIndex))
+            NodeDialogs().ShowIndexEditor(QString(), fDatabase, DatabaseName());
+    });
+}
+
+void TIndexesNode::RefreshChildren() {
+    QStringList names;
+    if (fDatabase) fDatabase->GetAllIndexes(names, true, DatabaseName());
+    RefreshFolder(
+        this, names,
+        [this](const QString& name) {
+            auto index = std::make_unique<TIndexNode>();
+            index->SetIndexName(name);
+            index->SetIsSysIndex(fDatabase->IsSysIndex(name, DatabaseName()));
+            return index;
+        },
+        false);
+}
+
+QString TCollationsNode::GetCaption(int) {
+    return FolderCaption(this, "Collations(%d)");
+}
+
+void TCollationsNode::FillVerbs(QStringList& verbs) {
+    verbs << Verb(Verbs::RefreshCollations) << Verb(Verbs::Separator) << Verb(Verbs::NewCollation);
+}
+
+void TCollationsNode::ExecuteVerb(const QString& verb) {
+    Guarded([&] {
+        if (IsVerb(verb, Verbs::RefreshCollations))
+            RefreshChildren();
+        else if (IsVerb(verb, Verbs::NewCollation) && NodeDialogs().ShowNewCollation(fDatabase))
+            RefreshChildren();
+    });
+}
+
+void TCollationsNode::RefreshChildren() {
+    QStringList names;
+    if (fDatabase) fDatabase->GetCollations(names, QString());
+    RefreshFolder(
+        this, names,
+        [](const QString& name) {
+            auto collation = std::make_unique<TCollationNode>();
+            collation->SetCollationName(name);
+            return collation;
+        },
+        false);
+}
+
+// ---- tables -------------------------------------------------------------------------
+
+void TTableNode::InitNodeStates() {
+    fNodeStates = {};
+    if (!fDatabase) return;
+    if (fDatabase->IsSysTable(fTableName))
+        fNodeStates = {nsSystem};
+    else if (fDatabase->IsVirtualTable(fTableName, DatabaseName()))
+        fNodeStates = {nsVirtual};
+    else if (TBkSqlite3DB::IsTempObj(DatabaseName()))
+        fNodeStates = {nsTemp};
+}
+
+void TTableNode::GetForeignTables(QStringList& list) {
+    list.clear();
+    if (!fDatabase) return;
+    std::vector<std::unique_ptr<TForeignKey>> keys;
+    fDatabase->GetForeignKeys(DatabaseName(), fTableName, keys);
+    for (const auto& key : keys)
+        list << key->ForeignTable();
+}
+
+int TTableNode::GetImageIndex(int) {
+    if (fNodeStates.Contains(nsSystem)) return 20;
+    if (fNodeStates.Contains(nsTemp)) return 19;
+    if (fNodeStates.Contains(nsVirtual)) return 28;
+    return 15;
+}
+
+QString TTableNode::GetInformation() {
+    if (fNodeStates.Contains(nsSystem)) return Tr("System Table");
+    if (fNodeStates.Contains(nsTemp)) return Tr("Temporary Table");
+    if (fNodeStates.Contains(nsVirtual)) return Tr("Virtual Table");
+    return Tr("Physical Table");
+}
+
+QString TTableNode::GetSql(TSqlType sqlType) {
+    return sqlType == stDrop ? DropStatement("Drop Table If Exists ", fTableName) : QString();
+}
+
+bool TTableNode::CanDrop() {
+    return ValidateVerb(Verb(Verbs::DropTable));
+}
+
+void TTableNode::FillVerbs(QStringList& verbs) {
+    if (SelectedCount() >= 2) {
+        verbs << Verb(Verbs::DropTables) << Verb(Verbs::EmptyTables);
+        return;
+    }
+    verbs << Verb(Verbs::RefreshFields) << Verb(IsVirtual() ? Verbs::ViewVirtual : Verbs::EditTable)
+          << Verb(Verbs::Separator) << Verb(Verbs::DropTable) << Verb(Verbs::EmptyTable)
+          << Verb(Verbs::RenameTable) << Verb(Verbs::Reindex) << Verb(Verbs::AnalyzeTable)
+          << Verb(Verbs::QueryData);
+}
+
+bool TTableNode::ValidateVerb(const QString& verb) {
+    if (IsVerb(verb, Verbs::DropTable) || IsVerb(verb, Verbs::EmptyTable) || IsVerb(verb, Verbs::EditTable) ||
+        IsVerb(verb, Verbs::RenameTable))
+        return !IsSystem();
+    if (IsVerb(verb, Verbs::Reindex))
+        return fTableName.compare(QStringLiteral("sqlite_temp_master"), Qt::CaseInsensitive) != 0;
+    if (IsVerb(verb, Verbs::DropTables) || IsVerb(verb, Verbs::EmptyTables)) return AllSelectionDropable();
+    return true;
+}
+
+void TTableNode::ExecuteVerb(const QString& verb) {
+    Guarded([&] {
+        if (IsVerb(verb, Verbs::DropTable))
+            DoDrop();
+        else if (IsVerb(verb, Verbs::EmptyTable))
+            DoEmpty();
+        else if (IsVerb(verb, Verbs::EditTable) || IsVerb(verb, Verbs::ViewVirtual))
+            DoEdit();
+        else if (IsVerb(verb, Verbs::RenameTable))
+            DoRename();
+        else if (IsVerb(verb, Verbs::Reindex))
+            DoReindex();
+        else if (IsVerb(verb, Verbs::DropTables))
+            DoDropSelected();
+        else if (IsVerb(verb, Verbs::EmptyTables))
+            DoEmptySelected();
+        else if (IsVerb(verb, Verbs::RefreshFields))
+            RefreshChildren();
+        else if (IsVerb(verb, Verbs::AnalyzeTable))
+            DoAnalyze();
+        else if (IsVerb(verb, Verbs::QueryData))
+            OpenQuery(this, fTableName);
+    });
+}
+
+void TTableNode::Edit() {
+    Guarded([&] {
+        if (IsVirtual() || ValidateVerb(Verb(Verbs::EditTable)))
+            DoEdit();
+        else
+            TNodeObject::Edit();
+    });
+}
+
+void TTableNode::Delete() {
+    Guarded([&] {
+        if (SelectedCount() > 1 && ValidateVerb(Verb(Verbs::DropTables)))
+            DoDropSelected();
+        else if (ValidateVerb(Verb(Verbs::DropTable)))
+            DoDrop();
+    });
+}
+
+void TTableNode::RefreshChildren() {
+    RefreshFields(this, fTableName, true);
+}
+
+void TTableNode::DoEdit() {
+    const TObjectEditorKind kind = IsVirtual() ? oekVirtualTable : oekTable;
+    if (FindOpenObjectEditor(fDatabase, kind, fTableName, DatabaseName())) return;
+    const QString sql = fDatabase->GetSQL(fTableName, QStringLiteral("table"), DatabaseName());
+    if (IsVirtual())
+        NodeDialogs().ShowVirtualTableEditor(sql, fDatabase, DatabaseName());
+    else
+        NodeDialogs().ShowTableEditor(sql, fDatabase, DatabaseName());
+}
+
+void TTableNode::DoDrop() {
+    const QString quoted = GetQuotedName(fTableName);
+    if (!MsgWarningYesNo(Tr("Delete table %1?").arg(quoted))) return;
+    TBkSqlite3DB* db = fDatabase;
+    db->DropTable(quoted);
+    DeleteNode(Node()); // this object is gone from here on
+    RefreshDbNodes(db, rmDb);
+}
+
+void TTableNode::DoDropSelected() {
+    DropSelected<TTableNode>(this, "Delete all selected tables?", {rmDb}, &TBkSqlite3DB::DropTable,
+                             &TTableNode::TableName);
+}
+
+void TTableNode::DoEmpty() {
+    const QString quoted = GetQuotedName(fTableName);
+    if (!MsgWarningYesNo(Tr("Empty TABLE %1").arg(quoted))) return;
+    fDatabase->EmptyTable(quoted);
+    MsgInformation(Tr("Empty Table %1 Ok!").arg(quoted));
+}
+
+void TTableNode::DoEmptySelected() {
+    if (!MsgWarningYesNo(Tr("Empty all selected tables?"))) return;
+    for (TTableNode* node : SelectedOf<TTableNode>(SelectedNodes()))
+        fDatabase->EmptyTable(node->GetQuotedName(node->TableName()));
+    MsgInformation(Tr("Empty Tables Ok!"));
+}
+
+void TTableNode::DoAnalyze() {
+    const QString quoted = GetQuotedName(fTableName);
+    if (!MsgWarningYesNo(Tr("Analyze %1").arg(quoted))) return;
+    fDatabase->AnalyzeTable(quoted);
+    MsgInformation(Tr("Analyze %1 Ok!").arg(quoted));
+}
+
+void TTableNode::DoRename() {
+    QString newName;
+    if (!NodeDialogs().ShowRenameForm(Tr("Enter new name for Table %1").arg(fTableName), fTableName, newName))
+        return;
+    fDatabase->RenameTable(GetQuotedName(fTableName), newName);
+    fTableName = newName;
+    Invalidate();
+    if (TNodeObject* folder = ParentNode()) folder->Sort();
+}
+
+void TTableNode::DoReindex() {
+    const QString quoted = GetQuotedName(fTableName);
+    fDatabase->ReIndex(quoted);
+    MsgInformation(Tr("Reindex %1 Ok!").arg(quoted));
+}
+
+// ---- views --------------------------------------------------------------------------
+
+int TViewNode::GetImageIndex(int) {
+    return TBkSqlite3DB::IsTempObj(DatabaseName()) ? 18 : 17;
+}
+
+TNodeStates TViewNode::GetNodeStates() {
+    return TBkSqlite3DB::IsTempObj(DatabaseName()) ? TNodeStates{nsTemp} : TNodeStates{};
+}
+
+QString TViewNode::GetInformation() {
+    return TBkSqlite3DB::IsTempObj(DatabaseName()) ? Tr("Temporary View") : Tr("Physical View");
+}
+
+QString TViewNode::GetSql(TSqlType sqlType) {
+    return sqlType == stDrop ? DropStatement("Drop View If Exists ", fViewName) : QString();
+}
+
+void TViewNode::FillVerbs(QStringList& verbs) {
+    if (SelectedCount() >= 2) {
+        verbs << Verb(Verbs::DropViews);
+        return;
+    }
+    verbs << Verb(Verbs::RefreshFields) << Verb(Verbs::EditView) << Verb(Verbs::Separator)
+          << Verb(Verbs::DropView) << Verb(Verbs::QueryData);
+}
+
+void TViewNode::ExecuteVerb(const QString& verb) {
+    Guarded([&] {
+        if (IsVerb(verb, Verbs::EditView))
+            DoEdit();
+        else if (IsVerb(verb, Verbs::QueryData))
+            OpenQuery(this, fViewName);
+        else if (IsVerb(verb, Verbs::DropView))
+            DoDrop();
+        else if (IsVerb(verb, Verbs::DropViews))
+            DropSelected<TViewNode>(this, "Delete all selected views?", {rmView, rmTrigger, rmAttach},
+                                    &TBkSqlite3DB::DropView, &TViewNode::ViewName);
+        else if (IsVerb(verb, Verbs::RefreshFields))
+            RefreshChildren();
+    });
+}
+
+void TViewNode::Edit() {
+    Guarded([&] { DoEdit(); });
+}
+
+void TViewNode::Delete() {
+    Guarded([&] {
+        if (SelectedCount() >= 2)
+            DropSelected<TViewNode>(this, "Delete all selected views?", {rmView, rmTrigger, rmAttach},
+                                    &TBkSqlite3DB::DropView, &TViewNode::ViewName);
+        else
+            DoDrop();
+    });
+}
+
+void TViewNode::RefreshChildren() {
+    RefreshFields(this, fViewName, false);
+}
+
+void TViewNode::DoEdit() {
+    if (FindOpenObjectEditor(fDatabase, oekView, fViewName, DatabaseName())) return;
+    NodeDialogs().ShowViewEditor(fDatabase->GetSQL(fViewName, QStringLiteral("view"), DatabaseName()),
+                                 fDatabase, DatabaseName());
+}
+
+void TViewNode::DoDrop() {
+    const QString quoted = GetQuotedName(fViewName);
+    if (!MsgWarningYesNo(Tr("Delete view %1?").arg(quoted))) return;
+    TBkSqlite3DB* db = fDatabase;
+    db->DropView(quoted);
+    DeleteNode(Node()); // this object is gone from here on
+    RefreshDbNodes(db, rmTrigger);
+    RefreshDbNodes(db, rmAttach);
+}
+
+// ---- triggers -----------------------------------------------------------------------
+
+int TTriggerNode::GetImageIndex(int) {
+    return TBkSqlite3DB::IsTempObj(DatabaseName()) ? 22 : 21;
+}
+
+TNodeStates TTriggerNode::GetNodeStates() {
+    return TBkSqlite3DB::IsTempObj(DatabaseName()) ? TNodeStates{nsTemp} : TNodeStates{};
+}
+
+QString TTriggerNode::GetInformation() {
+    return TBkSqlite3DB::IsTempObj(DatabaseName()) ? Tr("Temporary Trigger") : Tr("Physical Trigger");
+}
+
+QString TTriggerNode::GetSql(TSqlType sqlType) {
+    return sqlType == stDrop ? DropStatement("Drop Trigger If Exists ", fTriggerName) : QString();
+}
+
+void TTriggerNode::FillVerbs(QStringList& verbs) {
+    if (SelectedCount() >= 2) {
+        verbs << Verb(Verbs::DropTriggers);
+        return;
+    }
+    verbs << Verb(Verbs::EditTrigger) << Verb(Verbs::Separator) << Verb(Verbs::DropTrigger);
+}
+
+void TTriggerNode::ExecuteVerb(const QString& verb) {
+    Guarded([&] {
+        if (IsVerb(verb, Verbs::EditTrigger))
+            DoEdit();
+        else if (IsVerb(verb, Verbs::DropTrigger))
+            DoDrop();
+        else if (IsVerb(verb, Verbs::DropTriggers))
+            DropSelected<TTriggerNode>(this, "Delete all selected triggers?", {rmTrigger, rmAttach},
+                                       &TBkSqlite3DB::DropTrigger, &TTriggerNode::TriggerName);
+    });
+}
+
+void TTriggerNode::Edit() {
+    Guarded([&] { DoEdit(); });
+}
+
+void TTriggerNode::Delete() {
+    Guarded([&] {
+        if (SelectedCount() >= 2)
+            DropSelected<TTriggerNode>(this, "Delete all selected triggers?", {rmTrigger, rmAttach},
+                                       &TBkSqlite3DB::DropTrigger, &TTriggerNode::TriggerName);
+        else
+            DoDrop();
+    });
+}
+
+void TTriggerNode::DoEdit() {
+    if (FindOpenObjectEditor(fDatabase, oekTrigger, fTriggerName, DatabaseName())) return;
+    NodeDialogs().ShowTriggerEditor(
+        fDatabase->GetSQL(fTriggerName, QStringLiteral("trigger"), DatabaseName()), fDatabase,
+        DatabaseName());
+}
+
+void TTriggerNode::DoDrop() {
+    const QString quoted = GetQuotedName(fTriggerName);
+    if (!MsgWarningYesNo(Tr("Delete trigger %1?").arg(quoted))) return;
+    fDatabase->DropTrigger(quoted);
+    DeleteNode(Node()); // this object is gone from here on
+}
+
+// ---- indexes ------------------------------------------------------------------------
+
+int TIndexNode::GetImageIndex(int) {
+    if (fIsSysIndex) return 24;
+    if (TBkSqlite3DB::IsTempObj(DatabaseName())) return 25;
+    return 23;
+}
+
+TNodeStates TIndexNode::GetNodeStates() {
+    if (fIsSysIndex) return {nsSystem};
+    if (TBkSqlite3DB::IsTempObj(DatabaseName())) return {nsTemp};
+    return {};
+}
+
+QString TIndexNode::GetInformation() {
+    if (fIsSysIndex) return Tr("System Index");
+    if (TBkSqlite3DB::IsTempObj(DatabaseName())) return Tr("Temporary Index");
+    return Tr("Physical Index");
+}
+
+QString TIndexNode::GetSql(TSqlType sqlType) {
+    return sqlType == stDrop ? DropStatement("Drop Index  If Exists ", fIndexName) : QString();
+}
+
+bool TIndexNode::CanDrop() {
+    return ValidateVerb(Verb(Verbs::DropIndex));
+}
+
+void TIndexNode::FillVerbs(QStringList& verbs) {
+    if (SelectedCount() >= 2) {
+        verbs << Verb(Verbs::DropIndices);
+        return;
+    }
+    verbs << Verb(fIsSysIndex ? Verbs::ViewIndex : Verbs::EditIndex) << Verb(Verbs::Separator)
+          << Verb(Verbs::DropIndex) << Verb(Verbs::Reindex);
+}
+
+bool TIndexNode::ValidateVerb(const QString& verb) {
+    if (IsVerb(verb, Verbs::EditIndex) || IsVerb(verb, Verbs::ViewIndex) || IsVerb(verb, Verbs::Reindex))
+        return true;
+    if (IsVerb(verb, Verbs::DropIndices)) return AllSelectionDropable();
+    return !fIsSysIndex;
+}
+
+void TIndexNode::ExecuteVerb(const QString& verb) {
+    Guarded([&] {
+        if (IsVerb(verb, Verbs::EditIndex) || IsVerb(verb, Verbs::ViewIndex)) {
+            DoEdit();
+        } else if (IsVerb(verb, Verbs::Reindex)) {
+            const QString quoted = GetQuotedName(fIndexName);
+            fDatabase->ReIndex(quoted);
+            MsgInformation(Tr("Reindex %1 Ok!").arg(quoted));
+        } else if (IsVerb(verb, Verbs::DropIndices)) {
+            DropSelected<TIndexNode>(this, "Delete all selected indices?", {rmIndex, rmAttach},
+                                     &TBkSqlite3DB::DropIndex, &TIndexNode::IndexName);
+        } else if (IsVerb(verb, Verbs::DropIndex)) {
+            DoDrop();
+        }
+    });
+}
+
+void TIndexNode::Edit() {
+    Guarded([&] { DoEdit(); });
+}
+
+void TIndexNode::Delete() {
+    Guarded([&] {
+        if (SelectedCount() > 1 && ValidateVerb(Verb(Verbs::DropIndices)))
+            DropSelected<TIndexNode>(this, "Delete all selected indices?", {rmIndex, rmAttach},
+                                     &TBkSqlite3DB::DropIndex, &TIndexNode::IndexName);
+        else if (ValidateVerb(Verb(Verbs::DropIndex)))
+            DoDrop();
+    });
+}
+
+void TIndexNode::DoEdit() {
+    if (FindOpenObjectEditor(fDatabase, oekIndex, fIndexName, DatabaseName())) return;
+    if (fIsSysIndex) {
+        NodeDialogs().ShowSystemIndex(fIndexName, fDatabase, DatabaseName());
+        return;
+    }
+    NodeDialogs().ShowIndexEditor(fDatabase->GetSQL(fIndexName, QStringLiteral("index"), DatabaseName()),
+                                  fDatabase, DatabaseName());
+}
+
+void TIndexNode::DoDrop() {
+    const QString quoted = GetQuotedName(fIndexName);
+    if (!MsgWarningYesNo(Tr("Delete index %1?").arg(quoted))) return;
+    fDatabase->DropIndex(quoted);
+    DeleteNode(Node()); // this object is gone from here on
+}
+
+// ---- collations ---------------------------------------------------------------------
+
+void TCollationNode::FillVerbs(QStringList& verbs) {
+    verbs << Verb(Verbs::ReindexCollation);
+}
+
+void TCollationNode::ExecuteVerb(const QString&) {
+    Guarded(
+        [&] {
+            fDatabase->ReIndex(QuoteIdentifier(fCollationName));
+            MsgInformation(Tr("Reindex Collation Ok!"));
+        },
+        "ERROR:%1");
+}

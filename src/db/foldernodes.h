@@ -1,0 +1,241 @@
+// The folders below a database node (Tables, Views, Triggers, Indices,
+// Collations), their object nodes and the field nodes of tables and views,
+// with the verbs of each object kind. A folder and its objects share the
+// folder's connection and schema name (DatabaseName).
+#pragma once
+
+#include "db/nodeobject.h"
+
+#include <QString>
+#include <QStringList>
+
+// ---- folders ---------------------------------------------------------------------
+
+class TTablesNode : public TNodeObject {
+public:
+    QString GetCaption(int columnIndex) override;
+    int GetImageIndex(int) override { return 16; }
+    TNodeStates GetNodeStates() override { return {nsNodes}; }
+    void ExecuteVerb(const QString& verb) override;
+    void RefreshChildren() override;
+
+protected:
+    void FillVerbs(QStringList& verbs) override;
+};
+
+class TViewsNode : public TNodeObject {
+public:
+    QString GetCaption(int columnIndex) override;
+    int GetImageIndex(int) override { return 16; }
+    TNodeStates GetNodeStates() override { return {nsNodes}; }
+    void ExecuteVerb(const QString& verb) override;
+    void RefreshChildren() override;
+
+protected:
+    void FillVerbs(QStringList& verbs) override;
+};
+
+class TTriggersNode : public TNodeObject {
+public:
+    QString GetCaption(int columnIndex) override;
+    int GetImageIndex(int) override { return 16; }
+    TNodeStates GetNodeStates() override { return {nsNodes}; }
+    void ExecuteVerb(const QString& verb) override;
+    void RefreshChildren() override;
+
+protected:
+    void FillVerbs(QStringList& verbs) override;
+};
+
+class TIndexesNode : public TNodeObject {
+public:
+    QString GetCaption(int columnIndex) override;
+    int GetImageIndex(int) override { return 16; }
+    TNodeStates GetNodeStates() override { return {nsNodes}; }
+    void ExecuteVerb(const QString& verb) override;
+    void RefreshChildren() override;
+
+protected:
+    void FillVerbs(QStringList& verbs) override;
+};
+
+class TCollationsNode : public TNodeObject {
+public:
+    QString GetCaption(int columnIndex) override;
+    int GetImageIndex(int) override { return 16; }
+    TNodeStates GetNodeStates() override { return {nsNodes}; }
+    void ExecuteVerb(const QString& verb) override;
+    void RefreshChildren() override;
+
+protected:
+    void FillVerbs(QStringList& verbs) override;
+};
+
+// ---- objects ---------------------------------------------------------------------
+
+class TTableNode : public TNodeObject {
+public:
+    QString TableName() const { return fTableName; }
+    void SetTableName(const QString& value) { fTableName = value; }
+    TNodeStates NodeStates() const { return fNodeStates; }
+    void SetNodeStates(TNodeStates value) { fNodeStates = value; }
+    void SetObjectName(const QString& name) override { fTableName = name; }
+
+    // System, else virtual, else temporary, else nothing.
+    void InitNodeStates();
+    // The tables referenced by the table's foreign keys, one entry per key row.
+    void GetForeignTables(QStringList& list);
+
+    QString GetCaption(int) override { return fTableName; }
+    int GetImageIndex(int columnIndex) override;
+    TNodeStates GetNodeStates() override { return fNodeStates; }
+    bool HasOrder() override { return true; }
+    QString GetInformation() override;
+    QString GetSql(TSqlType sqlType) override;
+    bool CanDrop() override;
+    bool ValidateVerb(const QString& verb) override;
+    void ExecuteVerb(const QString& verb) override;
+    void Edit() override;
+    void Delete() override;
+    void RefreshChildren() override;
+
+protected:
+    void FillVerbs(QStringList& verbs) override;
+
+private:
+    bool IsSystem() const { return fNodeStates.Contains(nsSystem); }
+    bool IsVirtual() const { return fNodeStates.Contains(nsVirtual); }
+    void DoEdit();
+    void DoDrop();
+    void DoDropSelected();
+    void DoEmpty();
+    void DoEmptySelected();
+    void DoAnalyze();
+    void DoRename();
+    void DoReindex();
+
+    QString fTableName;
+    TNodeStates fNodeStates;
+};
+
+class TViewNode : public TNodeObject {
+public:
+    QString ViewName() const { return fViewName; }
+    void SetViewName(const QString& value) { fViewName = value; }
+    void SetObjectName(const QString& name) override { fViewName = name; }
+
+    QString GetCaption(int) override { return fViewName; }
+    int GetImageIndex(int columnIndex) override;
+    TNodeStates GetNodeStates() override;
+    bool HasOrder() override { return true; }
+    QString GetInformation() override;
+    QString GetSql(TSqlType sqlType) override;
+    bool CanDrop() override { return true; }
+    void ExecuteVerb(const QString& verb) override;
+    void Edit() override;
+    void Delete() override;
+    void RefreshChildren() override;
+
+protected:
+    void FillVerbs(QStringList& verbs) override;
+
+private:
+    void DoEdit();
+    void DoDrop();
+    QString fViewName;
+};
+
+class TTriggerNode : public TNodeObject {
+public:
+    QString TriggerName() const { return fTriggerName; }
+    void SetTriggerName(const QString& value) { fTriggerName = value; }
+    void SetObjectName(const QString& name) override { fTriggerName = name; }
+
+    QString GetCaption(int) override { return fTriggerName; }
+    int GetImageIndex(int columnIndex) override;
+    TNodeStates GetNodeStates() override;
+    bool HasOrder() override { return true; }
+    QString GetInformation() override;
+    QString GetSql(TSqlType sqlType) override;
+    bool CanDrop() override { return true; }
+    void ExecuteVerb(const QString& verb) override;
+    void Edit() override;
+    void Delete() override;
+
+protected:
+    void FillVerbs(QStringList& verbs) override;
+
+private:
+    void DoEdit();
+    void DoDrop();
+    QString fTriggerName;
+};
+
+class TIndexNode : public TNodeObject {
+public:
+    QString IndexName() const { return fIndexName; }
+    void SetIndexName(const QString& value) { fIndexName = value; }
+    bool IsSysIndex() const { return fIsSysIndex; }
+    void SetIsSysIndex(bool value) { fIsSysIndex = value; }
+    void SetObjectName(const QString& name) override { fIndexName = name; }
+
+    QString GetCaption(int) override { return fIndexName; }
+    int GetImageIndex(int columnIndex) override;
+    TNodeStates GetNodeStates() override;
+    bool HasOrder() override { return true; }
+    QString GetInformation() override;
+    QString GetSql(TSqlType sqlType) override;
+    bool CanDrop() override;
+    bool ValidateVerb(const QString& verb) override;
+    void ExecuteVerb(const QString& verb) override;
+    void Edit() override;
+    void Delete() override;
+
+protected:
+    void FillVerbs(QStringList& verbs) override;
+
+private:
+    void DoEdit();
+    void DoDrop();
+    QString fIndexName;
+    bool fIsSysIndex = false;
+};
+
+class TCollationNode : public TNodeObject {
+public:
+    QString CollationName() const { return fCollationName; }
+    void SetCollationName(const QString& value) { fCollationName = value; }
+    void SetObjectName(const QString& name) override { fCollationName = name; }
+
+    QString GetCaption(int) override { return fCollationName; }
+    int GetImageIndex(int) override { return 29; }
+    bool HasOrder() override { return true; }
+    void ExecuteVerb(const QString& verb) override;
+
+protected:
+    void FillVerbs(QStringList& verbs) override;
+
+private:
+    QString fCollationName;
+};
+
+class TFieldNode : public TNodeObject {
+public:
+    QString FieldName() const { return fFieldName; }
+    void SetFieldName(const QString& value) { fFieldName = value; }
+    bool IsPK() const { return fIsPK; }
+    void SetIsPK(bool value) { fIsPK = value; }
+    void SetObjectName(const QString& name) override { fFieldName = name; }
+
+    QString GetCaption(int) override { return fFieldName; }
+    int GetImageIndex(int) override { return fIsPK ? 33 : 30; }
+    TNodeStates GetNodeStates() override { return {nsFields}; }
+
+private:
+    QString fFieldName;
+    bool fIsPK = false;
+};
+
+// Hides a new table, view, trigger or index node when the tree hides its
+// kind (system or temporary objects).
+void UpdateVisible(TNodeObject* node);
