@@ -1,11 +1,48 @@
 #include "forms.h"
 
+#include <QDockWidget>
+
 namespace {
 QPointer<QWidget> gMainWindow;
 QPointer<QMdiArea> gMdiArea;
 } // namespace
 
-QWidget* ApplicationMainWindow() { return gMainWindow; }
-void SetApplicationMainWindow(QWidget* window) { gMainWindow = window; }
-QMdiArea* ApplicationMdiArea() { return gMdiArea; }
-void SetApplicationMdiArea(QMdiArea* area) { gMdiArea = area; }
+QWidget* ApplicationMainWindow() {
+    return gMainWindow;
+}
+void SetApplicationMainWindow(QWidget* window) {
+    gMainWindow = window;
+}
+QMdiArea* ApplicationMdiArea() {
+    return gMdiArea;
+}
+void SetApplicationMdiArea(QMdiArea* area) {
+    gMdiArea = area;
+}
+
+bool IsFormWidget(const QWidget* widget) {
+    if (!widget) return false;
+    if (widget->isWindow()) return true;
+    const QWidget* parent = widget->parentWidget();
+    return qobject_cast<const QMdiSubWindow*>(parent) || qobject_cast<const QDockWidget*>(parent);
+}
+
+QList<QWidget*> ScreenForms() {
+    QList<QWidget*> forms;
+    QList<QWidget*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = widget->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
+        if (qobject_cast<QMdiSubWindow*>(widget)) continue;
+        windows << widget;
+    }
+    forms << windows;
+    for (QWidget* window : windows) {
+        for (QMdiArea* area : window->findChildren<QMdiArea*>())
+            for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
+                if (sub->widget()) forms << sub->widget();
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+            if (dock->widget()) forms << dock->widget();
+    }
+    return forms;
+}

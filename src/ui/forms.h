@@ -18,6 +18,13 @@ void SetApplicationMainWindow(QWidget* window);
 QMdiArea* ApplicationMdiArea();
 void SetApplicationMdiArea(QMdiArea* area);
 
+// A form: a window of its own, an MDI child's widget or a docked window's widget.
+bool IsFormWidget(const QWidget* widget);
+
+// Every open form: the top-level windows (menus and tool tips excluded), the
+// MDI children and the docked windows, in that order.
+QList<QWidget*> ScreenForms();
+
 // Creates a T owned by the main window, shows it modally and frees it again,
 // whatever happened. Returns the modal result.
 template <class T> int ShowModalForm() {
@@ -57,14 +64,11 @@ template <class T> T* ShowFormModeless() {
 template <class T> T* FindForm() {
     if (QMdiArea* area = ApplicationMdiArea())
         for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
-            if (T* form = qobject_cast<T*>(sub->widget()))
-                return form;
+            if (T* form = qobject_cast<T*>(sub->widget())) return form;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (T* form = qobject_cast<T*>(widget))
-            return form;
+        if (T* form = qobject_cast<T*>(widget)) return form;
         if (T* child = widget->findChild<T*>(QString(), Qt::FindDirectChildrenOnly))
-            if (child->isWindow())
-                return child;
+            if (child->isWindow()) return child;
     }
     return nullptr;
 }

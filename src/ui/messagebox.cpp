@@ -10,7 +10,8 @@ void TMessageBoxSink::Error(const QString& text) {
 }
 
 void TMessageBoxSink::Information(const QString& text) {
-    QMessageBox::information(ApplicationMainWindow(), QCoreApplication::translate("messages", "Information"), text);
+    QMessageBox::information(ApplicationMainWindow(), QCoreApplication::translate("messages", "Information"),
+                             text);
 }
 
 bool TMessageBoxSink::WarningYesNo(const QString& text) {
