@@ -14,7 +14,7 @@ function(corvale_add_catalogues target po_root out_root)
     add_custom_command(
       OUTPUT "${mo}"
       COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_root}/${lang}/LC_MESSAGES"
-      COMMAND "${MSGFMT_EXECUTABLE}" --check -o "${mo}" "${po}"
+      COMMAND "${MSGFMT_EXECUTABLE}" --check-format -o "${mo}" "${po}"
       DEPENDS "${po}"
       COMMENT "Compiling the ${lang} catalogue")
     list(APPEND outputs "${mo}")

@@ -22,7 +22,11 @@ void SetApplicationMdiArea(QMdiArea* area) {
 
 bool IsFormWidget(const QWidget* widget) {
     if (!widget) return false;
-    if (widget->isWindow()) return true;
+    if (widget->isWindow()) {
+        // Menus and tool tips are windows of their own but belong to their form.
+        const Qt::WindowType type = widget->windowType();
+        return type != Qt::Popup && type != Qt::ToolTip;
+    }
     const QWidget* parent = widget->parentWidget();
     return qobject_cast<const QMdiSubWindow*>(parent) || qobject_cast<const QDockWidget*>(parent);
 }

@@ -41,9 +41,7 @@ private slots:
         SetApplicationMdiArea(area_);
         main_->show();
     }
-    void cleanup() {
-        main_.reset();
-    }
+    void cleanup() { main_.reset(); }
 
     void modalFormIsFreedAndGivesItsResult() {
         QCOMPARE(ShowModalForm<ModalDialog>(), 42);
