@@ -5,6 +5,7 @@
 #pragma once
 
 #include "lib/exception.h"
+#include "syntaxer/syntaxer.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,13 +60,9 @@ public:
 // ---------------------------------------------------------------------------
 // Syntaxer binding
 
-// The two entry points the editors use, with the library's calling shapes.
-struct SyntaxErrorInfo;
-struct ParenthesisInfo;
-struct AliasScopeInfo;
-using TSyntaxCheckFunc = int (*)(int, const char*, int, int, int*, SyntaxErrorInfo**, int*, ParenthesisInfo**,
-                                 int*, AliasScopeInfo**);
-using TFreeAllocateMemFunc = int (*)(void**);
+// The two entry points the editors use, with the library's own shapes.
+using TSyntaxCheckFunc = SyntaxCheckFn;
+using TFreeAllocateMemFunc = FreeAllocateMemFn;
 
 class ESyntaxerError : public Exception {
 public:
