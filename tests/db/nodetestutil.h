@@ -10,6 +10,8 @@
 #include "lib/configuration.h"
 #include "lib/messages.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -197,5 +199,29 @@ private:
     bool fHadSaved = false;
     std::unique_ptr<TConfigurationScope> fScope;
 };
+
+// Runs the sqlcipher shell on the database with the script on standard input;
+// returns standard output, trimmed. exitCode gets the status.
+inline QString RunShell(const QString& database, const QString& script, int* exitCode = nullptr) {
+    QProcess process;
+    process.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), database});
+    process.write(script.toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    if (exitCode) *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Builds the Chinook sample in the folder; empty when the sample is missing.
+inline QString BuildChinook(const QString& dir) {
+    const QString fixtures = qEnvironmentVariable("CORVALE_FIXTURES");
+    if (fixtures.isEmpty()) return QString();
+    QFile script(fixtures + QStringLiteral("/Chinook_Sqlite.sql"));
+    if (!script.open(QIODevice::ReadOnly)) return QString();
+    const QString path = dir + QStringLiteral("/chinook.db");
+    int rc = 0;
+    RunShell(path, QString::fromUtf8(script.readAll()), &rc);
+    return rc == 0 ? path : QString();
+}
 
 } // namespace nodetest
