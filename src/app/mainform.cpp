@@ -3,6 +3,8 @@
 #include "aboutform.h"
 #include "explorerplaceholder.h"
 
+#include "db/dbnoderegistry.h"
+#include "db/dmglobal.h"
 #include "lib/fileassoc.h"
 #include "lib/messages.h"
 #include "lib/utils.h"
@@ -704,6 +706,7 @@ void TSqliteForm::Retranslate() {
 void TSqliteForm::BroadcastConfigChange(TConfigurationChangeType changeType) {
     for (QWidget* form : ScreenForms())
         if (auto* listener = dynamic_cast<IConfiguration*>(form)) listener->RefreshConfig(changeType);
+    if (TdmGlobal* dm = dmGlobal()) dm->RefreshConfig(changeType);
 }
 
 void TSqliteForm::EncodingChanged(int index) {
@@ -711,8 +714,11 @@ void TSqliteForm::EncodingChanged(int index) {
     RunUserAction([index] {
         TConfiguration* config = Configuration();
         if (!config) return;
-        config->GeneralOptions()->SetEncoding(static_cast<TEncodingMap>(index));
+        const auto encoding = static_cast<TEncodingMap>(index);
+        config->GeneralOptions()->SetEncoding(encoding);
         config->Save();
+        if (TdmGlobal* dm = dmGlobal()) dm->SqliteMapper()->SetEncoding(encoding);
+        RefreshOpenDbNodes();
         MsgInformation(Tr("You'd better close and reopen all the forms to take the encoding into effect!"));
     });
 }

@@ -3,6 +3,7 @@
 #include "mainform.h"
 
 #include "components/asqlite3db.h"
+#include "db/dmglobal.h"
 #include "lib/configuration.h"
 #include "lib/messages.h"
 #include "lib/utils.h"
@@ -165,6 +166,7 @@ int CorvaleMain(int argc, char** argv) {
     int result = 0;
     {
         TConfigurationScope configuration;
+        TdmGlobal dataModule; // before the main window, as its windows rely on it
         TSqliteForm mainForm;
         if (!first.isEmpty() && QFileInfo(first).isFile()) mainForm.SetInitDbFile(first);
         mainForm.show();

@@ -2,6 +2,7 @@
 // bounds, the language switch with the test catalogue, a missing Syntaxer,
 // the user-tools menu, the encoding box and the edit-command routing.
 #include "app/mainform.h"
+#include "db/dmglobal.h"
 #include "lib/messages.h"
 #include "ui/forms.h"
 
@@ -113,6 +114,12 @@ public:
     int count = 0;
 };
 
+class TOptionsListener : public QWidget, public IConfiguration {
+public:
+    void RefreshConfig(TConfigurationChangeType changeType) override { changes << changeType; }
+    QList<TConfigurationChangeType> changes;
+};
+
 const QStringList kAlways{"actExit",       "actViewExplorer", "actLanguages", "actEnglish", "actJapanese",
                           "actSimChinese", "actHelp",         "actHome",      "actBug",     "actAbout"};
 const QStringList kWindowCommands{"actCascade",  "actTileHorz", "actTileVert",
@@ -140,6 +147,7 @@ private slots:
     void userToolsMenu();
     void userToolRunsWithoutShell();
     void encodingChangeIsSavedAndReported();
+    void optionChangesAreBroadcast();
     void firstShowOffersTheCommandLineFile();
     void explorerDockAndViewCommand();
     void windowCommands();
@@ -591,16 +599,38 @@ void TestMainForm::userToolRunsWithoutShell() {
 }
 
 void TestMainForm::encodingChangeIsSavedAndReported() {
+    TdmGlobal dataModule;
+    QCOMPARE(dataModule.SqliteMapper()->Encoding(), emUnicode);
     fWindow = MakeWindow();
     QCOMPARE(fWindow->EncodingBox()->currentIndex(), 0);
     fWindow->EncodingBox()->setCurrentIndex(1);
     QCOMPARE(Options().Encoding(), emAnsi);
+    QCOMPARE(dataModule.SqliteMapper()->Encoding(), emAnsi);
     TConfiguration stored;
     stored.LoadFromFile(TConfiguration::GetConfigFile());
     QCOMPARE(stored.GeneralOptions()->Encoding(), emAnsi);
     QCOMPARE(fSink.infos,
              QStringList{QStringLiteral(
                  "You'd better close and reopen all the forms to take the encoding into effect!")});
+}
+
+void TestMainForm::optionChangesAreBroadcast() {
+    TdmGlobal dataModule;
+    fWindow = MakeWindow();
+    auto* first = new TOptionsListener;
+    fWindow->MdiArea()->addSubWindow(first)->show();
+    auto* second = new TOptionsListener;
+    fWindow->MdiArea()->addSubWindow(second)->show();
+    int moduleRefreshed = 0;
+    connect(&dataModule, &TdmGlobal::ConfigRefreshed, this, [&] {
+        // The data module comes after the windows.
+        QCOMPARE(second->changes.size(), 1);
+        ++moduleRefreshed;
+    });
+    fWindow->BroadcastConfigChange(cctAll);
+    QCOMPARE(first->changes, QList<TConfigurationChangeType>{cctAll});
+    QCOMPARE(second->changes, QList<TConfigurationChangeType>{cctAll});
+    QCOMPARE(moduleRefreshed, 1);
 }
 
 void TestMainForm::firstShowOffersTheCommandLineFile() {
