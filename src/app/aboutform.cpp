@@ -123,7 +123,7 @@ QList<TAboutLine> TAboutForm::AboutLines(const QString& fileVersion, const QStri
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutForm"));
-    setWindowTitle(QStringLiteral("About..."));
+    setWindowTitle(QString::fromUtf8(TrNoop("About...")));
     auto* layout = new QVBoxLayout(this);
     fScrollText = new TScrollText(this);
     fScrollText->setObjectName(QStringLiteral("ScrollText"));
@@ -137,7 +137,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     connect(lblUrl, &QLabel::linkActivated, this, [](const QString& url) { OpenDocument(url); });
     layout->addWidget(lblUrl);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    QPushButton* ok = buttons->addButton(QString::fromUtf8(TrNoop("OK")), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("btnOK"));
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -4,7 +4,7 @@
 
 TExplorerPlaceholder::TExplorerPlaceholder(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ExplorerForm"));
-    setWindowTitle(QStringLiteral("DB Explorer"));
+    setWindowTitle(QString::fromUtf8(TrNoop("DB Explorer")));
     setFocusPolicy(Qt::StrongFocus);
     TranslateComponent(this);
 }

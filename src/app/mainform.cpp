@@ -313,21 +313,21 @@ void TSqliteForm::CreateActions() {
         TEditOperation op;
     };
     const TEditCommand editCommands[] = {
-        {"actUndo", "Undo", "Edit", &IEditor::Undo, eoUndo},
-        {"actRedo", "Redo", "Edit", &IEditor::Redo, eoRedo},
-        {"actCut", "Cut", "Edit", &IEditor::Cut, eoCut},
-        {"actCopy", "Copy", "Edit", &IEditor::Copy, eoCopy},
-        {"actPaste", "Paste", "Edit", &IEditor::Paste, eoPaste},
-        {"actDelete", "Delete", "Edit", &IEditor::Delete, eoDelete},
-        {"actSelectAll", "SelectAll", "Edit", &IEditor::SelectAll, eoSelectAll},
-        {"actComment", "Comment", "Edit", &IEditor::Comment, eoComment},
-        {"actUncomment", "Uncomment", "Edit", &IEditor::Uncomment, eoUncomment},
-        {"actFind", "Find", "Search", &IEditor::Find, eoFind},
-        {"actReplace", "Replace", "Search", &IEditor::Replace, eoReplace},
-        {"actFindNext", "Find Next", "Search", &IEditor::FindNext, eoFindNext},
-        {"actFindPrev", "Find Previous", "Search", &IEditor::FindPrev, eoFindPrev},
-        {"actGotoLine", "Go to Line Number...", "Search", &IEditor::GotoLine, eoGotoLine},
-        {"actPrint", "Print", "Print", &IEditor::Print, eoPrint},
+        {"actUndo", TrNoop("Undo"), "Edit", &IEditor::Undo, eoUndo},
+        {"actRedo", TrNoop("Redo"), "Edit", &IEditor::Redo, eoRedo},
+        {"actCut", TrNoop("Cut"), "Edit", &IEditor::Cut, eoCut},
+        {"actCopy", TrNoop("Copy"), "Edit", &IEditor::Copy, eoCopy},
+        {"actPaste", TrNoop("Paste"), "Edit", &IEditor::Paste, eoPaste},
+        {"actDelete", TrNoop("Delete"), "Edit", &IEditor::Delete, eoDelete},
+        {"actSelectAll", TrNoop("SelectAll"), "Edit", &IEditor::SelectAll, eoSelectAll},
+        {"actComment", TrNoop("Comment"), "Edit", &IEditor::Comment, eoComment},
+        {"actUncomment", TrNoop("Uncomment"), "Edit", &IEditor::Uncomment, eoUncomment},
+        {"actFind", TrNoop("Find"), "Search", &IEditor::Find, eoFind},
+        {"actReplace", TrNoop("Replace"), "Search", &IEditor::Replace, eoReplace},
+        {"actFindNext", TrNoop("Find Next"), "Search", &IEditor::FindNext, eoFindNext},
+        {"actFindPrev", TrNoop("Find Previous"), "Search", &IEditor::FindPrev, eoFindPrev},
+        {"actGotoLine", TrNoop("Go to Line Number..."), "Search", &IEditor::GotoLine, eoGotoLine},
+        {"actPrint", TrNoop("Print"), "Print", &IEditor::Print, eoPrint},
     };
     for (const TEditCommand& c : editCommands) {
         auto run = c.run;
@@ -365,9 +365,9 @@ void TSqliteForm::CreateActions() {
     AddAction("actLanguages", "Languages", "Options", nullptr, always);
     fLanguageGroup = new QActionGroup(this);
     fLanguageGroup->setExclusive(true);
-    const char* languages[][2] = {{"actEnglish", "English"},
-                                  {"actJapanese", "Japanese(日本語)"},
-                                  {"actSimChinese", "Simple Chinese(中文)"}};
+    const char* languages[][2] = {{"actEnglish", TrNoop("English")},
+                                  {"actJapanese", TrNoop("Japanese(日本語)")},
+                                  {"actSimChinese", TrNoop("Simple Chinese(中文)")}};
     for (int tag = 0; tag < 3; ++tag) {
         QAction* action = AddAction(
             languages[tag][0], languages[tag][1], "Options", [this, tag] { SwitchLanguage(tag); }, always);
@@ -511,7 +511,7 @@ void TSqliteForm::CreateMenus() {
 
     QMenu* options = menu("mnuOptions", "&Options");
     item(options, "&Options", "actOptions");
-    QMenu* languages = options->addMenu(QStringLiteral("&Languages"));
+    QMenu* languages = options->addMenu(QString::fromUtf8(TrNoop("&Languages")));
     languages->setObjectName(QStringLiteral("mnuLanguages"));
     item(languages, "&English", "actEnglish");
     item(languages, "Japanese(日本語)(&J)", "actJapanese");
@@ -561,7 +561,7 @@ void TSqliteForm::CreateToolBar() {
     button("actUndo", QStringLiteral("edit-undo"), s->standardIcon(QStyle::SP_ArrowBack));
     button("actRedo", QStringLiteral("edit-redo"), s->standardIcon(QStyle::SP_ArrowForward));
     bar->addSeparator();
-    auto* label = new QLabel(QStringLiteral("Data Encoding:"), bar);
+    auto* label = new QLabel(QString::fromUtf8(TrNoop("Data Encoding:")), bar);
     label->setObjectName(QStringLiteral("lblEncoding"));
     label->setContentsMargins(4, 0, 4, 0);
     bar->addWidget(label);

@@ -1,6 +1,7 @@
 #include "editorutils.h"
 
 #include "lib/configuration.h"
+#include "translate.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -56,7 +57,7 @@ void LoadSyntaxerLibrary() {
 
 void LoadSyntaxerLibrary(const QString& libraryFile) {
     if (gSyntaxer.handle) return;
-    const QString message = QStringLiteral("Can not load Syntaxer DLL!");
+    const QString message = Tr("Can not load Syntaxer DLL!");
     // A bare name would make dlopen search the library path: only an absolute path is taken.
     if (!QFileInfo(libraryFile).isAbsolute()) throw ESyntaxerError(message);
     void* handle = dlopen(QFile::encodeName(libraryFile).constData(), RTLD_NOW | RTLD_LOCAL);

@@ -1,21 +1,21 @@
 #include "messagebox.h"
 
 #include "forms.h"
+#include "translate.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 
 void TMessageBoxSink::Error(const QString& text) {
-    QMessageBox::critical(ApplicationMainWindow(), QCoreApplication::translate("messages", "Error"), text);
+    QMessageBox::critical(ApplicationMainWindow(), Tr("Error"), text);
 }
 
 void TMessageBoxSink::Information(const QString& text) {
-    QMessageBox::information(ApplicationMainWindow(), QCoreApplication::translate("messages", "Information"),
-                             text);
+    QMessageBox::information(ApplicationMainWindow(), Tr("Information"), text);
 }
 
 bool TMessageBoxSink::WarningYesNo(const QString& text) {
-    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("messages", "Warning"), text,
-                    QMessageBox::Yes | QMessageBox::No, ApplicationMainWindow());
+    QMessageBox box(QMessageBox::Question, Tr("Warning"), text, QMessageBox::Yes | QMessageBox::No,
+                    ApplicationMainWindow());
     return box.exec() == QMessageBox::Yes;
 }

@@ -159,12 +159,8 @@ QString CurrentLanguage() {
     return gLanguage;
 }
 
-QString Tr(const char* text) {
-    if (!text || !*text) return QString::fromUtf8(text);
-    return QString::fromUtf8(dgettext(kDomain, text));
-}
-
 QString Tr(const QString& text) {
+    if (text.isEmpty()) return text;
     const QByteArray utf8 = text.toUtf8();
     return Tr(utf8.constData());
 }

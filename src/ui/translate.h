@@ -42,7 +42,9 @@ void UseLanguage(const QString& code);
 QString CurrentLanguage();
 
 // The translation of an English text in the current language, the text
-// itself when the catalogue has none.
+// itself when the catalogue has none. Tr(const char*) is the database layer's
+// lookup (the node objects translate their verbs with it, db/nodeobject.h):
+// there is one lookup in the program, so it is declared here, not defined.
 QString Tr(const char* text);
 QString Tr(const QString& text);
 

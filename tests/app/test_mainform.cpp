@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
@@ -148,6 +149,7 @@ private slots:
     void userToolRunsWithoutShell();
     void encodingChangeIsSavedAndReported();
     void optionChangesAreBroadcast();
+    void fileTypesAreRegisteredAndRemoved();
     void firstShowOffersTheCommandLineFile();
     void explorerDockAndViewCommand();
     void windowCommands();
@@ -631,6 +633,27 @@ void TestMainForm::optionChangesAreBroadcast() {
     QCOMPARE(first->changes, QList<TConfigurationChangeType>{cctAll});
     QCOMPARE(second->changes, QList<TConfigurationChangeType>{cctAll});
     QCOMPARE(moduleRefreshed, 1);
+}
+
+void TestMainForm::fileTypesAreRegisteredAndRemoved() {
+    fWindow = MakeWindow(false);
+    const QString packages = fHome.path() + QStringLiteral("/data/mime/packages");
+    const auto globs = [&packages] {
+        QString all;
+        for (const QFileInfo& info : QDir(packages).entryInfoList(QDir::Files)) {
+            QFile file(info.filePath());
+            if (file.open(QIODevice::ReadOnly)) all += QString::fromUtf8(file.readAll());
+        }
+        return all;
+    };
+    fWindow->RegisterFileTypes({QStringLiteral("db3"), QStringLiteral("sqlite")});
+    QVERIFY(globs().contains(QStringLiteral("*.db3")));
+    QVERIFY(globs().contains(QStringLiteral("*.sqlite")));
+    QVERIFY(globs().contains(QStringLiteral("SQLite3 Database")));
+    QVERIFY(QFileInfo::exists(fHome.path() + QStringLiteral("/data/applications")));
+    fWindow->UnregisterFileTypes({QStringLiteral("db3")});
+    QVERIFY(!globs().contains(QStringLiteral("*.db3")));
+    QVERIFY(globs().contains(QStringLiteral("*.sqlite")));
 }
 
 void TestMainForm::firstShowOffersTheCommandLineFile() {

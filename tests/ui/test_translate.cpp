@@ -81,7 +81,7 @@ void TestTranslate::switchingLanguages() {
     QCOMPARE(Tr("Register Database"), QStringLiteral("データベースの登録"));
     QCOMPARE(Tr(QStringLiteral("Exit")), QStringLiteral("終了"));
     QCOMPARE(Tr("Not in the catalogue"), QStringLiteral("Not in the catalogue"));
-    QCOMPARE(Tr(""), QString());
+    QCOMPARE(Tr(QString()), QString());
     // A language without a catalogue shows the English texts.
     UseLanguage(QStringLiteral("de"));
     QCOMPARE(CurrentLanguage(), QStringLiteral("de"));
