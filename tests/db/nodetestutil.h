@@ -212,6 +212,12 @@ inline QString RunShell(const QString& database, const QString& script, int* exi
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+inline bool HasPlainHeader(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
 // Builds the Chinook sample in the folder; empty when the sample is missing.
 inline QString BuildChinook(const QString& dir) {
     const QString fixtures = qEnvironmentVariable("CORVALE_FIXTURES");

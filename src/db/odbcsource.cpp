@@ -1,0 +1,303 @@
+#include "db/odbcsource.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <QByteArray>
+
+#include <dlfcn.h>
+
+#include <functional>
+
+namespace {
+
+// The entry points of the driver manager that this unit uses.
+struct TOdbcApi {
+    decltype(&::SQLAllocHandle) AllocHandle = nullptr;
+    decltype(&::SQLFreeHandle) FreeHandle = nullptr;
+    decltype(&::SQLSetEnvAttr) SetEnvAttr = nullptr;
+    decltype(&::SQLDriverConnect) DriverConnect = nullptr;
+    decltype(&::SQLDisconnect) Disconnect = nullptr;
+    decltype(&::SQLTables) Tables = nullptr;
+    decltype(&::SQLColumns) Columns = nullptr;
+    decltype(&::SQLPrimaryKeys) PrimaryKeys = nullptr;
+    decltype(&::SQLStatistics) Statistics = nullptr;
+    decltype(&::SQLFetch) Fetch = nullptr;
+    decltype(&::SQLGetData) GetData = nullptr;
+    decltype(&::SQLGetDiagRec) GetDiagRec = nullptr;
+};
+
+// Loads the driver manager once, with local symbols; nullptr when it is missing.
+const TOdbcApi* OdbcApi() {
+    static const TOdbcApi* api = []() -> const TOdbcApi* {
+        void* handle = dlopen("libodbc.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return nullptr;
+        static TOdbcApi table;
+        bool ok = true;
+        auto bind = [&](auto& member, const char* name) {
+            member = reinterpret_cast<std::remove_reference_t<decltype(member)>>(dlsym(handle, name));
+            if (!member) ok = false;
+        };
+        bind(table.AllocHandle, "SQLAllocHandle");
+        bind(table.FreeHandle, "SQLFreeHandle");
+        bind(table.SetEnvAttr, "SQLSetEnvAttr");
+        bind(table.DriverConnect, "SQLDriverConnect");
+        bind(table.Disconnect, "SQLDisconnect");
+        bind(table.Tables, "SQLTables");
+        bind(table.Columns, "SQLColumns");
+        bind(table.PrimaryKeys, "SQLPrimaryKeys");
+        bind(table.Statistics, "SQLStatistics");
+        bind(table.Fetch, "SQLFetch");
+        bind(table.GetData, "SQLGetData");
+        bind(table.GetDiagRec, "SQLGetDiagRec");
+        return ok ? &table : nullptr;
+    }();
+    return api;
+}
+
+const TOdbcApi& Api() {
+    const TOdbcApi* api = OdbcApi();
+    if (!api) throw EOdbcError(QStringLiteral("Could not load the ODBC driver manager (libodbc.so.2)"));
+    return *api;
+}
+
+bool Succeeded(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+QString Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    QStringList texts;
+    const TOdbcApi* api = OdbcApi();
+    if (!api || !handle) return QString();
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR message[1024] = {};
+        SQLSMALLINT length = 0;
+        if (!Succeeded(
+                api->GetDiagRec(type, handle, record, state, &native, message, sizeof message, &length)))
+            break;
+        texts << QString::fromUtf8(reinterpret_cast<const char*>(message));
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+// A statement handle freed in every case.
+class TStatement {
+public:
+    explicit TStatement(SQLHDBC connection) {
+        if (!Succeeded(Api().AllocHandle(SQL_HANDLE_STMT, connection, &fHandle)))
+            throw EOdbcError(Diagnostics(SQL_HANDLE_DBC, connection));
+    }
+    ~TStatement() { Api().FreeHandle(SQL_HANDLE_STMT, fHandle); }
+    TStatement(const TStatement&) = delete;
+    TStatement& operator=(const TStatement&) = delete;
+    SQLHSTMT Handle() const { return fHandle; }
+    void Check(SQLRETURN rc) const {
+        if (!Succeeded(rc)) throw EOdbcError(Diagnostics(SQL_HANDLE_STMT, fHandle));
+    }
+    bool Fetch() const {
+        const SQLRETURN rc = Api().Fetch(fHandle);
+        if (rc == SQL_NO_DATA) return false;
+        Check(rc);
+        return true;
+    }
+    // The column (from 1) as text; a null text for SQL NULL.
+    QString Text(SQLUSMALLINT column) const {
+        QByteArray data;
+        char buffer[512];
+        SQLLEN indicator = 0;
+        for (;;) {
+            const SQLRETURN rc =
+                Api().GetData(fHandle, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+            if (rc == SQL_NO_DATA) break;
+            Check(rc);
+            if (indicator == SQL_NULL_DATA) return QString();
+            const qsizetype got = (indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof buffer))
+                                      ? qsizetype(sizeof buffer - 1)
+                                      : qsizetype(indicator);
+            data.append(buffer, got);
+            if (rc == SQL_SUCCESS) break;
+        }
+        return QString::fromUtf8(data);
+    }
+    int Int(SQLUSMALLINT column) const { return Text(column).toInt(); }
+
+private:
+    SQLHSTMT fHandle = SQL_NULL_HSTMT;
+};
+
+QByteArray Utf8(const QString& text) {
+    return text.toUtf8();
+}
+
+SQLCHAR* Chars(QByteArray& bytes) {
+    return reinterpret_cast<SQLCHAR*>(bytes.data());
+}
+
+} // namespace
+
+struct TOdbcConnection::TPrivate {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+};
+
+TOdbcConnection::TOdbcConnection(QObject* owner) : QObject(owner), d(std::make_unique<TPrivate>()) {}
+
+TOdbcConnection::~TOdbcConnection() {
+    Close();
+}
+
+bool TOdbcConnection::Available() {
+    return OdbcApi() != nullptr;
+}
+
+bool TOdbcConnection::Connected() const {
+    return d->connected;
+}
+
+void TOdbcConnection::Open() {
+    if (d->connected) return;
+    const TOdbcApi& api = Api();
+    try {
+        if (!Succeeded(api.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d->env)))
+            throw EOdbcError(QStringLiteral("Could not create an ODBC environment"));
+        api.SetEnvAttr(d->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        if (!Succeeded(api.AllocHandle(SQL_HANDLE_DBC, d->env, &d->dbc)))
+            throw EOdbcError(Diagnostics(SQL_HANDLE_ENV, d->env));
+        QByteArray text = Utf8(fConnectionString);
+        SQLCHAR out[1024];
+        SQLSMALLINT outLength = 0;
+        if (!Succeeded(api.DriverConnect(d->dbc, nullptr, Chars(text), SQLSMALLINT(text.size()), out,
+                                         sizeof out, &outLength, SQL_DRIVER_NOPROMPT)))
+            throw EOdbcError(Diagnostics(SQL_HANDLE_DBC, d->dbc));
+        d->connected = true;
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TOdbcConnection::Close() {
+    const TOdbcApi* api = OdbcApi();
+    if (!api) return;
+    if (d->connected) api->Disconnect(d->dbc);
+    d->connected = false;
+    if (d->dbc) api->FreeHandle(SQL_HANDLE_DBC, d->dbc);
+    if (d->env) api->FreeHandle(SQL_HANDLE_ENV, d->env);
+    d->dbc = SQL_NULL_HDBC;
+    d->env = SQL_NULL_HENV;
+}
+
+void TOdbcConnection::GetTableNames(QStringList& list, bool systemTables) {
+    Open();
+    list.clear();
+    TStatement st(d->dbc);
+    QByteArray types = systemTables ? QByteArray("TABLE,SYSTEM TABLE") : QByteArray("TABLE");
+    st.Check(Api().Tables(st.Handle(), nullptr, 0, nullptr, 0, nullptr, 0, Chars(types),
+                          SQLSMALLINT(types.size())));
+    while (st.Fetch())
+        list << st.Text(3);
+}
+
+std::vector<TOdbcColumn> TOdbcConnection::GetColumns(const QString& table) {
+    Open();
+    std::vector<TOdbcColumn> columns;
+    TStatement st(d->dbc);
+    QByteArray name = Utf8(table);
+    st.Check(Api().Columns(st.Handle(), nullptr, 0, nullptr, 0, Chars(name), SQLSMALLINT(name.size()),
+                           nullptr, 0));
+    while (st.Fetch()) {
+        TOdbcColumn column;
+        column.Name = st.Text(4);
+        column.SqlType = st.Int(5);
+        column.TypeName = st.Text(6);
+        column.Size = st.Int(7);
+        column.Decimals = st.Int(9);
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+QStringList TOdbcConnection::GetPrimaryKey(const QString& table) {
+    Open();
+    TStatement st(d->dbc);
+    QByteArray name = Utf8(table);
+    st.Check(Api().PrimaryKeys(st.Handle(), nullptr, 0, nullptr, 0, Chars(name), SQLSMALLINT(name.size())));
+    std::vector<std::pair<int, QString>> keys;
+    while (st.Fetch())
+        keys.emplace_back(st.Int(5), st.Text(4));
+    std::sort(keys.begin(), keys.end());
+    QStringList columns;
+    for (const auto& key : keys)
+        columns << key.second;
+    return columns;
+}
+
+std::vector<TOdbcIndex> TOdbcConnection::GetIndexes(const QString& table) {
+    Open();
+    TStatement st(d->dbc);
+    QByteArray name = Utf8(table);
+    st.Check(Api().Statistics(st.Handle(), nullptr, 0, nullptr, 0, Chars(name), SQLSMALLINT(name.size()),
+                              SQL_INDEX_ALL, SQL_QUICK));
+    std::vector<TOdbcIndex> indexes;
+    while (st.Fetch()) {
+        const QString indexName = st.Text(6);
+        if (indexName.isNull()) continue; // the table's statistics row
+        const bool unique = st.Int(4) == SQL_FALSE;
+        const QString column = st.Text(9);
+        if (indexes.empty() || indexes.back().Name != indexName) indexes.push_back({indexName, unique, {}});
+        indexes.back().Columns << column;
+    }
+    return indexes;
+}
+
+TFieldType OdbcTypeToFieldType(int sqlType) {
+    switch (sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+        return ftString;
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+        return ftWideString;
+    case SQL_LONGVARCHAR:
+        return ftMemo;
+    case SQL_WLONGVARCHAR:
+        return ftWideMemo;
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+        return ftSmallint;
+    case SQL_INTEGER:
+        return ftInteger;
+    case SQL_BIGINT:
+        return ftLargeint;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return ftFloat;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        return ftBCD;
+    case SQL_BIT:
+        return ftBoolean;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        return ftDate;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+        return ftTime;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+        return ftDateTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+        return ftBytes;
+    case SQL_LONGVARBINARY:
+        return ftBlob;
+    case SQL_GUID:
+        return ftGuid;
+    default:
+        return ftUnknown;
+    }
+}

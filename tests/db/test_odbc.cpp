@@ -1,0 +1,161 @@
+// Import sources through ODBC: the SQLite ODBC driver over a plain SQLite
+// file, set up by the test itself, in the same process as an encrypted
+// database opened through the program's engine.
+#include "nodetestutil.h"
+
+#include "components/bksqlite3db.h"
+#include "db/odbcnodes.h"
+#include "db/odbcsource.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace nodetest;
+
+namespace {
+
+QString SqliteOdbcDriver() {
+    for (const char* path :
+         {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/odbc/libsqlite3odbc.so",
+          "/usr/lib64/libsqlite3odbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so"})
+        if (QFileInfo::exists(QString::fromLatin1(path))) return QString::fromLatin1(path);
+    return QString();
+}
+
+// Runs the plain sqlite3 shell, in its own process.
+QString RunPlainShell(const QString& database, const QString& script, int* exitCode) {
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), database});
+    process.write(script.toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
+}
+
+class OdbcTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fDriver = SqliteOdbcDriver();
+        if (fDriver.isEmpty() || !TOdbcConnection::Available())
+            GTEST_SKIP() << "the SQLite ODBC driver or the driver manager is not installed";
+        // The driver is registered in a private odbcinst.ini.
+        QFile ini(fDir.path() + QStringLiteral("/odbcinst.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[CorvaleTestSQLite3]\nDescription=SQLite3 for the tests\nDriver=%1\n")
+                      .arg(fDriver)
+                      .toUtf8());
+        ini.close();
+        fSavedSysIni = qgetenv("ODBCSYSINI");
+        qputenv("ODBCSYSINI", fDir.path().toUtf8());
+    }
+    void TearDown() override {
+        if (!fDriver.isEmpty()) qputenv("ODBCSYSINI", fSavedSysIni);
+    }
+    QString Path(const QString& name) const { return fDir.path() + QLatin1Char('/') + name; }
+
+    TRecordingSink fSink;
+    QTemporaryDir fDir;
+    QString fDriver;
+    QByteArray fSavedSysIni;
+};
+
+TEST_F(OdbcTest, SourceTablesBecomeCreateStatementsTheShellAccepts) {
+    // The program's engine first, with an encrypted database held open.
+    TBkSqlite3DB target;
+    target.SetDatabase(Path("target.db"));
+    target.SetPassword(QStringLiteral("secret"));
+    target.Open();
+    target.SQLite3_ExecSQL(QStringLiteral("create table kept(a); insert into kept values(42);"));
+    TBkSqliteMapper mapper;
+    struct Map {
+        const char* type;
+        TFieldType field;
+    } maps[] = {{"INTEGER", ftInteger},    {"INTEGER", ftSmallint}, {"INTEGER", ftLargeint},
+                {"TEXT", ftMemo},          {"TEXT", ftWideMemo},    {"VARCHAR", ftString},
+                {"VARCHAR", ftWideString}, {"REAL", ftFloat},       {"BLOB", ftBlob}};
+    for (const Map& m : maps) {
+        TMapItem* item = mapper.Mappings()->Add();
+        item->SetDataType(QString::fromLatin1(m.type));
+        item->SetFieldType(m.field);
+        item->SetEnabled(true);
+    }
+    target.SetMapper(&mapper);
+
+    int rc = 0;
+    const QString source = Path("source.db");
+    RunPlainShell(
+        source,
+        QStringLiteral("create table items(id integer primary key, name text, code varchar(10) unique);"
+                       "create table \"odd]name\"(\"a b\" integer, \"c\"\"q\" text, primary key(\"a b\", "
+                       "\"c\"\"q\"));"
+                       "create table plain(x real, y blob);"
+                       "insert into items(name, code) values('one', 'A');"),
+        &rc);
+    ASSERT_EQ(rc, 0);
+
+    TOdbcConnection odbc;
+    odbc.SetConnectionString(QStringLiteral("DRIVER={CorvaleTestSQLite3};Database=%1").arg(source));
+    ASSERT_NO_THROW(odbc.Open()) << fDriver.toStdString();
+
+    TNodeTree tree;
+    auto sourceNode = std::make_unique<TAdoNode>();
+    sourceNode->SetNodeDatabase(&target);
+    sourceNode->SetConnection(&odbc);
+    sourceNode->SetDBAlias(QStringLiteral("Source"));
+    TAdoNode* node = sourceNode.get();
+    AddNodeToTree(&tree, std::move(sourceNode), nullptr);
+    node->RefreshChildren();
+    ASSERT_NE(node->TablesNode(), nullptr);
+    EXPECT_EQ(node->TablesNode()->GetCaption(0), QStringLiteral("Tables(3)"));
+    EXPECT_TRUE(node->GetVerbs().isEmpty());
+
+    QStringList statements;
+    for (int i = 0; i < node->TablesNode()->Node()->ChildCount(); ++i) {
+        auto* table = dynamic_cast<TAdoTableNode*>(node->TablesNode()->Node()->Child(i)->Data());
+        ASSERT_NE(table, nullptr);
+        statements << table->GetSchema();
+    }
+    ASSERT_EQ(statements.size(), 3);
+    EXPECT_EQ(statements[0],
+              QStringLiteral("Create Table MAIN.[items] ( [id] INTEGER,[name] TEXT,[code] VARCHAR "
+                             ", Primary Key ([id]) , Unique ([code]))"))
+        << statements.join('\n').toStdString();
+    EXPECT_EQ(statements[1],
+              QStringLiteral("Create Table MAIN.\"odd]name\" ( [a b] INTEGER,[c\"q] TEXT , Primary "
+                             "Key ([a b],[c\"q]) )"))
+        << statements[1].toStdString();
+
+    // The shell accepts every statement and builds the same columns.
+    const QString copy = Path("copy.db");
+    const QString out =
+        RunPlainShell(copy,
+                      statements.join(QStringLiteral(";\n")) +
+                          QStringLiteral(";\nselect name from pragma_table_info('odd]name');"),
+                      &rc);
+    EXPECT_EQ(rc, 0) << out.toStdString();
+    EXPECT_EQ(out, QStringLiteral("a b\nc\"q"));
+
+    // The program's engine is still the encrypting one, and its data intact.
+    EXPECT_FALSE(target.GetStrResult(QStringLiteral("PRAGMA cipher_version")).isEmpty());
+    EXPECT_EQ(target.GetIntResult(QStringLiteral("select a from kept")), 42);
+    target.Close();
+    EXPECT_FALSE(HasPlainHeader(Path("target.db")));
+}
+
+TEST_F(OdbcTest, AMissingSourceReportsTheDriversError) {
+    TOdbcConnection odbc;
+    odbc.SetConnectionString(QStringLiteral("DRIVER={NoSuchDriver};Database=x"));
+    try {
+        odbc.Open();
+        ADD_FAILURE() << "opened";
+    } catch (const EOdbcError& e) {
+        EXPECT_FALSE(e.Message().isEmpty());
+    }
+    EXPECT_FALSE(odbc.Connected());
+}
+
+} // namespace
