@@ -1,6 +1,7 @@
 #include "components/asqlite3db.h"
 
 #include "components/ansitext.h"
+#include "components/dataset.h"
 #include "components/sqlitemapper.h"
 #include "components/sqlitemonitor.h"
 
@@ -218,6 +219,10 @@ void TASQLite3DB::DoConnect() {
 void TASQLite3DB::DoDisconnect() {
     if (SqliteEngine()) {
         if (BeforeDisconnect) BeforeDisconnect(this);
+        // The datasets of the same owner on this connection close with it.
+        if (parent())
+            for (auto* dataSet : parent()->findChildren<TSQLite3CustomDataset*>(Qt::FindDirectChildrenOnly))
+                if (dataSet->Connection() == this) dataSet->Close();
         if (fDBHandle) {
             Engine().sqlite3_progress_handler(fDBHandle, 0, nullptr, nullptr);
             Engine().sqlite3_close(fDBHandle);

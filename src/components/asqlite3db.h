@@ -25,6 +25,8 @@
 #include <vector>
 
 class TASQLite3DB;
+class TRowBuilder;
+class TSQLite3CustomDataset;
 
 using TASQLite3NotifyEvent = std::function<void(TASQLite3DB* sender)>;
 // Called while a statement runs; setting abort to a non-zero value interrupts it.
@@ -188,7 +190,27 @@ public:
     std::int64_t GetUserVersion(const QString& databaseName = QString());
     void SetUserVersion(int version, const QString& databaseName = QString());
 
+    // ---- dataset services -------------------------------------------------
+    // Prepares the first statement of the text (UTF-8, or ANSI in ANSI mode);
+    // the engine's result code. A text of only blanks gives no statement.
+    int PrepareStatement(const QString& text, sqlite3_stmt*& statement);
+    // Resets and finalizes; a failure raises "SQLiteExecute error: N" (-1).
+    void FinalizeStatement(sqlite3_stmt*& statement);
+    QString GetColumnName(sqlite3_stmt* statement, int column) const;
+    // "database.table" of the column's origin; empty for expressions and the
+    // engine's own tables.
+    QString GetColumnOrigin(sqlite3_stmt* statement, int column) const;
+    // Binds every parameter of the dataset that is not null, by position.
+    void BindDatasetParams(sqlite3_stmt* statement, TSQLite3CustomDataset& dataset);
+    // Binds the dataset's parameters, reads every row of its prepared
+    // statement into its row store and finalizes the statement. Returns 0.
+    int SQLite3_Execute(TSQLite3CustomDataset& dataset);
+    // Reads the current row of a stepped statement: every column except the
+    // rowid column (its value goes to rowId), with the engine's storage class.
+    void ReadRow(sqlite3_stmt* statement, TRowBuilder& row, int rowIdColumn, std::int64_t& rowId) const;
+
 protected:
+    friend class TSQLite3CustomDataset;
     // A result table of sqlite3_get_table: the header row, then the data rows.
     struct TResultTable {
         int rows = 0;

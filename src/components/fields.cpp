@@ -1,5 +1,7 @@
 #include "components/fields.h"
 
+#include "components/datetimeformat.h"
+
 TField::TField(QString fieldName, TFieldType dataType, int size)
     : fFieldName(std::move(fieldName)), fDataType(dataType), fSize(size) {}
 
@@ -84,7 +86,12 @@ bool TField::AsBoolean() const {
 
 QDateTime TField::AsDateTime() const {
     const TValue value = Value();
-    return value.IsNull() ? QDateTime() : value.Data().toDateTime();
+    if (value.IsNull()) return QDateTime();
+    const QVariant& data = value.Data();
+    if (data.typeId() == QMetaType::QDateTime) return data.toDateTime();
+    // A date field whose stored text does not read as a date reads as the zero date.
+    if (IsDateTime()) return ZeroDateTime();
+    return data.toDateTime();
 }
 
 QByteArray TField::AsBytes() const {

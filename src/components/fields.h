@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <vector>
 
+// The engine's storage classes (the values of SQLITE_INTEGER .. SQLITE_BLOB);
+// scNone for values that did not come from the engine.
+enum TStorageClass : std::uint8_t { scNone = 0, scInteger = 1, scFloat = 2, scText = 3, scBlob = 4 };
+
 // One value with an explicit state: empty (not loaded yet), null, or a value.
 // A value read from the engine keeps the storage class the engine reported
 // (SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB); values that come

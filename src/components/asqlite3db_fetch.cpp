@@ -1,0 +1,145 @@
+// The connection's services for datasets: preparing a dataset's statement,
+// binding its parameters and reading its rows into the row store.
+#include "components/asqlite3db.h"
+#include "components/dataset.h"
+#include "components/recordset.h"
+
+int TASQLite3DB::PrepareStatement(const QString& text, sqlite3_stmt*& statement) {
+    statement = nullptr;
+    const QByteArray bytes = ConvertString(text);
+    TRunScope running(*this);
+    return Engine().sqlite3_prepare_v2(fDBHandle, bytes.constData(), int(bytes.size()), &statement, nullptr);
+}
+
+void TASQLite3DB::FinalizeStatement(sqlite3_stmt*& statement) {
+    if (!statement) return;
+    const TSqliteEngine& engine = Engine();
+    engine.sqlite3_reset(statement);
+    const int rc = engine.sqlite3_finalize(statement);
+    statement = nullptr;
+    if (rc != SQLITE_OK) throw ESQLiteError(QStringLiteral("SQLiteExecute error: %1").arg(rc), -1);
+}
+
+QString TASQLite3DB::GetColumnName(sqlite3_stmt* statement, int column) const {
+    const TSqliteEngine& engine = Engine();
+    if (IsAnsi()) return ConvertString(engine.sqlite3_column_name(statement, column));
+    const auto* name = static_cast<const char16_t*>(engine.sqlite3_column_name16(statement, column));
+    return name ? QString::fromUtf16(name) : QString();
+}
+
+QString TASQLite3DB::GetColumnOrigin(sqlite3_stmt* statement, int column) const {
+    const TSqliteEngine& engine = Engine();
+    const auto* db = static_cast<const char16_t*>(engine.sqlite3_column_database_name16(statement, column));
+    const auto* table = static_cast<const char16_t*>(engine.sqlite3_column_table_name16(statement, column));
+    const QString database = db ? QString::fromUtf16(db).trimmed() : QString();
+    const QString tableName = table ? QString::fromUtf16(table).trimmed() : QString();
+    if (tableName.isEmpty() || tableName.toUpper().startsWith(QLatin1String("SQLITE_"))) return QString();
+    return database.isEmpty() ? tableName : database + u'.' + tableName;
+}
+
+void TASQLite3DB::BindDatasetParams(sqlite3_stmt* statement, TSQLite3CustomDataset& dataset) {
+    const TSqliteEngine& engine = Engine();
+    TParams& params = dataset.Params();
+    for (int i = 0; i < params.Count(); ++i) {
+        const TParam& param = params.Items(i);
+        if (param.IsNull()) continue;
+        const QVariant& data = param.Value().Data();
+        int rc;
+        // Values keep their class: numbers bind as numbers, bytes as a BLOB,
+        // everything else as text.
+        switch (data.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Bool:
+            rc = engine.sqlite3_bind_int64(statement, i + 1, data.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = engine.sqlite3_bind_double(statement, i + 1, data.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = data.toByteArray();
+            rc = engine.sqlite3_bind_blob(statement, i + 1, bytes.isEmpty() ? "" : bytes.constData(),
+                                          int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QByteArray text =
+                data.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+            rc = engine.sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()),
+                                          SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = ConvertString(data.toString());
+            rc = engine.sqlite3_bind_text(statement, i + 1, text.isEmpty() ? "" : text.constData(),
+                                          int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK) ShowError();
+    }
+}
+
+void TASQLite3DB::ReadRow(sqlite3_stmt* statement, TRowBuilder& row, int rowIdColumn,
+                          std::int64_t& rowId) const {
+    const TSqliteEngine& engine = Engine();
+    const int columns = engine.sqlite3_column_count(statement);
+    row.Begin(rowIdColumn >= 0 && rowIdColumn < columns ? columns - 1 : columns);
+    for (int j = 0; j < columns; ++j) {
+        if (j == rowIdColumn) {
+            rowId = engine.sqlite3_column_type(statement, j) == SQLITE_NULL
+                        ? kNoRowId
+                        : engine.sqlite3_column_int64(statement, j);
+            continue;
+        }
+        switch (engine.sqlite3_column_type(statement, j)) {
+        case SQLITE_INTEGER:
+            row.AddInteger(engine.sqlite3_column_int64(statement, j));
+            break;
+        case SQLITE_FLOAT:
+            row.AddFloat(engine.sqlite3_column_double(statement, j));
+            break;
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(engine.sqlite3_column_text(statement, j));
+            row.AddText(text, engine.sqlite3_column_bytes(statement, j));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void* blob = engine.sqlite3_column_blob(statement, j);
+            row.AddBlob(blob, engine.sqlite3_column_bytes(statement, j));
+            break;
+        }
+        default:
+            row.AddNull();
+            break;
+        }
+    }
+}
+
+int TASQLite3DB::SQLite3_Execute(TSQLite3CustomDataset& dataset) {
+    sqlite3_stmt*& statement = dataset.fStatement;
+    if (!statement) return 0;
+    const TSqliteEngine& engine = Engine();
+    BindDatasetParams(statement, dataset);
+    TSQLiteRecordset& rows = *dataset.fRecordset;
+    TRowBuilder row;
+    int rc;
+    {
+        TRunScope running(*this);
+        while ((rc = engine.sqlite3_step(statement)) == SQLITE_ROW) {
+            std::int64_t rowId = -1;
+            ReadRow(statement, row, dataset.fRowIdCol, rowId);
+            rows.Add(rows.Store(row, rowId));
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        // The engine's own message and code tell the user what went wrong.
+        engine.sqlite3_reset(statement);
+        ShowError();
+    }
+    FinalizeStatement(statement);
+    return 0;
+}

@@ -1,0 +1,130 @@
+// The row store: every row of a statement's result, kept in memory in a
+// compact form, with the current position.
+//
+// A stored row is one block in an arena: its rowid, a serial number that
+// identifies it for bookmarks, one tag per value (the storage class) and the
+// values' bytes (integers in as few bytes as they need, texts as the engine's
+// bytes). Values are decoded only when they are read, so a grid that scrolls
+// touches only what it shows.
+#pragma once
+
+#include "components/fields.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TSQLite3CustomDataset;
+
+// The rowid of a row that has none (a view's row, a NULL rowid).
+constexpr std::int64_t kNoRowId = INT64_MIN;
+
+// A stored row; valid while the row store that made it lives.
+using TRowHandle = const std::uint8_t*;
+
+// The storage of a value in a stored row.
+enum class TRowTag : std::uint8_t {
+    rtNull,     // NULL
+    rtInteger,  // 64-bit integer, engine class INTEGER
+    rtFloat,    // double, engine class REAL
+    rtText,     // the engine's text bytes (UTF-8, or the ANSI code page in ANSI mode)
+    rtBlob,     // bytes
+    rtDateTime, // a date-time set in memory: milliseconds since 1970 (UTC), not from the engine
+};
+
+// Collects the values of one row, then stores it.
+class TRowBuilder {
+public:
+    void Begin(int columns);
+    void AddNull();
+    void AddInteger(std::int64_t value);
+    void AddFloat(double value);
+    void AddText(const char* bytes, int length);
+    void AddBlob(const void* bytes, int length);
+    void AddDateTime(std::int64_t msecsSinceEpoch);
+    int Count() const { return static_cast<int>(fTags.size()); }
+
+private:
+    friend class TSQLiteRecordset;
+    void AddBytes(TRowTag tag, const void* bytes, std::size_t length);
+    std::vector<TRowTag> fTags;
+    std::vector<std::uint32_t> fEnds;
+    std::vector<std::uint8_t> fData;
+};
+
+class TSQLiteRecordset {
+public:
+    // columns: the number of values of every row.
+    explicit TSQLiteRecordset(int columns);
+    ~TSQLiteRecordset();
+    TSQLiteRecordset(const TSQLiteRecordset&) = delete;
+    TSQLiteRecordset& operator=(const TSQLiteRecordset&) = delete;
+
+    int Columns() const { return fColumns; }
+
+    // Current position: -1 before the first row, count after the last.
+    int RecNo() const { return fRecNo; }
+    void SetRecNo(int value) { fRecNo = value; }
+    int RecordCount() const { return static_cast<int>(fRows.size()); }
+    bool Eof() const { return fRows.empty() || fRecNo >= RecordCount(); }
+    bool Bof() const { return fRecNo < 0; }
+    bool OnRow() const { return fRecNo >= 0 && fRecNo < RecordCount(); }
+    void MoveFirst() { fRecNo = -1; }
+    void MoveLast() { fRecNo = RecordCount(); }
+    void MoveNext() { ++fRecNo; }
+    void MovePrevious() { --fRecNo; }
+
+    // Stores the builder's row (its value count must be Columns()).
+    TRowHandle Store(const TRowBuilder& row, std::int64_t rowId);
+    // The same, keeping the bookmark of a row it replaces.
+    TRowHandle StoreAs(const TRowBuilder& row, std::int64_t rowId, std::uint64_t bookmark);
+    // A copy of a stored row with some values replaced.
+    TRowHandle Replace(TRowHandle row, const std::vector<std::pair<int, TValue>>& values,
+                       const class TRowTextCodec& codec);
+    void Add(TRowHandle row) { fRows.push_back(row); }
+    // Inserts at the current position (at 0 before the first row).
+    void Insert(TRowHandle row);
+    // Removes the current row; a position past the new end moves back by one.
+    void Delete();
+    // Puts a changed copy in place of the row at index.
+    void SetRow(int index, TRowHandle row) { fRows[static_cast<std::size_t>(index)] = row; }
+
+    TRowHandle Row(int index) const { return fRows[static_cast<std::size_t>(index)]; }
+    TRowHandle Current() const { return OnRow() ? Row(fRecNo) : nullptr; }
+    // The index of the row with this bookmark, -1 when it is not stored.
+    int IndexOfBookmark(std::uint64_t bookmark) const;
+
+    static std::int64_t RowId(TRowHandle row);
+    static std::uint64_t Bookmark(TRowHandle row);
+    TRowTag Tag(TRowHandle row, int column) const;
+    // The value as stored, with its storage class (texts decoded by the codec).
+    TValue Value(TRowHandle row, int column, const class TRowTextCodec& codec) const;
+    // The raw bytes of a text or BLOB value.
+    std::pair<const char*, int> Bytes(TRowHandle row, int column) const;
+    // Bytes held by the stored rows (for measurements).
+    std::size_t MemoryUsed() const;
+
+private:
+    TRowHandle Allocate(std::size_t size);
+
+    int fColumns;
+    int fRecNo = -1;
+    std::vector<TRowHandle> fRows;
+    std::vector<std::unique_ptr<std::uint8_t[]>> fBlocks;
+    std::size_t fBlockUsed = 0;
+    std::size_t fBlockSize = 0;
+    std::size_t fAllocated = 0;
+    std::uint64_t fNextSerial = 1;
+};
+
+// Turns the engine's text bytes into texts and back: UTF-8, or the ANSI code
+// page when the connection runs in ANSI mode.
+class TRowTextCodec {
+public:
+    explicit TRowTextCodec(bool ansi = false) : fAnsi(ansi) {}
+    QString Decode(const char* bytes, int length) const;
+    QByteArray Encode(const QString& text) const;
+
+private:
+    bool fAnsi;
+};

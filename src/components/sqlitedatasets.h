@@ -1,0 +1,55 @@
+// The two concrete datasets: a query over an SQL text, and a table read with
+// its rowid whose posted and deleted rows are written back by rowid.
+#pragma once
+
+#include "components/dataset.h"
+
+// Runs the text of SQL; edits stay in memory.
+class TASQLite3Query : public TSQLite3CustomDataset {
+    Q_OBJECT
+public:
+    explicit TASQLite3Query(QObject* owner = nullptr);
+
+    const QStringList& SQL() const { return fSQL; }
+    // Closes the dataset, takes the lines, clears the parameters and prepares
+    // the text at once (parameters and field definitions are then known).
+    void SetSQL(const QStringList& lines);
+    void SetSQL(const QString& text) { SetSQL(QStringList{text}); }
+
+protected:
+    // Empty text: ESQLiteError "no query specified".
+    void InitSQL() override;
+};
+
+// Shows one table (or any table reference that can stand after FROM) with
+// its rowid, a filter, an order, a limit and an offset.
+class TASQLite3Table : public TSQLite3CustomDataset {
+    Q_OBJECT
+public:
+    explicit TASQLite3Table(QObject* owner = nullptr);
+
+    // Written into the SQL as given: callers quote it.
+    QString TableName() const { return fTableName; }
+    void SetTableName(const QString& value);
+    QString OrderBy() const { return fOrderBy; }
+    void SetOrderBy(const QString& value);
+    // The first field is an integer primary key that the engine numbers.
+    bool PrimaryAutoInc() const { return fPrimaryAutoInc; }
+    void SetPrimaryAutoInc(bool value) { fPrimaryAutoInc = value; }
+
+protected:
+    void InitSQL() override;
+    void WritePost() override;
+    void AfterPostInMemory() override;
+    void WriteDelete() override;
+
+private:
+    // Begins a transaction for one write when the connection is not in one.
+    bool BeginWrite(bool useTransactionType);
+    void EndWrite(bool began);
+    std::int64_t RowIdForWrite() const;
+
+    QString fTableName;
+    QString fOrderBy;
+    bool fPrimaryAutoInc = false;
+};
