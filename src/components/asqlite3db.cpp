@@ -44,6 +44,10 @@ TASQLite3DB::TASQLite3DB(QObject* owner)
     : QObject(owner), fDefaultMapper(std::make_unique<TBkSqliteMapper>()) {}
 
 TASQLite3DB::~TASQLite3DB() {
+    // An owner closes the connection first; one left open is closed here
+    // without events, so that no handle (and no lock on the file) outlives it.
+    if (fDBHandle && SqliteEngine()) SqliteEngine()->sqlite3_close(fDBHandle);
+    fDBHandle = nullptr;
     fConnected = false;
 }
 

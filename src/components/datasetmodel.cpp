@@ -54,6 +54,11 @@ void TDatasetModel::SetDataSet(TSQLite3CustomDataset* dataSet) {
     endResetModel();
 }
 
+bool TDatasetModel::IsCell(const QModelIndex& index) const {
+    return index.isValid() && index.model() == this && !index.parent().isValid() &&
+           index.row() < rowCount() && index.column() < columnCount();
+}
+
 int TDatasetModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !fDataSet || !fDataSet->Active()) return 0;
     return fDataSet->RecordCount() + (fDataSet->State() == dsInsert ? 1 : 0);
@@ -65,7 +70,7 @@ int TDatasetModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TDatasetModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || !fDataSet) return QVariant();
+    if (!IsCell(index) || !fDataSet) return QVariant();
     const TField& field = *fDataSet->Fields(index.column());
     const TValue value = fDataSet->RowValue(index.row(), field);
     switch (role) {
@@ -107,7 +112,7 @@ QVariant TDatasetModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 Qt::ItemFlags TDatasetModel::flags(const QModelIndex& index) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || !fDataSet) return Qt::NoItemFlags;
+    if (!IsCell(index) || !fDataSet) return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     if (!fDataSet->ReadOnly() && !fDataSet->Fields(index.column())->ReadOnly()) flags |= Qt::ItemIsEditable;
     return flags;
@@ -128,8 +133,7 @@ template <class F> bool TDatasetModel::Guarded(F action) {
 }
 
 bool TDatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) || !fDataSet ||
-        !(flags(index) & Qt::ItemIsEditable))
+    if (role != Qt::EditRole || !IsCell(index) || !fDataSet || !(flags(index) & Qt::ItemIsEditable))
         return false;
     return Guarded([&] {
         TSQLite3CustomDataset& ds = *fDataSet;

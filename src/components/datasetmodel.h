@@ -46,6 +46,7 @@ signals:
 
 private:
     template <class F> bool Guarded(F action);
+    bool IsCell(const QModelIndex& index) const;
     void Disconnect();
 
     QPointer<TSQLite3CustomDataset> fDataSet;

@@ -1,5 +1,6 @@
 // Query and table datasets, the row store, master/detail and BLOB streams on
 // real files, checked against the shells.
+#include "components/ansitext.h"
 #include "components/bksqlite3db.h"
 #include "components/blobstream.h"
 #include "components/sqlitedatasets.h"
@@ -668,6 +669,28 @@ TEST_F(DatasetTest, ClosingTheConnectionClosesItsDatasets) {
     EXPECT_FALSE(q->Active());
     EXPECT_TRUE(elsewhere.Active()); // its window closes it
     EXPECT_EQ(elsewhere.Fields(0)->AsInteger(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DatasetTest, AnsiModeReadsAndWritesTheCodePage) {
+    const int previous = AnsiCodePage();
+    SetAnsiCodePage(1252);
+    OpenDb(fPath);
+    TBkSqliteMapper mapper;
+    mapper.SetEncoding(emAnsi);
+    fDb->SetMapper(&mapper);
+    fDb->SQLite3_ExecSQL(QStringLiteral("create table t(name text); insert into t values ('Café')"));
+    EXPECT_EQ(Shell("select hex(name) from t;"), QStringLiteral("436166E9"));
+    TASQLite3Query q;
+    q.SetConnection(fDb.get());
+    q.SetSQL(QStringLiteral("select name from t"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->DataType(), ftString);
+    EXPECT_EQ(q.Fields(0)->AsString(), QStringLiteral("Café"));
+    SetAnsiCodePage(previous);
 }
 
 } // namespace
