@@ -13,8 +13,8 @@
 #include <vector>
 
 // The engine's storage classes (the values of SQLITE_INTEGER .. SQLITE_BLOB);
-// scNone for values that did not come from the engine.
-enum TStorageClass : std::uint8_t { scNone = 0, scInteger = 1, scFloat = 2, scText = 3, scBlob = 4 };
+// sclNone for values that did not come from the engine.
+enum TStorageClass : std::uint8_t { sclNone = 0, sclInteger = 1, sclFloat = 2, sclText = 3, sclBlob = 4 };
 
 // One value with an explicit state: empty (not loaded yet), null, or a value.
 // A value read from the engine keeps the storage class the engine reported

@@ -237,16 +237,16 @@ TValue TSQLiteRecordset::Value(TRowHandle row, int column, const TRowTextCodec& 
     case TRowTag::rtInteger:
         return TValue(
             QVariant::fromValue<qint64>(ReadInteger(reinterpret_cast<const std::uint8_t*>(bytes), length)),
-            scInteger);
+            sclInteger);
     case TRowTag::rtFloat: {
         double d;
         std::memcpy(&d, bytes, sizeof d);
-        return TValue(d, scFloat);
+        return TValue(d, sclFloat);
     }
     case TRowTag::rtText:
-        return TValue(codec.Decode(bytes, length), scText);
+        return TValue(codec.Decode(bytes, length), sclText);
     case TRowTag::rtBlob:
-        return TValue(QByteArray(bytes, length), scBlob);
+        return TValue(QByteArray(bytes, length), sclBlob);
     case TRowTag::rtDateTime: {
         std::int64_t ms;
         std::memcpy(&ms, bytes, sizeof ms);

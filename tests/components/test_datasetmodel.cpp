@@ -69,11 +69,11 @@ private slots:
         QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("(BLOB)"));
         QCOMPARE(model.data(model.index(0, 3), TDatasetModel::RawValueRole).toByteArray(),
                  QByteArray("\x01\x02"));
-        QCOMPARE(model.data(model.index(0, 0), TDatasetModel::StorageClassRole).toInt(), int(scInteger));
+        QCOMPARE(model.data(model.index(0, 0), TDatasetModel::StorageClassRole).toInt(), int(sclInteger));
         QCOMPARE(model.data(model.index(1, 2), TDatasetModel::IsNullRole).toBool(), true);
         QVERIFY(!model.data(model.index(1, 2), Qt::EditRole).isValid());
         QCOMPARE(model.data(model.index(2, 3), TDatasetModel::IsNullRole).toBool(), false); // empty, not NULL
-        QCOMPARE(model.data(model.index(2, 3), TDatasetModel::StorageClassRole).toInt(), int(scBlob));
+        QCOMPARE(model.data(model.index(2, 3), TDatasetModel::StorageClassRole).toInt(), int(sclBlob));
 
         Shell("insert into t values (4, 'four', 4, null);");
         table.Refresh();

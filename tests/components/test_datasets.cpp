@@ -111,10 +111,10 @@ TEST_F(DatasetTest, QueryNavigationAndFieldDefinitions) {
     // Values keep the engine's storage class; an empty text is empty, not NULL.
     q.SetRecNo(2);
     EXPECT_FALSE(q.FieldByName(QStringLiteral("v"))->IsNull());
-    EXPECT_EQ(q.FieldByName(QStringLiteral("v"))->Value().StorageClass(), scText);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("v"))->Value().StorageClass(), sclText);
     EXPECT_EQ(q.FieldByName(QStringLiteral("expr"))->AsString(), QStringLiteral("!"));
     q.SetRecNo(1);
-    EXPECT_EQ(q.FieldByName(QStringLiteral("v"))->Value().StorageClass(), scBlob);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("v"))->Value().StorageClass(), sclBlob);
     EXPECT_EQ(q.FieldByName(QStringLiteral("v"))->AsBytes(), QByteArray(1, '\0'));
     q.SetRecNo(3);
     EXPECT_TRUE(q.FieldByName(QStringLiteral("v"))->IsNull());
