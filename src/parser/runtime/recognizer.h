@@ -106,7 +106,7 @@ public:
 
     // Messages
     void showRecognitionError(const TokenNames* tokenNames, const ERecognitionException& e);
-    virtual std::u16string getErrorHeader(const ERecognitionException& e);
+    std::u16string getErrorHeader(const ERecognitionException& e);
     static std::u16string tokenDisplayText(const IToken* token);
     // Where the texts of reported errors go: nowhere.
     virtual void writeErrorText(const std::u16string&) {}
