@@ -123,6 +123,23 @@ public:
     // collator of the locale; false when that fails.
     bool NewCollation(const QString& locale, const QString& collation);
 
+    // Runs PRAGMA integrity_check (quick_check when quick) on the main or the
+    // named database; errMsg gets the first line of the report. True exactly
+    // when that line is "ok"; any failure answers false and leaves errMsg as
+    // it was.
+    bool IntegrityCheck(const QString& databaseName, bool quick, QString& errMsg);
+    // Runs PRAGMA wal_checkpoint with the action ("passive", "full",
+    // "restart" or "truncate"; any other raises ESQLiteError) on the main or
+    // the named database. The engine answers -1 in both counts when the
+    // database is not in WAL mode. Engine errors raise ESQLiteError.
+    void CheckpointDb(const QString& databaseName, const QString& action, int& logFrames, int& checkedFrames);
+    // The column names of the object reference, in column order; a blank
+    // reference leaves the list untouched. A failure is shown with MsgError
+    // and leaves the list empty.
+    void GetFieldList(const QString& dbObj, QStringList& list);
+    // The column names of the SELECT text; errors raise ESQLiteError.
+    void GetFieldListFromSql(const QString& sql, QStringList& list);
+
     // Object lists; the connection is opened first when closed, and engine
     // errors leave the list without entries.
     void GetDbNames(const QString& sql, QStringList& nameList, int rowSize, int rowIndex,
