@@ -1,0 +1,520 @@
+#include "db/explorercore.h"
+
+#include "components/bksqlite3db.h"
+#include "components/sqliteengine.h"
+#include "components/sqlitemonitor.h"
+#include "db/dbnode.h"
+#include "db/foldernodes.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+// ---- statement checks ------------------------------------------------------------
+
+bool AddIfNotExists(QString& /*sql*/) {
+    return false;
+}
+
+namespace {
+
+// The kind keyword that a node's stored statement must create, with the
+// type name of the schema table; empty for nodes that are not extractable.
+struct TObjectKind {
+    const char* keyword;
+    const char* type;
+};
+
+TObjectKind KindOf(TNodeObject* object) {
+    if (dynamic_cast<TTableNode*>(object)) return {"TABLE", "table"};
+    if (dynamic_cast<TViewNode*>(object)) return {"VIEW", "view"};
+    if (dynamic_cast<TTriggerNode*>(object)) return {"TRIGGER", "trigger"};
+    if (dynamic_cast<TIndexNode*>(object)) return {"INDEX", "index"};
+    return {nullptr, nullptr};
+}
+
+// Skips blanks and comments from i; returns the new position.
+qsizetype SkipBlanksAndComments(const QString& text, qsizetype i) {
+    const qsizetype n = text.size();
+    while (i < n) {
+        if (text[i].isSpace()) {
+            ++i;
+        } else if (text[i] == u'-' && i + 1 < n && text[i + 1] == u'-') {
+            while (i < n && text[i] != u'\n')
+                ++i;
+        } else if (text[i] == u'/' && i + 1 < n && text[i + 1] == u'*') {
+            const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// The positions of the semicolons that stand outside quotes and comments.
+std::vector<qsizetype> StatementSemicolons(const QString& text) {
+    std::vector<qsizetype> result;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype next = SkipBlanksAndComments(text, i);
+        if (next != i) {
+            i = next;
+            continue;
+        }
+        const QChar c = text[i];
+        QChar close;
+        if (c == u'\'' || c == u'"' || c == u'`')
+            close = c;
+        else if (c == u'[')
+            close = u']';
+        if (!close.isNull()) {
+            // A doubled closing quote stays inside; brackets have no escape.
+            ++i;
+            while (i < n) {
+                if (text[i] == close) {
+                    if (close != u']' && i + 1 < n && text[i + 1] == close) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+            continue;
+        }
+        if (c == u';') result.push_back(i);
+        ++i;
+    }
+    return result;
+}
+
+} // namespace
+
+bool IsSingleCreateStatement(TNodeObject* node, const QString& sql) {
+    const TObjectKind kind = KindOf(node);
+    if (!kind.keyword) return false;
+    const QString text = sql.mid(SkipBlanksAndComments(sql, 0));
+    static const QRegularExpression head(
+        QStringLiteral("^CREATE\\s+(?:(?:TEMP|TEMPORARY)\\s+)?(?:(UNIQUE)\\s+)?(?:(VIRTUAL)\\s+)?(\\w+)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = head.match(text);
+    if (!match.hasMatch()) return false;
+    if (match.captured(3).compare(QLatin1String(kind.keyword), Qt::CaseInsensitive) != 0) return false;
+    if (!match.captured(1).isEmpty() && qstrcmp(kind.keyword, "INDEX") != 0) return false;
+    if (!match.captured(2).isEmpty() && qstrcmp(kind.keyword, "TABLE") != 0) return false;
+
+    // The statement ends at the first semicolon where the engine sees a
+    // complete statement (a trigger body holds semicolons of its own).
+    const TSqliteEngine* engine = SqliteEngine();
+    if (!engine) return false;
+    qsizetype end = text.size();
+    for (qsizetype semicolon : StatementSemicolons(text)) {
+        const QString part = text.left(semicolon + 1);
+        if (engine->sqlite3_complete16(part.utf16())) {
+            end = semicolon + 1;
+            break;
+        }
+    }
+    qsizetype i = end;
+    while (true) {
+        i = SkipBlanksAndComments(text, i);
+        if (i < text.size() && text[i] == u';')
+            ++i;
+        else
+            break;
+    }
+    return i >= text.size();
+}
+
+// ---- the core ---------------------------------------------------------------------
+
+TExplorerCore::TExplorerCore() {
+    fTree.SetCompare(&TExplorerCore::CompareNodes);
+}
+
+TExplorerCore::~TExplorerCore() {
+    fTree.Clear();
+}
+
+int TExplorerCore::CompareNodes(TTreeNode* a, TTreeNode* b) {
+    return CompareNodeObjects(a ? a->Data() : nullptr, b ? b->Data() : nullptr);
+}
+
+TTreeNode* TExplorerCore::AddNode(std::unique_ptr<TNodeObject> node, TTreeNode* parent) {
+    TNodeObject* object = node.get();
+    TTreeNode* treeNode = AddNodeToTree(&fTree, std::move(node), parent);
+    if (!parent || parent == fTree.RootNode()) {
+        fRootNode = treeNode;
+        fRoot = object;
+    }
+    fTree.Sort(treeNode->Parent());
+    fTree.FullExpand();
+    return treeNode;
+}
+
+void TExplorerCore::RegisterDb(const QString& fileName, const QString& alias) {
+    if (auto* root = dynamic_cast<TRootNode*>(fRoot)) root->RegisterDb(fileName, alias);
+}
+
+void TExplorerCore::CreateDb() {
+    if (auto* root = dynamic_cast<TRootNode*>(fRoot)) root->CreateDb();
+}
+
+void TExplorerCore::CreateMemDb() {
+    if (auto* root = dynamic_cast<TRootNode*>(fRoot)) root->CreateMemDb();
+}
+
+// ---- visibility -------------------------------------------------------------------
+
+void TExplorerCore::SetHideStates(TNodeStates states) {
+    fTree.SetHideStates(states);
+    ApplyVisibility();
+}
+
+void TExplorerCore::SetFilterText(const QString& text) {
+    fFilterText = text;
+    ApplyVisibility();
+    if (!fFilterText.isEmpty()) FocusFirstMatch();
+}
+
+void TExplorerCore::ApplyVisibility() {
+    if (fRootNode) ApplyVisibility(fRootNode);
+}
+
+void TExplorerCore::ShowWithAncestors(TTreeNode* node) {
+    for (; node && node != fTree.RootNode(); node = node->Parent())
+        fTree.SetVisible(node, true);
+}
+
+void TExplorerCore::ApplyVisibility(TTreeNode* node) {
+    if (TNodeObject* object = node->Data()) {
+        const TNodeStates states = object->GetNodeStates();
+        const TNodeStates hide = fTree.HideStates();
+        const bool folder = states.Contains(nsNodes);
+        const QString caption = object->GetCaption(0).toUpper();
+        if ((states.Contains(nsSystem) && hide.Contains(nsSystem)) ||
+            (states.Contains(nsTemp) && hide.Contains(nsTemp))) {
+            // The subtree stays hidden with it: a column of a hidden system
+            // table must not bring its table back.
+            fTree.SetVisible(node, false);
+            return;
+        } else if (!folder && !fFilterText.isEmpty() && !caption.contains(fFilterText.toUpper())) {
+            fTree.SetVisible(node, false);
+        } else if (!fFilterByObjects || folder) {
+            ShowWithAncestors(node);
+        } else if (!fFilterObjects.contains(caption)) {
+            fTree.SetVisible(node, false);
+        } else {
+            ShowWithAncestors(node);
+        }
+    }
+    for (int i = 0; i < node->ChildCount(); ++i)
+        ApplyVisibility(node->Child(i));
+}
+
+void TExplorerCore::FocusFirstMatch() {
+    if (!fRootNode) return;
+    const QString filter = fFilterText.toUpper();
+    TTreeNode* found = nullptr;
+    fTree.IterateNodes([&](TTreeNode* node) {
+        if (node == fRootNode || !fTree.IsEffectivelyVisible(node) || !node->Data()) return true;
+        TNodeObject* object = node->Data();
+        if (object->GetNodeStates().Contains(nsNodes)) return true;
+        if (!object->GetCaption(0).toUpper().contains(filter)) return true;
+        found = node;
+        return false;
+    });
+    if (!found) return;
+    fTree.ClearSelection();
+    fTree.SetSelected(found, true);
+    fTree.SetFocusedNode(found);
+}
+
+bool TExplorerCore::CanSelectWith(TTreeNode* node, TTreeNode* anchor) {
+    if (!node) return false;
+    if (!anchor || node == anchor) return true;
+    if (node->Parent() != anchor->Parent()) return false;
+    TNodeObject* object = node->Data();
+    TNodeObject* anchorObject = anchor->Data();
+    if (object && object->CanDrop()) return anchorObject && anchorObject->CanDrop();
+    return false;
+}
+
+// ---- schema script ----------------------------------------------------------------
+
+bool TExplorerCore::IsExtractable(TNodeObject* object) {
+    return object && KindOf(object).keyword != nullptr;
+}
+
+std::vector<TNodeObject*> TExplorerCore::VisibleExtractableObjects() {
+    std::vector<TNodeObject*> objects;
+    if (!fRootNode) return objects;
+    auto visit = [&](TTreeNode* node) {
+        TNodeObject* object = node->Data();
+        if (fTree.IsEffectivelyVisible(node) && object && object->GetNodeDatabase() && IsExtractable(object))
+            objects.push_back(object);
+        return true;
+    };
+    visit(fRootNode);
+    fTree.IterateNodes([&](TTreeNode* node) {
+        if (node == fRootNode) return true;
+        for (TTreeNode* p = node; p; p = p->Parent())
+            if (p == fRootNode) return visit(node);
+        return true;
+    });
+    return objects;
+}
+
+std::uint32_t TExplorerCore::GetExtractCount() {
+    return static_cast<std::uint32_t>(VisibleExtractableObjects().size());
+}
+
+void TExplorerCore::ProcessMessages() const {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+namespace {
+
+// A referenced table comes before the tables that reference it, tables that
+// reference nothing come early, otherwise the tree order holds; other objects
+// keep their places. (A pairwise comparison cannot be handed to a sort here:
+// "references" is not an order, and a chain of references needs the whole
+// picture.)
+std::vector<TNodeObject*> ExtractOrder(const std::vector<TNodeObject*>& objects) {
+    struct TTable {
+        TNodeObject* object;
+        QString name;
+        QStringList references;
+        bool done = false;
+    };
+    std::vector<TTable> tables;
+    std::vector<size_t> tableSlots;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (auto* table = dynamic_cast<TTableNode*>(objects[i])) {
+            TTable entry{table, table->TableName(), {}};
+            table->GetForeignTables(entry.references);
+            tables.push_back(entry);
+            tableSlots.push_back(i);
+        }
+    }
+    auto waitsFor = [&](const TTable& t) {
+        for (const QString& ref : t.references) {
+            if (ref.compare(t.name, Qt::CaseInsensitive) == 0) continue;
+            for (const TTable& other : tables)
+                if (!other.done && other.name.compare(ref, Qt::CaseInsensitive) == 0) return true;
+        }
+        return false;
+    };
+    std::vector<TNodeObject*> sortedTables;
+    while (sortedTables.size() < tables.size()) {
+        TTable* pick = nullptr;
+        // Ready tables without references first, then ready ones in tree order;
+        // a cycle is broken by the first table left in tree order.
+        for (TTable& t : tables)
+            if (!t.done && t.references.isEmpty()) {
+                pick = &t;
+                break;
+            }
+        if (!pick)
+            for (TTable& t : tables)
+                if (!t.done && !waitsFor(t)) {
+                    pick = &t;
+                    break;
+                }
+        if (!pick)
+            for (TTable& t : tables)
+                if (!t.done) {
+                    pick = &t;
+                    break;
+                }
+        pick->done = true;
+        sortedTables.push_back(pick->object);
+    }
+    std::vector<TNodeObject*> result = objects;
+    for (size_t i = 0; i < tableSlots.size(); ++i)
+        result[tableSlots[i]] = sortedTables[i];
+    return result;
+}
+
+} // namespace
+
+void TExplorerCore::GetSchema(QStringList& lines, bool extractData) {
+    const qsizetype start = lines.size();
+    fExtractPos = 0;
+    fExtractMax = GetExtractCount();
+    std::vector<TNodeObject*> objects = VisibleExtractableObjects();
+    for (size_t i = 0; i < objects.size(); ++i)
+        objects[i]->SetTag(static_cast<int>(i));
+    objects = ExtractOrder(objects);
+
+    bool abort = false;
+    for (TNodeObject* object : objects) {
+        if (abort) return;
+        ++fExtractPos;
+        const QString caption = object->GetCaption(0);
+        if (OnExtractProgress) {
+            ProcessMessages();
+            OnExtractProgress(fExtractMax, fExtractPos, caption, abort);
+            if (abort) return;
+        }
+        if (fExtractOptions.Contains(esoDrop)) {
+            const QString drop = object->GetSql(stDrop);
+            if (!drop.trimmed().isEmpty()) lines << drop + QLatin1Char(';');
+        }
+        TBkSqlite3DB* db = object->GetNodeDatabase();
+        QString sql = db->GetSQL(caption, QLatin1String(KindOf(object).type), object->DatabaseName());
+        if (!sql.trimmed().isEmpty()) {
+            if (fExtractOptions.Contains(esoNotExists)) {
+                QString rewritten = sql;
+                if (AddIfNotExists(rewritten)) sql = rewritten;
+            }
+            lines << sql + QLatin1Char(';');
+        }
+        if (extractData && dynamic_cast<TTableNode*>(object)) {
+            TTableRows rows;
+            rows.Open(db, QualifiedObjectName(caption, object->DatabaseName()));
+            fSqlExport.SetDataSet(&rows);
+            fSqlExport.SetTableName(caption);
+            fSqlExport.SetConflictOption(coAbort);
+            fSqlExport.SetForceBlob(false);
+            fSqlExport.OnProgress = [this](std::uint32_t, std::uint32_t, std::uint32_t, const QString&,
+                                           bool& continueExport) {
+                if (!OnExtractProgress) return;
+                bool stop = false;
+                OnExtractProgress(fExtractMax, fExtractPos, QString(), stop);
+                continueExport = !stop;
+            };
+            const bool ok = fSqlExport.ExportData(lines);
+            fSqlExport.SetDataSet(nullptr);
+            if (!ok) abort = true;
+        }
+    }
+    if (abort) return;
+    if (fExtractOptions.Contains(esoTransaction)) {
+        lines.insert(start, QStringLiteral("Begin Transaction;"));
+        lines << QStringLiteral("Commit Transaction;");
+    }
+    lines.insert(start, QStringLiteral("Pragma foreign_keys=false;"));
+    lines << QStringLiteral("Pragma foreign_keys=true;");
+}
+
+// ---- import -----------------------------------------------------------------------
+
+void TExplorerCore::ImportDatabase(TBkSqlite3DB* destination) {
+    fImportPos = 0;
+    fImportMax = GetExtractCount();
+    bool abort = false;
+    for (TNodeObject* object : VisibleExtractableObjects()) {
+        ImportObject(object, destination, abort);
+        if (abort) break;
+    }
+}
+
+void TExplorerCore::ImportObject(TNodeObject* object, TBkSqlite3DB* destination, bool& abort) {
+    const QString sourceName = object->GetCaption(0);
+    auto report = [&](const QString& text, const QString& error) {
+        if (OnImportProgress) OnImportProgress(fImportMax, fImportPos, text, error, abort);
+    };
+    QStringList statements;
+    ++fImportPos;
+    if (OnImportProgress) {
+        ProcessMessages();
+        report(sourceName, QString());
+        if (abort) return;
+    }
+
+    const TExistConflict conflict = fImportOptions.ExistConflict;
+    QString name = sourceName;
+    for (int attempt = 1; destination->Exists(name); ++attempt) {
+        if (conflict == ecSkip) return;
+        if (conflict == ecOnlyData) break;
+        if (conflict == ecDrop) {
+            const QString drop = object->GetSql(stDrop);
+            if (!drop.trimmed().isEmpty()) statements << drop + QLatin1Char(';');
+            break;
+        }
+        name += QLatin1Char('_') + QString::number(attempt);
+    }
+    if (name != sourceName)
+        statements << QStringLiteral("ALTER TABLE %1 RENAME TO %2;")
+                          .arg(QuoteIdentifier(sourceName), QuoteIdentifier(name));
+
+    TBkSqlite3DB* source = object->GetNodeDatabase();
+    if (conflict != ecOnlyData) {
+        const QString sql =
+            source->GetSQL(sourceName, QLatin1String(KindOf(object).type), object->DatabaseName());
+        if (!sql.trimmed().isEmpty()) {
+            // Only what the source should hold is run: one CREATE statement
+            // of the object's kind.
+            if (!IsSingleCreateStatement(object, sql)) {
+                report(sourceName,
+                       QStringLiteral("exception was occured (%1)")
+                           .arg(QStringLiteral("the stored statement of %1 is not a single CREATE statement")
+                                    .arg(sourceName)));
+                return;
+            }
+            statements << sql + QLatin1Char(';');
+        }
+    }
+
+    if (dynamic_cast<TTableNode*>(object)) {
+        try {
+            TTableRows rows;
+            rows.Open(source, QualifiedObjectName(sourceName, object->DatabaseName()));
+            fSqlExport.SetDataSet(&rows);
+            fSqlExport.SetTableName(sourceName);
+            fSqlExport.SetConflictOption(fImportOptions.ConflictOption);
+            fSqlExport.SetForceBlob(false);
+            fSqlExport.OnProgress = [&](std::uint32_t, std::uint32_t, std::uint32_t, const QString&,
+                                        bool& continueExport) {
+                if (!OnImportProgress) return;
+                bool stop = false;
+                OnImportProgress(fImportMax, fImportPos, QString(), QString(), stop);
+                continueExport = !stop;
+            };
+            const bool ok = fSqlExport.ExportData(statements);
+            fSqlExport.SetDataSet(nullptr);
+            fSqlExport.OnProgress = nullptr;
+            if (!ok) {
+                report(sourceName, QStringLiteral("importing data was failed"));
+                return;
+            }
+        } catch (const std::exception& e) {
+            fSqlExport.SetDataSet(nullptr);
+            fSqlExport.OnProgress = nullptr;
+            report(sourceName, QStringLiteral("exception was occured (%1)").arg(QString::fromUtf8(e.what())));
+        }
+    }
+
+    const bool transaction = fImportOptions.UseTransaction;
+    if (transaction) {
+        statements.prepend(QStringLiteral("Begin Transaction;"));
+        statements << QStringLiteral("Commit Transaction;");
+    }
+    auto rollBack = [&] {
+        if (!transaction) return;
+        try {
+            destination->SQLite3_ExecSQL(QStringLiteral("Rollback Transaction;"));
+        } catch (const std::exception&) {
+        }
+    };
+    try {
+        for (qsizetype i = 0; i < statements.size(); ++i) {
+            destination->SQLite3_ExecSQL(statements[i]);
+            report(sourceName, QString());
+            if (abort) {
+                // Stopped inside the transaction: nothing of it stays open.
+                if (i + 1 < statements.size()) rollBack();
+                return;
+            }
+        }
+        report(sourceName, QStringLiteral("Importing was finished."));
+    } catch (const std::exception& e) {
+        rollBack();
+        report(sourceName, QStringLiteral("exception was occured (%1)").arg(QString::fromUtf8(e.what())));
+    }
+}

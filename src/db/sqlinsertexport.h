@@ -1,0 +1,126 @@
+// The INSERT-statement writer: the rows of a data set as SQLite INSERT
+// statements, one statement a row, which the explorer puts into schema
+// scripts and runs against other databases. Every value is written as a
+// literal of the storage class the engine reported for it (integer, real,
+// text, BLOB, NULL), so running the statements gives back the same values
+// with the same types; every name is quoted as an identifier.
+#pragma once
+
+#include "components/fields.h"
+#include "lib/exception.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TASQLite3DB;
+
+// The conflict clause of the statements.
+enum TConflictOption { coRollback, coAbort, coFail, coIgnore, coReplace };
+
+// "Or ROLLBACK", "" (coAbort), "Or FAIL", "Or IGNORE", "Or REPLACE".
+QString ConflictClause(TConflictOption option);
+
+// Raised for a missing or closed data set.
+class EExportDataSetError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// What the writer reads: named columns and rows of values that keep their
+// storage class. The explorer hands it a table read straight from the engine
+// (TTableRows); the export wizard adds one over its grid's data set.
+class IExportDataSet {
+public:
+    virtual ~IExportDataSet() = default;
+    virtual bool Active() const = 0;
+    virtual int FieldCount() const = 0;
+    virtual QString FieldName(int index) const = 0;
+    virtual int RecordCount() const = 0;
+    virtual TValue Value(int row, int field) const = 0;
+};
+
+// Every row of one table (or any reference that can stand after FROM), read
+// at Open with each value as the engine stores it.
+class TTableRows : public IExportDataSet {
+public:
+    TTableRows() = default;
+    ~TTableRows() override;
+
+    // The reference goes into "SELECT * FROM %s" unchanged: callers quote it
+    // (QualifiedObjectName).
+    void Open(TASQLite3DB* connection, const QString& tableReference);
+    void Close();
+
+    bool Active() const override { return fActive; }
+    int FieldCount() const override { return static_cast<int>(fNames.size()); }
+    QString FieldName(int index) const override { return fNames.at(index); }
+    int RecordCount() const override { return static_cast<int>(fRows.size()); }
+    TValue Value(int row, int field) const override;
+
+private:
+    bool fActive = false;
+    QStringList fNames;
+    std::vector<std::vector<TValue>> fRows;
+};
+
+// A value as an SQL literal of its storage class: NULL, an integer, a real
+// that reads back as the same double (always with a "." or an exponent, so
+// it stays REAL), a text in single quotes with inner quotes doubled, a BLOB
+// as X'..' with two upper-case hexadecimal digits a byte. Values without a
+// storage class (set in memory) are written by their variant type.
+QString SqlValueLiteral(const TValue& value);
+// Any value as a BLOB literal: BLOBs as they are, texts by their UTF-8 bytes,
+// numbers by their text.
+QString SqlBlobLiteral(const TValue& value);
+
+class TBkDBGridSQLExport {
+public:
+    // (min, max, position, text, in-out continue flag that starts true).
+    using TProgressEvent = std::function<void(std::uint32_t min, std::uint32_t max, std::uint32_t position,
+                                              const QString& text, bool& continueExport)>;
+    // Asked for the table name when it is blank; false when cancelled.
+    using TTableNameQuery = std::function<bool(QString& tableName)>;
+
+    TBkDBGridSQLExport();
+
+    IExportDataSet* DataSet() const { return fDataSet; }
+    void SetDataSet(IExportDataSet* value) { fDataSet = value; }
+    QString TableName() const { return fTableName; }
+    void SetTableName(const QString& value) { fTableName = value; }
+    TConflictOption ConflictOption() const { return fConflictOption; }
+    void SetConflictOption(TConflictOption value) { fConflictOption = value; }
+    bool ForceBlob() const { return fForceBlob; }
+    void SetForceBlob(bool value) { fForceBlob = value; }
+    QString Caption() const { return fCaption; }
+    void SetCaption(const QString& value) { fCaption = value; }
+    QString LastExceptionMessage() const { return fLastExceptionMessage; }
+
+    TProgressEvent OnProgress;
+    TTableNameQuery OnQueryTableName;
+
+    // Builds one statement a row of DataSet and, only when every row was
+    // written, appends them to data. False (nothing appended) when the
+    // progress handler stopped the export or a value failed. Raises
+    // EExportDataSetError "Dataset or DataSource unassigned" without an open
+    // data set.
+    bool ExportData(QStringList& data);
+    // The statements of the last export.
+    const QStringList& SqlLines() const { return fSqlLines; }
+
+private:
+    bool BuildDocument();
+    bool ReportProgress(std::uint32_t max, std::uint32_t position);
+
+    IExportDataSet* fDataSet = nullptr;
+    QString fTableName;
+    TConflictOption fConflictOption = coAbort;
+    bool fForceBlob = false;
+    QString fCaption;
+    QString fLastExceptionMessage;
+    QStringList fSqlLines;
+};
