@@ -1,0 +1,297 @@
+// The explorer window offscreen: the tree of a registered Chinook database
+// after opening it, sorting and the name and kind filters, the context menu
+// with disabled verbs, and file drops.
+#include "components/bksqlite3db.h"
+#include "db/dbnode.h"
+#include "db/foldernodes.h"
+#include "db/nodeservices.h"
+#include "dba/explorerform.h"
+#include "dba/explorerframe.h"
+#include "lib/configuration.h"
+#include "lib/messages.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+namespace {
+
+class TSilentSink : public IMessageSink {
+public:
+    void Error(const QString& text) override { Said << QStringLiteral("Error: ") + text; }
+    void Information(const QString& text) override { Said << QStringLiteral("Information: ") + text; }
+    bool WarningYesNo(const QString& text) override {
+        Said << QStringLiteral("Warning: ") + text;
+        return false;
+    }
+    QStringList Said;
+};
+
+// The register dialog answers OK with what it was preset with.
+class TRegisterDialogs : public TUnavailableNodeDialogs {
+public:
+    bool ShowDatabaseDialog(TSqliteDBDialogType type, TBkSqlite3DB*, TEdtDbValues& values) override {
+        Calls << QStringLiteral("%1 %2 %3").arg(type).arg(values.DatabaseName, values.DBAlias);
+        return false;
+    }
+    QStringList Calls;
+};
+
+bool RunShell(const QString& database, const QString& script) {
+    QProcess process;
+    process.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), database});
+    process.write(script.toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+class TestExplorerForm : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void chinookTreeAfterOpen();
+    void nameFilterKeepsMatches();
+    void kindFilterSurvivesRetranslation();
+    void contextMenuShowsDisabledVerbs();
+    void dropsOneFileOnly();
+    void commandsNeedAVisibleWindow();
+
+private:
+    TTreeNode* DbNode(const QString& alias);
+    TTreeNode* Child(TTreeNode* node, const QString& caption);
+    QStringList VisibleChildren(TTreeNode* node);
+    void Focus(TTreeNode* node);
+
+    std::unique_ptr<QTemporaryDir> fHome;
+    std::unique_ptr<TConfigurationScope> fConfig;
+    std::unique_ptr<TSilentSink> fSink;
+    IMessageSink* fOldSink = nullptr;
+    std::unique_ptr<TRegisterDialogs> fDialogs;
+    std::unique_ptr<TExplorerForm> fForm;
+    QString fShop;
+    QString fChinook;
+};
+
+void TestExplorerForm::init() {
+    fHome = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", fHome->path().toUtf8());
+    fConfig = std::make_unique<TConfigurationScope>();
+    fSink = std::make_unique<TSilentSink>();
+    fOldSink = SetMessageSink(fSink.get());
+    fDialogs = std::make_unique<TRegisterDialogs>();
+    SetNodeDialogs(fDialogs.get());
+
+    fShop = fHome->path() + QStringLiteral("/shop.db3");
+    QVERIFY(RunShell(fShop, "CREATE TABLE ORDERS(id INTEGER PRIMARY KEY AUTOINCREMENT);"
+                            "CREATE TABLE border_items(id);CREATE TABLE CUSTOMERS(id);"
+                            "INSERT INTO ORDERS VALUES(NULL);"));
+    TDBItem* shop = Configuration()->Databases()->Add();
+    shop->SetDatabaseName(fShop);
+    shop->SetDbAlias(QStringLiteral("Shop"));
+
+    fChinook.clear();
+    const QString fixtures = qEnvironmentVariable("CORVALE_FIXTURES");
+    QFile script(fixtures + QStringLiteral("/Chinook_Sqlite.sql"));
+    if (!fixtures.isEmpty() && script.open(QIODevice::ReadOnly)) {
+        fChinook = fHome->path() + QStringLiteral("/chinook.db");
+        QVERIFY(RunShell(fChinook, QString::fromUtf8(script.readAll())));
+        TDBItem* item = Configuration()->Databases()->Add();
+        item->SetDatabaseName(fChinook);
+        item->SetDbAlias(QStringLiteral("Chinook"));
+    }
+    fForm = std::make_unique<TExplorerForm>();
+    fForm->resize(240, 600);
+    fForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fForm.get()));
+}
+
+void TestExplorerForm::cleanup() {
+    fForm.reset();
+    SetNodeDialogs(nullptr);
+    fDialogs.reset();
+    SetMessageSink(fOldSink);
+    fSink.reset();
+    fConfig.reset();
+    fHome.reset();
+}
+
+TTreeNode* TestExplorerForm::Child(TTreeNode* node, const QString& caption) {
+    for (int i = 0; node && i < node->ChildCount(); ++i)
+        if (node->Child(i)->Data()->GetCaption(0).startsWith(caption)) return node->Child(i);
+    return nullptr;
+}
+
+TTreeNode* TestExplorerForm::DbNode(const QString& alias) {
+    return Child(fForm->DbExplorer()->Core().RootNode(), alias);
+}
+
+// The captions of the children that the view shows.
+QStringList TestExplorerForm::VisibleChildren(TTreeNode* node) {
+    QStringList list;
+    TExplorerTreeModel* model = fForm->DbExplorer()->Model();
+    QTreeView* view = fForm->DbExplorer()->vstExplorer();
+    const QModelIndex parent = model->IndexOf(node);
+    for (int row = 0; row < model->rowCount(parent); ++row)
+        if (!view->isRowHidden(row, parent))
+            list << model->index(row, 0, parent).data(Qt::DisplayRole).toString();
+    return list;
+}
+
+// What a click does: the node is on screen, its parents expanded.
+void TestExplorerForm::Focus(TTreeNode* node) {
+    QTreeView* view = fForm->DbExplorer()->vstExplorer();
+    for (TTreeNode* p = node->Parent(); p && p->Parent(); p = p->Parent())
+        view->expand(fForm->DbExplorer()->Model()->IndexOf(p));
+    view->selectionModel()->setCurrentIndex(fForm->DbExplorer()->Model()->IndexOf(node),
+                                            QItemSelectionModel::ClearAndSelect);
+}
+
+void TestExplorerForm::chinookTreeAfterOpen() {
+    if (fChinook.isEmpty()) QSKIP("CORVALE_FIXTURES is not set");
+    TTreeNode* root = fForm->DbExplorer()->Core().RootNode();
+    QCOMPARE(root->Data()->GetCaption(0), QStringLiteral("Databases"));
+    QCOMPARE(VisibleChildren(root), QStringList({"Shop", "Chinook"}));
+    TTreeNode* chinook = DbNode(QStringLiteral("Chinook"));
+    Focus(chinook);
+    QVERIFY(fForm->CanOpenDb());
+    QVERIFY(!fForm->CanCloseDb());
+    QCOMPARE(fForm->CurrentDatabase(), nullptr);
+    fForm->OpenDb();
+    QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join('\n')));
+    QVERIFY(fForm->CurrentDatabase() != nullptr);
+    QVERIFY(fForm->CanCloseDb());
+
+    TTreeNode* tables = Child(chinook, QStringLiteral("Tables"));
+    QVERIFY(tables);
+    const QStringList names = VisibleChildren(tables);
+    QCOMPARE(names.mid(0, 11),
+             QStringList({"Album", "Artist", "Customer", "Employee", "Genre", "Invoice", "InvoiceLine",
+                          "MediaType", "Playlist", "PlaylistTrack", "Track"}));
+    QVERIFY(VisibleChildren(chinook).size() >= 5);
+    // Folders are expanded through the view, and the tree follows.
+    QTreeView* view = fForm->DbExplorer()->vstExplorer();
+    view->expand(fForm->DbExplorer()->Model()->IndexOf(tables));
+    QVERIFY(tables->Expanded());
+    // Images come with the rows.
+    const QModelIndex album = fForm->DbExplorer()->Model()->IndexOf(Child(tables, QStringLiteral("Album")));
+    QVERIFY(!album.data(Qt::DecorationRole).value<QIcon>().isNull());
+}
+
+void TestExplorerForm::nameFilterKeepsMatches() {
+    TTreeNode* shop = DbNode(QStringLiteral("Shop"));
+    Focus(shop);
+    fForm->OpenDb();
+    TTreeNode* tables = Child(shop, QStringLiteral("Tables"));
+    QVERIFY(tables);
+    QCOMPARE(VisibleChildren(tables).mid(0, 3), QStringList({"border_items", "CUSTOMERS", "ORDERS"}));
+
+    QTest::keyClicks(fForm->edtFilter(), QStringLiteral(" ord"));
+    QCOMPARE(VisibleChildren(tables), QStringList({"border_items", "ORDERS"}));
+    // The first match has the focus, in the view as well.
+    QCOMPARE(fForm->GetCurrNodeObject()->GetCaption(0), QStringLiteral("border_items"));
+    QCOMPARE(fForm->DbExplorer()->vstExplorer()->currentIndex().data().toString(),
+             QStringLiteral("border_items"));
+    QVERIFY2(VisibleChildren(shop).size() >= 2, "folders stay");
+
+    fForm->edtFilter()->clear();
+    QCOMPARE(VisibleChildren(tables).mid(0, 3), QStringList({"border_items", "CUSTOMERS", "ORDERS"}));
+}
+
+void TestExplorerForm::kindFilterSurvivesRetranslation() {
+    TTreeNode* shop = DbNode(QStringLiteral("Shop"));
+    Focus(shop);
+    fForm->OpenDb();
+    TTreeNode* tables = Child(shop, QStringLiteral("Tables"));
+    QVERIFY(VisibleChildren(tables).contains(QStringLiteral("sqlite_sequence")));
+    fForm->cbbFilter()->setCurrentIndex(1);
+    QVERIFY(!VisibleChildren(tables).contains(QStringLiteral("sqlite_sequence")));
+
+    UseLanguage(QStringLiteral("zh"));
+    fForm->Retranslate();
+    UseLanguage(QStringLiteral("en"));
+    fForm->Retranslate();
+    QCOMPARE(fForm->cbbFilter()->currentIndex(), 1);
+    QCOMPARE(fForm->cbbFilter()->count(), 4);
+    QVERIFY(!VisibleChildren(tables).contains(QStringLiteral("sqlite_sequence")));
+    QCOMPARE(VisibleChildren(tables), QStringList({"border_items", "CUSTOMERS", "ORDERS"}));
+}
+
+void TestExplorerForm::contextMenuShowsDisabledVerbs() {
+    TTreeNode* shop = DbNode(QStringLiteral("Shop"));
+    Focus(shop);
+    fForm->RebuildContextMenu();
+    QMap<QString, bool> enabled;
+    for (QAction* action : fForm->pbDatabase()->actions())
+        if (!action->isSeparator()) enabled[action->text()] = action->isEnabled();
+    QVERIFY(enabled.contains(QStringLiteral("&Open Database")));
+    QVERIFY(enabled.value(QStringLiteral("&Open Database")));
+    QVERIFY(enabled.contains(QStringLiteral("&Close Database")));
+    QVERIFY(!enabled.value(QStringLiteral("&Close Database")));
+
+    // A folder shows its own verbs only; the menu is rebuilt each time.
+    fForm->OpenDb();
+    TTreeNode* tables = Child(shop, QStringLiteral("Tables"));
+    Focus(tables);
+    fForm->RebuildContextMenu();
+    QStringList texts;
+    for (QAction* action : fForm->pbDatabase()->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(texts, tables->Data()->GetVerbs());
+    QVERIFY(!texts.contains(QStringLiteral("&Close Database")));
+
+    // Running a verb from the menu reaches the node.
+    Focus(shop);
+    fForm->RebuildContextMenu();
+    for (QAction* action : fForm->pbDatabase()->actions())
+        if (action->text() == QStringLiteral("&Close Database")) action->trigger();
+    QVERIFY(!static_cast<TDBNode*>(shop->Data())->Connected());
+}
+
+void TestExplorerForm::dropsOneFileOnly() {
+    QTreeView* view = fForm->DbExplorer()->vstExplorer();
+    auto dragEnter = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+                              Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &event);
+        return event.isAccepted() && event.dropAction() != Qt::IgnoreAction;
+    };
+    const QUrl one = QUrl::fromLocalFile(fHome->path() + QStringLiteral("/data/shop.db3"));
+    const QUrl two = QUrl::fromLocalFile(fHome->path() + QStringLiteral("/other.db3"));
+    QVERIFY(!dragEnter({one, two}));
+    QVERIFY(dragEnter({one}));
+
+    QMimeData data;
+    data.setUrls({one});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+    QTRY_COMPARE(fDialogs->Calls.size(), 1);
+    QCOMPARE(
+        fDialogs->Calls.first(),
+        QStringLiteral("%1 %2 shop").arg(sdtRegister).arg(fHome->path() + QStringLiteral("/data/shop.db3")));
+}
+
+void TestExplorerForm::commandsNeedAVisibleWindow() {
+    Focus(DbNode(QStringLiteral("Shop")));
+    QVERIFY(fForm->CanOpenDb());
+    QVERIFY(fForm->CanUnregisterDb());
+    fForm->hide();
+    QVERIFY(!fForm->CanOpenDb());
+    QVERIFY(!fForm->CanUnregisterDb());
+}
+
+QTEST_MAIN(TestExplorerForm)
+#include "test_explorerform.moc"
