@@ -67,6 +67,7 @@ private slots:
     void contextMenuShowsDisabledVerbs();
     void dropsOneFileOnly();
     void commandsNeedAVisibleWindow();
+    void screenshotWithChinookOpen();
 
 private:
     TTreeNode* DbNode(const QString& alias);
@@ -291,6 +292,25 @@ void TestExplorerForm::commandsNeedAVisibleWindow() {
     fForm->hide();
     QVERIFY(!fForm->CanOpenDb());
     QVERIFY(!fForm->CanUnregisterDb());
+}
+
+// Not a check: with CORVALE_SCREENSHOT set to a PNG path (and a real
+// display, such as xvfb-run), leaves a picture of the window with Chinook
+// open for a person to look at.
+void TestExplorerForm::screenshotWithChinookOpen() {
+    const QString path = qEnvironmentVariable("CORVALE_SCREENSHOT");
+    if (path.isEmpty() || fChinook.isEmpty()) QSKIP("CORVALE_SCREENSHOT or CORVALE_FIXTURES is not set");
+    TTreeNode* chinook = DbNode(QStringLiteral("Chinook"));
+    Focus(chinook);
+    fForm->OpenDb();
+    QTreeView* view = fForm->DbExplorer()->vstExplorer();
+    view->expand(fForm->DbExplorer()->Model()->IndexOf(chinook));
+    view->expand(fForm->DbExplorer()->Model()->IndexOf(Child(chinook, QStringLiteral("Tables"))));
+    view->expand(fForm->DbExplorer()->Model()->IndexOf(Child(chinook, QStringLiteral("Indices"))));
+    Focus(Child(Child(chinook, QStringLiteral("Tables")), QStringLiteral("Album")));
+    fForm->resize(260, 720);
+    QTest::qWait(300);
+    QVERIFY(fForm->grab().save(path));
 }
 
 QTEST_MAIN(TestExplorerForm)
