@@ -359,6 +359,60 @@ TEST_F(FolderTest, DroppingSeveralViewsAndTriggersRefreshesTheirBranches) {
     EXPECT_EQ(node->TriggersNode()->GetCaption(0), QStringLiteral("Triggers(0)"));
 }
 
+TEST_F(FolderTest, VerbsOfViewsTriggersAndAttachedDatabases) {
+    const QString aux = MakeDatabase("aux2.db", QStringLiteral("create table z(a);"));
+    const QString file =
+        MakeDatabase("vt.db", QStringLiteral("create table t(a);"
+                                             "create view v as select a from t;"
+                                             "create trigger g after insert on t begin select 1; end;"));
+    TDBNode* node = Open(file);
+    node->GetNodeDatabase()->AttachDb(aux, QStringLiteral("aux"));
+    node->GetNodeDatabase()->SQLite3_ExecSQL(
+        QStringLiteral("create temp table tt(b); create temp view tv as select 1;"));
+    node->RefreshNodes(rmAttach);
+    auto* view = ChildNamed<TViewNode>(node->ViewsNode(), QStringLiteral("v"));
+    auto* trigger = ChildNamed<TTriggerNode>(node->TriggersNode(), QStringLiteral("g"));
+    auto* auxNode = ChildNamed<TAttachedDbNode>(node->AttachedNode(), QStringLiteral("aux"));
+    auto* temp = ChildNamed<TAttachedDbNode>(node->AttachedNode(), QStringLiteral("temp"));
+    ASSERT_NE(temp, nullptr);
+    struct Case {
+        const char* name;
+        TNodeObject* node;
+        QStringList expected;
+    } cases[] = {
+        {"view", view, {"+R&efresh Fields", "+E&dit View", "-", "+D&rop View", "+&Query Data"}},
+        {"trigger", trigger, {"+E&dit Trigger", "-", "+D&rop Trigger"}},
+        {"attached", auxNode, {"+Re&fresh Database", "-", "+D&etach Database", "-", "+I&ntegrity Check"}},
+        {"temp", temp, {"+Re&fresh Database", "-", "-D&etach Database", "-", "+I&ntegrity Check"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.node, nullptr) << c.name;
+        EXPECT_EQ(VerbStates(c.node), c.expected) << c.name << "\n"
+                                                  << VerbStates(c.node).join(' ').toStdString();
+    }
+    EXPECT_EQ(view->GetSql(stDrop), QStringLiteral("Drop View If Exists [v]"));
+    EXPECT_EQ(trigger->GetSql(stDrop), QStringLiteral("Drop Trigger If Exists [g]"));
+    EXPECT_EQ(view->GetInformation(), QStringLiteral("Physical View"));
+    EXPECT_EQ(node->AttachedNode()->GetCaption(0), QStringLiteral("Attached Databases(2)"));
+
+    // Objects of the temporary database carry the temporary kind.
+    auto* tempView = ChildNamed<TViewNode>(temp->ViewsNode(), QStringLiteral("tv"));
+    ASSERT_NE(tempView, nullptr);
+    EXPECT_EQ(tempView->GetNodeStates(), TNodeStates{nsTemp});
+    EXPECT_EQ(tempView->GetImageIndex(0), 18);
+    auto* tempTable = ChildNamed<TTableNode>(temp->TablesNode(), QStringLiteral("tt"));
+    ASSERT_NE(tempTable, nullptr);
+    EXPECT_EQ(tempTable->GetImageIndex(0), 19);
+    EXPECT_EQ(tempTable->GetInformation(), QStringLiteral("Temporary Table"));
+    EXPECT_EQ(tempTable->GetQuotedName(tempTable->TableName()), QStringLiteral("temp.[tt]"));
+
+    fDialogs.QuickCheck = true;
+    auxNode->ExecuteVerb(Verb(Verbs::IntegrityCheck));
+    EXPECT_EQ(fSink.Said.last(), QStringLiteral("Information: aux Intergrity Check Ok!"));
+    view->ExecuteVerb(Verb(Verbs::QueryData));
+    EXPECT_EQ(fDialogs.Calls.last(), QStringLiteral("query window [Select * From MAIN.[v] Limit 1000]"));
+}
+
 // ---- attached databases -----------------------------------------------------------------
 
 TEST_F(FolderTest, AutoloadedAttachmentComesBackAtTheNextOpenUntilDetached) {
