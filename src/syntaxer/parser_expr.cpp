@@ -48,9 +48,11 @@ void SqlParser::compound_expression() {
     else
         require(sets_.operandStart);
     sub_expression();
-    // One suffix at most.
+    // One suffix at most. After ";" the next statement's first token is not
+    // looked at: nothing of it may be fetched while this statement is read
+    // (a rewritten statement ends with the tokens that were fetched).
     const int t1 = LA(1);
-    const int t2 = LA(2);
+    const int t2 = t1 == T_SEMI ? T_SEMI : LA(2);
     if (((t1 == K_IS || t1 == K_ISNULL || t1 == K_NOTNULL) &&
          (sets_.exprFollow.contains(t2) || t2 == K_NULL)) ||
         (t1 == K_NOT && t2 == K_NULL))

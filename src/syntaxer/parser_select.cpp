@@ -178,7 +178,7 @@ void SqlParser::seltablist_item() {
         if (sets_.aliasStart.contains(LA(1)) && sets_.afterAlias.contains(LA(2))) {
             std::string alias = table_alias();
             if (!guessing()) currentAliases.push_back({std::move(table), std::move(alias)});
-        } else if (!sets_.noAlias.contains(LA(1)) || !sets_.anySecond.contains(LA(2))) {
+        } else if (!sets_.noAlias.contains(LA(1)) || (LA(1) != T_SEMI && !sets_.anySecond.contains(LA(2)))) {
             noViableAlt();
         }
         if (LA(1) == K_NOT || LA(1) == K_INDEXED)

@@ -29,6 +29,11 @@
  *
  * Thread safety: the functions share no mutable state; the records of one
  * call belong to its caller.
+ *
+ * Stack: statements, expressions and FROM lists nest at most 1000 deep (a
+ * deeper text gives the syntax error "nesting too deep"), for which a call
+ * needs up to about 512 KB of stack (2 MB in sanitizer builds); the default
+ * stack of the main thread or of a new thread is enough.
  */
 #ifndef SYNTAXER_SYNTAXER_H
 #define SYNTAXER_SYNTAXER_H

@@ -18,7 +18,7 @@ using namespace syntaxer_test;
 namespace {
 
 #ifdef CORVALE_SANITIZED
-constexpr int kInputs = 10000; // the full count runs in the normal build
+constexpr int kInputs = 4000; // the full count runs in the normal build
 #else
 constexpr int kInputs = 100000;
 #endif

@@ -56,84 +56,73 @@ struct TypeCase {
     Pairs expected;
 };
 
-void PrintTo(const TypeCase& c, std::ostream* out) {
-    *out << c.text;
+const TypeCase kTypeCases[] = {
+    TypeCase{"keyword-upper", "SELECT", {{220, "SELECT"}}},
+    TypeCase{"keyword-mixed-case", "sElEcT Select", {{220, "sElEcT"}, {220, "Select"}}},
+    TypeCase{"keyword-in-brackets-is-id", "[select]", {{T_ID, "[select]"}}},
+    TypeCase{"keyword-in-quotes-is-string", "'select'", {{T_STRING, "'select'"}}},
+    TypeCase{"not-equal-both-spellings",
+             "a<>b a!=b",
+             {{T_ID, "a"}, {269, "<>"}, {T_ID, "b"}, {T_ID, "a"}, {269, "!="}, {T_ID, "b"}}},
+    TypeCase{"double-equals", "a==b", {{T_ID, "a"}, {306, "=="}, {T_ID, "b"}}},
+    TypeCase{"lone-bang-dropped", "a!b", {{T_ID, "a"}, {T_ID, "b"}}},
+    TypeCase{"integer", "12", {{270, "12"}}},
+    TypeCase{"floats",
+             "12.5 12. .5 1e10 1.5E-3",
+             {{271, "12.5"}, {271, "12."}, {271, ".5"}, {271, "1e10"}, {271, "1.5E-3"}}},
+    TypeCase{"lone-dot", ".", {{272, "."}}},
+    TypeCase{"no-hex-numbers", "0x1F", {{270, "0"}, {T_ID, "x1F"}}},
+    TypeCase{"exponent-without-digits", "1e", {{T_ID, "e"}}},
+    TypeCase{"exponent-sign-without-digits", "1e+", {{T_ID, "e"}, {301, "+"}}},
+    TypeCase{"blob-odd-digits", "x'0A1'", {{327, "x'0A1'"}}},
+    TypeCase{"blob-upper", "X'ff'", {{327, "X'ff'"}}},
+    TypeCase{"blob-without-digits", "X''", {{T_STRING, "''"}}},
+    TypeCase{"numbered-parameters", "? ?12", {{273, "?"}, {273, "?12"}}},
+    TypeCase{"named-parameters", ":abc @x1 :$a", {{273, ":abc"}, {273, "@x1"}, {273, ":$a"}}},
+    TypeCase{"lone-colon-dropped", ": a", {{T_ID, "a"}}},
+    TypeCase{"doubled-quote", "'it''s'", {{T_STRING, "'it''s'"}}},
+    TypeCase{
+        "all-three-quotes", "\"a\" `b` 'c'", {{T_STRING, "\"a\""}, {T_STRING, "`b`"}, {T_STRING, "'c'"}}},
+    TypeCase{"unterminated-quote-relexed", "'abc def", {{T_ID, "abc"}, {T_ID, "def"}}},
+    TypeCase{"line-comment-skipped", "a -- note\nb", {{T_ID, "a"}, {T_ID, "b"}}},
+    TypeCase{"block-comment-skipped", "a /* x */ b", {{T_ID, "a"}, {T_ID, "b"}}},
+    TypeCase{"unclosed-block-comment", "/* a", {{302, "*"}, {T_ID, "a"}}},
+    TypeCase{"skipped-characters", "$ # ^ { } ] \\ \v a", {{T_ID, "a"}}},
+    TypeCase{"operators",
+             "% & ( ) * + , ; ~ - / < > | || << >> <= >=",
+             {{305, "%"},
+              {318, "&"},
+              {298, "("},
+              {299, ")"},
+              {302, "*"},
+              {301, "+"},
+              {317, ","},
+              {300, ";"},
+              {319, "~"},
+              {297, "-"},
+              {304, "/"},
+              {310, "<"},
+              {313, ">"},
+              {316, "|"},
+              {315, "||"},
+              {309, "<<"},
+              {312, ">>"},
+              {307, "<="},
+              {311, ">="}}},
+    TypeCase{"identifier-with-dollar-and-digits", "a$1_b", {{T_ID, "a$1_b"}}},
+    TypeCase{"non-ascii-never-keyword", "sélect", {{T_ID, "sélect"}}},
+    TypeCase{"emoji-inside-identifier", "a😀b", {{T_ID, "a😀b"}}},
+    TypeCase{"emoji-inside-string", "'😀'", {{T_STRING, "'😀'"}}},
+    TypeCase{"invalid-byte-kept-inside-string", "'a\x80z'", {{T_STRING, "'a\x80z'"}}},
+    TypeCase{"invalid-byte-skipped-at-top", "a \xff b", {{T_ID, "a"}, {T_ID, "b"}}},
+    TypeCase{"truncated-sequence-never-a-quote", "\xc3' x", {{T_ID, "x"}}}};
+
+TEST(Lexer, GivesTheTokens) {
+    for (const TypeCase& c : kTypeCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(significant(c.text), c.expected);
+    }
 }
-
-class LexerTypes : public testing::TestWithParam<TypeCase> {};
-
-TEST_P(LexerTypes, GivesTheTokens) {
-    EXPECT_EQ(significant(GetParam().text), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lexer, LexerTypes,
-    testing::Values(TypeCase{"keyword-upper", "SELECT", {{220, "SELECT"}}},
-                    TypeCase{"keyword-mixed-case", "sElEcT Select", {{220, "sElEcT"}, {220, "Select"}}},
-                    TypeCase{"keyword-in-brackets-is-id", "[select]", {{T_ID, "[select]"}}},
-                    TypeCase{"keyword-in-quotes-is-string", "'select'", {{T_STRING, "'select'"}}},
-                    TypeCase{"not-equal-both-spellings",
-                             "a<>b a!=b",
-                             {{T_ID, "a"}, {269, "<>"}, {T_ID, "b"}, {T_ID, "a"}, {269, "!="}, {T_ID, "b"}}},
-                    TypeCase{"double-equals", "a==b", {{T_ID, "a"}, {306, "=="}, {T_ID, "b"}}},
-                    TypeCase{"lone-bang-dropped", "a!b", {{T_ID, "a"}, {T_ID, "b"}}},
-                    TypeCase{"integer", "12", {{270, "12"}}},
-                    TypeCase{"floats",
-                             "12.5 12. .5 1e10 1.5E-3",
-                             {{271, "12.5"}, {271, "12."}, {271, ".5"}, {271, "1e10"}, {271, "1.5E-3"}}},
-                    TypeCase{"lone-dot", ".", {{272, "."}}},
-                    TypeCase{"no-hex-numbers", "0x1F", {{270, "0"}, {T_ID, "x1F"}}},
-                    TypeCase{"exponent-without-digits", "1e", {{T_ID, "e"}}},
-                    TypeCase{"exponent-sign-without-digits", "1e+", {{T_ID, "e"}, {301, "+"}}},
-                    TypeCase{"blob-odd-digits", "x'0A1'", {{327, "x'0A1'"}}},
-                    TypeCase{"blob-upper", "X'ff'", {{327, "X'ff'"}}},
-                    TypeCase{"blob-without-digits", "X''", {{T_STRING, "''"}}},
-                    TypeCase{"numbered-parameters", "? ?12", {{273, "?"}, {273, "?12"}}},
-                    TypeCase{"named-parameters", ":abc @x1 :$a", {{273, ":abc"}, {273, "@x1"}, {273, ":$a"}}},
-                    TypeCase{"lone-colon-dropped", ": a", {{T_ID, "a"}}},
-                    TypeCase{"doubled-quote", "'it''s'", {{T_STRING, "'it''s'"}}},
-                    TypeCase{"all-three-quotes",
-                             "\"a\" `b` 'c'",
-                             {{T_STRING, "\"a\""}, {T_STRING, "`b`"}, {T_STRING, "'c'"}}},
-                    TypeCase{"unterminated-quote-relexed", "'abc def", {{T_ID, "abc"}, {T_ID, "def"}}},
-                    TypeCase{"line-comment-skipped", "a -- note\nb", {{T_ID, "a"}, {T_ID, "b"}}},
-                    TypeCase{"block-comment-skipped", "a /* x */ b", {{T_ID, "a"}, {T_ID, "b"}}},
-                    TypeCase{"unclosed-block-comment", "/* a", {{302, "*"}, {T_ID, "a"}}},
-                    TypeCase{"skipped-characters", "$ # ^ { } ] \\ \v a", {{T_ID, "a"}}},
-                    TypeCase{"operators",
-                             "% & ( ) * + , ; ~ - / < > | || << >> <= >=",
-                             {{305, "%"},
-                              {318, "&"},
-                              {298, "("},
-                              {299, ")"},
-                              {302, "*"},
-                              {301, "+"},
-                              {317, ","},
-                              {300, ";"},
-                              {319, "~"},
-                              {297, "-"},
-                              {304, "/"},
-                              {310, "<"},
-                              {313, ">"},
-                              {316, "|"},
-                              {315, "||"},
-                              {309, "<<"},
-                              {312, ">>"},
-                              {307, "<="},
-                              {311, ">="}}},
-                    TypeCase{"identifier-with-dollar-and-digits", "a$1_b", {{T_ID, "a$1_b"}}},
-                    TypeCase{"non-ascii-never-keyword", "sélect", {{T_ID, "sélect"}}},
-                    TypeCase{"emoji-inside-identifier", "a😀b", {{T_ID, "a😀b"}}},
-                    TypeCase{"emoji-inside-string", "'😀'", {{T_STRING, "'😀'"}}},
-                    TypeCase{"invalid-byte-kept-inside-string", "'a\x80z'", {{T_STRING, "'a\x80z'"}}},
-                    TypeCase{"invalid-byte-skipped-at-top", "a \xff b", {{T_ID, "a"}, {T_ID, "b"}}},
-                    TypeCase{"truncated-sequence-never-a-quote", "\xc3' x", {{T_ID, "x"}}}),
-    [](const testing::TestParamInfo<TypeCase>& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (c == '-') c = '_';
-        return name;
-    });
 
 TEST(Lexer, CountsColumnsInCodePoints) {
     // a TAB b: the tab is one column.

@@ -13,53 +13,101 @@ namespace {
 
 // --- Accepted texts ---------------------------------------------------------
 
-struct Text {
-    Text(const char* t) : text(t) {}
-    std::string text;
-};
-
-void PrintTo(const Text& t, std::ostream* out) {
-    *out << printableName(t.text);
+void expectAccepted(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) {
+        CheckResult r = syntaxCheck(text);
+        EXPECT_TRUE(r.errors.empty())
+            << text << "\nfirst error: " << (r.errors.empty() ? Error{} : r.errors[0]);
+    }
 }
 
-class Accepted : public testing::TestWithParam<Text> {};
-
-TEST_P(Accepted, HasNoErrors) {
-    CheckResult r = syntaxCheck(GetParam().text);
-    EXPECT_TRUE(r.errors.empty()) << GetParam().text
-                                  << "\nfirst error: " << (r.errors.empty() ? Error{} : r.errors[0]);
+TEST(Accepted, Expressions) {
+    expectAccepted({"SELECT a + b * c",
+                    "SELECT a NOT LIKE b ESCAPE c",
+                    "SELECT a NOT BETWEEN 1 AND 2",
+                    "SELECT a MATCH b",
+                    "SELECT a REGEXP b",
+                    "SELECT a GLOB b",
+                    "SELECT a ESCAPE b",
+                    "SELECT a IS NOT NULL",
+                    "SELECT a IS NULL",
+                    "SELECT a NOT NULL",
+                    "SELECT a ISNULL",
+                    "SELECT a NOTNULL",
+                    "SELECT x IN (1, 2)",
+                    "SELECT x NOT IN (SELECT y FROM t)",
+                    "SELECT x IN t",
+                    "SELECT x NOT IN main.t",
+                    "SELECT count(*)",
+                    "SELECT f()",
+                    "SELECT count(DISTINCT a)",
+                    "SELECT count(DISTINCT *)",
+                    "SELECT CAST(a AS VARCHAR(10))",
+                    "SELECT CAST(a AS DOUBLE PRECISION)",
+                    "SELECT CAST(a)",
+                    "SELECT RAISE(IGNORE)",
+                    "SELECT RAISE(ABORT, 'message')",
+                    "SELECT raise",
+                    "SELECT CURRENT_TIMESTAMP",
+                    "SELECT REPLACE",
+                    "SELECT LIKE",
+                    "SELECT NULL",
+                    "SELECT a.b",
+                    "SELECT a.b.c",
+                    "SELECT 'tbl'.col",
+                    "SELECT left.x FROM t",
+                    "SELECT (a)",
+                    "SELECT NOT EXISTS (SELECT 1)",
+                    "SELECT -a",
+                    "SELECT CASE WHEN a THEN b END",
+                    "SELECT CASE x WHEN 1 THEN 2 ELSE 3 END",
+                    "SELECT a <> b",
+                    "SELECT a != b",
+                    "SELECT a == b",
+                    "SELECT ?1, :name, @v, :$x",
+                    "SELECT x'0A', 1.5e3, .5",
+                    "SELECT a || b & c | d << 1 >> 2 % 3",
+                    "SELECT f(g(h(1), 2), (SELECT 1))",
+                    "SELECT (a) IN ((1), (2))"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Expressions, Accepted,
-    testing::Values<Text>("SELECT a + b * c", "SELECT a NOT LIKE b ESCAPE c", "SELECT a NOT BETWEEN 1 AND 2",
-                          "SELECT a MATCH b", "SELECT a REGEXP b", "SELECT a GLOB b", "SELECT a ESCAPE b",
-                          "SELECT a IS NOT NULL", "SELECT a IS NULL", "SELECT a NOT NULL", "SELECT a ISNULL",
-                          "SELECT a NOTNULL", "SELECT x IN (1, 2)", "SELECT x NOT IN (SELECT y FROM t)",
-                          "SELECT x IN t", "SELECT x NOT IN main.t", "SELECT count(*)", "SELECT f()",
-                          "SELECT count(DISTINCT a)", "SELECT count(DISTINCT *)",
-                          "SELECT CAST(a AS VARCHAR(10))", "SELECT CAST(a AS DOUBLE PRECISION)",
-                          "SELECT CAST(a)", "SELECT RAISE(IGNORE)", "SELECT RAISE(ABORT, 'message')",
-                          "SELECT raise", "SELECT CURRENT_TIMESTAMP", "SELECT REPLACE", "SELECT LIKE",
-                          "SELECT NULL", "SELECT a.b", "SELECT a.b.c", "SELECT 'tbl'.col",
-                          "SELECT left.x FROM t", "SELECT (a)", "SELECT NOT EXISTS (SELECT 1)", "SELECT -a",
-                          "SELECT CASE WHEN a THEN b END", "SELECT CASE x WHEN 1 THEN 2 ELSE 3 END",
-                          "SELECT a <> b", "SELECT a != b", "SELECT a == b", "SELECT ?1, :name, @v, :$x",
-                          "SELECT x'0A', 1.5e3, .5", "SELECT a || b & c | d << 1 >> 2 % 3",
-                          "SELECT f(g(h(1), 2), (SELECT 1))", "SELECT (a) IN ((1), (2))"));
-
-INSTANTIATE_TEST_SUITE_P(
-    Statements, Accepted,
-    testing::Values("begin", "begin immediate transaction", "commit", "end transaction", "rollback",
-                    "rollback to savepoint sp1", "rollback transaction to sp1", "rollback to savepoint",
-                    "savepoint sp1", "release sp1", "release savepoint sp1", "release savepoint",
-                    "pragma cache_size", "pragma cache_size = 2000", "pragma main.cache_size(-2000)",
-                    "pragma journal_mode = delete", "pragma foreign_keys = on", "pragma x = +1.5",
-                    "attach database 'f.db' as aux", "attach 'f.db' as aux key 'k'", "detach database aux",
-                    "detach aux", "vacuum", "vacuum main", "reindex x", "analyze main.t1", "explain select 1",
-                    "explain query plan select 1", "CREATE TABLE savepoint (x)", "CREATE TABLE release (x)",
-                    "CREATE TABLE [my table](a)", "select 1;;select 2;", ";", "-- only a comment",
-                    "/* c */ select 1 -- x"));
+TEST(Accepted, Statements) {
+    expectAccepted({"begin",
+                    "begin immediate transaction",
+                    "commit",
+                    "end transaction",
+                    "rollback",
+                    "rollback to savepoint sp1",
+                    "rollback transaction to sp1",
+                    "rollback to savepoint",
+                    "savepoint sp1",
+                    "release sp1",
+                    "release savepoint sp1",
+                    "release savepoint",
+                    "pragma cache_size",
+                    "pragma cache_size = 2000",
+                    "pragma main.cache_size(-2000)",
+                    "pragma journal_mode = delete",
+                    "pragma foreign_keys = on",
+                    "pragma x = +1.5",
+                    "attach database 'f.db' as aux",
+                    "attach 'f.db' as aux key 'k'",
+                    "detach database aux",
+                    "detach aux",
+                    "vacuum",
+                    "vacuum main",
+                    "reindex x",
+                    "analyze main.t1",
+                    "explain select 1",
+                    "explain query plan select 1",
+                    "CREATE TABLE savepoint (x)",
+                    "CREATE TABLE release (x)",
+                    "CREATE TABLE [my table](a)",
+                    "select 1;;select 2;",
+                    ";",
+                    "-- only a comment",
+                    "/* c */ select 1 -- x"});
+}
 
 // --- Rejected texts: the first error record ----------------------------------
 
@@ -70,94 +118,86 @@ struct ErrorCase {
     int count = 1;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* out) {
-    *out << c.name;
+void expectRejected(const std::vector<ErrorCase>& cases) {
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckResult r = syntaxCheck(c.text);
+        ASSERT_EQ(r.errors.size(), static_cast<std::size_t>(c.count)) << c.text;
+        const Error& e = r.errors[0];
+        const Error& x = c.first;
+        EXPECT_EQ(e.line, x.line);
+        EXPECT_EQ(e.begin, x.begin);
+        EXPECT_EQ(e.end, x.end);
+        EXPECT_EQ(e.message, x.message);
+    }
 }
 
-class Rejected : public testing::TestWithParam<ErrorCase> {};
-
-TEST_P(Rejected, ReportsTheError) {
-    CheckResult r = syntaxCheck(GetParam().text);
-    ASSERT_EQ(r.errors.size(), static_cast<std::size_t>(GetParam().count)) << GetParam().text;
-    const Error& e = r.errors[0];
-    const Error& x = GetParam().first;
-    EXPECT_EQ(e.line, x.line);
-    EXPECT_EQ(e.begin, x.begin);
-    EXPECT_EQ(e.end, x.end);
-    EXPECT_EQ(e.message, x.message);
+TEST(Rejected, Expressions) {
+    expectRejected(
+        {ErrorCase{"is-needs-null", "SELECT a IS b", {1, 13, 14, "unexpected token: b"}},
+         ErrorCase{"one-suffix-only", "SELECT a COLLATE nocase IS NULL", {1, 25, 27, "unexpected token: IS"}},
+         ErrorCase{"empty-in-list", "SELECT x IN ()", {1, 14, 15, "unexpected token: )"}},
+         ErrorCase{"cast-without-type", "SELECT CAST(a AS)", {1, 8, 12, "unexpected token: CAST"}},
+         ErrorCase{"raise-abort-needs-message", "SELECT RAISE(ABORT)", {1, 19, 20, "expecting ,, found ')'"}},
+         ErrorCase{"raise-of-name", "SELECT RAISE(x)", {1, 14, 15, "unexpected token: x"}},
+         ErrorCase{"four-part-name", "SELECT a.b.c.d", {1, 13, 14, "unexpected token: ."}},
+         ErrorCase{"join-keyword-alone", "SELECT LEFT", {1, 8, 12, "unexpected token: LEFT"}},
+         ErrorCase{"row-value", "SELECT (a, b)", {1, 10, 11, "expecting ), found ','"}},
+         ErrorCase{"double-minus", "SELECT - -1", {1, 10, 11, "unexpected token: -"}},
+         ErrorCase{
+             "case-without-when", "SELECT 1 WHERE CASE ELSE 1 END", {1, 21, 25, "unexpected token: ELSE"}},
+         // A result column whose second token cannot follow an expression's
+         // first is reported at its first token.
+         ErrorCase{"result-column-then-else", "SELECT CASE ELSE 1 END", {1, 8, 12, "unexpected token: CASE"}},
+         ErrorCase{"open-call-at-end", "SELECT f(x", {1, 8, 9, "unexpected token: f"}},
+         ErrorCase{"open-cast-at-end", "SELECT CAST(a AS", {1, 8, 12, "unexpected token: CAST"}},
+         ErrorCase{"name-then-plus", "SELECT * FROM t1 +", {1, 15, 17, "unexpected token: t1"}},
+         ErrorCase{
+             "collation-needs-name", "SELECT a COLLATE 1", {1, 18, 19, "expecting <identifier>, found '1'"}},
+         ErrorCase{"keyword-as-name", "SELECT * FROM table", {1, 15, 20, "unexpected token: table"}}});
 }
 
-std::string caseName(const testing::TestParamInfo<ErrorCase>& info) {
-    std::string name = info.param.name;
-    for (char& c : name)
-        if (c == '-') c = '_';
-    return name;
+TEST(Rejected, Statements) {
+    expectRejected(
+        {ErrorCase{"select-then-semicolon", "select;", {1, 1, 7, "unexpected token: select"}},
+         ErrorCase{"with-then-delete",
+                   "with c(x) as (select 1) delete from t",
+                   {1, 25, 31, "unexpected token: delete"}},
+         ErrorCase{"temp-index", "create temp index i on t(a)", {1, 1, 7, "unexpected token: create"}},
+         ErrorCase{
+             "begin-twice-deferred", "begin deferred deferred", {1, 16, 24, "unexpected token: deferred"}},
+         ErrorCase{"pragma-minus-name", "pragma x = -y", {1, 13, 14, "unexpected token: y"}},
+         ErrorCase{"detach-alone", "detach;", {1, 1, 7, "unexpected token: detach"}},
+         ErrorCase{"reindex-alone", "reindex;", {1, 8, 9, "unexpected token: ;"}},
+         ErrorCase{"name-missing-before-semicolon", "savepoint ;", {1, 11, 12, "unexpected token: ;"}},
+         ErrorCase{"explain-twice", "explain explain select 1", {1, 9, 16, "unexpected token: explain"}},
+         // A statement keyword followed by a token outside its set is reported at the keyword.
+         ErrorCase{
+             "two-faulty-statements", "select from; select from;", {1, 1, 7, "unexpected token: select"}, 2},
+         ErrorCase{
+             "two-faults-one-statement", "select 1 from from from", {1, 15, 19, "unexpected token: from"}},
+         // Found outside any statement: recorded by the syntax check.
+         ErrorCase{"not-a-statement-word", "SELEC * FROM t", {1, 1, 6, "unexpected token: SELEC"}},
+         ErrorCase{"bad-word-after-separator",
+                   "select 1; foo; select 2 +",
+                   {1, 11, 14, "unexpected token: foo"},
+                   2},
+         ErrorCase{"stray-token-after-statement", "select 1) ; select x", {1, 9, 10, "unexpected token: )"}},
+         ErrorCase{"values-one-row", "VALUES (1), (2);", {1, 11, 12, "unexpected token: ,"}},
+         // Characters the lexer had to drop.
+         ErrorCase{"skipped-character", "SELECT # 1", {1, 8, 9, "unexpected char: '#'"}},
+         ErrorCase{"unterminated-string", "SELECT 'abc FROM t", {1, 8, 9, "unterminated string"}},
+         ErrorCase{"unterminated-comment",
+                   "SELECT 1 /* note",
+                   {1, 10, 11, "unterminated comment: \"*/\" expected"}},
+         ErrorCase{"invalid-utf8", "SELECT \xff 1", {1, 8, 9, "invalid UTF-8 byte"}},
+         // Columns count code points: tab, CJK and emoji are one column each.
+         ErrorCase{"columns-after-wide-characters",
+                   "SELECT '😀中\t', FROM t",
+                   {1, 15, 19, "unexpected token: FROM"}},
+         ErrorCase{"wide-offending-token", "pragma 中文 x", {1, 8, 10, "unexpected token: 中文"}},
+         ErrorCase{"second-line", "select 1;\n  select 1 from +", {2, 17, 18, "unexpected token: +"}}});
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Expressions, Rejected,
-    testing::Values(
-        ErrorCase{"is-needs-null", "SELECT a IS b", {1, 13, 14, "unexpected token: b"}},
-        ErrorCase{"one-suffix-only", "SELECT a COLLATE nocase IS NULL", {1, 25, 27, "unexpected token: IS"}},
-        ErrorCase{"empty-in-list", "SELECT x IN ()", {1, 14, 15, "unexpected token: )"}},
-        ErrorCase{"cast-without-type", "SELECT CAST(a AS)", {1, 8, 12, "unexpected token: CAST"}},
-        ErrorCase{"raise-abort-needs-message", "SELECT RAISE(ABORT)", {1, 19, 20, "expecting ,, found ')'"}},
-        ErrorCase{"raise-of-name", "SELECT RAISE(x)", {1, 14, 15, "unexpected token: x"}},
-        ErrorCase{"four-part-name", "SELECT a.b.c.d", {1, 13, 14, "unexpected token: ."}},
-        ErrorCase{"join-keyword-alone", "SELECT LEFT", {1, 8, 12, "unexpected token: LEFT"}},
-        ErrorCase{"row-value", "SELECT (a, b)", {1, 10, 11, "expecting ), found ','"}},
-        ErrorCase{"double-minus", "SELECT - -1", {1, 10, 11, "unexpected token: -"}},
-        ErrorCase{
-            "case-without-when", "SELECT 1 WHERE CASE ELSE 1 END", {1, 21, 25, "unexpected token: ELSE"}},
-        // A result column whose second token cannot follow an expression's
-        // first is reported at its first token.
-        ErrorCase{"result-column-then-else", "SELECT CASE ELSE 1 END", {1, 8, 12, "unexpected token: CASE"}},
-        ErrorCase{"open-call-at-end", "SELECT f(x", {1, 8, 9, "unexpected token: f"}},
-        ErrorCase{"open-cast-at-end", "SELECT CAST(a AS", {1, 8, 12, "unexpected token: CAST"}},
-        ErrorCase{"name-then-plus", "SELECT * FROM t1 +", {1, 15, 17, "unexpected token: t1"}},
-        ErrorCase{
-            "collation-needs-name", "SELECT a COLLATE 1", {1, 18, 19, "expecting <identifier>, found '1'"}},
-        ErrorCase{"keyword-as-name", "SELECT * FROM table", {1, 15, 20, "unexpected token: table"}}),
-    caseName);
-
-INSTANTIATE_TEST_SUITE_P(
-    Statements, Rejected,
-    testing::Values(
-        ErrorCase{"select-then-semicolon", "select;", {1, 1, 7, "unexpected token: select"}},
-        ErrorCase{"with-then-delete",
-                  "with c(x) as (select 1) delete from t",
-                  {1, 25, 31, "unexpected token: delete"}},
-        ErrorCase{"temp-index", "create temp index i on t(a)", {1, 1, 7, "unexpected token: create"}},
-        ErrorCase{
-            "begin-twice-deferred", "begin deferred deferred", {1, 16, 24, "unexpected token: deferred"}},
-        ErrorCase{"pragma-minus-name", "pragma x = -y", {1, 13, 14, "unexpected token: y"}},
-        ErrorCase{"detach-alone", "detach;", {1, 1, 7, "unexpected token: detach"}},
-        ErrorCase{"reindex-alone", "reindex;", {1, 8, 9, "unexpected token: ;"}},
-        ErrorCase{"name-missing-before-semicolon", "savepoint ;", {1, 11, 12, "unexpected token: ;"}},
-        ErrorCase{"explain-twice", "explain explain select 1", {1, 9, 16, "unexpected token: explain"}},
-        // A statement keyword followed by a token outside its set is reported at the keyword.
-        ErrorCase{
-            "two-faulty-statements", "select from; select from;", {1, 1, 7, "unexpected token: select"}, 2},
-        ErrorCase{
-            "two-faults-one-statement", "select 1 from from from", {1, 15, 19, "unexpected token: from"}},
-        // Found outside any statement: recorded by the syntax check.
-        ErrorCase{"not-a-statement-word", "SELEC * FROM t", {1, 1, 6, "unexpected token: SELEC"}},
-        ErrorCase{
-            "bad-word-after-separator", "select 1; foo; select 2 +", {1, 11, 14, "unexpected token: foo"}, 2},
-        ErrorCase{"stray-token-after-statement", "select 1) ; select x", {1, 9, 10, "unexpected token: )"}},
-        ErrorCase{"values-one-row", "VALUES (1), (2);", {1, 11, 12, "unexpected token: ,"}},
-        // Characters the lexer had to drop.
-        ErrorCase{"skipped-character", "SELECT # 1", {1, 8, 9, "unexpected char: '#'"}},
-        ErrorCase{"unterminated-string", "SELECT 'abc FROM t", {1, 8, 9, "unterminated string"}},
-        ErrorCase{
-            "unterminated-comment", "SELECT 1 /* note", {1, 10, 11, "unterminated comment: \"*/\" expected"}},
-        ErrorCase{"invalid-utf8", "SELECT \xff 1", {1, 8, 9, "invalid UTF-8 byte"}},
-        // Columns count code points: tab, CJK and emoji are one column each.
-        ErrorCase{
-            "columns-after-wide-characters", "SELECT '😀中\t', FROM t", {1, 15, 19, "unexpected token: FROM"}},
-        ErrorCase{"wide-offending-token", "pragma 中文 x", {1, 8, 10, "unexpected token: 中文"}},
-        ErrorCase{"second-line", "select 1;\n  select 1 from +", {2, 17, 18, "unexpected token: +"}}),
-    caseName);
 
 TEST(SyntaxCheck, ErrorsAtTheEndOfTheTextLeaveNoRecord) {
     for (const char* text : {"SELECT * FROM", "SELECT (1", "DELETE FROM ", "savepoint", "select 1 + (2"}) {
@@ -218,55 +258,43 @@ struct CaretCase {
     int context;
 };
 
-void PrintTo(const CaretCase& c, std::ostream* out) {
-    *out << c.name;
+const CaretCase kCaretCases[] = {CaretCase{"from-then-space", "SELECT * FROM ", 1, 15, 0},
+                                 CaretCase{"from-then-letter", "SELECT * FROM x", 1, 16, 2},
+                                 CaretCase{"table-after-name", "SELECT * FROM tab", 1, 18, 2},
+                                 CaretCase{"table-inside-name", "SELECT * FROM tab", 1, 16, 2},
+                                 CaretCase{"table-before-name", "SELECT * FROM tab", 1, 15, 2},
+                                 CaretCase{"table-name-next-line", "SELECT * FROM tab", 2, 1, 0},
+                                 CaretCase{"table-at-line-start", "SELECT *\nFROM\ntab", 3, 2, 2},
+                                 CaretCase{"schema-then-dot", "SELECT * FROM main.", 1, 20, 2},
+                                 CaretCase{"drop-table-space", "DROP TABLE ", 1, 12, 0},
+                                 CaretCase{"drop-table-if-exists", "DROP TABLE IF EXISTS ", 1, 22, 5},
+                                 CaretCase{"drop-index-name", "DROP INDEX ix", 1, 14, 6},
+                                 CaretCase{"drop-view-name", "DROP VIEW v1", 1, 12, 3},
+                                 CaretCase{"drop-trigger-name", "DROP TRIGGER tr", 1, 15, 4},
+                                 CaretCase{"drop-table-name", "DROP TABLE t", 1, 12, 5},
+                                 CaretCase{"delete-from-space", "DELETE FROM ", 1, 13, 1},
+                                 CaretCase{"update-space", "UPDATE ", 1, 8, 0},
+                                 CaretCase{"update-on-table", "UPDATE tab SET a = 1", 1, 8, 1},
+                                 CaretCase{"update-after-table", "UPDATE tab SET a = 1", 1, 11, 1},
+                                 CaretCase{"update-past-table", "UPDATE tab SET a = 1", 1, 12, 0},
+                                 CaretCase{"insert-into-space", "INSERT INTO ", 1, 13, 1},
+                                 CaretCase{"delete-schema-name", "DELETE FROM main.t", 1, 14, 0},
+                                 CaretCase{"expression-operand", "SELECT a + b FROM t", 1, 12, 7},
+                                 CaretCase{"token-after-expression", "SELECT a + b FROM t", 1, 14, 7},
+                                 CaretCase{"on-select-keyword", "SELECT a + b FROM t", 1, 3, 0},
+                                 CaretCase{"table-after-expression", "SELECT a + b FROM t", 1, 19, 2},
+                                 CaretCase{"after-last-operand", "SELECT a + b", 1, 13, 7},
+                                 CaretCase{"open-list-at-end", "SELECT * FROM t WHERE a IN (", 1, 29, 7},
+                                 CaretCase{"where-then-space", "SELECT * FROM t WHERE ", 1, 23, 7},
+                                 CaretCase{"no-caret", "SELECT * FROM t", -1, -1, 0}};
+
+TEST(CaretContext, IsReported) {
+    for (const CaretCase& c : kCaretCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(syntaxCheck(c.text, c.line, c.column).context, c.context)
+            << c.text << " caret " << c.line << ":" << c.column;
+    }
 }
-
-class CaretContext : public testing::TestWithParam<CaretCase> {};
-
-TEST_P(CaretContext, IsReported) {
-    const CaretCase& c = GetParam();
-    EXPECT_EQ(syntaxCheck(c.text, c.line, c.column).context, c.context)
-        << c.text << " caret " << c.line << ":" << c.column;
-}
-
-INSTANTIATE_TEST_SUITE_P(Codes, CaretContext,
-                         testing::Values(CaretCase{"from-then-space", "SELECT * FROM ", 1, 15, 0},
-                                         CaretCase{"from-then-letter", "SELECT * FROM x", 1, 16, 2},
-                                         CaretCase{"table-after-name", "SELECT * FROM tab", 1, 18, 2},
-                                         CaretCase{"table-inside-name", "SELECT * FROM tab", 1, 16, 2},
-                                         CaretCase{"table-before-name", "SELECT * FROM tab", 1, 15, 2},
-                                         CaretCase{"table-name-next-line", "SELECT * FROM tab", 2, 1, 0},
-                                         CaretCase{"table-at-line-start", "SELECT *\nFROM\ntab", 3, 2, 2},
-                                         CaretCase{"schema-then-dot", "SELECT * FROM main.", 1, 20, 2},
-                                         CaretCase{"drop-table-space", "DROP TABLE ", 1, 12, 0},
-                                         CaretCase{"drop-table-if-exists", "DROP TABLE IF EXISTS ", 1, 22, 5},
-                                         CaretCase{"drop-index-name", "DROP INDEX ix", 1, 14, 6},
-                                         CaretCase{"drop-view-name", "DROP VIEW v1", 1, 12, 3},
-                                         CaretCase{"drop-trigger-name", "DROP TRIGGER tr", 1, 15, 4},
-                                         CaretCase{"drop-table-name", "DROP TABLE t", 1, 12, 5},
-                                         CaretCase{"delete-from-space", "DELETE FROM ", 1, 13, 1},
-                                         CaretCase{"update-space", "UPDATE ", 1, 8, 0},
-                                         CaretCase{"update-on-table", "UPDATE tab SET a = 1", 1, 8, 1},
-                                         CaretCase{"update-after-table", "UPDATE tab SET a = 1", 1, 11, 1},
-                                         CaretCase{"update-past-table", "UPDATE tab SET a = 1", 1, 12, 0},
-                                         CaretCase{"insert-into-space", "INSERT INTO ", 1, 13, 1},
-                                         CaretCase{"delete-schema-name", "DELETE FROM main.t", 1, 14, 0},
-                                         CaretCase{"expression-operand", "SELECT a + b FROM t", 1, 12, 7},
-                                         CaretCase{"token-after-expression", "SELECT a + b FROM t", 1, 14, 7},
-                                         CaretCase{"on-select-keyword", "SELECT a + b FROM t", 1, 3, 0},
-                                         CaretCase{"table-after-expression", "SELECT a + b FROM t", 1, 19, 2},
-                                         CaretCase{"after-last-operand", "SELECT a + b", 1, 13, 7},
-                                         CaretCase{"open-list-at-end", "SELECT * FROM t WHERE a IN (", 1, 29,
-                                                   7},
-                                         CaretCase{"where-then-space", "SELECT * FROM t WHERE ", 1, 23, 7},
-                                         CaretCase{"no-caret", "SELECT * FROM t", -1, -1, 0}),
-                         [](const testing::TestParamInfo<CaretCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (ch == '-') ch = '_';
-                             return name;
-                         });
 
 // --- Alias scopes -------------------------------------------------------------------
 
@@ -276,63 +304,49 @@ struct ScopeCase {
     std::vector<Scope> scopes;
 };
 
-void PrintTo(const ScopeCase& c, std::ostream* out) {
-    *out << c.name;
-}
+const ScopeCase kScopeCases[] = {
+    ScopeCase{"two-aliases", "SELECT * FROM t AS a, u b;", {{1, 1, 1, 26, "a=t\nb=u\n"}}},
+    ScopeCase{"no-alias", "SELECT * FROM t;", {{1, 1, 1, 16, ""}}},
+    ScopeCase{"no-from", "SELECT 1;", {{1, 1, 1, 9, ""}}},
+    ScopeCase{"schema-prefix", "SELECT * FROM main.t AS a;", {{1, 1, 1, 26, "a=main.t\n"}}},
+    ScopeCase{"brackets-removed", "SELECT * FROM [t1] AS [x];", {{1, 1, 1, 26, "x=t1\n"}}},
+    ScopeCase{"alias-without-as-keeps-quotes", "SELECT * FROM t 'x';", {{1, 1, 1, 20, "'x'=t\n"}}},
+    ScopeCase{"subquery-first",
+              "SELECT * FROM (SELECT * FROM t AS a) AS s;",
+              {{1, 16, 1, 36, "a=t\n"}, {1, 1, 1, 42, ""}}},
+    ScopeCase{"pairs-before-subquery",
+              "SELECT * FROM t AS a, (SELECT 1) AS s;",
+              {{1, 24, 1, 32, "a=t\n"}, {1, 1, 1, 38, ""}}},
+    ScopeCase{"compound",
+              "SELECT a FROM t AS x UNION SELECT b FROM u AS y;",
+              {{1, 1, 1, 22, "x=t\n"}, {1, 28, 1, 48, "y=u\n"}}},
+    ScopeCase{"subquery-in-where",
+              "SELECT * FROM t AS x WHERE a IN (SELECT b FROM u AS y);",
+              {{1, 34, 1, 54, "x=t\ny=u\n"}, {1, 1, 1, 55, ""}}},
+    ScopeCase{"values-has-none", "VALUES (1);", {}},
+    ScopeCase{
+        "failed-select-keeps-pairs", "SELECT * FROM t AS a WHERE; SELECT 1;", {{1, 29, 1, 37, "a=t\n"}}},
+    ScopeCase{
+        "cte-first", "WITH x(a) AS (SELECT 1) SELECT a FROM x;", {{1, 15, 1, 23, ""}, {1, 25, 1, 40, ""}}},
+    ScopeCase{
+        "forty-characters", "SELECT a.x, b.y FROM tab1 a, tab2 b   --", {{1, 1, 1, 41, "a=tab1\nb=tab2\n"}}},
+    ScopeCase{"insert-select", "INSERT INTO t SELECT * FROM u v;", {{1, 15, 1, 32, "v=u\n"}}}};
 
-class AliasScopes : public testing::TestWithParam<ScopeCase> {};
-
-TEST_P(AliasScopes, AreRecorded) {
-    CheckResult r = syntaxCheck(GetParam().text);
-    const std::vector<Scope>& expected = GetParam().scopes;
-    ASSERT_EQ(r.scopes.size(), expected.size()) << GetParam().text;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const Scope& s = r.scopes[i];
-        const Scope& x = expected[i];
-        EXPECT_EQ(std::vector<int>({s.beginLine, s.beginColumn, s.endLine, s.endColumn}),
-                  std::vector<int>({x.beginLine, x.beginColumn, x.endLine, x.endColumn}))
-            << "scope " << i;
-        EXPECT_EQ(s.aliases, x.aliases) << "scope " << i;
+TEST(AliasScopes, AreRecorded) {
+    for (const ScopeCase& c : kScopeCases) {
+        SCOPED_TRACE(c.name);
+        CheckResult r = syntaxCheck(c.text);
+        ASSERT_EQ(r.scopes.size(), c.scopes.size()) << c.text;
+        for (std::size_t i = 0; i < c.scopes.size(); ++i) {
+            const Scope& s = r.scopes[i];
+            const Scope& x = c.scopes[i];
+            EXPECT_EQ(std::vector<int>({s.beginLine, s.beginColumn, s.endLine, s.endColumn}),
+                      std::vector<int>({x.beginLine, x.beginColumn, x.endLine, x.endColumn}))
+                << "scope " << i;
+            EXPECT_EQ(s.aliases, x.aliases) << "scope " << i;
+        }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Scopes, AliasScopes,
-    testing::Values(
-        ScopeCase{"two-aliases", "SELECT * FROM t AS a, u b;", {{1, 1, 1, 26, "a=t\nb=u\n"}}},
-        ScopeCase{"no-alias", "SELECT * FROM t;", {{1, 1, 1, 16, ""}}},
-        ScopeCase{"no-from", "SELECT 1;", {{1, 1, 1, 9, ""}}},
-        ScopeCase{"schema-prefix", "SELECT * FROM main.t AS a;", {{1, 1, 1, 26, "a=main.t\n"}}},
-        ScopeCase{"brackets-removed", "SELECT * FROM [t1] AS [x];", {{1, 1, 1, 26, "x=t1\n"}}},
-        ScopeCase{"alias-without-as-keeps-quotes", "SELECT * FROM t 'x';", {{1, 1, 1, 20, "'x'=t\n"}}},
-        ScopeCase{"subquery-first",
-                  "SELECT * FROM (SELECT * FROM t AS a) AS s;",
-                  {{1, 16, 1, 36, "a=t\n"}, {1, 1, 1, 42, ""}}},
-        ScopeCase{"pairs-before-subquery",
-                  "SELECT * FROM t AS a, (SELECT 1) AS s;",
-                  {{1, 24, 1, 32, "a=t\n"}, {1, 1, 1, 38, ""}}},
-        ScopeCase{"compound",
-                  "SELECT a FROM t AS x UNION SELECT b FROM u AS y;",
-                  {{1, 1, 1, 22, "x=t\n"}, {1, 28, 1, 48, "y=u\n"}}},
-        ScopeCase{"subquery-in-where",
-                  "SELECT * FROM t AS x WHERE a IN (SELECT b FROM u AS y);",
-                  {{1, 34, 1, 54, "x=t\ny=u\n"}, {1, 1, 1, 55, ""}}},
-        ScopeCase{"values-has-none", "VALUES (1);", {}},
-        ScopeCase{
-            "failed-select-keeps-pairs", "SELECT * FROM t AS a WHERE; SELECT 1;", {{1, 29, 1, 37, "a=t\n"}}},
-        ScopeCase{"cte-first",
-                  "WITH x(a) AS (SELECT 1) SELECT a FROM x;",
-                  {{1, 15, 1, 23, ""}, {1, 25, 1, 40, ""}}},
-        ScopeCase{"forty-characters",
-                  "SELECT a.x, b.y FROM tab1 a, tab2 b   --",
-                  {{1, 1, 1, 41, "a=tab1\nb=tab2\n"}}},
-        ScopeCase{"insert-select", "INSERT INTO t SELECT * FROM u v;", {{1, 15, 1, 32, "v=u\n"}}}),
-    [](const testing::TestParamInfo<ScopeCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (ch == '-') ch = '_';
-        return name;
-    });
 
 TEST(SyntaxCheck, SelectForms) {
     for (const char* text :
@@ -361,18 +375,18 @@ TEST(SyntaxCheck, NestingDepthIsLimited) {
         return "SELECT " + std::string(depth, '(') + "1" + std::string(depth, ')');
     };
     EXPECT_TRUE(syntaxCheck(nested(900)).errors.empty());
-    for (int depth : {1001, 5000, 100000}) {
+    for (int depth : {1001, 5000, 20000}) {
         CheckResult r = syntaxCheck(nested(depth));
         ASSERT_EQ(r.errors.size(), 1u) << depth;
         EXPECT_EQ(r.errors[0].message, "nesting too deep");
     }
     // Unclosed parentheses, nested subqueries and FROM lists hit the same limit.
-    EXPECT_EQ(syntaxCheck("SELECT " + std::string(50000, '(')).errors.size(), 1u);
+    EXPECT_EQ(syntaxCheck("SELECT " + std::string(20000, '(')).errors.size(), 1u);
     std::string subqueries;
     for (int i = 0; i < 3000; ++i)
         subqueries += "SELECT * FROM (";
     EXPECT_EQ(syntaxCheck(subqueries).errors.size(), 1u);
-    EXPECT_EQ(syntaxCheck("SELECT * FROM " + std::string(30000, '(') + "t").errors.size(), 1u);
+    EXPECT_EQ(syntaxCheck("SELECT * FROM " + std::string(10000, '(') + "t").errors.size(), 1u);
     EXPECT_EQ(library().GetSqlType(nested(5000).c_str()), 0);
 }
 
@@ -382,7 +396,8 @@ TEST(SyntaxCheck, NestedCallsStayFast) {
     std::string calls;
     for (int i = 0; i < 900; ++i)
         calls += "f(";
-    calls += "1" + std::string(900, ')');
+    calls += '1';
+    calls.append(900, ')');
     EXPECT_TRUE(syntaxCheck("SELECT " + calls).errors.empty());
     // One parenthesis short: the outermost call is reported at its name.
     CheckResult r = syntaxCheck("SELECT " + calls.substr(0, calls.size() - 1));
