@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -86,8 +87,16 @@ std::string joinLines(const std::vector<std::string>& names) {
     return joined;
 }
 
+// Called from a catch-all handler: reports what was caught (in practice an
+// allocation failure while results are copied out).
 void failedCall() {
-    reportFailure("out of memory");
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        reportFailure(e.what());
+    } catch (...) {
+        reportFailure("unknown error");
+    }
 }
 
 } // namespace
