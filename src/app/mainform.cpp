@@ -1,10 +1,10 @@
 #include "mainform.h"
 
 #include "aboutform.h"
-#include "explorerplaceholder.h"
 
 #include "db/dbnoderegistry.h"
 #include "db/dmglobal.h"
+#include "dba/explorerform.h"
 #include "lib/fileassoc.h"
 #include "lib/messages.h"
 #include "lib/utils.h"
@@ -181,7 +181,7 @@ void TSqliteForm::FormDestroy() {
 }
 
 void TSqliteForm::CreateExplorer() {
-    fExplorer = ExplorerFactory() ? ExplorerFactory()() : new TExplorerPlaceholder();
+    fExplorer = ExplorerFactory() ? ExplorerFactory()() : new TExplorerForm();
     fExplorerWidget = fExplorer->Form();
     SetExplorerForm(fExplorer);
 }
