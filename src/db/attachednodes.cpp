@@ -3,7 +3,6 @@
 #include "components/bksqlite3db.h"
 #include "db/dbnode.h"
 #include "db/foldernodes.h"
-#include "db/nodequeries.h"
 #include "db/nodeservices.h"
 #include "lib/configuration.h"
 #include "lib/exception.h"
@@ -242,7 +241,7 @@ void TAttachedDbNode::IntegrityCheck() {
     bool quick = false;
     if (!NodeDialogs().AskIntegrityCheckMode(quick)) return;
     QString message;
-    if (IntegrityCheckOf(*fDatabase, fDBAlias, quick, message))
+    if (fDatabase->IntegrityCheck(fDBAlias, quick, message))
         MsgInformation(Tr("%1 Intergrity Check Ok!").arg(fDBAlias));
     else
         MsgError(message);

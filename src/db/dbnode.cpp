@@ -5,7 +5,6 @@
 #include "db/dbnoderegistry.h"
 #include "db/dmglobal.h"
 #include "db/foldernodes.h"
-#include "db/nodequeries.h"
 #include "lib/configuration.h"
 #include "lib/messages.h"
 #include "lib/utils.h"
@@ -682,7 +681,7 @@ void TDBNode::IntegrityCheck() {
     bool quick = false;
     if (!NodeDialogs().AskIntegrityCheckMode(quick)) return;
     QString message;
-    if (IntegrityCheckOf(*fDatabase, QString(), quick, message))
+    if (fDatabase->IntegrityCheck(QString(), quick, message))
         MsgInformation(Tr("Intergrity Check Ok!"));
     else
         MsgError(message);
@@ -721,7 +720,7 @@ void TDBNode::CheckpointDb() {
     if (item < 0 || item > 2) item = 0;
     int logFrames = 0;
     int checkedFrames = 0;
-    CheckpointOf(*fDatabase, QString(), QString::fromLatin1(actions[item]), logFrames, checkedFrames);
+    fDatabase->CheckpointDb(QString(), QString::fromLatin1(actions[item]), logFrames, checkedFrames);
     if (logFrames == -1 || checkedFrames == -1)
         MsgError(Tr("Checkpoint Operation failed , maybe the database is not in wal journal mode"));
     else

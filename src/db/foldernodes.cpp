@@ -4,7 +4,6 @@
 #include "components/sqlitemonitor.h"
 #include "db/dbnode.h"
 #include "db/dbnoderegistry.h"
-#include "db/nodequeries.h"
 #include "db/nodeservices.h"
 #include "lib/exception.h"
 #include "lib/messages.h"
@@ -84,9 +83,8 @@ void RefreshFields(TNodeObject* node, const QString& objectName, bool readKeys) 
     // The temporary master table lives in the temp schema, whichever folder lists it.
     const bool tempMaster =
         objectName.compare(QStringLiteral("sqlite_temp_master"), Qt::CaseInsensitive) == 0;
-    FieldListOf(*db,
-                QualifiedObjectName(objectName, tempMaster ? QStringLiteral("temp") : node->DatabaseName()),
-                columns);
+    db->GetFieldList(
+        QualifiedObjectName(objectName, tempMaster ? QStringLiteral("temp") : node->DatabaseName()), columns);
     QStringList keys;
     if (readKeys) db->GetPrimaryKeys(node->DatabaseName(), objectName, keys);
     node->RemoveStaleChildren(columns, children);
