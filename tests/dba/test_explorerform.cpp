@@ -67,6 +67,7 @@ private slots:
     void contextMenuShowsDisabledVerbs();
     void dropsOneFileOnly();
     void commandsNeedAVisibleWindow();
+    void keysOpenAndCheckBoxesCount();
     void screenshotWithChinookOpen();
 
 private:
@@ -292,6 +293,34 @@ void TestExplorerForm::commandsNeedAVisibleWindow() {
     fForm->hide();
     QVERIFY(!fForm->CanOpenDb());
     QVERIFY(!fForm->CanUnregisterDb());
+}
+
+void TestExplorerForm::keysOpenAndCheckBoxesCount() {
+    TTreeNode* shop = DbNode(QStringLiteral("Shop"));
+    Focus(shop);
+    QTreeView* view = fForm->DbExplorer()->vstExplorer();
+    view->setFocus();
+    // Enter opens a closed database node.
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY(static_cast<TDBNode*>(shop->Data())->Connected());
+    QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join('\n')));
+    // Delete on a database node asks nothing of the user and deletes nothing.
+    QTest::keyClick(view, Qt::Key_Delete);
+    QVERIFY(DbNode(QStringLiteral("Shop")));
+
+    // The tool windows' check boxes: checked nodes are counted and forgotten
+    // with their node.
+    TExplorerTreeModel* model = fForm->DbExplorer()->Model();
+    model->SetCheckBoxes(true);
+    TTreeNode* tables = Child(shop, QStringLiteral("Tables"));
+    const QModelIndex orders = model->IndexOf(Child(tables, QStringLiteral("ORDERS")));
+    QCOMPARE(orders.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QVERIFY(model->setData(orders, Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(model->CheckedCount(), 1);
+    QCOMPARE(orders.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    Focus(shop);
+    fForm->CloseDb();
+    QCOMPARE(model->CheckedCount(), 0);
 }
 
 // Not a check: with CORVALE_SCREENSHOT set to a PNG path (and a real
