@@ -1,7 +1,6 @@
 #include "aboutform.h"
 
 #include "components/asqlite3db.h"
-#include "components/sqliteengine.h"
 #include "lib/utils.h"
 #include "lib/versioninfo.h"
 #include "ui/translate.h"
@@ -87,13 +86,8 @@ QString TAboutForm::GetSqliteLibVersion() {
     QString version = QStringLiteral("Unknown");
     try {
         TASQLite3DB db;
-        if (db.LoadLibs()) {
+        if (db.LoadLibs())
             version = db.Version();
-            // The connection learns the text only when it opens; ask the loaded engine.
-            if (version.isEmpty())
-                if (const TSqliteEngine* engine = SqliteEngine())
-                    version = QString::fromUtf8(engine->sqlite3_libversion());
-        }
     } catch (const std::exception&) {
         // no engine: the version stays unknown
     }

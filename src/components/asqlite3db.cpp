@@ -184,7 +184,6 @@ void TASQLite3DB::DoConnect() {
     const TSqliteEngine& engine = Engine();
 
     fConnected = true;
-    fVersion = QString::fromUtf8(engine.sqlite3_libversion());
     fDBHandle = nullptr;
     try {
         if (BeforeConnect) BeforeConnect(this);
@@ -912,4 +911,9 @@ std::int64_t TASQLite3DB::GetUserVersion(const QString& databaseName) {
 void TASQLite3DB::SetUserVersion(int version, const QString& databaseName) {
     const QString schema = databaseName.isEmpty() ? QString() : DoubleQuoted(databaseName) + u'.';
     SQLite3_ExecSQL(QStringLiteral("PRAGMA %1user_version = %2").arg(schema).arg(version));
+}
+
+QString TASQLite3DB::Version() const {
+    const TSqliteEngine* engine = SqliteEngine();
+    return engine ? QString::fromUtf8(engine->sqlite3_libversion()) : QString();
 }

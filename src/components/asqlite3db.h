@@ -103,7 +103,8 @@ public:
     TBkSqliteMapper* Mapper() const;
     void SetMapper(TBkSqliteMapper* mapper) { fMapper = mapper; }
     // The engine's version text while a library is loaded.
-    QString Version() const { return fVersion; }
+    // The engine library's version text; empty while no library is loaded.
+    QString Version() const;
     // The engine's connection handle; nullptr while closed.
     sqlite3* DBHandle() const { return fDBHandle; }
 
@@ -269,7 +270,6 @@ private:
     mutable QString fDriverDll;
     bool fConnected = false;
     bool fMustExist = false;
-    QString fVersion;
     sqlite3* fDBHandle = nullptr;
     mutable int fRunning = 0;
     // The progress hook looks at the clock only every few calls, and hands

@@ -44,6 +44,13 @@ template <class F> ESQLiteError CatchSqlite(F f) {
     return ESQLiteError(QStringLiteral("no error"), -2);
 }
 
+TEST_F(ConnectionTest, VersionIsKnownOnceTheLibraryIsLoaded) {
+    TASQLite3DB db;
+    ASSERT_TRUE(db.LoadLibs());
+    EXPECT_FALSE(db.Connected());
+    EXPECT_EQ(db.Version(), QStringLiteral("3.15.2"));
+}
+
 TEST_F(ConnectionTest, OpensPlainFileAndMemoryAndCloses) {
     auto db = OpenDb(QStringLiteral("plain.db"));
     EXPECT_TRUE(db->Connected());
