@@ -14,6 +14,11 @@
 
 namespace {
 
+// Marks a text for the message extraction (keyword TrNoop) without translating it.
+constexpr const char* TrNoop(const char* text) {
+    return text;
+}
+
 class TRepaintScope {
 public:
     explicit TRepaintScope(const TNodeObject* node) : fNode(node) {}
@@ -173,7 +178,7 @@ void UpdateVisible(TNodeObject* node) {
 
 QString TTablesNode::GetCaption(int) {
     if (!ShowChildCounts()) return Tr("Tables(Counting...)");
-    return FolderCaption(this, "Tables(%d)");
+    return FolderCaption(this, TrNoop("Tables(%d)"));
 }
 
 void TTablesNode::FillVerbs(QStringList& verbs) {
@@ -209,7 +214,7 @@ void TTablesNode::RefreshChildren() {
 }
 
 QString TViewsNode::GetCaption(int) {
-    return FolderCaption(this, "Views(%d)");
+    return FolderCaption(this, TrNoop("Views(%d)"));
 }
 
 void TViewsNode::FillVerbs(QStringList& verbs) {
@@ -239,7 +244,7 @@ void TViewsNode::RefreshChildren() {
 }
 
 QString TTriggersNode::GetCaption(int) {
-    return FolderCaption(this, "Triggers(%d)");
+    return FolderCaption(this, TrNoop("Triggers(%d)"));
 }
 
 void TTriggersNode::FillVerbs(QStringList& verbs) {
@@ -269,7 +274,7 @@ void TTriggersNode::RefreshChildren() {
 }
 
 QString TIndexesNode::GetCaption(int) {
-    return FolderCaption(this, "Indices(%d)");
+    return FolderCaption(this, TrNoop("Indices(%d)"));
 }
 
 void TIndexesNode::FillVerbs(QStringList& verbs) {
@@ -300,7 +305,7 @@ void TIndexesNode::RefreshChildren() {
 }
 
 QString TCollationsNode::GetCaption(int) {
-    return FolderCaption(this, "Collations(%d)");
+    return FolderCaption(this, TrNoop("Collations(%d)"));
 }
 
 void TCollationsNode::FillVerbs(QStringList& verbs) {
@@ -461,7 +466,7 @@ void TTableNode::DoDrop() {
 }
 
 void TTableNode::DoDropSelected() {
-    DropSelected<TTableNode>(this, "Delete all selected tables?", {rmDb}, &TBkSqlite3DB::DropTable,
+    DropSelected<TTableNode>(this, TrNoop("Delete all selected tables?"), {rmDb}, &TBkSqlite3DB::DropTable,
                              &TTableNode::TableName);
 }
 
@@ -538,7 +543,7 @@ void TViewNode::ExecuteVerb(const QString& verb) {
         else if (IsVerb(verb, Verbs::DropView))
             DoDrop();
         else if (IsVerb(verb, Verbs::DropViews))
-            DropSelected<TViewNode>(this, "Delete all selected views?", {rmView, rmTrigger, rmAttach},
+            DropSelected<TViewNode>(this, TrNoop("Delete all selected views?"), {rmView, rmTrigger, rmAttach},
                                     &TBkSqlite3DB::DropView, &TViewNode::ViewName);
         else if (IsVerb(verb, Verbs::RefreshFields))
             RefreshChildren();
@@ -552,7 +557,7 @@ void TViewNode::Edit() {
 void TViewNode::Delete() {
     Guarded([&] {
         if (SelectedCount() >= 2)
-            DropSelected<TViewNode>(this, "Delete all selected views?", {rmView, rmTrigger, rmAttach},
+            DropSelected<TViewNode>(this, TrNoop("Delete all selected views?"), {rmView, rmTrigger, rmAttach},
                                     &TBkSqlite3DB::DropView, &TViewNode::ViewName);
         else
             DoDrop();
@@ -612,7 +617,7 @@ void TTriggerNode::ExecuteVerb(const QString& verb) {
         else if (IsVerb(verb, Verbs::DropTrigger))
             DoDrop();
         else if (IsVerb(verb, Verbs::DropTriggers))
-            DropSelected<TTriggerNode>(this, "Delete all selected triggers?", {rmTrigger, rmAttach},
+            DropSelected<TTriggerNode>(this, TrNoop("Delete all selected triggers?"), {rmTrigger, rmAttach},
                                        &TBkSqlite3DB::DropTrigger, &TTriggerNode::TriggerName);
     });
 }
@@ -624,7 +629,7 @@ void TTriggerNode::Edit() {
 void TTriggerNode::Delete() {
     Guarded([&] {
         if (SelectedCount() >= 2)
-            DropSelected<TTriggerNode>(this, "Delete all selected triggers?", {rmTrigger, rmAttach},
+            DropSelected<TTriggerNode>(this, TrNoop("Delete all selected triggers?"), {rmTrigger, rmAttach},
                                        &TBkSqlite3DB::DropTrigger, &TTriggerNode::TriggerName);
         else
             DoDrop();
@@ -698,7 +703,7 @@ void TIndexNode::ExecuteVerb(const QString& verb) {
             fDatabase->ReIndex(quoted);
             MsgInformation(Tr("Reindex %1 Ok!").arg(quoted));
         } else if (IsVerb(verb, Verbs::DropIndices)) {
-            DropSelected<TIndexNode>(this, "Delete all selected indices?", {rmIndex, rmAttach},
+            DropSelected<TIndexNode>(this, TrNoop("Delete all selected indices?"), {rmIndex, rmAttach},
                                      &TBkSqlite3DB::DropIndex, &TIndexNode::IndexName);
         } else if (IsVerb(verb, Verbs::DropIndex)) {
             DoDrop();
@@ -713,7 +718,7 @@ void TIndexNode::Edit() {
 void TIndexNode::Delete() {
     Guarded([&] {
         if (SelectedCount() > 1 && ValidateVerb(Verb(Verbs::DropIndices)))
-            DropSelected<TIndexNode>(this, "Delete all selected indices?", {rmIndex, rmAttach},
+            DropSelected<TIndexNode>(this, TrNoop("Delete all selected indices?"), {rmIndex, rmAttach},
                                      &TBkSqlite3DB::DropIndex, &TIndexNode::IndexName);
         else if (ValidateVerb(Verb(Verbs::DropIndex)))
             DoDrop();
@@ -749,5 +754,5 @@ void TCollationNode::ExecuteVerb(const QString&) {
             fDatabase->ReIndex(QuoteIdentifier(fCollationName));
             MsgInformation(Tr("Reindex Collation Ok!"));
         },
-        "ERROR:%1");
+        TrNoop("ERROR:%1"));
 }

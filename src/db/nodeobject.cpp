@@ -9,6 +9,71 @@
 
 #include <libintl.h>
 
+namespace Verbs {
+// Marks a caption for the message extraction (keyword TrNoop) without translating it.
+constexpr const char* TrNoop(const char* text) {
+    return text;
+}
+const char* const Separator = "-";
+const char* const RegisterDatabase = TrNoop("&Register Database");
+const char* const CreateDatabase = TrNoop("&Create Database");
+const char* const CreateMemoryDatabase = TrNoop("Create &Memory Database");
+const char* const OpenDatabase = TrNoop("&Open Database");
+const char* const OpenEncryptedDatabase = TrNoop("Open &Encrypted Database");
+const char* const ClearEncryptionKey = TrNoop("Clear Encryption &Key");
+const char* const SetEncryptionKey = TrNoop("Set Encryption Ke&y");
+const char* const UnRegisterDatabase = TrNoop("&UnRegister Database");
+const char* const CloseDatabase = TrNoop("&Close Database");
+const char* const QueryData = TrNoop("&Query Data");
+const char* const NewTable = TrNoop("N&ew Table");
+const char* const NewView = TrNoop("N&ew View");
+const char* const NewTrigger = TrNoop("N&ew Trigger");
+const char* const NewIndex = TrNoop("N&ew Index");
+const char* const NewVirtualTable = TrNoop("New V&irtual Table");
+const char* const RefreshDatabase = TrNoop("Re&fresh Database");
+const char* const DropDatabase = TrNoop("&Drop Database");
+const char* const DatabaseInformation = TrNoop("Database &Information");
+const char* const CompactDatabase = TrNoop("Co&mpact Database");
+const char* const IntegrityCheck = TrNoop("I&ntegrity Check");
+const char* const AnalyzeDatabase = TrNoop("&Analyze Database");
+const char* const DatabaseStatistics = TrNoop("Database &Statistics");
+const char* const ReindexDatabase = TrNoop("&Reindex Database");
+const char* const CheckpointDatabase = TrNoop("Check&point Database");
+const char* const ImportDatabase = TrNoop("Im&port Database");
+const char* const BackupDatabase = TrNoop("&Backup Database");
+const char* const RestoreDatabase = TrNoop("&Restore Database");
+const char* const RefreshAttachedDatabases = TrNoop("Re&fresh Attached Databases");
+const char* const AttachDatabase = TrNoop("At&tach Database");
+const char* const DetachDatabase = TrNoop("D&etach Database");
+const char* const RefreshTables = TrNoop("Re&fresh Tables");
+const char* const RefreshFields = TrNoop("R&efresh Fields");
+const char* const EditTable = TrNoop("E&dit Table");
+const char* const ViewVirtual = TrNoop("V&iew Virtual");
+const char* const DropTable = TrNoop("D&rop Table");
+const char* const DropTables = TrNoop("D&rop Tables");
+const char* const EmptyTable = TrNoop("Emp&ty Table");
+const char* const EmptyTables = TrNoop("Emp&ty Tables");
+const char* const RenameTable = TrNoop("R&ename Table");
+const char* const Reindex = TrNoop("Rei&ndex");
+const char* const AnalyzeTable = TrNoop("&Analyze Table");
+const char* const RefreshViews = TrNoop("Re&fresh Views");
+const char* const EditView = TrNoop("E&dit View");
+const char* const DropView = TrNoop("D&rop View");
+const char* const DropViews = TrNoop("D&rop Views");
+const char* const RefreshTrigger = TrNoop("Re&fresh Trigger");
+const char* const EditTrigger = TrNoop("E&dit Trigger");
+const char* const DropTrigger = TrNoop("D&rop Trigger");
+const char* const DropTriggers = TrNoop("D&rop Triggers");
+const char* const RefreshIndices = TrNoop("Re&fresh Indices");
+const char* const EditIndex = TrNoop("E&dit Index");
+const char* const ViewIndex = TrNoop("V&iew Index");
+const char* const DropIndex = TrNoop("D&rop Index");
+const char* const DropIndices = TrNoop("D&rop Indices");
+const char* const RefreshCollations = TrNoop("Re&fresh Collations");
+const char* const NewCollation = TrNoop("N&ew Collation");
+const char* const ReindexCollation = TrNoop("Re&index Collation");
+} // namespace Verbs
+
 namespace {
 
 bool gShowChildCounts = true;
@@ -25,7 +90,7 @@ struct TVerbImage {
     int image;
 };
 
-constexpr TVerbImage kVerbImages[] = {
+const TVerbImage kVerbImages[] = {
     {Verbs::RegisterDatabase, 6},
     {Verbs::CreateDatabase, 26},
     {Verbs::CreateMemoryDatabase, 31},
