@@ -14,11 +14,6 @@
 
 namespace {
 
-// Marks a text for the message extraction (keyword TrNoop) without translating it.
-constexpr const char* TrNoop(const char* text) {
-    return text;
-}
-
 class TRepaintScope {
 public:
     explicit TRepaintScope(const TNodeObject* node) : fNode(node) {}

@@ -7,13 +7,8 @@
 
 #include <QRegularExpression>
 
-#include <libintl.h>
 
 namespace Verbs {
-// Marks a caption for the message extraction (keyword TrNoop) without translating it.
-constexpr const char* TrNoop(const char* text) {
-    return text;
-}
 const char* const Separator = "-";
 const char* const RegisterDatabase = TrNoop("&Register Database");
 const char* const CreateDatabase = TrNoop("&Create Database");
@@ -109,10 +104,6 @@ const TVerbImage kVerbImages[] = {
 };
 
 } // namespace
-
-QString Tr(const char* text) {
-    return QString::fromUtf8(dgettext("default", text));
-}
 
 QString Verb(const char* caption) {
     if (qstrcmp(caption, Verbs::Separator) == 0) return QStringLiteral("-");

@@ -6,6 +6,8 @@
 // ExecuteVerb; a double click calls Edit, the Delete key Delete.
 #pragma once
 
+#include "lib/gettext.h"
+
 #include "db/nodetree.h"
 #include "db/nodetypes.h"
 
@@ -99,8 +101,6 @@ extern const char* const NewCollation;
 extern const char* const ReindexCollation;
 } // namespace Verbs
 
-// The text through the translation engine (domain "default").
-QString Tr(const char* text);
 // A verb's caption as menus show it: translated, except the separator "-".
 QString Verb(const char* caption);
 // True when the given (translated) verb is exactly the caption's translation.

@@ -1,8 +1,8 @@
 #include "fileassoc.h"
 
+#include "gettext.h"
 #include "utils.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,11 +19,9 @@ const QLatin1String kMimeNamespace("http://www.freedesktop.org/standards/shared-
 const QLatin1String kPackagePrefix("corvale-");
 
 QString CannotCreate(const QString& key) {
-    return QCoreApplication::translate(
-               "fileassoc",
-               "Cannot create key %1, the user account may not have the required rights to create "
-               "registry keys under HKEY_CLASSES_ROOT.")
-        .arg(key);
+    return Tr("Cannot create key %s, the user account may not have the required rights to create "
+              "registry keys under HKEY_CLASSES_ROOT.")
+        .replace(QLatin1String("%s"), key);
 }
 
 bool IsSafeName(const QString& name) {

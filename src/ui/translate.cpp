@@ -159,12 +159,6 @@ QString CurrentLanguage() {
     return gLanguage;
 }
 
-QString Tr(const QString& text) {
-    if (text.isEmpty()) return text;
-    const QByteArray utf8 = text.toUtf8();
-    return Tr(utf8.constData());
-}
-
 void TranslateComponent(QObject* root) {
     if (root) TranslateTree(root, true);
 }

@@ -7,6 +7,8 @@
 // original text so that a later language switch can translate it again.
 #pragma once
 
+#include "lib/gettext.h"
+
 #include <QString>
 
 class QObject;
@@ -41,17 +43,6 @@ void UseLanguage(const QString& code);
 // The code the engine uses at this moment.
 QString CurrentLanguage();
 
-// The translation of an English text in the current language, the text
-// itself when the catalogue has none. Tr(const char*) is the database layer's
-// lookup (the node objects translate their verbs with it, db/nodeobject.h):
-// there is one lookup in the program, so it is declared here, not defined.
-QString Tr(const char* text);
-QString Tr(const QString& text);
-
-// Marks a text for the message extraction without translating it.
-constexpr const char* TrNoop(const char* text) {
-    return text;
-}
 
 // Translates the user-visible texts of root and of every object below it
 // (window titles, tool tips, button and label texts, actions, menu titles,
