@@ -196,24 +196,7 @@ void TAttachedDbNode::RefreshChildren() {
 }
 
 void TAttachedDbNode::SelectDbNode(TRefreshMode mode, const QString& nodeName) {
-    TNodeObject* folder = nullptr;
-    switch (mode) {
-    case rmTable:
-        folder = TablesNode();
-        break;
-    case rmView:
-        folder = ViewsNode();
-        break;
-    case rmTrigger:
-        folder = TriggersNode();
-        break;
-    case rmIndex:
-        folder = IndexesNode();
-        break;
-    default:
-        break;
-    }
-    if (folder) folder->SelectNode(nodeName);
+    if (TNodeObject* folder = ObjectFolder(*this, mode)) folder->SelectNode(nodeName);
 }
 
 void TAttachedDbNode::Detach() {

@@ -381,28 +381,12 @@ void TDBNode::RefreshChildren() {
 }
 
 void TDBNode::RefreshNodes(TRefreshMode mode) {
-    TNodeObject* folder = nullptr;
-    switch (mode) {
-    case rmDb:
+    if (mode == rmDb) {
         RefreshChildren();
-        break;
-    case rmTable:
-        folder = TablesNode();
-        break;
-    case rmView:
-        folder = ViewsNode();
-        break;
-    case rmTrigger:
-        folder = TriggersNode();
-        break;
-    case rmIndex:
-        folder = IndexesNode();
-        break;
-    case rmAttach:
-        folder = AttachedNode();
-        break;
+    } else {
+        TNodeObject* folder = mode == rmAttach ? AttachedNode() : ObjectFolder(*this, mode);
+        if (folder) folder->RefreshChildren();
     }
-    if (folder) folder->RefreshChildren();
     Sort();
     Invalidate();
 }
@@ -412,24 +396,7 @@ void TDBNode::SelectDbNode(TRefreshMode mode, const QString& nodeName, const QSt
         if (TAttachedDbsNode* attached = AttachedNode()) attached->SelectDbNode(mode, nodeName, databaseName);
         return;
     }
-    TNodeObject* folder = nullptr;
-    switch (mode) {
-    case rmTable:
-        folder = TablesNode();
-        break;
-    case rmView:
-        folder = ViewsNode();
-        break;
-    case rmTrigger:
-        folder = TriggersNode();
-        break;
-    case rmIndex:
-        folder = IndexesNode();
-        break;
-    default:
-        break;
-    }
-    if (folder) folder->SelectNode(nodeName);
+    if (TNodeObject* folder = ObjectFolder(*this, mode)) folder->SelectNode(nodeName);
 }
 
 // A listener that unregisters during a broadcast is not called any more.

@@ -239,3 +239,20 @@ private:
 // Hides a new table, view, trigger or index node when the tree hides its
 // kind (system or temporary objects).
 void UpdateVisible(TNodeObject* node);
+
+// The object folder of a database node (TDBNode or TAttachedDbNode) that a
+// refresh mode names: tables, views, triggers or indexes; null for any other mode.
+template <class DbNode> TNodeObject* ObjectFolder(DbNode& db, TRefreshMode mode) {
+    switch (mode) {
+    case rmTable:
+        return db.TablesNode();
+    case rmView:
+        return db.ViewsNode();
+    case rmTrigger:
+        return db.TriggersNode();
+    case rmIndex:
+        return db.IndexesNode();
+    default:
+        return nullptr;
+    }
+}
