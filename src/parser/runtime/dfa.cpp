@@ -61,6 +61,8 @@ TDfaTables TDfaTables::Unpack(std::string_view eot, std::string_view eof, std::s
     t.accept = unpackEncodedString(accept);
     t.special = unpackEncodedString(special);
     const std::size_t n = t.accept.size();
+    for (auto v : t.special)
+        t.hasSpecialStates = t.hasSpecialStates || v >= 0;
     if (t.eot.size() != n || t.eof.size() != n || t.min.size() != n || t.max.size() != n ||
         t.special.size() != n || rows.size() != n)
         throw Exception(u"DFA tables disagree on the number of states");
@@ -101,22 +103,99 @@ int entry(const std::vector<std::int16_t>& table, int s) {
 } // namespace
 
 int TAntlrDFA::predict(IIntStream* input) {
+    return tables_.hasSpecialStates || Fdebug ? walk(input, nullptr) : walkAhead(input, nullptr);
+}
+
+int TAntlrDFA::predictOrFail(IIntStream* input, int& failedState) {
+    failedState = 0;
+    return tables_.hasSpecialStates || Fdebug ? walk(input, &failedState) : walkAhead(input, &failedState);
+}
+
+int TAntlrDFA::walkAhead(IIntStream* input, int* failedState) {
+    // Take the prediction's mark as the consuming walk does (a token stream
+    // remembers it as its last marker); release it on the way out.
+    const int marker = marksInput ? input->mark() : 0;
+    struct Release {
+        IIntStream* input;
+        int marker;
+        bool active;
+        ~Release() {
+            if (active) input->release(marker);
+        }
+    } release{input, marker, marksInput};
+    const int n = tables_.stateCount();
+    const std::int16_t* accept = tables_.accept.data();
+    const std::int16_t* min = tables_.min.data();
+    const std::int16_t* max = tables_.max.data();
+    const std::int16_t* eot = tables_.eot.data();
+    const std::int16_t* eof = tables_.eof.data();
+    const std::int16_t* rows = tables_.rowData.data();
+    const std::uint32_t* rowStart = tables_.rowStart.data();
+    int s = 0;
+    int k = 1; // the symbol that state s looks at is LA(k)
+    for (;;) {
+        if (s >= 0 && s < n) {
+            if (accept[s] >= 1) return accept[s];
+            const int c = input->LA(k);
+            const int lo = static_cast<std::uint16_t>(min[s]);
+            const int hi = static_cast<std::uint16_t>(max[s]);
+            const int eotState = eot[s];
+            if (lo <= c && c <= hi) {
+                const std::uint32_t at = rowStart[s] + static_cast<std::uint32_t>(c - lo);
+                const int next = at < rowStart[s + 1] ? rows[at] : -1;
+                if (next >= 0 || eotState >= 0) {
+                    s = next >= 0 ? next : eotState;
+                    ++k;
+                    continue;
+                }
+            } else if (eotState >= 0) {
+                s = eotState;
+                ++k;
+                continue;
+            } else if (c == kEOF && eof[s] >= 0) {
+                const int eofAlt = entry(tables_.accept, eof[s]);
+                if (eofAlt >= 1) return eofAlt;
+            }
+        }
+        if (failedState) {
+            *failedState = s;
+            return 0;
+        }
+        // Raise where the consuming walk stands: k - 1 symbols further on.
+        const int back = marksInput ? marker : input->mark();
+        struct RewindTo {
+            IIntStream* input;
+            int marker;
+            ~RewindTo() { input->rewind(marker); }
+        } restore{input, back};
+        for (int i = 1; i < k; ++i)
+            input->consume();
+        raiseNoViableAlt(s, input);
+        return 0;
+    }
+}
+
+int TAntlrDFA::fail(int stateNumber, IIntStream* input, int* failedState) {
+    if (failedState)
+        *failedState = stateNumber;
+    else
+        raiseNoViableAlt(stateNumber, input);
+    return 0;
+}
+
+int TAntlrDFA::walk(IIntStream* input, int* failedState) {
     if (Fdebug) writeDebugText(u"Enter DFA.predict for decision " + IntToStr(decisionNumber));
     MarkGuard guard(input);
     const int n = tables_.stateCount();
     int s = 0;
     for (;;) {
         if (s < 0 || s >= n) {
-            raiseNoViableAlt(s, input);
-            return 0;
+            return fail(s, input, failedState);
         }
         const int specialState = entry(tables_.special, s);
         if (specialState >= 0) {
             s = specialStateTransition(specialState, input);
-            if (s == -1) {
-                raiseNoViableAlt(-1, input);
-                return 0;
-            }
+            if (s == -1) return fail(-1, input, failedState);
             input->consume();
             continue;
         }
@@ -147,8 +226,7 @@ int TAntlrDFA::predict(IIntStream* input) {
                 input->consume();
                 continue;
             }
-            raiseNoViableAlt(s, input);
-            return 0;
+            return fail(s, input, failedState);
         }
         const int eotState = entry(tables_.eot, s);
         if (eotState >= 0) {
@@ -167,8 +245,7 @@ int TAntlrDFA::predict(IIntStream* input) {
             writeDebugText(u"eot[" + IntToStr(s) + u"]=" + IntToStr(entry(tables_.eot, s)));
             writeDebugText(u"eof[" + IntToStr(s) + u"]=" + IntToStr(entry(tables_.eof, s)));
         }
-        raiseNoViableAlt(s, input);
-        return 0;
+        return fail(s, input, failedState);
     }
 }
 

@@ -37,6 +37,7 @@ struct TDfaTables {
     // Rows, flattened: the row of state s is rowData[rowStart[s] .. rowStart[s + 1]).
     std::vector<std::int16_t> rowData;
     std::vector<std::uint32_t> rowStart;
+    bool hasSpecialStates = false;
 
     int stateCount() const { return static_cast<int>(accept.size()); }
     // The transition row of a state; empty for a state without one.
@@ -57,6 +58,11 @@ public:
     // alternative raises ENoViableAltException, or, while the recognizer is
     // backtracking, sets its failed flag and returns 0.
     virtual int predict(IIntStream* input);
+    // The same walk for callers that handle a failure themselves: 0 when no
+    // alternative is viable, with the state where the walk stopped in
+    // failedState; nothing is raised for that, and the recognizer's failed
+    // flag is left alone. (Special states may still raise.)
+    int predictOrFail(IIntStream* input, int& failedState);
     virtual std::u16string getDescription() const { return u"n/a"; }
     // Decides a special state; -1 gives up. The base gives up.
     virtual int specialStateTransition(int s, IIntStream* input);
@@ -89,8 +95,21 @@ protected:
 
     TAntlrBaseRecognizer* recognizer;
     int decisionNumber;
+    // Whether a prediction marks its input (and so becomes the input's last
+    // mark) as the design's walk does. An automaton whose recognizer never
+    // rewinds to an unnamed mark may leave it off: the prediction is the same.
+    bool marksInput = true;
 
 private:
+    // The walk of predict; a failure raises (through raiseNoViableAlt) when
+    // failedState is null, else it is noted there.
+    int walk(IIntStream* input, int* failedState);
+    // The same walk for automata without special states: it looks ahead with
+    // LA(k) instead of consuming and rewinding, and leaves the input's marks as
+    // the consuming walk does. A failure is raised at the symbol the consuming
+    // walk would stand on.
+    int walkAhead(IIntStream* input, int* failedState);
+    int fail(int stateNumber, IIntStream* input, int* failedState);
     void writeDebugText(const std::u16string& text) const;
 
     const TDfaTables& tables_;

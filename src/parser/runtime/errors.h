@@ -15,14 +15,17 @@ public:
     explicit Exception(std::u16string message);
 
     const std::u16string& Message() const noexcept { return message_; }
-    const char* what() const noexcept override { return utf8_.c_str(); }
+    // The message in UTF-8, made on first request (recognizers raise many
+    // exceptions whose message nobody reads).
+    const char* what() const noexcept override;
 
 protected:
     void SetMessage(std::u16string message);
 
 private:
     std::u16string message_;
-    std::string utf8_;
+    mutable std::string utf8_;
+    mutable bool utf8Made_ = false;
 };
 
 } // namespace recognizer

@@ -1,20 +1,52 @@
 #include "parser/runtime/lexer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <typeinfo>
 
 namespace recognizer {
 
 // ---------------------------------------------------------------------------
 // Keyword table
 
+std::size_t TLiteralTable::hash(std::u16string_view folded) {
+    std::size_t h = 2166136261u;
+    for (char16_t c : folded)
+        h = (h ^ c) * 16777619u;
+    return h;
+}
+
+std::size_t TLiteralTable::slotOf(std::u16string_view folded) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash(folded) & mask;
+    while (slots_[i].used && slots_[i].key != folded)
+        i = (i + 1) & mask;
+    return i;
+}
+
+void TLiteralTable::grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.resize(old.empty() ? 64 : old.size() * 2);
+    for (auto& slot : old)
+        if (slot.used) slots_[slotOf(slot.key)] = std::move(slot);
+}
+
 void TLiteralTable::Add(int type, std::u16string_view literal) {
     std::u16string key = LowerAscii(literal);
-    maxLength_ = std::max(maxLength_, key.size());
-    table_[std::move(key)] = type;
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    Slot& slot = slots_[slotOf(key)];
+    if (!slot.used) {
+        ++count_;
+        maxLength_ = std::max(maxLength_, key.size());
+        slot.key = std::move(key);
+        slot.used = true;
+    }
+    slot.type = type;
 }
 
 int TLiteralTable::Find(std::u16string_view literal, int defaultType) const {
-    if (literal.size() > maxLength_) return defaultType;
+    if (count_ == 0 || literal.size() > maxLength_) return defaultType;
     char16_t buf[64];
     std::u16string longKey;
     std::u16string_view key;
@@ -26,8 +58,8 @@ int TLiteralTable::Find(std::u16string_view literal, int defaultType) const {
         longKey = LowerAscii(literal);
         key = longKey;
     }
-    auto it = table_.find(key);
-    return it == table_.end() ? defaultType : it->second;
+    const Slot& slot = slots_[slotOf(key)];
+    return slot.used ? slot.type : defaultType;
 }
 
 // ---------------------------------------------------------------------------
@@ -39,11 +71,19 @@ TAntlrLexer::TAntlrLexer(TRecognizerSharedState* st) : TAntlrBaseRecognizer(st) 
 
 TAntlrLexer::TAntlrLexer(Ref<ICharStream> in, TRecognizerSharedState* st) : TAntlrBaseRecognizer(st) {
     TAntlrLexer::reset(); // no input yet
+    takeInput(std::move(in));
+}
+
+void TAntlrLexer::takeInput(Ref<ICharStream> in) {
     input = std::move(in);
+    chars_ = input && typeid(*input) == typeid(TAntlrStringStream)
+                 ? static_cast<TAntlrStringStream*>(input.get())
+                 : nullptr;
 }
 
 void TAntlrLexer::reset() {
     TAntlrBaseRecognizer::reset();
+    lexicalErrors_.clear();
     if (input) input->seek(0);
     if (state) {
         state->token = nullptr;
@@ -57,9 +97,9 @@ void TAntlrLexer::reset() {
 }
 
 void TAntlrLexer::setCharStream(Ref<ICharStream> in) {
-    input = nullptr;
+    takeInput(nullptr);
     reset();
-    input = std::move(in);
+    takeInput(std::move(in));
 }
 
 void TAntlrLexer::AddLiteral(int type, std::u16string_view literal) {
@@ -78,11 +118,17 @@ Ref<IToken> TAntlrLexer::nextToken() {
     for (;;) {
         state->token = nullptr;
         state->channel = kDefaultChannel;
-        state->tokenStartCharIndex = input->index();
-        state->tokenStartCharPositionInLine = input->getCharPositionInLine();
-        state->tokenStartLine = input->getLine();
+        if (chars_) {
+            state->tokenStartCharIndex = chars_->TAntlrStringStream::index();
+            state->tokenStartCharPositionInLine = chars_->TAntlrStringStream::getCharPositionInLine();
+            state->tokenStartLine = chars_->TAntlrStringStream::getLine();
+        } else {
+            state->tokenStartCharIndex = input->index();
+            state->tokenStartCharPositionInLine = input->getCharPositionInLine();
+            state->tokenStartLine = input->getLine();
+        }
         state->text.clear();
-        if (input->LA(1) == kEOF) return TAntlrCommonToken::Create(kEOF);
+        if (la(1) == kEOF) return TAntlrCommonToken::Create(kEOF);
         try {
             mTokens();
             if (!state->token)
@@ -103,12 +149,13 @@ Ref<IToken> TAntlrLexer::nextToken() {
 }
 
 Ref<IToken> TAntlrLexer::emit() {
-    auto t = TAntlrCommonToken::CreateWithStream(input, state->_type, state->channel,
-                                                 state->tokenStartCharIndex, getCharIndex() - 1);
+    auto* t = new TAntlrCommonToken(input, state->_type, state->channel, state->tokenStartCharIndex,
+                                    getCharIndex() - 1);
+    Ref<IToken> token(t);
     t->setLine(state->tokenStartLine);
-    t->SetText(state->text);
+    if (!state->text.empty()) // an empty text leaves the token reading it from the input
+        t->SetText(state->text);
     t->setCharPositionInLine(state->tokenStartCharPositionInLine);
-    Ref<IToken> token(std::move(t));
     emit(token);
     return token;
 }
@@ -213,8 +260,8 @@ void TAntlrLexer::ReportError(const ERecognitionException& e) {
     err.tokenStartLine = state->tokenStartLine;
     err.tokenStartCharPositionInLine = state->tokenStartCharPositionInLine;
     err.message = GetErrorMessage(e, GetTokenNames());
+    writeErrorText(getErrorHeader(e) + u" " + err.message); // as showRecognitionError does
     lexicalErrors_.push_back(std::move(err));
-    showRecognitionError(GetTokenNames(), e);
 }
 
 std::u16string TAntlrLexer::getCharErrorDisplay(int c) {

@@ -11,7 +11,6 @@
 
 #include "parser/runtime/recognizer.h"
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +22,23 @@ class TLiteralTable {
 public:
     // Stores the literal under its folded form; the same literal again replaces the type.
     void Add(int type, std::u16string_view literal);
-    // The type stored for the folded literal, or defaultType. Allocates nothing.
+    // The type stored for the folded literal, or defaultType. Allocates nothing
+    // for literals up to 64 code units.
     int Find(std::u16string_view literal, int defaultType) const;
-    std::size_t size() const { return table_.size(); }
+    std::size_t size() const { return count_; }
 
 private:
-    std::map<std::u16string, int, std::less<>> table_;
+    struct Slot {
+        std::u16string key;
+        int type = 0;
+        bool used = false;
+    };
+    static std::size_t hash(std::u16string_view folded);
+    std::size_t slotOf(std::u16string_view folded) const; // where it is, or the free slot for it
+    void grow();
+
+    std::vector<Slot> slots_; // open addressing, linear probing; size a power of two
+    std::size_t count_ = 0;
     std::size_t maxLength_ = 0;
 };
 
@@ -65,7 +75,7 @@ public:
     void skip();
     std::u16string getText();
     void SetText(std::u16string value) { state->text = std::move(value); }
-    int getCharIndex() { return input->index(); }
+    int getCharIndex() { return charIndex(); }
     int getLine() { return input->getLine(); }
     int getCharPositionInLine() { return input->getCharPositionInLine(); }
 
@@ -81,7 +91,7 @@ public:
     std::u16string GetErrorMessage(const ERecognitionException& e, const TokenNames* tokenNames) override;
     static std::u16string getCharErrorDisplay(int c);
 
-    // The errors reported while lexing, in order.
+    // The errors reported while lexing, in order; reset (and a new char stream) empties the list.
     int getNumberOfLexicalErrors() const { return static_cast<int>(lexicalErrors_.size()); }
     const std::vector<TLexicalError>& getLexicalErrors() const { return lexicalErrors_; }
 
@@ -93,9 +103,23 @@ protected:
     // generated lexers whose keywords are fixed). AddLiteral afterwards copies it.
     void useSharedLiterals(const TLiteralTable* table) { fLiterals = table; }
 
+    // The input, read without virtual calls when it is a plain string stream
+    // (the token rules read it character by character).
+    int la(int i) { return chars_ ? chars_->TAntlrStringStream::LA(i) : input->LA(i); }
+    void eat() {
+        if (chars_)
+            chars_->TAntlrStringStream::consume();
+        else
+            input->consume();
+    }
+    int charIndex() { return chars_ ? chars_->TAntlrStringStream::index() : input->index(); }
+
     Ref<ICharStream> input;
 
 private:
+    void takeInput(Ref<ICharStream> in);
+
+    TAntlrStringStream* chars_ = nullptr; // the input when it is exactly a TAntlrStringStream
     TLiteralTable ownLiterals_;
     const TLiteralTable* fLiterals = &ownLiterals_;
     std::vector<TLexicalError> lexicalErrors_;

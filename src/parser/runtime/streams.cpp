@@ -1,6 +1,7 @@
 #include "parser/runtime/streams.h"
 
 #include "parser/runtime/errors.h"
+#include "parser/runtime/pool.h"
 
 #include <algorithm>
 
@@ -24,27 +25,6 @@ void TAntlrStringStream::reset() {
     line_ = 1;
     charPositionInLine_ = 0;
     markDepth_ = 0;
-}
-
-void TAntlrStringStream::consume() {
-    // The line advances on the line feed itself, so the character after it
-    // opens the next line; a carriage return is an ordinary character.
-    if (p_ >= 0 && p_ < n_) {
-        if (data_[static_cast<std::size_t>(p_)] == u'\n') {
-            ++line_;
-            charPositionInLine_ = 0;
-        } else {
-            ++charPositionInLine_;
-        }
-    }
-    if (p_ < 0x7fffffff) ++p_;
-}
-
-int TAntlrStringStream::LA(int i) {
-    if (i == 0) return 0;
-    const long long at = static_cast<long long>(p_) + (i < 0 ? i : i - 1);
-    if (at < 0 || at >= n_) return kEOF;
-    return data_[static_cast<std::size_t>(at)];
 }
 
 int TAntlrStringStream::mark() {
@@ -95,6 +75,14 @@ std::u16string_view TAntlrStringStream::substringView(int start, int stop) {
 // ---------------------------------------------------------------------------
 // Token
 
+void* TAntlrCommonToken::operator new(std::size_t size) {
+    return PoolAllocate(size);
+}
+
+void TAntlrCommonToken::operator delete(void* p, std::size_t size) noexcept {
+    PoolFree(p, size);
+}
+
 TAntlrCommonToken::TAntlrCommonToken(int type) : type_(type) {}
 
 TAntlrCommonToken::TAntlrCommonToken(Ref<ICharStream> input, int type, int channel, int start, int stop)
@@ -138,11 +126,19 @@ TAntlrCommonTokenStream::TAntlrCommonTokenStream() : eofToken_(TAntlrCommonToken
 TAntlrCommonTokenStream::TAntlrCommonTokenStream(Ref<ITokenSource> source, int channel)
     : tokenSource_(std::move(source)), channel_(channel), eofToken_(TAntlrCommonToken::Create(kEOF)) {}
 
+TAntlrCommonTokenStream::~TAntlrCommonTokenStream() {
+    // Last token first: the pooled blocks then come back in text order for the
+    // next text, which keeps the next lexer's writes sequential.
+    while (!tokens_.empty())
+        tokens_.pop_back();
+}
+
 void TAntlrCommonTokenStream::fillBuffer() {
     if (!tokenSource_) {
         p_ = 0;
         return;
     }
+
     for (;;) {
         Ref<IToken> t = tokenSource_->nextToken();
         if (!t || t->GetType() == kEOF) break;

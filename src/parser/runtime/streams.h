@@ -73,8 +73,25 @@ public:
     TAntlrStringStream();
     explicit TAntlrStringStream(std::u16string input); // CreateWithInput
 
-    void consume() override;
-    int LA(int i) override;
+    // The line advances on the line feed itself, so the character after it
+    // opens the next line; a carriage return is an ordinary character.
+    void consume() override {
+        if (p_ >= 0 && p_ < n_) {
+            if (data_[static_cast<std::size_t>(p_)] == u'\n') {
+                ++line_;
+                charPositionInLine_ = 0;
+            } else {
+                ++charPositionInLine_;
+            }
+        }
+        if (p_ < 0x7fffffff) ++p_;
+    }
+    int LA(int i) override {
+        if (i == 0) return 0;
+        const long long at = static_cast<long long>(p_) + (i < 0 ? i : i - 1);
+        if (at < 0 || at >= n_) return kEOF;
+        return data_[static_cast<std::size_t>(at)];
+    }
     int LT(int i) override { return LA(i); }
     int mark() override;
     int index() override { return p_; }
@@ -133,6 +150,10 @@ public:
     explicit TAntlrCommonToken(int type = kInvalidTokenType);
     TAntlrCommonToken(Ref<ICharStream> input, int type, int channel, int start, int stop);
     TAntlrCommonToken(int type, std::u16string text);
+
+    // Tokens are made and freed by the hundred thousand: they come from a pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     static Ref<TAntlrCommonToken> Create(int type) { return make<TAntlrCommonToken>(type); }
     static Ref<TAntlrCommonToken> CreateWithStream(Ref<ICharStream> input, int type, int channel, int start,
@@ -205,6 +226,7 @@ class TAntlrCommonTokenStream : public ITokenStream {
 public:
     TAntlrCommonTokenStream();
     explicit TAntlrCommonTokenStream(Ref<ITokenSource> source, int channel = kDefaultChannel);
+    ~TAntlrCommonTokenStream() override;
 
     void consume() override;
     int LA(int i) override;

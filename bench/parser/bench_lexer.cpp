@@ -1,0 +1,50 @@
+// Throughput of the SQL lexer on the Chinook script: every token of the text,
+// blanks and comments included, through nextToken, as a token stream loads it.
+// The rate is reported in bytes of the UTF-8 file per second (target: 30 MB/s).
+#include "parser/sqllexer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string readScript() {
+    const char* folder = std::getenv("CORVALE_FIXTURES");
+    std::string dir = folder && *folder ? folder : CORVALE_FIXTURES_DEFAULT;
+    std::ifstream in(dir + "/Chinook_Sqlite.sql", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void LexChinook(benchmark::State& state) {
+    const std::string utf8 = readScript();
+    if (utf8.empty()) {
+        state.SkipWithError("Chinook_Sqlite.sql not found: set CORVALE_FIXTURES");
+        return;
+    }
+    const std::u16string text = recognizer::Utf8ToUtf16(utf8);
+    std::size_t tokens = 0;
+    for (auto _ : state) {
+        auto lexer =
+            recognizer::make<sqlparse::TSqliteLexer>(recognizer::make<recognizer::TAntlrStringStream>(text));
+        auto stream = recognizer::make<recognizer::TAntlrCommonTokenStream>(lexer);
+        stream->LT(1); // loads the whole text
+        tokens = static_cast<std::size_t>(stream->size());
+        benchmark::DoNotOptimize(tokens);
+        if (lexer->getNumberOfLexicalErrors() != 0) state.SkipWithError("the script did not lex cleanly");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(utf8.size()));
+    state.counters["tokens"] = static_cast<double>(tokens);
+    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(utf8.size()) / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(LexChinook)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
