@@ -83,6 +83,35 @@ TSqliteLexer::TSqliteLexer(Ref<ICharStream> in, TRecognizerSharedState* st) : TA
     useSharedLiterals(&KeywordTable());
 }
 
+int TSqliteLexer::predictToken(int& failedState) {
+    // The walk of TAntlrDFA::predict over the same tables, looking ahead with
+    // la(k): the lexer's automaton has no special states and never consumes.
+    const TDfaTables& t = Dfa28Tables();
+    const int n = t.stateCount();
+    int s = 0;
+    for (int k = 1;; ++k) {
+        if (s < 0 || s >= n) break;
+        const std::size_t i = static_cast<std::size_t>(s);
+        if (t.accept[i] >= 1) return t.accept[i];
+        const int c = la(k);
+        const int lo = static_cast<std::uint16_t>(t.min[i]);
+        const int hi = static_cast<std::uint16_t>(t.max[i]);
+        int next = -1;
+        if (lo <= c && c <= hi) {
+            const std::uint32_t at = t.rowStart[i] + static_cast<std::uint32_t>(c - lo);
+            if (at < t.rowStart[i + 1]) next = t.rowData[at];
+        } else if (t.eot[i] < 0 && c == kEOF && t.eof[i] >= 0 && t.eof[i] < n) {
+            const int alt = t.accept[static_cast<std::size_t>(t.eof[i])];
+            if (alt >= 1) return alt;
+        }
+        if (next < 0) next = t.eot[i];
+        if (next < 0) break;
+        s = next;
+    }
+    failedState = s;
+    return 0;
+}
+
 void TSqliteLexer::setToken(int type, int channel) {
     state->_type = type;
     state->channel = channel;
@@ -91,7 +120,7 @@ void TSqliteLexer::setToken(int type, int channel) {
 void TSqliteLexer::mTokens() {
     if (!dfa28) dfa28 = make<TAntlrDFA28>(this);
     int failedState = 0;
-    const int alt = dfa28->predictOrFail(input.get(), failedState);
+    const int alt = predictToken(failedState);
     if (alt == 0) {
         // A character that starts no token: reported and dropped, as nextToken
         // does with a raised no-viable-alternative, without the cost of a raise.

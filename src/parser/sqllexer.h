@@ -72,6 +72,8 @@ public:
     void mNEW_LINE();
 
 private:
+    // Decision 28 without raising: the alternative, or 0 with the state where it failed.
+    int predictToken(int& failedState);
     void setToken(int type, int channel = recognizer::kDefaultChannel);
     void matchQuoted(char16_t quote, int decision);
     void matchExponent();

@@ -86,9 +86,19 @@ void TAntlrCommonToken::operator delete(void* p, std::size_t size) noexcept {
 TAntlrCommonToken::TAntlrCommonToken(int type) : type_(type) {}
 
 TAntlrCommonToken::TAntlrCommonToken(Ref<ICharStream> input, int type, int channel, int start, int stop)
-    : type_(type), channel_(channel), input_(std::move(input)), start_(start), stop_(stop) {}
+    : type_(type), channel_(channel), start_(start), stop_(stop), input_(std::move(input)) {}
 
-TAntlrCommonToken::TAntlrCommonToken(int type, std::u16string text) : type_(type), text_(std::move(text)) {}
+TAntlrCommonToken::TAntlrCommonToken(int type, std::u16string text) : type_(type) {
+    SetText(std::move(text));
+}
+
+void TAntlrCommonToken::SetText(std::u16string text) {
+    // An empty text means that none is set.
+    if (text.empty())
+        text_.reset();
+    else
+        text_ = std::make_unique<std::u16string>(std::move(text));
+}
 
 Ref<TAntlrCommonToken> TAntlrCommonToken::CreateWithToken(const IToken& old) {
     auto t = make<TAntlrCommonToken>(old.GetType(), old.getText());
@@ -104,8 +114,12 @@ Ref<TAntlrCommonToken> TAntlrCommonToken::CreateWithToken(const IToken& old) {
 }
 
 const std::u16string& TAntlrCommonToken::getText() const {
-    if (text_.empty() && input_) text_ = input_->substring(start_, stop_);
-    return text_;
+    static const std::u16string empty;
+    if (!text_ && input_) {
+        std::u16string read = input_->substring(start_, stop_);
+        if (!read.empty()) text_ = std::make_unique<std::u16string>(std::move(read));
+    }
+    return text_ ? *text_ : empty;
 }
 
 std::u16string TAntlrCommonToken::toString() const {

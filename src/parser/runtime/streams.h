@@ -14,6 +14,7 @@
 #include "parser/runtime/refcount.h"
 #include "parser/runtime/text.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -170,7 +171,7 @@ public:
     // The explicit text; without one, the covered characters of the input,
     // which then become the token's text.
     const std::u16string& getText() const override;
-    void SetText(std::u16string text) override { text_ = std::move(text); }
+    void SetText(std::u16string text) override;
     int GetType() const override { return type_; }
     void setType(int ttype) override { type_ = ttype; }
     int GetLine() const override { return line_; }
@@ -189,15 +190,16 @@ public:
     const Ref<ICharStream>& getInputStream() const { return input_; }
 
 private:
+    // Kept small (one cache line): a lexer makes one token per few characters.
     int type_ = kInvalidTokenType;
     int line_ = 0;
     int charPositionInLine_ = -1;
     int channel_ = kDefaultChannel;
-    Ref<ICharStream> input_;
-    mutable std::u16string text_;
     int index_ = -1;
     int start_ = 0;
     int stop_ = 0;
+    Ref<ICharStream> input_;
+    mutable std::unique_ptr<std::u16string> text_; // none: no text set or read yet
 };
 
 class ITokenSource : public virtual RefCounted {
