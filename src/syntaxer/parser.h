@@ -7,8 +7,8 @@
 // Decisions test the next one to three tokens against the fixed sets of
 // tokensets.h. The few decisions that need a syntactic predicate try the
 // rule while "guessing" (no actions run) and remember the outcome per start
-// token, so nested predicates cost linear time. The syntax tree of the
-// original grammar is never read by anyone, so the rules do not build it.
+// token, so nested predicates cost linear time. Nothing reads a syntax tree
+// of a statement, so the rules do not build one.
 #pragma once
 
 #include "syntaxer/records.h"

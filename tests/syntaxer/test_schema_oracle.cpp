@@ -262,8 +262,8 @@ void compareIndex(const EngineInfo& engine, const SchemaObject& object,
         ASSERT_EQ(info[i].size(), 3u);
         EXPECT_EQ(column.name, unhex(info[i][0]));
         EXPECT_EQ(column.sortOrder == 1 ? "1" : "0", info[i][1]);
-        // No collation means the column's own, or BINARY; the Part keeps a quoted
-        // collation as written.
+        // No collation means the column's own, or BINARY; the parser keeps a
+        // quoted collation as written.
         std::string collation = unquotedName(column.collation);
         if (collation.empty()) {
             auto own = declared.find(upper(column.name));

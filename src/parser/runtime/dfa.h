@@ -96,7 +96,7 @@ protected:
     TAntlrBaseRecognizer* recognizer;
     int decisionNumber;
     // Whether a prediction marks its input (and so becomes the input's last
-    // mark) as the design's walk does. An automaton whose recognizer never
+    // mark), as the generic walk does. An automaton whose recognizer never
     // rewinds to an unnamed mark may leave it off: the prediction is the same.
     bool marksInput = true;
 

@@ -36,7 +36,7 @@ private:
     mutable int refCount_ = 0;
 };
 
-// The interface reference of the design: any counted object.
+// A reference to any counted object, whatever its class.
 using IInterface = RefCounted;
 
 template <class T> class Ref {

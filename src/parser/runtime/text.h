@@ -9,7 +9,7 @@
 
 namespace recognizer {
 
-// The names of token types, indexed by type; the design's TStrings.
+// The names of token types, indexed by type.
 using TokenNames = std::vector<std::u16string>;
 
 // Decimal text of a number.
