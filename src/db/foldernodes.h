@@ -11,11 +11,16 @@
 
 // ---- folders ---------------------------------------------------------------------
 
-class TTablesNode : public TNodeObject {
+// A folder of one kind of object under a database node.
+class TFolderNode : public TNodeObject {
 public:
-    QString GetCaption(int columnIndex) override;
     int GetImageIndex(int) override { return 16; }
     TNodeStates GetNodeStates() override { return {nsNodes}; }
+};
+
+class TTablesNode : public TFolderNode {
+public:
+    QString GetCaption(int columnIndex) override;
     void ExecuteVerb(const QString& verb) override;
     void RefreshChildren() override;
 
@@ -23,11 +28,9 @@ protected:
     void FillVerbs(QStringList& verbs) override;
 };
 
-class TViewsNode : public TNodeObject {
+class TViewsNode : public TFolderNode {
 public:
     QString GetCaption(int columnIndex) override;
-    int GetImageIndex(int) override { return 16; }
-    TNodeStates GetNodeStates() override { return {nsNodes}; }
     void ExecuteVerb(const QString& verb) override;
     void RefreshChildren() override;
 
@@ -35,11 +38,9 @@ protected:
     void FillVerbs(QStringList& verbs) override;
 };
 
-class TTriggersNode : public TNodeObject {
+class TTriggersNode : public TFolderNode {
 public:
     QString GetCaption(int columnIndex) override;
-    int GetImageIndex(int) override { return 16; }
-    TNodeStates GetNodeStates() override { return {nsNodes}; }
     void ExecuteVerb(const QString& verb) override;
     void RefreshChildren() override;
 
@@ -47,11 +48,9 @@ protected:
     void FillVerbs(QStringList& verbs) override;
 };
 
-class TIndexesNode : public TNodeObject {
+class TIndexesNode : public TFolderNode {
 public:
     QString GetCaption(int columnIndex) override;
-    int GetImageIndex(int) override { return 16; }
-    TNodeStates GetNodeStates() override { return {nsNodes}; }
     void ExecuteVerb(const QString& verb) override;
     void RefreshChildren() override;
 
@@ -59,11 +58,9 @@ protected:
     void FillVerbs(QStringList& verbs) override;
 };
 
-class TCollationsNode : public TNodeObject {
+class TCollationsNode : public TFolderNode {
 public:
     QString GetCaption(int columnIndex) override;
-    int GetImageIndex(int) override { return 16; }
-    TNodeStates GetNodeStates() override { return {nsNodes}; }
     void ExecuteVerb(const QString& verb) override;
     void RefreshChildren() override;
 
