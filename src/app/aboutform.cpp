@@ -86,8 +86,7 @@ QString TAboutForm::GetSqliteLibVersion() {
     QString version = QStringLiteral("Unknown");
     try {
         TASQLite3DB db;
-        if (db.LoadLibs())
-            version = db.Version();
+        if (db.LoadLibs()) version = db.Version();
     } catch (const std::exception&) {
         // no engine: the version stays unknown
     }

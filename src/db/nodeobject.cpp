@@ -7,7 +7,6 @@
 
 #include <QRegularExpression>
 
-
 namespace Verbs {
 const char* const Separator = "-";
 const char* const RegisterDatabase = TrNoop("&Register Database");

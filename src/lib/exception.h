@@ -1,8 +1,8 @@
 // The base of the exceptions that Corvale raises: a message for the user.
 #pragma once
 
-#include <QString>
 #include <QByteArray>
+#include <QString>
 #include <exception>
 
 class Exception : public std::exception {

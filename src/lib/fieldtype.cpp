@@ -9,7 +9,6 @@ QString FieldTypeName(TFieldType type) {
 bool FieldTypeFromName(const QString& name, TFieldType& type) {
     bool ok = false;
     int value = QMetaEnum::fromType<TFieldType>().keyToValue(name.toLatin1().constData(), &ok);
-    if (ok)
-        type = static_cast<TFieldType>(value);
+    if (ok) type = static_cast<TFieldType>(value);
     return ok;
 }

@@ -33,10 +33,15 @@ QString BareExtension(const QString& extension) {
     return extension.startsWith(u'.') ? extension.mid(1) : extension;
 }
 
-QString DataFolder() { return GetShellFolderPath(TShellFolder::sfLocalAppData); }
-QString MimeFolder() { return DataFolder() + QLatin1String("mime/"); }
+QString DataFolder() {
+    return GetShellFolderPath(TShellFolder::sfLocalAppData);
+}
+QString MimeFolder() {
+    return DataFolder() + QLatin1String("mime/");
+}
 QString PackageFile(const QString& fileType) {
-    return MimeFolder() + QLatin1String("packages/") + kPackagePrefix + fileType.toLower() + QLatin1String(".xml");
+    return MimeFolder() + QLatin1String("packages/") + kPackagePrefix + fileType.toLower() +
+           QLatin1String(".xml");
 }
 QString DesktopFile(const QString& fileType) {
     return DataFolder() + QLatin1String("applications/") + kPackagePrefix + fileType.toLower() +
@@ -52,12 +57,10 @@ struct MimePackage {
 
 bool ReadPackage(const QString& path, MimePackage& package) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    if (!file.open(QIODevice::ReadOnly)) return false;
     QXmlStreamReader xml(&file);
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         if (xml.name() == QLatin1String("mime-type"))
             package.type = xml.attributes().value(QLatin1String("type")).toString();
         else if (xml.name() == QLatin1String("comment"))
@@ -71,8 +74,7 @@ bool ReadPackage(const QString& path, MimePackage& package) {
 void WritePackage(const QString& path, const MimePackage& package) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ERegistryError(CannotCreate(path));
+    if (!file.open(QIODevice::WriteOnly)) throw ERegistryError(CannotCreate(path));
     QXmlStreamWriter xml(&file);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
@@ -88,8 +90,7 @@ void WritePackage(const QString& path, const MimePackage& package) {
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();
-    if (!file.commit())
-        throw ERegistryError(CannotCreate(path));
+    if (!file.commit()) throw ERegistryError(CannotCreate(path));
 }
 
 // Quotes one argument of a desktop entry's Exec key, then applies the string
@@ -103,8 +104,7 @@ QString ExecArgument(const QString& argument) {
     if (quote) {
         text += u'"';
         for (QChar c : argument) {
-            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-                text += u'\\';
+            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') text += u'\\';
             text += c;
         }
         text += u'"';
@@ -118,11 +118,9 @@ QString ExecArgument(const QString& argument) {
 
 void RefreshDesktopDatabases() {
     const QString mime = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
-    if (!mime.isEmpty())
-        QProcess::execute(mime, {MimeFolder()});
+    if (!mime.isEmpty()) QProcess::execute(mime, {MimeFolder()});
     const QString desktop = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
-    if (!desktop.isEmpty())
-        QProcess::execute(desktop, {DataFolder() + QLatin1String("applications")});
+    if (!desktop.isEmpty()) QProcess::execute(desktop, {DataFolder() + QLatin1String("applications")});
 }
 
 } // namespace
@@ -134,13 +132,10 @@ QString FileTypeMimeName(const QString& fileType) {
 void RegisterFileAssociation(const QString& extension, const QString& fileType, const QString& description,
                              const QString& program, const QString& verb) {
     const QString ext = BareExtension(extension);
-    if (!IsSafeName(ext))
-        throw ERegistryError(CannotCreate(extension));
-    if (!IsSafeName(fileType))
-        throw ERegistryError(CannotCreate(fileType));
+    if (!IsSafeName(ext)) throw ERegistryError(CannotCreate(extension));
+    if (!IsSafeName(fileType)) throw ERegistryError(CannotCreate(fileType));
     for (QChar c : program + description + verb)
-        if (c.unicode() < u' ')
-            throw ERegistryError(CannotCreate(fileType));
+        if (c.unicode() < u' ') throw ERegistryError(CannotCreate(fileType));
 
     // The extension's glob on the file type.
     const QString packagePath = PackageFile(fileType);
@@ -149,8 +144,7 @@ void RegisterFileAssociation(const QString& extension, const QString& fileType, 
     package.type = FileTypeMimeName(fileType);
     package.comment = description;
     const QString glob = QLatin1String("*.") + ext;
-    if (!package.globs.contains(glob))
-        package.globs << glob;
+    if (!package.globs.contains(glob)) package.globs << glob;
     WritePackage(packagePath, package);
 
     // The verb's command.
@@ -169,8 +163,7 @@ void RegisterFileAssociation(const QString& extension, const QString& fileType, 
     entry += QLatin1String("MimeType=") + package.type + QLatin1String(";\n");
     entry += QLatin1String("NoDisplay=true\n");
     desktop.write(entry.toUtf8());
-    if (!desktop.commit())
-        throw ERegistryError(CannotCreate(desktopPath));
+    if (!desktop.commit()) throw ERegistryError(CannotCreate(desktopPath));
 
     RefreshDesktopDatabases();
 }
@@ -183,8 +176,7 @@ void UnregisterFileAssociation(const QString& extension) {
     for (const QString& name : files) {
         const QString path = packages.filePath(name);
         MimePackage package;
-        if (!ReadPackage(path, package) || !package.globs.removeAll(glob))
-            continue;
+        if (!ReadPackage(path, package) || !package.globs.removeAll(glob)) continue;
         try {
             WritePackage(path, package);
             changed = true;
@@ -192,6 +184,5 @@ void UnregisterFileAssociation(const QString& extension) {
             // Not reported, as documented.
         }
     }
-    if (changed)
-        RefreshDesktopDatabases();
+    if (changed) RefreshDesktopDatabases();
 }

@@ -14,9 +14,13 @@ const char* const kLocales[] = {
 };
 } // namespace
 
-std::span<const char* const> IcuCollationLocales() { return kLocales; }
+std::span<const char* const> IcuCollationLocales() {
+    return kLocales;
+}
 
-bool LoadIcuLibrary() { return true; }
+bool LoadIcuLibrary() {
+    return true;
+}
 
 void ListIcuCollations(QStringList& list) {
     list.clear();
@@ -24,15 +28,14 @@ void ListIcuCollations(QStringList& list) {
         UErrorCode status = U_ZERO_ERROR;
         int32_t length = ucol_getDisplayName(locale, "en_US", nullptr, 0, &status);
         // Only a name that did not fit into no buffer at all is a name.
-        if (status != U_BUFFER_OVERFLOW_ERROR)
-            continue;
+        if (status != U_BUFFER_OVERFLOW_ERROR) continue;
         status = U_ZERO_ERROR;
         std::unique_ptr<UChar[]> buffer(new UChar[length + 1]);
         length = ucol_getDisplayName(locale, "en_US", buffer.get(), length + 1, &status);
-        if (U_FAILURE(status))
-            continue;
-        list << QStringLiteral("%1(%2)").arg(QLatin1String(locale),
-                                            QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.get()), length));
+        if (U_FAILURE(status)) continue;
+        list << QStringLiteral("%1(%2)").arg(
+            QLatin1String(locale),
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.get()), length));
     }
 }
 
@@ -45,53 +48,44 @@ struct chardet_t {
 
 namespace {
 const char* ByteOrderMarkCharset(const QByteArray& head) {
-    if (head.startsWith("\xEF\xBB\xBF"))
-        return "UTF-8";
-    if (head.startsWith("\xFF\xFE"))
-        return "UTF-16LE";
-    if (head.startsWith("\xFE\xFF"))
-        return "UTF-16BE";
+    if (head.startsWith("\xEF\xBB\xBF")) return "UTF-8";
+    if (head.startsWith("\xFF\xFE")) return "UTF-16LE";
+    if (head.startsWith("\xFE\xFF")) return "UTF-16BE";
     return nullptr;
 }
 } // namespace
 
 extern "C" {
 int chardet_create(chardet_t** detector) {
-    if (!detector)
-        return -1;
+    if (!detector) return -1;
     *detector = new chardet_t{uchardet_new(), {}};
     return 0;
 }
 
 int chardet_handle_data(chardet_t* detector, const char* data, unsigned int length) {
-    if (!detector)
-        return -1;
+    if (!detector) return -1;
     if (detector->head.size() < 3)
         detector->head.append(data, std::min<qsizetype>(length, 3 - detector->head.size()));
     return uchardet_handle_data(detector->detector, data, length);
 }
 
 int chardet_data_end(chardet_t* detector) {
-    if (!detector)
-        return -1;
+    if (!detector) return -1;
     uchardet_data_end(detector->detector);
     return 0;
 }
 
 int chardet_get_charset(chardet_t* detector, char* name, unsigned int size) {
-    if (!detector || !name || size == 0)
-        return -1;
+    if (!detector || !name || size == 0) return -1;
     const char* charset = ByteOrderMarkCharset(detector->head);
-    if (!charset)
-        charset = uchardet_get_charset(detector->detector);
+    if (!charset) charset = uchardet_get_charset(detector->detector);
     std::strncpy(name, charset ? charset : "", size - 1);
     name[size - 1] = '\0';
     return 0;
 }
 
 void chardet_destroy(chardet_t* detector) {
-    if (!detector)
-        return;
+    if (!detector) return;
     uchardet_delete(detector->detector);
     delete detector;
 }

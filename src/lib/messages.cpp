@@ -25,6 +25,12 @@ IMessageSink* SetMessageSink(IMessageSink* sink) {
     return previous;
 }
 
-void MsgError(const QString& text) { gSink->Error(text); }
-void MsgInformation(const QString& text) { gSink->Information(text); }
-bool MsgWarningYesNo(const QString& text) { return gSink->WarningYesNo(text); }
+void MsgError(const QString& text) {
+    gSink->Error(text);
+}
+void MsgInformation(const QString& text) {
+    gSink->Information(text);
+}
+bool MsgWarningYesNo(const QString& text) {
+    return gSink->WarningYesNo(text);
+}

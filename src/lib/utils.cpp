@@ -9,14 +9,12 @@
 
 std::int64_t GetFileSize64(const QString& path) {
     QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
-        return 0;
+    if (path.isEmpty() || !info.exists()) return 0;
     return info.size();
 }
 
 std::int32_t GetFileSize32(const QString& path) {
-    if (path.isEmpty())
-        return 0;
+    if (path.isEmpty()) return 0;
     return static_cast<std::int32_t>(GetFileSize64(QFileInfo(path).absoluteFilePath()));
 }
 
@@ -24,8 +22,7 @@ namespace {
 // Trimming as the line joiner does it: blanks and every control character.
 bool IsBlankLine(const QString& line) {
     for (QChar c : line)
-        if (c.unicode() > u' ')
-            return false;
+        if (c.unicode() > u' ') return false;
     return true;
 }
 } // namespace
@@ -34,8 +31,7 @@ QString JoinLines(const QStringList& lines, QChar separator) {
     QString result;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         result += lines[i];
-        if (i + 1 < lines.size() && !IsBlankLine(lines[i + 1]))
-            result += separator;
+        if (i + 1 < lines.size() && !IsBlankLine(lines[i + 1])) result += separator;
     }
     return result;
 }
@@ -49,8 +45,7 @@ bool IsTrueText(const QString& text) {
 }
 
 bool IsIntegerText(const QString& text) {
-    if (text.contains(u'.'))
-        return false;
+    if (text.contains(u'.')) return false;
     bool ok = false;
     text.toInt(&ok);
     return ok;

@@ -15,8 +15,7 @@ public:
 
     qsizetype Pos() const { return fPos; }
     void Seek(qsizetype pos) {
-        if (pos < 0 || pos > fData.size())
-            throw ParseError{};
+        if (pos < 0 || pos > fData.size()) throw ParseError{};
         fPos = pos;
     }
     void Align4() { Seek(std::min<qsizetype>((fPos + 3) & ~qsizetype(3), fData.size())); }
@@ -37,11 +36,9 @@ public:
     QString Text(qsizetype limit) {
         QString text;
         for (;;) {
-            if (fPos + 2 > limit)
-                throw ParseError{};
+            if (fPos + 2 > limit) throw ParseError{};
             std::uint16_t c = Word();
-            if (c == 0)
-                return text;
+            if (c == 0) return text;
             text += QChar(c);
         }
     }
@@ -55,8 +52,7 @@ public:
 private:
     std::uint32_t Byte(qsizetype at) const { return static_cast<unsigned char>(fData[at]); }
     void Need(qsizetype count) const {
-        if (count < 0 || fPos + count > fData.size())
-            throw ParseError{};
+        if (count < 0 || fPos + count > fData.size()) throw ParseError{};
     }
     const QByteArray& fData;
     qsizetype fPos = 0;
@@ -78,8 +74,7 @@ Header ReadHeader(Reader& r, qsizetype limit) {
     h.valueLength = r.Word();
     h.type = r.Word();
     h.end = h.start + length;
-    if (length < 6 || h.end > limit)
-        throw ParseError{};
+    if (length < 6 || h.end > limit) throw ParseError{};
     h.key = r.Text(h.end);
     r.Align4();
     return h;
@@ -122,8 +117,7 @@ public:
     }
     void EndBlock(qsizetype start) {
         qsizetype length = Pos() - start;
-        if (length > 0xFFFF)
-            throw Exception(QStringLiteral("Invalid version resource"));
+        if (length > 0xFFFF) throw Exception(QStringLiteral("Invalid version resource"));
         qToLittleEndian(static_cast<std::uint16_t>(length), fData.data() + start);
     }
     const QByteArray& Data() const { return fData; }
@@ -132,7 +126,9 @@ private:
     QByteArray fData;
 };
 
-QString Hex4(std::int32_t value) { return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QChar(u'0')).toUpper(); }
+QString Hex4(std::int32_t value) {
+    return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QChar(u'0')).toUpper();
+}
 
 } // namespace
 
@@ -140,8 +136,7 @@ TVersionInfo::TVersionInfo(QByteArray data) : fData(std::move(data)) {}
 
 TVersionInfo TVersionInfo::ForProgram() {
     QByteArray data = ProgramVersionResource();
-    if (data.isEmpty())
-        throw Exception(QStringLiteral("Unable to load version info resource"));
+    if (data.isEmpty()) throw Exception(QStringLiteral("Unable to load version info resource"));
     return TVersionInfo(data);
 }
 
@@ -154,8 +149,7 @@ TVersionInfo TVersionInfo::WithFixedInfo(const QByteArray& fixedInfo) {
 }
 
 bool TVersionInfo::Parse() {
-    if (fParsed)
-        return fValid;
+    if (fParsed) return fValid;
     fParsed = true;
     fValid = false;
     fKeys.clear();
@@ -167,10 +161,8 @@ bool TVersionInfo::Parse() {
         Header root = ReadHeader(r, fData.size());
         if (root.valueLength != 0) {
             qsizetype at = r.Pos();
-            if (at + root.valueLength > root.end)
-                throw ParseError{};
-            if (r.DWord() != kFixedInfoSignature)
-                throw ParseError{};
+            if (at + root.valueLength > root.end) throw ParseError{};
+            if (r.DWord() != kFixedInfoSignature) throw ParseError{};
             r.Seek(at);
             fFixedInfo = r.Bytes(root.valueLength);
             r.Align4();
@@ -183,8 +175,7 @@ bool TVersionInfo::Parse() {
                     bool okLang = false, okCode = false;
                     std::int32_t lang = table.key.left(4).toInt(&okLang, 16);
                     std::int32_t code = table.key.mid(4, 4).toInt(&okCode, 16);
-                    if (table.key.size() != 8 || !okLang || !okCode)
-                        throw ParseError{};
+                    if (table.key.size() != 8 || !okLang || !okCode) throw ParseError{};
                     // Only the last string table of the resource stays.
                     fKeys.clear();
                     fValues.clear();
@@ -202,8 +193,7 @@ bool TVersionInfo::Parse() {
             } else if (child.key == QLatin1String("VarFileInfo")) {
                 while (r.Pos() < child.end) {
                     Header var = ReadHeader(r, child.end);
-                    if (r.Pos() + var.valueLength > var.end)
-                        throw ParseError{};
+                    if (r.Pos() + var.valueLength > var.end) throw ParseError{};
                     fTranslations.clear();
                     for (int i = 0; i + 4 <= var.valueLength; i += 4)
                         fTranslations << r.DWord();
@@ -228,29 +218,27 @@ bool TVersionInfo::Parse() {
 
 int TVersionInfo::IndexOfKey(const QString& name) const {
     for (int i = 0; i < fKeys.size(); ++i)
-        if (fKeys[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+        if (fKeys[i].compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
-int TVersionInfo::KeyCount() { return Parse() ? static_cast<int>(fKeys.size()) : 0; }
+int TVersionInfo::KeyCount() {
+    return Parse() ? static_cast<int>(fKeys.size()) : 0;
+}
 
 QString TVersionInfo::KeyName(int index) {
-    if (index < 0 || index >= KeyCount())
-        throw Exception(QStringLiteral("Index out of range"));
+    if (index < 0 || index >= KeyCount()) throw Exception(QStringLiteral("Index out of range"));
     return fKeys[index];
 }
 
 QString TVersionInfo::KeyValue(const QString& name) {
     int index = Parse() ? IndexOfKey(name) : -1;
-    if (index < 0)
-        throw Exception(QStringLiteral("Key not found"));
+    if (index < 0) throw Exception(QStringLiteral("Key not found"));
     return fValues[index].fValue;
 }
 
 void TVersionInfo::SetKeyValue(const QString& name, const QString& value) {
-    if (!Parse())
-        throw Exception(QStringLiteral("Invalid version resource"));
+    if (!Parse()) throw Exception(QStringLiteral("Invalid version resource"));
     int index = IndexOfKey(name);
     if (value.trimmed().isEmpty()) {
         if (index >= 0) {
@@ -273,22 +261,18 @@ const QList<std::uint32_t>& TVersionInfo::Translations() {
 }
 
 void TVersionInfo::SetTranslations(const QList<std::uint32_t>& translations) {
-    if (!Parse())
-        throw Exception(QStringLiteral("Invalid version resource"));
+    if (!Parse()) throw Exception(QStringLiteral("Invalid version resource"));
     fTranslations = translations;
 }
 
 QByteArray TVersionInfo::SaveToBytes() {
-    if (!Parse())
-        throw Exception(QStringLiteral("Invalid version resource"));
+    if (!Parse()) throw Exception(QStringLiteral("Invalid version resource"));
     Writer w;
     qsizetype root = w.BeginBlock(fFixedInfo ? kFixedInfoSize : 0, 0, QStringLiteral("VS_VERSION_INFO"));
-    if (fFixedInfo)
-        w.Bytes(*fFixedInfo);
+    if (fFixedInfo) w.Bytes(*fFixedInfo);
     if (!fKeys.isEmpty()) {
         qsizetype info = w.BeginBlock(0, 1, QStringLiteral("StringFileInfo"));
-        qsizetype table =
-            w.BeginBlock(0, 1, Hex4(fValues.first().fLangID) + Hex4(fValues.first().fCodePage));
+        qsizetype table = w.BeginBlock(0, 1, Hex4(fValues.first().fLangID) + Hex4(fValues.first().fCodePage));
         for (int i = 0; i < fKeys.size(); ++i) {
             const QString& value = fValues[i].fValue;
             qsizetype str = w.BeginBlock(static_cast<std::uint16_t>(value.size() + 1), 1, fKeys[i]);
@@ -300,8 +284,8 @@ QByteArray TVersionInfo::SaveToBytes() {
     }
     if (!fTranslations.isEmpty()) {
         qsizetype info = w.BeginBlock(0, 1, QStringLiteral("VarFileInfo"));
-        qsizetype var =
-            w.BeginBlock(static_cast<std::uint16_t>(fTranslations.size() * 4), 0, QStringLiteral("Translation"));
+        qsizetype var = w.BeginBlock(static_cast<std::uint16_t>(fTranslations.size() * 4), 0,
+                                     QStringLiteral("Translation"));
         for (std::uint32_t t : fTranslations)
             w.DWord(t);
         w.EndBlock(var);
@@ -314,8 +298,9 @@ QByteArray TVersionInfo::SaveToBytes() {
 void TVersionInfo::SaveToStream(QIODevice& stream) {
     QByteArray bytes = SaveToBytes();
     stream.seek(0);
-    if (stream.write(bytes) != bytes.size())
-        throw Exception(QStringLiteral("Invalid version resource"));
+    if (stream.write(bytes) != bytes.size()) throw Exception(QStringLiteral("Invalid version resource"));
 }
 
-QString GetFileVersion() { return TVersionInfo::ForProgram().KeyValue(QStringLiteral("FileVersion")); }
+QString GetFileVersion() {
+    return TVersionInfo::ForProgram().KeyValue(QStringLiteral("FileVersion"));
+}

@@ -43,7 +43,6 @@ void UseLanguage(const QString& code);
 // The code the engine uses at this moment.
 QString CurrentLanguage();
 
-
 // Translates the user-visible texts of root and of every object below it
 // (window titles, tool tips, button and label texts, actions, menu titles,
 // combo box items, tab texts, placeholder texts) from the English text each

@@ -59,7 +59,8 @@ TEST_F(FileAssociation, ProgramPathIsQuotedForTheDesktopEntry) {
 
 TEST_F(FileAssociation, NamesOutsideTheAllowedLettersAreRefused) {
     for (const char* ext : {"../x", "a b", "db;rm", "", "x\ny"})
-        EXPECT_THROW(RegisterFileAssociation(ext, "SQLiteDatabase", "d", "/bin/corvale", "Open"), ERegistryError)
+        EXPECT_THROW(RegisterFileAssociation(ext, "SQLiteDatabase", "d", "/bin/corvale", "Open"),
+                     ERegistryError)
             << ext;
     EXPECT_THROW(RegisterFileAssociation("db", "../evil", "d", "/bin/corvale", "Open"), ERegistryError);
     EXPECT_THROW(RegisterFileAssociation("db", "T", "d", "/bin/corvale\nX-Evil=1", "Open"), ERegistryError);

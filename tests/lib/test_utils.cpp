@@ -14,7 +14,7 @@ TEST(JoinLines, SeparatorOnlyBeforeLinesWithText) {
     const Case cases[] = {
         {{}, ""},
         {{"a"}, "a"},
-        {{"a", " ", "b"}, "a ,b"},   // the blank line stays, no separator before it
+        {{"a", " ", "b"}, "a ,b"}, // the blank line stays, no separator before it
         {{"a", "b", ""}, "a,b"},
         {{"a", "\t\r", "b"}, "a\t\r,b"}, // control characters count as blank
         {{"", "a"}, ",a"},
@@ -30,9 +30,10 @@ TEST(TextTests, TrueAndIntegerTexts) {
         bool isInteger;
     };
     const Case cases[] = {
-        {"True", true, false}, {"TRUE", true, false}, {"1", true, true},     {"yes", false, false},
-        {" 1", false, true},   {"true ", false, false}, {"0", false, true},  {"12", false, true},
-        {"1.0", false, false}, {"1a", false, false},    {"", false, false},  {"-2147483648", false, true},
+        {"True", true, false},        {"TRUE", true, false}, {"1", true, true},
+        {"yes", false, false},        {" 1", false, true},   {"true ", false, false},
+        {"0", false, true},           {"12", false, true},   {"1.0", false, false},
+        {"1a", false, false},         {"", false, false},    {"-2147483648", false, true},
         {"2147483648", false, false},
     };
     for (const Case& c : cases) {
@@ -100,7 +101,8 @@ TEST(Messages, GoThroughTheInstalledSink) {
     EXPECT_TRUE(MsgWarningYesNo("Drop?"));
     sink.answer = false;
     EXPECT_FALSE(MsgWarningYesNo("Drop?"));
-    EXPECT_EQ(sink.said, QStringList({"Error:ERROR:x!", "Information:Ok!", "Warning:Drop?", "Warning:Drop?"}));
+    EXPECT_EQ(sink.said,
+              QStringList({"Error:ERROR:x!", "Information:Ok!", "Warning:Drop?", "Warning:Drop?"}));
     SetMessageSink(previous);
     EXPECT_FALSE(MsgWarningYesNo("no sink: always No"));
 }

@@ -22,7 +22,8 @@ QByteArray SampleResource() {
 
 TEST(VersionInfo, ProgramResourceHasTheBuildVersion) {
     const QString version = GetFileVersion();
-    EXPECT_TRUE(version.startsWith(QStringLiteral("%1.").arg(CORVALE_VERSION_MAJOR))) << version.toStdString();
+    EXPECT_TRUE(version.startsWith(QStringLiteral("%1.").arg(CORVALE_VERSION_MAJOR)))
+        << version.toStdString();
     EXPECT_EQ(version.count('.'), 3);
 }
 

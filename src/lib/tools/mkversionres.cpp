@@ -10,7 +10,9 @@
 #include <QtEndian>
 #include <cstdio>
 
-QByteArray ProgramVersionResource() { return {}; }
+QByteArray ProgramVersionResource() {
+    return {};
+}
 
 int main(int argc, char** argv) {
     if (argc != 6) {
@@ -26,8 +28,19 @@ int main(int argc, char** argv) {
 
     // VS_FIXEDFILEINFO: signature, structure version, file and product
     // versions, flags mask and flags, OS, type (application), subtype, date.
-    const std::uint32_t fixed[13] = {TVersionInfo::kFixedInfoSignature, 0x00010000, versionMS, versionLS,
-                                     versionMS, versionLS, 0x3F, 0, 0, 1, 0, 0, 0};
+    const std::uint32_t fixed[13] = {TVersionInfo::kFixedInfoSignature,
+                                     0x00010000,
+                                     versionMS,
+                                     versionLS,
+                                     versionMS,
+                                     versionLS,
+                                     0x3F,
+                                     0,
+                                     0,
+                                     1,
+                                     0,
+                                     0,
+                                     0};
     QByteArray fixedInfo(TVersionInfo::kFixedInfoSize, '\0');
     for (int i = 0; i < 13; ++i)
         qToLittleEndian(fixed[i], fixedInfo.data() + 4 * i);
@@ -35,7 +48,8 @@ int main(int argc, char** argv) {
     const QString version = QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(patch).arg(tweak);
     TVersionInfo info = TVersionInfo::WithFixedInfo(fixedInfo);
     info.SetKeyValue(QStringLiteral("CompanyName"), QStringLiteral("Brannock"));
-    info.SetKeyValue(QStringLiteral("FileDescription"), QStringLiteral("Corvale, a workbench for SQLite databases"));
+    info.SetKeyValue(QStringLiteral("FileDescription"),
+                     QStringLiteral("Corvale, a workbench for SQLite databases"));
     info.SetKeyValue(QStringLiteral("FileVersion"), version);
     info.SetKeyValue(QStringLiteral("InternalName"), QStringLiteral("corvale"));
     info.SetKeyValue(QStringLiteral("OriginalFilename"), QStringLiteral("corvale"));
@@ -49,8 +63,7 @@ int main(int argc, char** argv) {
                         "#include \"lib/versioninfo.h\"\n\n"
                         "namespace {\nconst unsigned char kVersionResource[] = {";
     for (int i = 0; i < blob.size(); ++i) {
-        if (i % 16 == 0)
-            source += "\n   ";
+        if (i % 16 == 0) source += "\n   ";
         source += " " + QByteArray::number(static_cast<unsigned char>(blob[i])) + ",";
     }
     source += "\n};\n} // namespace\n\n"

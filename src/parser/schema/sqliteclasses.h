@@ -16,18 +16,53 @@
 namespace schema {
 
 enum TSQliteSqlType {
-    sstUnknown, sstSelect, sstInsert, sstUpdate, sstDelete, sstPragma, sstExplain, sstPragmaSetting,
-    sstCreateTable, sstCreateView, sstCreateTrigger, sstCreateIndex, sstDropTable, sstDropView, sstDropTrigger,
-    sstDropIndex, sstVacuum, sstRenameTable, sstTransaction, sstAttach, sstDetach
+    sstUnknown,
+    sstSelect,
+    sstInsert,
+    sstUpdate,
+    sstDelete,
+    sstPragma,
+    sstExplain,
+    sstPragmaSetting,
+    sstCreateTable,
+    sstCreateView,
+    sstCreateTrigger,
+    sstCreateIndex,
+    sstDropTable,
+    sstDropView,
+    sstDropTrigger,
+    sstDropIndex,
+    sstVacuum,
+    sstRenameTable,
+    sstTransaction,
+    sstAttach,
+    sstDetach
 };
-enum TConstraintType { ctNull, ctNotNull, ctPrimary, ctUnique, ctCheck, ctDefault, ctCollate, ctDefer, ctForeign };
+enum TConstraintType {
+    ctNull,
+    ctNotNull,
+    ctPrimary,
+    ctUnique,
+    ctCheck,
+    ctDefault,
+    ctCollate,
+    ctDefer,
+    ctForeign
+};
 enum TConflictAlgorithm { caNone, caRollback, caAbort, caFail, caIgnore, caReplace };
 enum TSortOrder { soNone, soAsc, soDesc };
 enum TRefact { rfNoaction, rfRestrict, rfNull, rfDefault, rfCascade };
 enum TTriggerEvent { teNone, teBefore, teAfter, teInstead };
 enum TDatabaseEvent { deDelete, deInsert, deUpdate, deUpdateOf };
 enum TInputState {
-    isUnknown, isFromTable, isFromTableView, isExpression, isDropTable, isDropView, isDropTrigger, isDropIndex
+    isUnknown,
+    isFromTable,
+    isFromTableView,
+    isExpression,
+    isDropTable,
+    isDropView,
+    isDropTrigger,
+    isDropIndex
 };
 
 // A shared list of strings, and a shared list of shared model objects.
@@ -102,8 +137,9 @@ private:
 
 class TTriggerDef {
 public:
-    TTriggerDef(const QString& triggerName, bool isTemp, TTriggerEvent triggerEvent, TDatabaseEvent databaseEvent,
-                const QString& tableViewName, bool forEachRow, const QString& triggerAction, TStringListRef columns);
+    TTriggerDef(const QString& triggerName, bool isTemp, TTriggerEvent triggerEvent,
+                TDatabaseEvent databaseEvent, const QString& tableViewName, bool forEachRow,
+                const QString& triggerAction, TStringListRef columns);
     const QString& TriggerName() const { return fTriggerName; }
     void SetTriggerName(const QString& v) { fTriggerName = DequoteIdentifier(v); }
     bool IsTemp() const { return fIsTemp; }
