@@ -53,7 +53,7 @@ void BM_BackupDatabase(benchmark::State& state) {
         const QString copy = dir.path() + QStringLiteral("/copy%1.db").arg(run++);
         QElapsedTimer timer;
         timer.start();
-        const int rc = BackupDatabase(db.DBHandle(), copy, nullptr, QByteArray());
+        const int rc = BackupDatabase(db.DBHandle(), copy, nullptr, QByteArray(), 0);
         gOwnMs = std::min(gOwnMs, timer.nsecsElapsed() / 1e6);
         if (rc != 0) state.SkipWithError("the backup failed");
     }
