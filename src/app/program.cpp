@@ -4,6 +4,7 @@
 
 #include "components/asqlite3db.h"
 #include "db/dmglobal.h"
+#include "dba/nodedialogs.h"
 #include "lib/configuration.h"
 #include "lib/messages.h"
 #include "lib/utils.h"
@@ -165,6 +166,7 @@ int CorvaleMain(int argc, char** argv) {
     SetMessageSink(&messageBoxes);
     int result = 0;
     {
+        TNodeDialogsScope nodeDialogs;
         TConfigurationScope configuration;
         TdmGlobal dataModule; // before the main window, as its windows rely on it
         TSqliteForm mainForm;

@@ -124,8 +124,29 @@ void TBkSqlite3DB::Vacuum() {
     SQLite3_ExecSQL(QStringLiteral("VACUUM"));
 }
 
+// The engine rewrites the REFERENCES clauses of the child tables only while
+// foreign keys are on; with them off the children would keep naming the old
+// table. The setting can change only outside a transaction, so there the
+// rename switches it on for the statement and back off afterwards.
 void TBkSqlite3DB::RenameTable(const QString& oldName, const QString& newName) {
-    SQLite3_ExecSQL(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(oldName, DoubleQuoted(newName)));
+    const QString sql = QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(oldName, DoubleQuoted(newName));
+    const bool switchForeignKeys = Connected() && AutoCommit() != 0 && !ForeignKey();
+    if (!switchForeignKeys) {
+        SQLite3_ExecSQL(sql);
+        return;
+    }
+    SetForeignKey(true);
+    try {
+        SQLite3_ExecSQL(sql);
+    } catch (...) {
+        try {
+            SetForeignKey(false);
+        } catch (...) {
+            // The rename's own error is the one to report.
+        }
+        throw;
+    }
+    SetForeignKey(false);
 }
 
 void TBkSqlite3DB::AttachDb(const QString& fileName, const QString& alias) {

@@ -5,6 +5,7 @@
 #include "dba/dmglobalview.h"
 #include "dba/explorerframe.h"
 #include "lib/messages.h"
+#include "ui/hintedit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,7 +31,7 @@ TExplorerForm::TExplorerForm(QWidget* parent) : QWidget(parent) {
     page->setObjectName(QStringLiteral("tsDefault"));
     fPages->addTab(page, QStringLiteral("Databases"));
 
-    fFilter = new QLineEdit(page);
+    fFilter = new TTntHintEdit(page);
     fFilter->setObjectName(QStringLiteral("edtFilter"));
     fFilter->setPlaceholderText(QStringLiteral("Type Filter Text"));
     fFilter->setToolTip(QStringLiteral("Type Filter Text"));

@@ -362,13 +362,16 @@ TEST_F(SchemaOpsTest, StatementsAreTheOnesTheMonitorShows) {
     QStringList list;
     db.GetViewNames(list, QStringLiteral("aux"));
     db.GetAllIndexes(list);
-    EXPECT_EQ(seen, QStringList({"DROP Index main.[album_title]",
-                                 "ALTER TABLE main.[album] RENAME TO \"rec\"\"ord\"",
-                                 "ATTACH DATABASE ':memory:' AS \"m\"\"em\"", "DETACH DATABASE \"m\"\"em\"",
-                                 "Delete from main.[artist]",
-                                 "SELECT name FROM \"aux\".sqlite_master WHERE "
-                                 "type=\"view\" ",
-                                 "SELECT name FROM sqlite_master WHERE type=\"index\" and sql<>\"\""}));
+    // Foreign keys are off on this connection: the rename switches them on
+    // around its statement, so that the children follow the new name.
+    EXPECT_EQ(seen,
+              QStringList({"DROP Index main.[album_title]", "PRAGMA foreign_keys", "PRAGMA foreign_keys = 1",
+                           "ALTER TABLE main.[album] RENAME TO \"rec\"\"ord\"", "PRAGMA foreign_keys = 0",
+                           "ATTACH DATABASE ':memory:' AS \"m\"\"em\"", "DETACH DATABASE \"m\"\"em\"",
+                           "Delete from main.[artist]",
+                           "SELECT name FROM \"aux\".sqlite_master WHERE "
+                           "type=\"view\" ",
+                           "SELECT name FROM sqlite_master WHERE type=\"index\" and sql<>\"\""}));
 }
 
 // ---------------------------------------------------------------------------

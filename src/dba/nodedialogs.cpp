@@ -1,0 +1,24 @@
+#include "dba/nodedialogs.h"
+
+#include "dba/renameform.h"
+#include "ui/inputform.h"
+
+bool TWindowNodeDialogs::ShowDatabaseDialog(TSqliteDBDialogType type, TBkSqlite3DB* database,
+                                            TEdtDbValues& values) {
+    return TUnavailableNodeDialogs::ShowDatabaseDialog(type, database, values);
+}
+
+int TWindowNodeDialogs::InputQueryEx(const QString& prompt, const QString& defaultText, bool isPassword,
+                                     QString& input) {
+    return ::InputQueryEx(prompt, defaultText, isPassword, input);
+}
+
+bool TWindowNodeDialogs::ShowRenameForm(const QString& prompt, const QString& oldName, QString& newName) {
+    return TFormRename::ShowRenameForm(prompt, oldName, newName);
+}
+
+TNodeDialogsScope::TNodeDialogsScope() : fPrevious(SetNodeDialogs(&fDialogs)) {}
+
+TNodeDialogsScope::~TNodeDialogsScope() {
+    SetNodeDialogs(fPrevious);
+}

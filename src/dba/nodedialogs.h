@@ -1,0 +1,29 @@
+// The windows' answers to the explorer's node commands: the database dialog,
+// the input dialog and the rename dialog. Dialogs that do not exist yet keep
+// the stand-in's answer. The program installs one instance with
+// SetNodeDialogs for the whole run.
+#pragma once
+
+#include "db/nodeservices.h"
+
+class TWindowNodeDialogs : public TUnavailableNodeDialogs {
+public:
+    bool ShowDatabaseDialog(TSqliteDBDialogType type, TBkSqlite3DB* database, TEdtDbValues& values) override;
+    int InputQueryEx(const QString& prompt, const QString& defaultText, bool isPassword,
+                     QString& input) override;
+    bool ShowRenameForm(const QString& prompt, const QString& oldName, QString& newName) override;
+};
+
+// Installs the windows' node dialogs while it lives, and puts back the ones
+// it found when it ends.
+class TNodeDialogsScope {
+public:
+    TNodeDialogsScope();
+    ~TNodeDialogsScope();
+    TNodeDialogsScope(const TNodeDialogsScope&) = delete;
+    TNodeDialogsScope& operator=(const TNodeDialogsScope&) = delete;
+
+private:
+    TWindowNodeDialogs fDialogs;
+    INodeDialogs* fPrevious = nullptr;
+};
