@@ -83,7 +83,7 @@ QString TAboutForm::HomePage() {
 }
 
 QString TAboutForm::GetSqliteLibVersion() {
-    QString version = QStringLiteral("Unknown");
+    QString version = Tr("Unknown");
     try {
         TASQLite3DB db;
         if (db.LoadLibs()) version = db.Version();
@@ -96,17 +96,17 @@ QString TAboutForm::GetSqliteLibVersion() {
 QList<TAboutLine> TAboutForm::AboutLines(const QString& fileVersion, const QString& engineVersion, int year) {
     return {
         {TAboutLine::lsTitle, QStringLiteral("Corvale")},
-        {TAboutLine::lsVersion, QStringLiteral("%1Version %2 ").arg(QString(), fileVersion)},
+        {TAboutLine::lsVersion, Tr("Version %1 ").arg(fileVersion)},
         {TAboutLine::lsTitle, QStringLiteral("Sqlite Dll")},
-        {TAboutLine::lsVersion, QStringLiteral("Version %1 ").arg(engineVersion)},
+        {TAboutLine::lsVersion, Tr("Version %1 ").arg(engineVersion)},
         {TAboutLine::lsSpacer, QString()},
         {TAboutLine::lsNormal, QStringLiteral("Copyright (C) 2025-%1 Brannock").arg(year)},
         {TAboutLine::lsSpacer, QString()},
         {TAboutLine::lsNormal, HomePage()},
         {TAboutLine::lsSpacer, QString()},
-        {TAboutLine::lsNormal, QStringLiteral("Support: support@corvale.example.org")},
+        {TAboutLine::lsNormal, Tr("Support: %1").arg(QStringLiteral("support@corvale.example.org"))},
         {TAboutLine::lsSpacer, QString()},
-        {TAboutLine::lsHeading, QStringLiteral("Credits:")},
+        {TAboutLine::lsHeading, Tr("Credits:")},
         {TAboutLine::lsNormal, QStringLiteral("SQLite and SQLCipher")},
         {TAboutLine::lsNormal, QStringLiteral("The Qt Project")},
         {TAboutLine::lsNormal, QStringLiteral("ANTLR 2")},

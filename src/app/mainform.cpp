@@ -538,7 +538,7 @@ void TSqliteForm::CreateMenus() {
 }
 
 void TSqliteForm::CreateToolBar() {
-    QToolBar* bar = addToolBar(QStringLiteral("Tools"));
+    QToolBar* bar = addToolBar(QString::fromUtf8(TrNoop("Tools")));
     bar->setObjectName(QStringLiteral("tlbSql"));
     bar->setMovable(false);
     QStyle* s = style();

@@ -4,6 +4,7 @@
 #include "components/dataset.h"
 #include "components/sqlitemapper.h"
 #include "components/sqlitemonitor.h"
+#include "lib/gettext.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -98,8 +99,8 @@ TASQLite3DB::TRunScope::~TRunScope() {
 
 void TASQLite3DB::CheckIdle() const {
     if (fRunning > 0)
-        throw ESQLiteError(QStringLiteral("A statement is still running on this database; wait for it to end "
-                                          "or cancel it"),
+        throw ESQLiteError(Tr("A statement is still running on this database; wait for it to end "
+                              "or cancel it"),
                            -1);
 }
 
@@ -171,16 +172,15 @@ void TASQLite3DB::SetConnected(bool value) {
 }
 
 void TASQLite3DB::DoConnect() {
-    if (fDatabase.isEmpty()) throw ESQLiteError(QStringLiteral("Missing database property"), -1);
+    if (fDatabase.isEmpty()) throw ESQLiteError(Tr("Missing database property"), -1);
     // ":memory:" in any case is used as the engine spells it.
     if (IsMemoryName(fDatabase)) fDatabase = kMemory;
     if (!fDefaultDir.isEmpty() && !fDefaultDir.endsWith(u'/') && !IsMemoryName(fDatabase))
         fDefaultDir += u'/';
     const QString path = DatabasePath();
     if (fMustExist && !IsMemoryName(fDatabase) && !QFileInfo::exists(path))
-        throw ESQLiteError(QStringLiteral("Database %1 does not exist").arg(path), -1);
-    if (!LoadLibs())
-        throw ESQLiteError(QStringLiteral("Could not load SQLite library(%1)").arg(DriverDLL()), -1);
+        throw ESQLiteError(Tr("Database %1 does not exist").arg(path), -1);
+    if (!LoadLibs()) throw ESQLiteError(Tr("Could not load SQLite library(%1)").arg(DriverDLL()), -1);
     const TSqliteEngine& engine = Engine();
 
     fConnected = true;
@@ -192,11 +192,11 @@ void TASQLite3DB::DoConnect() {
         const int rc = engine.sqlite3_open(utf8Path.constData(), &handle);
         if (rc != SQLITE_OK) {
             if (handle) engine.sqlite3_close(handle);
-            throw ESQLiteError(QStringLiteral("Can not open Database %1").arg(path), -1);
+            throw ESQLiteError(Tr("Can not open Database %1").arg(path), -1);
         }
         fDBHandle = handle;
         if (AfterConnect) AfterConnect(this);
-        if (!fDBHandle) throw ESQLiteError(QStringLiteral("Can not open Database %1").arg(path), -1);
+        if (!fDBHandle) throw ESQLiteError(Tr("Can not open Database %1").arg(path), -1);
         if (!fPassword.isEmpty()) {
             // The key goes through the engine's key call, never as SQL text.
             const QByteArray key = KeyBytes(fPassword, fHexPassword);
@@ -248,7 +248,7 @@ bool TASQLite3DB::EnsureConnected() {
 // ---------------------------------------------------------------------------
 
 void TASQLite3DB::ShowError() {
-    if (!SqliteEngine() || !fDBHandle) throw ESQLiteError(QStringLiteral("Database is not connected!"), -1);
+    if (!SqliteEngine() || !fDBHandle) throw ESQLiteError(Tr("Database is not connected!"), -1);
     const auto* message = static_cast<const char16_t*>(Engine().sqlite3_errmsg16(fDBHandle));
     throw ESQLiteError(QString::fromUtf16(message), Engine().sqlite3_errcode(fDBHandle));
 }
@@ -264,7 +264,7 @@ void TASQLite3DB::Interrupt() {
 
 int TASQLite3DB::SQLite3_ExecSQL(const QString& statement, const TFieldList* fields) {
     CheckIdle();
-    if (!fConnected || !fDBHandle) throw ESQLiteError(QStringLiteral("Database is not connected!"), -1);
+    if (!fConnected || !fDBHandle) throw ESQLiteError(Tr("Database is not connected!"), -1);
     const TSqliteEngine& engine = Engine();
     // The engine walks the text statement by statement; the tail points into
     // it. Unicode texts are handed over as UTF-8, the engine's own encoding,
@@ -307,9 +307,9 @@ void TASQLite3DB::BindParameters(sqlite3_stmt* statement, const TFieldList* fiel
         if (name.isEmpty()) continue; // an unnamed "?" stays NULL
         bool ok = false;
         const int number = name.toInt(&ok);
-        if (!ok) throw ESQLiteError(QStringLiteral("'%1' is not a valid integer value").arg(name), -1);
+        if (!ok) throw ESQLiteError(Tr("'%1' is not a valid integer value").arg(name), -1);
         if (!fields || number < 0 || number >= static_cast<int>(fields->size()) || !(*fields)[number])
-            throw ESQLiteError(QStringLiteral("%1 not found").arg(name), -1);
+            throw ESQLiteError(Tr("%1 not found").arg(name), -1);
         BindField(statement, i, *(*fields)[number]);
     }
 }
@@ -400,8 +400,8 @@ void TASQLite3DB::BindField(sqlite3_stmt* statement, int index, const TField& fi
             rc = engine.sqlite3_bind_int64(statement, index, field.AsLargeInt());
             break;
         default:
-            throw EDatabaseError(QStringLiteral("Unsupported field type (%1) in field %2")
-                                     .arg(FieldTypeName(type), field.DisplayName()));
+            throw EDatabaseError(
+                Tr("Unsupported field type (%1) in field %2").arg(FieldTypeName(type), field.DisplayName()));
         }
     }
     if (rc != SQLITE_OK) ShowError();
@@ -597,7 +597,7 @@ QByteArray TASQLite3DB::KeyBytes(const QString& key, bool hex) const {
         if (digits & 1) bytes.append(static_cast<char>(byte));
         ++digits;
     }
-    if (bytes.isEmpty()) throw ESQLiteError(QStringLiteral("The key is not a hexadecimal text"), -1);
+    if (bytes.isEmpty()) throw ESQLiteError(Tr("The key is not a hexadecimal text"), -1);
     return bytes;
 }
 
@@ -611,13 +611,12 @@ bool TASQLite3DB::IsEncryptedFile() const {
 
 void TASQLite3DB::SetKey(const QString& newKey) {
     CheckIdle();
-    if (!fConnected || !fDBHandle) throw ESQLiteError(QStringLiteral("Database is not connected!"), -1);
+    if (!fConnected || !fDBHandle) throw ESQLiteError(Tr("Database is not connected!"), -1);
     if (newKey.isEmpty()) {
         ClearKey();
         return;
     }
-    if (IsMemoryName(fDatabase))
-        throw ESQLiteError(QStringLiteral("An in-memory database cannot be encrypted"), -1);
+    if (IsMemoryName(fDatabase)) throw ESQLiteError(Tr("An in-memory database cannot be encrypted"), -1);
     const QByteArray key = KeyBytes(newKey, fHexPassword);
     if (IsEncryptedFile()) {
         int rc;
@@ -643,8 +642,7 @@ void TASQLite3DB::ClearKey() {
 void TASQLite3DB::ReplaceByExport(const QByteArray& newKey, const QString& newPassword, bool newHex) {
     const TSqliteEngine& engine = Engine();
     if (engine.sqlite3_get_autocommit(fDBHandle) == 0)
-        throw ESQLiteError(QStringLiteral("Commit or roll back the open transaction before changing the key"),
-                           -1);
+        throw ESQLiteError(Tr("Commit or roll back the open transaction before changing the key"), -1);
     const QString path = DatabasePath();
     const QFileInfo info(path);
 
@@ -657,8 +655,7 @@ void TASQLite3DB::ReplaceByExport(const QByteArray& newKey, const QString& newPa
     QTemporaryFile temp(info.absolutePath() + u'/' + info.fileName() + QStringLiteral(".rekey-XXXXXX"));
     temp.setAutoRemove(true);
     if (!temp.open())
-        throw ESQLiteError(
-            QStringLiteral("Can not create %1: %2").arg(temp.fileTemplate(), temp.errorString()), -1);
+        throw ESQLiteError(Tr("Can not create %1: %2").arg(temp.fileTemplate(), temp.errorString()), -1);
     temp.setPermissions(QFile(path).permissions());
     const QString tempPath = temp.fileName();
     temp.close();
@@ -717,12 +714,11 @@ void TASQLite3DB::ReplaceByExport(const QByteArray& newKey, const QString& newPa
     };
     if (QFileInfo::exists(path + QStringLiteral("-wal"))) {
         reopenOld();
-        throw ESQLiteError(
-            QStringLiteral("The database is in use by another connection; the key was not changed"), -1);
+        throw ESQLiteError(Tr("The database is in use by another connection; the key was not changed"), -1);
     }
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
         reopenOld();
-        throw ESQLiteError(QStringLiteral("Can not replace %1").arg(path), -1);
+        throw ESQLiteError(Tr("Can not replace %1").arg(path), -1);
     }
     temp.setAutoRemove(false);
     fPassword = newPassword;
@@ -733,7 +729,7 @@ void TASQLite3DB::ReplaceByExport(const QByteArray& newKey, const QString& newPa
 }
 
 TSqliteEncoding TASQLite3DB::Encoding() const {
-    if (!fConnected) throw Exception(QStringLiteral("Database is not connected!"));
+    if (!fConnected) throw Exception(Tr("Database is not connected!"));
     const QString name =
         const_cast<TASQLite3DB*>(this)->GetStrResult(QStringLiteral("PRAGMA encoding")).toLower();
     if (name == QLatin1String("utf-8")) return seUtf8;

@@ -1,4 +1,6 @@
 // The schema operations of TBkSqlite3DB that read a result through a query
+
+#include "lib/gettext.h"
 // dataset: the integrity check, the WAL checkpoint and the column lists.
 #include "components/bksqlite3db.h"
 
@@ -45,8 +47,7 @@ bool TBkSqlite3DB::IntegrityCheck(const QString& databaseName, bool quick, QStri
 
 void TBkSqlite3DB::CheckpointDb(const QString& databaseName, const QString& action, int& logFrames,
                                 int& checkedFrames) {
-    if (!IsCheckpointMode(action))
-        throw ESQLiteError(QStringLiteral("Unknown checkpoint mode: %1").arg(action), -1);
+    if (!IsCheckpointMode(action)) throw ESQLiteError(Tr("Unknown checkpoint mode: %1").arg(action), -1);
     // "[name]", or the name in double quotes when it holds "]".
     const QString sql =
         databaseName.trimmed().isEmpty()
@@ -75,7 +76,7 @@ void TBkSqlite3DB::GetFieldList(const QString& dbObj, QStringList& list) {
             list.append(query.Fields(i)->FieldName());
     } catch (const std::exception& error) {
         list.clear();
-        MsgError(QStringLiteral("Retriving %1's Field List Failed: %2").arg(dbObj, ErrorText(error)));
+        MsgError(Tr("Retriving %1's Field List Failed: %2").arg(dbObj, ErrorText(error)));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "components/blobstream.h"
 
 #include "components/sqlitemonitor.h"
+#include "lib/gettext.h"
 
 #include <cstring>
 
@@ -17,13 +18,12 @@ TSQLiteBlobStream::TSQLiteBlobStream(TField* field, TBlobStreamMode mode) : fFie
     fDataSet = field ? dynamic_cast<TSQLite3CustomDataset*>(field->ValueSource()) : nullptr;
     if (!fDataSet) throw EDatabaseError(QStringLiteral("The field does not belong to a dataset"));
     if (!field->IsBlob() && !IsWideText(field->DataType()) && !IsEightBitText(field->DataType()))
-        throw EDatabaseError(
-            QStringLiteral("Field '%1' is not a BLOB or memo field").arg(field->DisplayName()));
+        throw EDatabaseError(Tr("Field '%1' is not a BLOB or memo field").arg(field->DisplayName()));
     if (mode != bmRead) {
         if (field->ReadOnly())
-            throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayName()));
+            throw EDatabaseError(Tr("Field '%1' cannot be modified").arg(field->DisplayName()));
         if (fDataSet->State() != dsEdit && fDataSet->State() != dsInsert)
-            throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+            throw EDatabaseError(Tr("Dataset not in edit or insert mode"));
     }
     if (mode == bmWrite) {
         fModified = true;

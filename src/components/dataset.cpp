@@ -3,6 +3,7 @@
 #include "components/blobstream.h"
 #include "components/sqlitemapper.h"
 #include "components/sqlitemonitor.h"
+#include "lib/gettext.h"
 
 #include <QDateTime>
 
@@ -18,7 +19,7 @@ TParam* TParams::FindParam(const QString& name) {
 
 TParam& TParams::ParamByName(const QString& name) {
     if (TParam* p = FindParam(name)) return *p;
-    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    throw EDatabaseError(Tr("Parameter '%1' not found").arg(name));
 }
 
 void TParams::AssignValues(const TParams& other) {
@@ -58,7 +59,7 @@ void TSQLite3CustomDataset::SetActive(bool value) {
 }
 
 void TSQLite3CustomDataset::DoOpen() {
-    if (!fConnection) throw ESQLiteError(QStringLiteral("The dataset has no database connection"), -1);
+    if (!fConnection) throw ESQLiteError(Tr("The dataset has no database connection"), -1);
     emit DataAboutToReset();
     try {
         // Detail queries take the master's current values for the parameters
@@ -126,7 +127,7 @@ void TSQLite3CustomDataset::SetFilter(const QString& value) {
 }
 
 void TSQLite3CustomDataset::CheckActive() const {
-    if (!Active()) throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    if (!Active()) throw EDatabaseError(Tr("Cannot perform this operation on a closed dataset"));
 }
 
 void TSQLite3CustomDataset::SetState(TDataSetState state) {
@@ -146,10 +147,10 @@ void TSQLite3CustomDataset::FinalizePrepared() {
 
 void TSQLite3CustomDataset::PrepareDataset() {
     FinalizePrepared();
-    if (!fConnection) throw ESQLiteError(QStringLiteral("The dataset has no database connection"), -1);
+    if (!fConnection) throw ESQLiteError(Tr("The dataset has no database connection"), -1);
     TASQLite3DB& db = *fConnection;
     db.CheckIdle();
-    if (!db.EnsureConnected()) throw ESQLiteError(QStringLiteral("Database is not connected!"), -1);
+    if (!db.EnsureConnected()) throw ESQLiteError(Tr("Database is not connected!"), -1);
     sqlite3_stmt* statement = nullptr;
     if (db.PrepareStatement(fPrepared, statement) != SQLITE_OK) db.ShowError();
     fStatement = statement;
@@ -233,7 +234,7 @@ TField* TSQLite3CustomDataset::FindField(const QString& name) const {
 
 TField* TSQLite3CustomDataset::FieldByName(const QString& name) const {
     if (TField* field = FindField(name)) return field;
-    throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    throw EDatabaseError(Tr("Field '%1' not found").arg(name));
 }
 
 TFieldList TSQLite3CustomDataset::FieldList() const {
@@ -420,9 +421,8 @@ TValue TSQLite3CustomDataset::GetFieldValue(const TField& field) const {
 
 void TSQLite3CustomDataset::CheckEditing(const TField& field) const {
     if (fState != dsEdit && fState != dsInsert)
-        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
-    if (field.ReadOnly())
-        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field.DisplayName()));
+        throw EDatabaseError(Tr("Dataset not in edit or insert mode"));
+    if (field.ReadOnly()) throw EDatabaseError(Tr("Field '%1' cannot be modified").arg(field.DisplayName()));
 }
 
 namespace {
@@ -440,7 +440,7 @@ TValue TextToFieldValue(const TField& field, const QString& text, const TBkSqlit
         if (trimmed.isEmpty()) return TValue::Null();
         bool ok = false;
         const qint64 n = trimmed.toLongLong(&ok);
-        if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        if (!ok) throw EDatabaseError(Tr("'%1' is not a valid integer value").arg(text));
         return TValue(QVariant::fromValue<qint64>(n));
     }
     case ftFloat:
@@ -685,8 +685,7 @@ void TSQLite3CustomDataset::Delete() {
         return;
     }
     if (fState == dsEdit) Cancel();
-    if (!fRecordset->OnRow())
-        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (!fRecordset->OnRow()) throw EDatabaseError(Tr("Cannot perform this operation on an empty dataset"));
     WriteDelete(); // an exception keeps the row
     const int row = fRecordset->RecNo();
     emit RowAboutToBeRemoved(row);
@@ -863,10 +862,10 @@ std::unique_ptr<TSQLiteBlobStream> TSQLite3CustomDataset::CreateBlobStream(TFiel
 }
 
 int TSQLite3CustomDataset::ExecSQL() {
-    if (!fConnection) throw ESQLiteError(QStringLiteral("The dataset has no database connection"), -1);
+    if (!fConnection) throw ESQLiteError(Tr("The dataset has no database connection"), -1);
     TASQLite3DB& db = *fConnection;
     db.CheckIdle();
-    if (!db.EnsureConnected()) throw ESQLiteError(QStringLiteral("Database is not connected!"), -1);
+    if (!db.EnsureConnected()) throw ESQLiteError(Tr("Database is not connected!"), -1);
     const QByteArray text = fSQL.join(u'\n').toUtf8();
     char* error = nullptr;
     int rc;

@@ -1,6 +1,7 @@
 #include "components/sqlitedatasets.h"
 
 #include "components/sqlitemonitor.h"
+#include "lib/gettext.h"
 
 #include <limits>
 
@@ -100,13 +101,12 @@ void TASQLite3Table::EndWrite(bool began) {
 std::int64_t TASQLite3Table::RowIdForWrite() const {
     const std::int64_t rowId = CurrentRowId();
     if (rowId == kNoRowId)
-        throw ESQLiteError(
-            QStringLiteral("The row has no rowid and cannot be written back to %1").arg(fTableName), -1);
+        throw ESQLiteError(Tr("The row has no rowid and cannot be written back to %1").arg(fTableName), -1);
     return rowId;
 }
 
 void TASQLite3Table::WritePost() {
-    if (ReadOnly()) throw ESQLiteError(QStringLiteral("Cannot post into a read-only dataset"), -1);
+    if (ReadOnly()) throw ESQLiteError(Tr("Cannot post into a read-only dataset"), -1);
     TASQLite3DB* db = Connection();
     if (!db || !db->Connected()) return;
     // Only the fields written since the edit began: every other value of the
@@ -151,9 +151,7 @@ void TASQLite3Table::WritePost() {
         db->SQLite3_ExecSQL(sql, &fields);
         if (State() == dsEdit && db->RowsAffected() == 0)
             throw ESQLiteError(
-                QStringLiteral("The row is no longer in %1: another connection may have deleted it")
-                    .arg(fTableName),
-                -1);
+                Tr("The row is no longer in %1: another connection may have deleted it").arg(fTableName), -1);
         if (State() == dsInsert) SetPostedRowId(Engine().sqlite3_last_insert_rowid(db->DBHandle()));
         EndWrite(began);
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "db/dbnoderegistry.h"
 #include "lib/exception.h"
+#include "lib/gettext.h"
 #include "lib/messages.h"
 
 #include <QFile>
@@ -76,15 +77,15 @@ THighlighterRules THighlighterRules::BuiltIn() {
 void THighlighterRules::LoadFromFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw Exception(Tr("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw Exception(QStringLiteral("The highlighter rule file \"%1\" is not valid: %2")
-                            .arg(fileName, error.errorString()));
+        throw Exception(
+            Tr("The highlighter rule file \"%1\" is not valid: %2").arg(fileName, error.errorString()));
     const QJsonArray ranges = doc.object().value(QStringLiteral("ranges")).toArray();
     if (ranges.isEmpty())
-        throw Exception(QStringLiteral("The highlighter rule file \"%1\" holds no rules").arg(fileName));
+        throw Exception(Tr("The highlighter rule file \"%1\" holds no rules").arg(fileName));
     std::vector<THighlightRange> loaded;
     for (const QJsonValue& value : ranges) {
         const QJsonObject o = value.toObject();
@@ -113,7 +114,7 @@ void THighlighterRules::SaveToFile(const QString& fileName) const {
     root[QStringLiteral("ranges")] = ranges;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit())
-        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+        throw Exception(Tr("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
 THighlightRange* THighlighterRules::FindRange(const QString& name) {

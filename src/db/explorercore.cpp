@@ -5,6 +5,7 @@
 #include "components/sqlitemonitor.h"
 #include "db/dbnode.h"
 #include "db/foldernodes.h"
+#include "lib/gettext.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -451,10 +452,9 @@ void TExplorerCore::ImportObject(TNodeObject* object, TBkSqlite3DB* destination,
             // Only what the source should hold is run: one CREATE statement
             // of the object's kind.
             if (!IsSingleCreateStatement(object, sql)) {
-                report(sourceName,
-                       QStringLiteral("exception was occured (%1)")
-                           .arg(QStringLiteral("the stored statement of %1 is not a single CREATE statement")
-                                    .arg(sourceName)));
+                report(sourceName, Tr("exception was occured (%1)")
+                                       .arg(Tr("the stored statement of %1 is not a single CREATE statement")
+                                                .arg(sourceName)));
                 return;
             }
             statements << sql + QLatin1Char(';');
@@ -480,13 +480,13 @@ void TExplorerCore::ImportObject(TNodeObject* object, TBkSqlite3DB* destination,
             fSqlExport.SetDataSet(nullptr);
             fSqlExport.OnProgress = nullptr;
             if (!ok) {
-                report(sourceName, QStringLiteral("importing data was failed"));
+                report(sourceName, Tr("importing data was failed"));
                 return;
             }
         } catch (const std::exception& e) {
             fSqlExport.SetDataSet(nullptr);
             fSqlExport.OnProgress = nullptr;
-            report(sourceName, QStringLiteral("exception was occured (%1)").arg(QString::fromUtf8(e.what())));
+            report(sourceName, Tr("exception was occured (%1)").arg(QString::fromUtf8(e.what())));
         }
     }
 
@@ -512,9 +512,9 @@ void TExplorerCore::ImportObject(TNodeObject* object, TBkSqlite3DB* destination,
                 return;
             }
         }
-        report(sourceName, QStringLiteral("Importing was finished."));
+        report(sourceName, Tr("Importing was finished."));
     } catch (const std::exception& e) {
         rollBack();
-        report(sourceName, QStringLiteral("exception was occured (%1)").arg(QString::fromUtf8(e.what())));
+        report(sourceName, Tr("exception was occured (%1)").arg(QString::fromUtf8(e.what())));
     }
 }

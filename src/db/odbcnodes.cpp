@@ -3,6 +3,7 @@
 #include "components/bksqlite3db.h"
 #include "components/sqlitemonitor.h"
 #include "db/odbcsource.h"
+#include "lib/gettext.h"
 #include "lib/utils.h"
 
 namespace {
@@ -87,7 +88,7 @@ void TAdoTablesNode::RefreshChildren() {
 // ---- one table ---------------------------------------------------------------------------
 
 QString TAdoTableNode::GetSchema() {
-    if (!fConnection) throw EOdbcError(QStringLiteral("The table %1 has no data source").arg(fTableName));
+    if (!fConnection) throw EOdbcError(Tr("The table %1 has no data source").arg(fTableName));
     TBkSqliteMapper* mapper = GetNodeDatabase() ? GetNodeDatabase()->Mapper() : nullptr;
     QStringList lines;
     for (const TOdbcColumn& column : fConnection->GetColumns(fTableName)) {

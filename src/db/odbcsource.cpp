@@ -1,5 +1,7 @@
 #include "db/odbcsource.h"
 
+#include "lib/gettext.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -57,7 +59,7 @@ const TOdbcApi* OdbcApi() {
 
 const TOdbcApi& Api() {
     const TOdbcApi* api = OdbcApi();
-    if (!api) throw EOdbcError(QStringLiteral("Could not load the ODBC driver manager (libodbc.so.2)"));
+    if (!api) throw EOdbcError(Tr("Could not load the ODBC driver manager (libodbc.so.2)"));
     return *api;
 }
 
@@ -162,7 +164,7 @@ void TOdbcConnection::Open() {
     const TOdbcApi& api = Api();
     try {
         if (!Succeeded(api.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d->env)))
-            throw EOdbcError(QStringLiteral("Could not create an ODBC environment"));
+            throw EOdbcError(Tr("Could not create an ODBC environment"));
         api.SetEnvAttr(d->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         if (!Succeeded(api.AllocHandle(SQL_HANDLE_DBC, d->env, &d->dbc)))
             throw EOdbcError(Diagnostics(SQL_HANDLE_ENV, d->env));

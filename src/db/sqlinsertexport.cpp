@@ -4,6 +4,7 @@
 #include "components/esqliteerror.h"
 #include "components/sqliteengine.h"
 #include "components/sqlitemonitor.h"
+#include "lib/gettext.h"
 
 #include <cmath>
 #include <limits>
@@ -37,9 +38,8 @@ void TTableRows::Close() {
 void TTableRows::Open(TASQLite3DB* connection, const QString& tableReference) {
     Close();
     if (!connection || !connection->Connected() || !connection->DBHandle())
-        throw ESQLiteError(QStringLiteral("Database is not connected!"), -1);
-    if (connection->Running())
-        throw ESQLiteError(QStringLiteral("A statement is running on this database"), -1);
+        throw ESQLiteError(Tr("Database is not connected!"), -1);
+    if (connection->Running()) throw ESQLiteError(Tr("A statement is running on this database"), -1);
     const TSqliteEngine& engine = Engine();
     sqlite3* handle = connection->DBHandle();
     const QByteArray sql = connection->ConvertString(QStringLiteral("SELECT * FROM ") + tableReference);

@@ -22,25 +22,26 @@
 
 TExplorerForm::TExplorerForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ExplorerForm"));
-    setWindowTitle(QStringLiteral("DB Explorer"));
+    setWindowTitle(QString::fromUtf8(TrNoop("DB Explorer")));
     setWindowIcon(TdmGlobalView::ExtractImage(3));
 
     fPages = new QTabWidget(this);
     fPages->setObjectName(QStringLiteral("pgcExplorer"));
     auto* page = new QWidget(fPages);
     page->setObjectName(QStringLiteral("tsDefault"));
-    fPages->addTab(page, QStringLiteral("Databases"));
+    fPages->addTab(page, QString::fromUtf8(TrNoop("Databases")));
 
     fFilter = new TTntHintEdit(page);
     fFilter->setObjectName(QStringLiteral("edtFilter"));
-    fFilter->setPlaceholderText(QStringLiteral("Type Filter Text"));
-    fFilter->setToolTip(QStringLiteral("Type Filter Text"));
+    fFilter->setPlaceholderText(QString::fromUtf8(TrNoop("Type Filter Text")));
+    fFilter->setToolTip(QString::fromUtf8(TrNoop("Type Filter Text")));
     fFilter->setClearButtonEnabled(true);
     fKinds = new QComboBox(page);
     fKinds->setObjectName(QStringLiteral("cbbFilter"));
-    fKinds->addItems({QStringLiteral("All objects"), QStringLiteral("All non-system objects"),
-                      QStringLiteral("All non-system and non-temporary Objects"),
-                      QStringLiteral("All non-temporary Objects")});
+    fKinds->addItems({QString::fromUtf8(TrNoop("All objects")),
+                      QString::fromUtf8(TrNoop("All non-system objects")),
+                      QString::fromUtf8(TrNoop("All non-system and non-temporary Objects")),
+                      QString::fromUtf8(TrNoop("All non-temporary Objects"))});
     fFrame = new TExplorerFrame(page);
     fFrame->setObjectName(QStringLiteral("DbExplorer"));
 

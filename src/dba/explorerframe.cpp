@@ -1,6 +1,7 @@
 #include "dba/explorerframe.h"
 
 #include "dba/dmglobalview.h"
+#include "lib/gettext.h"
 #include "lib/messages.h"
 
 #include <QHeaderView>
@@ -217,7 +218,7 @@ void TExplorerFrame::EditFocusedNode() {
     try {
         object->Edit();
     } catch (const std::exception& e) {
-        MsgError(QStringLiteral("ERROR:") + QString::fromUtf8(e.what()));
+        MsgError(Tr("ERROR:%1").arg(QString::fromUtf8(e.what())));
     }
 }
 

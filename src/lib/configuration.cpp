@@ -1,6 +1,7 @@
 #include "configuration.h"
 
 #include "exception.h"
+#include "gettext.h"
 #include "messages.h"
 #include "propstorage.h"
 #include "publishedprops.h"
@@ -236,10 +237,10 @@ void TConfiguration::UpdateDateFormat() {
 bool TConfiguration::LoadFromFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw Exception(Tr("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     const QByteArray document = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+        throw Exception(Tr("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
     file.close();
 
     QString parseError;
@@ -255,11 +256,10 @@ bool TConfiguration::LoadFromFile(const QString& fileName) {
     case TPropReadResult::prRead:
         return true;
     case TPropReadResult::prNoObject:
-        fLoadProblem = QStringLiteral("The file \"%1\" holds no configuration.").arg(fileName);
+        fLoadProblem = Tr("The file \"%1\" holds no configuration.").arg(fileName);
         return false;
     case TPropReadResult::prNotParsable:
-        fLoadProblem =
-            QStringLiteral("The file \"%1\" is not a valid configuration file: %2").arg(fileName, parseError);
+        fLoadProblem = Tr("The file \"%1\" is not a valid configuration file: %2").arg(fileName, parseError);
         return false;
     }
     return false;
@@ -280,8 +280,7 @@ void TConfiguration::Load() {
             return;
         }
     } catch (const Exception& e) {
-        fLoadProblem =
-            QStringLiteral("The configuration file \"%1\" could not be read: %2").arg(fileName, e.Message());
+        fLoadProblem = Tr("The configuration file \"%1\" could not be read: %2").arg(fileName, e.Message());
     }
 
     // Keep the file the user had: the next save must not replace it.
@@ -292,12 +291,10 @@ void TConfiguration::Load() {
     if (QFile::rename(fileName, aside)) {
         fKeptAside = aside;
         fSaveBlockedFor.clear();
-        fLoadProblem +=
-            QStringLiteral("\nIt was kept as \"%1\"; the settings that could be read are in use.").arg(aside);
+        fLoadProblem += Tr("\nIt was kept as \"%1\"; the settings that could be read are in use.").arg(aside);
     } else {
         fSaveBlockedFor = fileName;
-        fLoadProblem +=
-            QStringLiteral("\nIt could not be renamed, so the configuration will not be saved over it.");
+        fLoadProblem += Tr("\nIt could not be renamed, so the configuration will not be saved over it.");
     }
     MsgError(fLoadProblem);
 }
@@ -306,10 +303,9 @@ void TConfiguration::Save() {
     UpdateDateFormat();
     const QString fileName = GetConfigFile();
     if (!fSaveBlockedFor.isEmpty() && fSaveBlockedFor == fileName)
-        throw Exception(
-            QStringLiteral("The configuration was not saved: the file \"%1\" could not be read and is "
+        throw Exception(Tr("The configuration was not saved: the file \"%1\" could not be read and is "
                            "kept as it is.")
-                .arg(fileName));
+                            .arg(fileName));
     SaveToFile(fileName);
 }
 
@@ -327,7 +323,7 @@ void TConfiguration::SaveToFile(const QString& fileName) {
         throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(document) != document.size() || !file.commit())
-        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+        throw Exception(Tr("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "icucollation.h"
 
 #include "exception.h"
+#include "gettext.h"
 
 #include <QFile>
 #include <cstring>
@@ -94,7 +95,7 @@ void chardet_destroy(chardet_t* detector) {
 QString DetectFileCharset(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw Exception(Tr("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     const QByteArray head = file.read(4097);
     file.close();
 

@@ -1,6 +1,7 @@
 #include "fontsizecombo.h"
 
 #include "lib/exception.h"
+#include "lib/gettext.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -26,7 +27,7 @@ void TBkFontSizeCombo::SetFontName(const QString& name) {
 int TBkFontSizeCombo::FontSize() const {
     bool ok = false;
     const int size = currentText().trimmed().toInt(&ok);
-    if (!ok) throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(currentText()));
+    if (!ok) throw Exception(Tr("'%1' is not a valid integer value").arg(currentText()));
     return size;
 }
 

@@ -10,10 +10,14 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <clocale>
 #include <cstdlib>
@@ -25,6 +29,10 @@ namespace {
 
 constexpr const char* kDomain = "default";
 QString gLanguage;
+QString gLocaleFolder;
+// Qt's own catalogue (standard buttons and dialogs) of the current language,
+// owned by the application object.
+QPointer<QTranslator> gQtTranslator;
 
 QString ProgramFolder() {
     if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
@@ -119,6 +127,36 @@ void TranslateTree(QObject* obj, bool isRoot) {
         TranslateTree(child, false);
 }
 
+// Whether the program has a catalogue for code ("ja_JP" falls back to "ja", as
+// gettext does).
+bool HasCatalogue(const QString& code) {
+    if (gLocaleFolder.isEmpty() || code.isEmpty()) return false;
+    for (const QString& name : {code, code.section(u'_', 0, 0)})
+        if (QFileInfo::exists(gLocaleFolder + u'/' + name + QLatin1String("/LC_MESSAGES/default.mo")))
+            return true;
+    return false;
+}
+
+// Loads Qt's catalogue for the language, so that standard buttons and dialogs
+// speak it too; only for languages the program itself has a catalogue for,
+// so that they never speak another language than the rest of the program.
+void UseQtCatalogue(const QString& code) {
+    if (gQtTranslator) {
+        QCoreApplication::removeTranslator(gQtTranslator);
+        delete gQtTranslator;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !HasCatalogue(code)) return;
+    auto* translator = new QTranslator(app);
+    if (translator->load(QLocale(code), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        gQtTranslator = translator;
+    } else {
+        delete translator;
+    }
+}
+
 } // namespace
 
 QString ProgramLocaleFolder() {
@@ -142,6 +180,7 @@ void InitTranslation(const QString& localeFolder) {
     const char* messages = std::setlocale(LC_MESSAGES, nullptr);
     if (!messages || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0)
         std::setlocale(LC_MESSAGES, "C.UTF-8");
+    gLocaleFolder = localeFolder;
     bindtextdomain(kDomain, QFile::encodeName(localeFolder).constData());
     bind_textdomain_codeset(kDomain, "UTF-8");
     textdomain(kDomain);
@@ -153,6 +192,7 @@ void UseLanguage(const QString& code) {
     qputenv("LANGUAGE", code.toLocal8Bit());
     // Setting the domain again makes gettext drop the translations it cached.
     textdomain(kDomain);
+    UseQtCatalogue(code);
 }
 
 QString CurrentLanguage() {

@@ -37,7 +37,9 @@ QString ProgramLocaleFolder();
 QString SystemLanguageCode();
 
 // Switches the engine to a language code ("en", "ja", "zh", or anything else,
-// which finds no catalogue and leaves the English texts).
+// which finds no catalogue and leaves the English texts). For a language with a
+// catalogue of the program, Qt's own catalogue (standard buttons and dialogs)
+// of that language is installed as well; otherwise Qt speaks English.
 void UseLanguage(const QString& code);
 
 // The code the engine uses at this moment.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -19,6 +20,7 @@ private slots:
     void systemLanguage_data();
     void systemLanguage();
     void switchingLanguages();
+    void qtCatalogueFollowsTheLanguage();
     void componentsAreTranslatedBackAndForth();
     void textChangedByTheProgramIsTheNewOriginal();
     void childFormsAndOptOutsAreLeftAlone();
@@ -90,6 +92,26 @@ void TestTranslate::switchingLanguages() {
     QCOMPARE(Tr("Exit"), QStringLiteral("終了"));
     UseLanguage(QStringLiteral("en"));
     QCOMPARE(Tr("Exit"), QStringLiteral("Exit"));
+}
+
+// Standard buttons speak the program's language, and only languages the
+// program has a catalogue for: Qt knows German, the program does not.
+void TestTranslate::qtCatalogueFollowsTheLanguage() {
+    const auto yes = [] {
+        QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+        return box.button(QMessageBox::Yes)->text();
+    };
+    const QString english = yes();
+    QCOMPARE(english, QStringLiteral("&Yes"));
+    UseLanguage(QStringLiteral("ja"));
+    const QString japanese = yes();
+    QVERIFY2(japanese != english && japanese.contains(QLatin1Char('&')), qPrintable(japanese));
+    UseLanguage(QStringLiteral("de"));
+    QCOMPARE(yes(), english);
+    UseLanguage(QStringLiteral("ja_JP"));
+    QCOMPARE(yes(), japanese);
+    UseLanguage(QStringLiteral("en"));
+    QCOMPARE(yes(), english);
 }
 
 void TestTranslate::componentsAreTranslatedBackAndForth() {
