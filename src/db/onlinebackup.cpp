@@ -1,5 +1,7 @@
 #include "db/onlinebackup.h"
 
+#include "lib/gettext.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -141,7 +143,7 @@ int ExportKeyed(sqlite3* connection, const QString& fileName, const TBackupProgr
         return result;
     };
     if (progress) progress(int(pages), int(pages), abort);
-    if (abort) return finish(Fail(SQLITE_ABORT, message, QStringLiteral("The copy was stopped")));
+    if (abort) return finish(Fail(SQLITE_ABORT, message, Tr("The copy was stopped")));
     rc = CheckReplaceable(fileName, key, message);
     if (rc != SQLITE_OK) return finish(rc);
 
@@ -152,9 +154,8 @@ int ExportKeyed(sqlite3* connection, const QString& fileName, const TBackupProgr
     const QFileInfo info(fileName);
     QTemporaryFile temp(info.absolutePath() + u'/' + info.fileName() + QStringLiteral(".backup-XXXXXX"));
     if (!temp.open())
-        return finish(
-            Fail(SQLITE_CANTOPEN, message,
-                 QStringLiteral("Can not create %1: %2").arg(temp.fileTemplate(), temp.errorString())));
+        return finish(Fail(SQLITE_CANTOPEN, message,
+                           Tr("Can not create %1: %2").arg(temp.fileTemplate(), temp.errorString())));
     const QString tempPath = temp.fileName();
     temp.close();
 
@@ -202,7 +203,7 @@ int ExportKeyed(sqlite3* connection, const QString& fileName, const TBackupProgr
         if (rc != SQLITE_OK) return finish(FailFrom(copy, rc, message));
     }
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(fileName).constData()) != 0)
-        return finish(Fail(SQLITE_CANTOPEN, message, QStringLiteral("Can not replace %1").arg(fileName)));
+        return finish(Fail(SQLITE_CANTOPEN, message, Tr("Can not replace %1").arg(fileName)));
     temp.setAutoRemove(false);
     if (progress) progress(0, int(pages), abort);
     return finish(SQLITE_OK);
@@ -253,7 +254,7 @@ int CopyDatabaseOnline(sqlite3* source, sqlite3* destination, const TBackupProgr
     }
     // The engine reports an abandoned copy as no error: say it was stopped,
     // so that no caller reports a half-made copy as a backup.
-    if (abort && !complete) return Fail(SQLITE_ABORT, message, QStringLiteral("The copy was stopped"));
+    if (abort && !complete) return Fail(SQLITE_ABORT, message, Tr("The copy was stopped"));
     const int rc = engine.sqlite3_errcode(destination);
     if (gaveUp != SQLITE_OK) {
         const QString text = rc == gaveUp ? EngineMessage(destination) : QString();
@@ -263,32 +264,29 @@ int CopyDatabaseOnline(sqlite3* source, sqlite3* destination, const TBackupProgr
                                           : QStringLiteral("database table is locked"));
     }
     if (rc != SQLITE_OK) return FailFrom(destination, rc, message);
-    if (!complete) return Fail(SQLITE_ERROR, message, QStringLiteral("The copy did not complete"));
+    if (!complete) return Fail(SQLITE_ERROR, message, Tr("The copy did not complete"));
     // A complete copy has the source's pages (an empty source still makes a
     // one-page database).
     qint64 destinationPages = 0;
     const int countRc = QueryInt(destination, "PRAGMA main.page_count", destinationPages);
     if (countRc != SQLITE_OK) return FailFrom(destination, countRc, message);
     if (destinationPages != sourcePages && !(sourcePages == 0 && destinationPages <= 1))
-        return Fail(
-            SQLITE_CORRUPT, message,
-            QStringLiteral("The copy has %1 pages, its source %2").arg(destinationPages).arg(sourcePages));
+        return Fail(SQLITE_CORRUPT, message,
+                    Tr("The copy has %1 pages, its source %2").arg(destinationPages).arg(sourcePages));
     return SQLITE_OK;
 }
 
 int BackupDatabase(sqlite3* connection, const QString& fileName, const TBackupProgress& progress,
                    const QByteArray& key, int busyTimeoutMs, QString* message) {
-    if (!SqliteEngine() || !connection)
-        return Fail(SQLITE_MISUSE, message, QStringLiteral("Database is not connected!"));
+    if (!SqliteEngine() || !connection) return Fail(SQLITE_MISUSE, message, Tr("Database is not connected!"));
     const QString mainFile = MainFile(connection);
     // The copy would wait for its own lock.
     if (SameFile(mainFile, fileName))
         return Fail(SQLITE_MISUSE, message,
-                    QStringLiteral("%1 is the database itself; choose another file").arg(fileName));
+                    Tr("%1 is the database itself; choose another file").arg(fileName));
     const bool encrypted = IsEncryptedFile(mainFile);
     if (key.isEmpty() && encrypted)
-        return Fail(SQLITE_AUTH, message,
-                    QStringLiteral("An encrypted database is backed up only with a key"));
+        return Fail(SQLITE_AUTH, message, Tr("An encrypted database is backed up only with a key"));
     const bool existed = QFileInfo::exists(fileName);
     int rc;
     if (!key.isEmpty() && !encrypted) {
@@ -311,15 +309,14 @@ int BackupDatabase(sqlite3* connection, const QString& fileName, const TBackupPr
 
 int RestoreDatabase(sqlite3* connection, const QString& fileName, const TBackupProgress& progress,
                     const QByteArray& key, int busyTimeoutMs, QString* message) {
-    if (!SqliteEngine() || !connection)
-        return Fail(SQLITE_MISUSE, message, QStringLiteral("Database is not connected!"));
+    if (!SqliteEngine() || !connection) return Fail(SQLITE_MISUSE, message, Tr("Database is not connected!"));
     // Opening a missing file would create an empty database, and copying that
     // would empty the connection's database.
     if (!QFileInfo(fileName).isFile())
-        return Fail(SQLITE_CANTOPEN, message, QStringLiteral("%1 does not exist").arg(fileName));
+        return Fail(SQLITE_CANTOPEN, message, Tr("%1 does not exist").arg(fileName));
     if (SameFile(MainFile(connection), fileName))
         return Fail(SQLITE_MISUSE, message,
-                    QStringLiteral("%1 is the database itself; choose another file").arg(fileName));
+                    Tr("%1 is the database itself; choose another file").arg(fileName));
     sqlite3* file = nullptr;
     THandleScope close(file);
     int rc = OpenKeyed(fileName, key, file);
@@ -328,7 +325,6 @@ int RestoreDatabase(sqlite3* connection, const QString& fileName, const TBackupP
     qint64 pages = 0;
     rc = ProbeMain(file, pages);
     if (rc != SQLITE_OK) return FailFrom(file, rc, message);
-    if (pages <= 0)
-        return Fail(SQLITE_NOTADB, message, QStringLiteral("%1 is empty, not a database").arg(fileName));
+    if (pages <= 0) return Fail(SQLITE_NOTADB, message, Tr("%1 is empty, not a database").arg(fileName));
     return CopyDatabaseOnline(file, connection, progress, busyTimeoutMs, message);
 }
