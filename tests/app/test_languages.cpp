@@ -4,8 +4,13 @@
 // language, and switching back restores English.
 #include "app/aboutform.h"
 #include "app/mainform.h"
+#include "dba/renameform.h"
 #include "lib/configuration.h"
 #include "lib/messages.h"
+#include "ui/encodingdialog.h"
+#include "ui/fileframe.h"
+#include "ui/inputform.h"
+#include "ui/searchdialogs.h"
 #include "ui/translate.h"
 
 #include <QAbstractItemModel>
@@ -24,7 +29,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 #include <optional>
@@ -215,7 +219,7 @@ void TestLanguages::screenshots() {
     tree->setCurrentIndex(found.first());
     fWindow->Explorer()->OpenDb();
     tree->expand(found.first());
-    tree->expand(tree->model()->index(0, 0, found.first()));
+    tree->expand(tree->model()->index(1, 0, found.first())); // the tables
     QTest::qWait(300);
     QVERIFY(fWindow->grab().save(prefix + QStringLiteral("main.png")));
 
@@ -229,27 +233,50 @@ void TestLanguages::screenshots() {
                                   QStringLiteral(".png")));
         menu->hide();
     }
-    QTimer::singleShot(300, this, [prefix] {
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            popup->grab().save(prefix + QStringLiteral("explorer-menu.png"));
-            popup->close();
-        }
-    });
     emit tree->customContextMenuRequested(tree->visualRect(found.first()).center());
-
-    TAboutForm about(fWindow.get());
-    about.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&about));
     QTest::qWait(300);
-    QVERIFY(about.grab().save(prefix + QStringLiteral("about.png")));
-    about.close();
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY(popup);
+    QVERIFY(popup->grab().save(prefix + QStringLiteral("explorer-menu.png")));
+    popup->close();
 
+    // The dialogs, one after the other.
+    const auto shot = [&](QWidget* dialog, const QString& name) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTest::qWait(300);
+        QVERIFY(dialog->grab().save(prefix + name + QStringLiteral(".png")));
+        dialog->close();
+    };
+    TAboutForm about(fWindow.get());
+    shot(&about, QStringLiteral("about"));
     QMessageBox question(QMessageBox::Question, Tr("Warning"), Tr("Drop Database %1?").arg("Chinook"),
                          QMessageBox::Yes | QMessageBox::No, fWindow.get());
-    question.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&question));
-    QVERIFY(question.grab().save(prefix + QStringLiteral("question.png")));
-    question.close();
+    shot(&question, QStringLiteral("question"));
+    TTextSearchDialog search(fWindow.get());
+    shot(&search, QStringLiteral("search"));
+    TTextReplaceDialog replace(fWindow.get());
+    shot(&replace, QStringLiteral("replace"));
+    TFormInput input(fWindow.get());
+    input.SetPrompt(Tr("Input Database Key"));
+    input.SetIsPassword(true);
+    shot(&input, QStringLiteral("input"));
+    TFormRename rename(fWindow.get());
+    rename.SetPrompt(Tr("Enter new name for Table %1").arg("Album"));
+    rename.SetDefaultInput(QStringLiteral("Album"));
+    shot(&rename, QStringLiteral("rename"));
+    QDialog frameHost(fWindow.get());
+    frameHost.resize(420, 80);
+    auto* frame = new TFileFrame(&frameHost);
+    frame->resize(400, 60);
+    TranslateComponent(&frameHost);
+    shot(&frameHost, QStringLiteral("fileframe"));
+    TBkEncodingOpenDialog open(fWindow.get());
+    open.setDirectory(fHome.path());
+    shot(&open, QStringLiteral("encoding-open"));
+    TBkEncodingSaveDialog save(fWindow.get());
+    save.setDirectory(fHome.path());
+    shot(&save, QStringLiteral("encoding-save"));
 }
 
 QTEST_MAIN(TestLanguages)
