@@ -142,17 +142,21 @@ void TCustomDiagramLink::DrawShape(TDiagramCanvas& canvas, const TDiagramRect& r
     DrawEndMark(canvas, r);
 }
 
-void TCustomDiagramLink::DrawStartMark(TDiagramCanvas& canvas, const TDiagramRect& r) {
-    const QPoint t(r.Right, r.Bottom);
-    const int dx = t.x() - r.Left, dy = t.y() - r.Top;
+QPolygon ArrowHeadPolygon(QPoint start, QPoint end) {
+    const int dx = end.x() - start.x(), dy = end.y() - start.y();
     const int length = RoundInt(std::sqrt(double(dx) * dx + double(dy) * dy));
-    if (length == 0) return;
-    const QPoint base(t.x() - dx * 20 / length, t.y() - dy * 20 / length);
-    const QPoint notch(t.x() - dx * 12 / length, t.y() - dy * 12 / length);
+    if (length == 0) return {};
+    const QPoint base(end.x() - dx * 20 / length, end.y() - dy * 20 / length);
+    const QPoint notch(end.x() - dx * 12 / length, end.y() - dy * 12 / length);
     const int ox = dy * 7 / length, oy = dx * 7 / length;
+    return QPolygon({end, QPoint(base.x() - ox, base.y() + oy), notch, QPoint(base.x() + ox, base.y() - oy)});
+}
+
+void TCustomDiagramLink::DrawStartMark(TDiagramCanvas& canvas, const TDiagramRect& r) {
+    const QPolygon arrow = ArrowHeadPolygon(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom));
+    if (arrow.isEmpty()) return;
     canvas.Painter().setBrush(Qt::black);
-    canvas.Polygon(
-        QPolygon({t, QPoint(base.x() - ox, base.y() + oy), notch, QPoint(base.x() + ox, base.y() - oy)}));
+    canvas.Polygon(arrow);
 }
 
 void TCustomDiagramLink::DrawEndMark(TDiagramCanvas&, const TDiagramRect&) {}

@@ -6,6 +6,7 @@
 #include "diagram/customdiagram.h"
 
 #include <QPointer>
+#include <QPolygon>
 
 class TCustomDiagramLink;
 
@@ -79,3 +80,7 @@ private:
     std::unique_ptr<TLinkTerminator> fStart;
     std::unique_ptr<TLinkTerminator> fEnd;
 };
+
+// The arrow head at the end of a line from start to end, in page units: 20
+// long, 14 wide, its back notched to 12; empty when the two points coincide.
+QPolygon ArrowHeadPolygon(QPoint start, QPoint end);
