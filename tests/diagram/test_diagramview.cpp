@@ -1,4 +1,418 @@
+// The diagram view with the mouse and the keyboard, on an offscreen window:
+// selecting, rubber bands, moving, resizing, placing links, key moves, undo,
+// scrolling, the wheel, panning and the context menu.
+#include "diagram/diagramlink.h"
+#include "diagram/diagramview.h"
+#include "diagram/ertable.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
 #include <QTest>
-int main() {
-    return 0;
+#include <QWheelEvent>
+
+#include <memory>
+
+namespace {
+TCustomDiagram* Add(TCustomDiagramView& view, int l, int t, int r, int b) {
+    auto shape = std::make_unique<TDiagramRectangle>();
+    shape->SetRect(TDiagramRect{l, t, r, b});
+    return view.Diagrams()->Add(std::move(shape));
 }
+
+QString RectText(const TDiagramRect& r) {
+    return QStringLiteral("(%1, %2, %3, %4)").arg(r.Left).arg(r.Top).arg(r.Right).arg(r.Bottom);
+}
+} // namespace
+
+#define COMPARE_RECT(actual, l, t, r, b) QCOMPARE(RectText(actual), RectText(TDiagramRect{l, t, r, b}))
+
+class TestDiagramView : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void clickOnEmptyPageStartsARubberBandWithoutSnapshot();
+    void clickOnTheLowerOfStackedShapesSelectsOnlyIt();
+    void ctrlClickOnTheOnlySelectedShapeDeselectsIt();
+    void pressOnAMultiSelectionMovesItWhole();
+    void rubberBandWithoutMovingTakesOnePixelAround();
+    void rubberBandSelectsWhatItMeets();
+    void releaseSnapsTheMovedShapeToTheGrid();
+    void resizeByAMarkerKeepsTheLimits();
+    void dragOutsideScrollsTenPixelsAStep();
+    void pageUpOnTheTopShapeChangesNothing();
+    void arrowKeysAtZoomTwoRoundHalvesToEven();
+    void shiftArrowResizesAndCanBeUndone();
+    void deleteAndInsertFollowTheKeyOptions();
+    void keypadZoomStepsAndStopsAtTheFloor();
+    void linkIsPlacedWithTwoClicks();
+    void linkRefusesToEndOnItsStartShape();
+    void cancelledLinkAddsNothing();
+    void rightClickOpensTheSelectedShapesMenu();
+    void scrollRangeFollowsTheZoom();
+    void wheelCollectsHalfNotches();
+    void middleButtonPans();
+
+private:
+    void Click(QPoint p, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    std::unique_ptr<TDiagramView> view;
+};
+
+void TestDiagramView::init() {
+    view = std::make_unique<TDiagramView>();
+    view->resize(600, 500);
+    view->GridVisible = false;
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+}
+
+void TestDiagramView::cleanup() {
+    view.reset();
+}
+
+void TestDiagramView::Click(QPoint p, Qt::KeyboardModifiers modifiers) {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, p);
+}
+
+void TestDiagramView::clickOnEmptyPageStartsARubberBandWithoutSnapshot() {
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+    QCOMPARE(view->ViewState(), TDiagramViewState::dvsNone);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+
+    for (int i = 0; i < 3; ++i)
+        Add(*view, 200 + i * 60, 200, 240 + i * 60, 240);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+    QCOMPARE(view->ViewState(), TDiagramViewState::dvsRubberBanding);
+    QCOMPARE(view->Diagrams()->UndoCount(), 0);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+    QCOMPARE(view->ViewState(), TDiagramViewState::dvsNone);
+}
+
+void TestDiagramView::clickOnTheLowerOfStackedShapesSelectsOnlyIt() {
+    TCustomDiagram* lower = Add(*view, 100, 100, 300, 300);
+    TCustomDiagram* upper = Add(*view, 250, 250, 400, 400);
+    Click({150, 150});
+    QVERIFY(lower->Selected());
+    QVERIFY(!upper->Selected());
+    QCOMPARE(view->Diagrams()->UndoCount(), 1);
+    Click({260, 260});
+    QVERIFY(upper->Selected());
+    QVERIFY(!lower->Selected());
+}
+
+void TestDiagramView::ctrlClickOnTheOnlySelectedShapeDeselectsIt() {
+    TCustomDiagram* shape = Add(*view, 100, 100, 200, 200);
+    Click({150, 150});
+    QVERIFY(shape->Selected());
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(150, 150));
+    QVERIFY(!shape->Selected());
+    QCOMPARE(view->ViewState(), TDiagramViewState::dvsRubberBanding);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(150, 150));
+}
+
+void TestDiagramView::pressOnAMultiSelectionMovesItWhole() {
+    TCustomDiagram* a = Add(*view, 50, 50, 100, 100);
+    TCustomDiagram* b = Add(*view, 150, 50, 200, 100);
+    TCustomDiagram* c = Add(*view, 250, 50, 300, 100);
+    TCustomDiagram* outside = Add(*view, 50, 300, 100, 350);
+    view->SelectAll();
+    outside->SetSelected(false);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(160, 60));
+    QCOMPARE(view->ViewState(), TDiagramViewState::dvsMoving);
+    QVERIFY(a->Selected() && b->Selected() && c->Selected());
+    QTest::mouseMove(view->viewport(), QPoint(180, 90));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(180, 90));
+    COMPARE_RECT(a->GetRect(), 70, 80, 120, 130);
+    COMPARE_RECT(b->GetRect(), 170, 80, 220, 130);
+    COMPARE_RECT(c->GetRect(), 270, 80, 320, 130);
+    COMPARE_RECT(outside->GetRect(), 50, 300, 100, 350);
+    QCOMPARE(view->Diagrams()->UndoCount(), 1);
+    QVERIFY(view->Modified());
+
+    Click({60, 310});
+    QVERIFY(outside->Selected());
+    QCOMPARE(view->SelectedCount(), 1);
+}
+
+void TestDiagramView::rubberBandWithoutMovingTakesOnePixelAround() {
+    TCustomDiagram* near = Add(*view, 100, 100, 150, 150);
+    TCustomDiagram* beyond = Add(*view, 152, 100, 200, 150);
+    Click({150, 110});
+    QVERIFY(near->Selected());
+    QVERIFY(!beyond->Selected());
+}
+
+void TestDiagramView::rubberBandSelectsWhatItMeets() {
+    TCustomDiagram* a = Add(*view, 100, 100, 150, 150);
+    TCustomDiagram* b = Add(*view, 300, 300, 350, 350);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(view->viewport(), QPoint(120, 120));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(120, 120));
+    QVERIFY(a->Selected());
+    QVERIFY(!b->Selected());
+}
+
+void TestDiagramView::releaseSnapsTheMovedShapeToTheGrid() {
+    view->SnapToGrid = true;
+    TCustomDiagram* shape = Add(*view, 0, 0, 40, 40);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(view->viewport(), QPoint(33, 23));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(33, 23));
+    COMPARE_RECT(shape->GetRect(), 16, 16, 56, 56);
+}
+
+void TestDiagramView::resizeByAMarkerKeepsTheLimits() {
+    TCustomDiagram* shape = Add(*view, 100, 100, 200, 200);
+    shape->MinWidth = 50;
+    shape->MaxHeight = 120;
+    Click({150, 150});
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(200, 200));
+    QCOMPARE(view->ViewState(), TDiagramViewState::dvsResizing);
+    QCOMPARE(view->HitCode(), THitCode::htBottomRight);
+    QTest::mouseMove(view->viewport(), QPoint(120, 400));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(120, 400));
+    COMPARE_RECT(shape->GetRect(), 100, 100, 150, 220);
+    QCOMPARE(view->Diagrams()->UndoCount(), 2);
+}
+
+void TestDiagramView::dragOutsideScrollsTenPixelsAStep() {
+    TCustomDiagram* shape = Add(*view, 100, 100, 150, 150);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(110, 110));
+    const int width = view->viewport()->width();
+    QTest::mouseMove(view->viewport(), QPoint(width + 30, 110));
+    QCOMPARE(view->horizontalScrollBar()->value(), 10);
+    QTest::mouseMove(view->viewport(), QPoint(width + 31, 110));
+    QCOMPARE(view->horizontalScrollBar()->value(), 20);
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(width + 31, 110));
+    QCOMPARE(shape->Left(), width + 31 - 10 + 10.0);
+}
+
+void TestDiagramView::pageUpOnTheTopShapeChangesNothing() {
+    TCustomDiagram* a = Add(*view, 10, 10, 50, 50);
+    TCustomDiagram* b = Add(*view, 100, 10, 150, 50);
+    TCustomDiagram* top = Add(*view, 200, 10, 250, 50);
+    Click({220, 20});
+    QTest::keyClick(view.get(), Qt::Key_PageUp);
+    QCOMPARE(view->Diagrams()->GetDiagram(2), top);
+    QTest::keyClick(view.get(), Qt::Key_PageDown);
+    QCOMPARE(view->Diagrams()->GetDiagram(1), top);
+    QTest::keyClick(view.get(), Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(view->Diagrams()->GetDiagram(0), top);
+    QCOMPARE(view->Diagrams()->GetDiagram(1), a);
+    QCOMPARE(view->Diagrams()->GetDiagram(2), b);
+}
+
+void TestDiagramView::arrowKeysAtZoomTwoRoundHalvesToEven() {
+    view->SetZoom(2.0);
+    TCustomDiagram* even = Add(*view, 100, 100, 120, 120);
+    TCustomDiagram* odd = Add(*view, 101, 200, 121, 220);
+    view->SelectAll();
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    QCOMPARE(even->Left(), 100.0);
+    QCOMPARE(odd->Left(), 102.0);
+    QCOMPARE(view->Diagrams()->UndoCount(), 0);
+    QVERIFY(view->Modified());
+}
+
+void TestDiagramView::shiftArrowResizesAndCanBeUndone() {
+    view->SetZoom(2.0);
+    Add(*view, 100, 100, 120, 120);
+    view->SelectAll();
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(view->Diagrams()->GetDiagram(0)->Right(), 120.5);
+    QCOMPARE(view->Diagrams()->UndoCount(), 1);
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(view->Diagrams()->GetDiagram(0)->Right(), 120.0);
+
+    view->UndoEnabled = false;
+    view->SelectAll();
+    QTest::keyClick(view.get(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(view->Diagrams()->GetDiagram(0)->Bottom(), 120.5);
+}
+
+void TestDiagramView::deleteAndInsertFollowTheKeyOptions() {
+    Add(*view, 10, 10, 50, 50);
+    Click({20, 20});
+    QTest::keyClick(view.get(), Qt::Key_Insert);
+    QCOMPARE(view->Diagrams()->Count(), 2);
+    COMPARE_RECT(view->Diagrams()->GetDiagram(1)->GetRect(), 20, 20, 60, 60);
+    QVERIFY(!view->Diagrams()->GetDiagram(0)->Selected());
+    view->KeyOptions &= ~TDiagramKeyOptions(dkoDeleteEnabled);
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    QCOMPARE(view->Diagrams()->Count(), 2);
+    view->KeyOptions |= dkoDeleteEnabled;
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    QCOMPARE(view->Diagrams()->Count(), 1);
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(view->SelectedCount(), 1);
+}
+
+void TestDiagramView::keypadZoomStepsAndStopsAtTheFloor() {
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_Plus, Qt::KeypadModifier);
+    QCOMPARE(view->Zoom(), 1.01);
+    for (int i = 0; i < 110; ++i)
+        QTest::keyClick(view.get(), Qt::Key_Minus, Qt::KeypadModifier);
+    QCOMPARE(view->Zoom(), TCustomDiagramView::kZoomFloor);
+    Add(*view, 10, 10, 50, 50);
+    // The conversions still work at the floor.
+    QCOMPARE(view->ScreenToVirtual(QPoint(1, 1)), QPoint(100, 100));
+}
+
+void TestDiagramView::linkIsPlacedWithTwoClicks() {
+    TCustomDiagram* a = Add(*view, 20, 20, 120, 80);
+    TCustomDiagram* b = Add(*view, 300, 20, 400, 80);
+    view->StartDrawingDiagram(std::make_unique<TCustomDiagramLink>());
+    QCOMPARE(view->ViewState(), TDiagramViewState::dvsDrawing);
+    Click({50, 50});
+    QCOMPARE(view->ViewState(), TDiagramViewState::dvsDrawing);
+    QCOMPARE(view->Diagrams()->Count(), 2);
+    Click({350, 40});
+    QCOMPARE(view->ViewState(), TDiagramViewState::dvsNone);
+    QVERIFY(!view->Drawing());
+    QCOMPARE(view->Diagrams()->Count(), 3);
+    auto* link = qobject_cast<TCustomDiagramLink*>(view->Diagrams()->GetDiagram(2));
+    QVERIFY(link);
+    QCOMPARE(link->StartLink()->Diagram(), a);
+    QCOMPARE(link->EndLink()->Diagram(), b);
+    QCOMPARE(link->StartLink()->OffsetXFactor(), 1.0);
+    QCOMPARE(link->EndLink()->OffsetXFactor(), 0.0);
+    COMPARE_RECT(link->GetRect(), 120, 50, 300, 40);
+    QVERIFY(link->Selected());
+    QCOMPARE(view->Diagrams()->UndoCount(), 1);
+}
+
+void TestDiagramView::linkRefusesToEndOnItsStartShape() {
+    Add(*view, 20, 20, 120, 80);
+    Add(*view, 300, 20, 400, 80);
+    view->StartDrawingDiagram(std::make_unique<TCustomDiagramLink>());
+    QTest::mouseMove(view->viewport(), QPoint(200, 50));
+    QCOMPARE(view->CurrentCursor(), DiagramCursor::crNo);
+    Click({50, 50});
+    QTest::mouseMove(view->viewport(), QPoint(60, 60));
+    QCOMPARE(view->CurrentCursor(), DiagramCursor::crNo);
+    Click({60, 60});
+    QCOMPARE(view->Diagrams()->Count(), 2);
+    QTest::mouseMove(view->viewport(), QPoint(350, 50));
+    QCOMPARE(view->CurrentCursor(), DiagramCursor::crCross);
+}
+
+void TestDiagramView::cancelledLinkAddsNothing() {
+    Add(*view, 20, 20, 120, 80);
+    Add(*view, 300, 20, 400, 80);
+    auto link = std::make_unique<TCustomDiagramLink>();
+    int asked = 0;
+    link->OnAfterInsert = [&](TCustomDiagram*, bool& cancel) {
+        ++asked;
+        cancel = true;
+    };
+    view->StartDrawingDiagram(std::move(link));
+    Click({50, 50});
+    Click({350, 50});
+    QCOMPARE(asked, 1);
+    QCOMPARE(view->Diagrams()->Count(), 2);
+    QCOMPARE(view->Diagrams()->UndoCount(), 0);
+    QVERIFY(!view->Drawing());
+    QCOMPARE(view->ViewState(), TDiagramViewState::dvsNone);
+    auto* templ = qobject_cast<TCustomDiagramLink*>(view->DrawingTemplate());
+    QVERIFY(templ);
+    QVERIFY(!templ->StartLink()->Diagram());
+    QVERIFY(!templ->EndLink()->Diagram());
+}
+
+void TestDiagramView::rightClickOpensTheSelectedShapesMenu() {
+    QMenu tableMenu, viewMenu;
+    tableMenu.addAction(QStringLiteral("Close"));
+    viewMenu.addAction(QStringLiteral("Select All"));
+    view->PopupMenu = &viewMenu;
+    auto table = std::make_unique<TDiagramERTable>();
+    table->Add(TFieldItem{QStringLiteral("id"), {}, false, false, false});
+    table->SetPopupMenu(&tableMenu);
+    table->SetRect(100.0, 100.0, 200.0, 140.0);
+    TCustomDiagram* placed = view->Diagrams()->Add(std::move(table));
+    Click({150, 110});
+    QVERIFY(placed->Selected());
+
+    const QPoint far(450, 400);
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, far);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, far, view->viewport()->mapToGlobal(far));
+    QApplication::sendEvent(view->viewport(), &event);
+    QTRY_VERIFY(tableMenu.isVisible());
+    QVERIFY(!viewMenu.isVisible());
+    QCOMPARE(tableMenu.property("popupComponent").value<QObject*>(), placed);
+    tableMenu.hide();
+
+    view->UnSelectAll();
+    QApplication::sendEvent(view->viewport(), &event);
+    QTRY_VERIFY(viewMenu.isVisible());
+    viewMenu.hide();
+}
+
+void TestDiagramView::scrollRangeFollowsTheZoom() {
+    view->SetVirtualWidth(6400);
+    view->SetVirtualHeight(4800);
+    view->resize(451 + view->verticalScrollBar()->sizeHint().width(), 300);
+    QTRY_COMPARE(view->viewport()->width(), 451);
+    QCOMPARE(view->horizontalScrollBar()->minimum(), 0);
+    QCOMPARE(view->horizontalScrollBar()->maximum(), 5950);
+    QCOMPARE(view->horizontalScrollBar()->pageStep(), 451);
+    QCOMPARE(view->horizontalScrollBar()->singleStep(), 1);
+    view->horizontalScrollBar()->setValue(5950);
+    QCOMPARE(view->ScreenToVirtual(QPoint(450, 0)).x(), 6400);
+    view->SetZoom(0.05);
+    QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+    QTRY_VERIFY(!view->horizontalScrollBar()->isVisible());
+    QCOMPARE(view->ScreenToVirtual(QPoint(10, 0)).x(), 200);
+}
+
+void TestDiagramView::wheelCollectsHalfNotches() {
+    view->SetVirtualHeight(4800);
+    view->verticalScrollBar()->setValue(500);
+    TCustomDiagramView::WheelAccumulator() = 0;
+    const QPoint at(100, 100);
+    const int step = QApplication::wheelScrollLines() * 20;
+    const int expected[] = {500, 500 - step, 500 - step};
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 60), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+        QCOMPARE(view->verticalScrollBar()->value(), expected[i]);
+    }
+    QCOMPARE(TCustomDiagramView::WheelAccumulator(), 60);
+    TCustomDiagramView::WheelAccumulator() = 0;
+}
+
+void TestDiagramView::middleButtonPans() {
+    QPoint cursor(164, 100);
+    view->CursorPosition = [&] { return cursor; };
+    QTest::mousePress(view->viewport(), Qt::MiddleButton, {}, QPoint(100, 100));
+    QVERIFY(view->Panning());
+    QCOMPARE(view->PanningOrigin(), QPoint(100, 100));
+    QTRY_VERIFY(view->horizontalScrollBar()->value() >= 8);
+    QCOMPARE(view->horizontalScrollBar()->value() % 4, 0);
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
+    QTest::mouseMove(view->viewport(), QPoint(200, 100));
+    QCOMPARE(view->CurrentCursor(), DiagramCursor::crSizeWE);
+    QTest::mouseMove(view->viewport(), QPoint(90, 200));
+    QCOMPARE(view->CurrentCursor(), DiagramCursor::crSizeNS);
+    QTest::keyClick(view.get(), Qt::Key_Shift);
+    QVERIFY(!view->Panning());
+    const int stopped = view->horizontalScrollBar()->value();
+    QTest::qWait(40);
+    QCOMPARE(view->horizontalScrollBar()->value(), stopped);
+
+    QTest::mousePress(view->viewport(), Qt::MiddleButton, {}, QPoint(100, 100));
+    QVERIFY(view->Panning());
+    QTest::mousePress(view->viewport(), Qt::MiddleButton, {}, QPoint(100, 100));
+    QVERIFY(!view->Panning());
+}
+
+QTEST_MAIN(TestDiagramView)
+#include "test_diagramview.moc"
