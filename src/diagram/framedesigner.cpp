@@ -143,7 +143,10 @@ TFrameDesigner::TFrameDesigner(QWidget* parent) : QWidget(parent) {
 }
 
 TFrameDesigner::~TFrameDesigner() {
-    // The shapes hold handlers that call back into the frame: free them first.
+    // The shapes hold handlers that call back into the frame: free them first,
+    // after the zoom box, which reports a last edit when it loses the focus.
+    disconnect(cbbZooming, nullptr, this, nullptr);
+    disconnect(cbbZooming->lineEdit(), nullptr, this, nullptr);
     delete dvDesigner;
     dvDesigner = nullptr;
 }
