@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -110,7 +112,7 @@ void TDiagramERTable::ShapeClick(QPoint p) {
 }
 
 int TDiagramERTable::DrawText(QPainter& painter, TTextCache& cache, const QString& text, const QRect& box,
-                              bool centred) {
+                              bool centred, bool paint) {
     const QFont font = painter.font();
     if (cache.PixelSize != font.pixelSize() || cache.Bold != font.bold() || cache.Available != box.width() ||
         cache.Text != text) {
@@ -127,22 +129,51 @@ int TDiagramERTable::DrawText(QPainter& painter, TTextCache& cache, const QStrin
         cache.Laid.setTextFormat(Qt::PlainText);
         cache.Laid.prepare(QTransform(), font);
     }
-    if (box.width() > 0 && box.height() > 0) {
+    // The elided text fits the box's width; a box lower than the font at
+    // small zooms lets the text overlap the row lines, as it would on paper.
+    if (paint && box.width() > 0 && box.height() > 0) {
         const int shown = static_cast<int>(cache.Laid.size().width());
         const int x = centred ? box.left() + (box.width() - shown) / 2 : box.left();
         const int y = box.top() + (box.height() - cache.Height) / 2;
-        painter.save();
-        painter.setClipRect(box, Qt::IntersectClip);
         painter.drawStaticText(x, y, cache.Laid);
-        painter.restore();
     }
     return cache.Width;
 }
+
+namespace {
+// The system's check box at a size, drawn once.
+const QPixmap& CheckBoxPixmap(int side, bool checked) {
+    static QHash<int, QPixmap> cache;
+    const int key = side * 2 + (checked ? 1 : 0);
+    auto found = cache.find(key);
+    if (found != cache.end()) return *found;
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QStyleOptionButton option;
+    option.rect = QRect(0, 0, side, side);
+    option.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
+    QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
+    painter.end();
+    return *cache.insert(key, pixmap);
+}
+} // namespace
 
 void TDiagramERTable::DrawShape(TDiagramCanvas& canvas, const TDiagramRect& r) {
     QPainter& painter = canvas.Painter();
     canvas.Rectangle(r);
     const double zoom = canvas.Zoom();
+    // A box outside the painted area is only measured: its width still
+    // follows its content, but nothing is drawn.
+    TDiagramRect scaled = r;
+    canvas.AdjustRect(scaled);
+    scaled = scaled.Normalized();
+    const QRect onDevice =
+        painter.transform().mapRect(QRect(scaled.Left, scaled.Top, scaled.Width(), scaled.Height()));
+    const QRect painted = painter.hasClipping()
+                              ? painter.transform().mapRect(painter.clipBoundingRect()).toAlignedRect()
+                              : QRect(0, 0, painter.device()->width(), painter.device()->height());
+    const bool visible = onDevice.intersects(painted);
     QFont font = Font();
     painter.setFont(font);
     const QPen framePen(FrameColor, 0);
@@ -162,7 +193,8 @@ void TDiagramERTable::DrawShape(TDiagramCanvas& canvas, const TDiagramRect& r) {
         painter.setPen(textPen);
         const QRect box =
             device({r.Left + Offset, r.Top + Offset, r.Right - Offset, r.Top + ItemHeight - Offset});
-        const int width = DrawText(painter, fTitleCache, title, box, true) + RoundInt(2 * Offset * zoom);
+        const int width =
+            DrawText(painter, fTitleCache, title, box, true, visible) + RoundInt(2 * Offset * zoom);
         tracker = std::max(tracker, width);
     }
 
@@ -170,35 +202,34 @@ void TDiagramERTable::DrawShape(TDiagramCanvas& canvas, const TDiagramRect& r) {
         TRow& row = fItems[i];
         const TDiagramRect ir = GetItemRect(i);
         if (ir.Bottom > r.Bottom) continue;
-        if (Checkable) {
+        if (Checkable && visible) {
             const QRect area = device({ir.Left + Offset, ir.Top + Offset, ir.Left + 13, ir.Bottom});
             const int side = std::min(area.width(), area.height());
-            if (side > 0) {
-                QStyleOptionButton option;
-                option.rect = QRect(area.left(), area.top() + (area.height() - side) / 2, side, side);
-                option.state =
-                    QStyle::State_Enabled | (row.Item.Checked ? QStyle::State_On : QStyle::State_Off);
-                QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
-            }
+            if (side > 0)
+                painter.drawPixmap(area.left(), area.top() + (area.height() - side) / 2,
+                                   CheckBoxPixmap(side, row.Item.Checked));
         }
         const int keyLeft = ir.Left + Offset + (Checkable ? 13 : 0);
-        if (row.Item.IsPk)
+        if (row.Item.IsPk && visible)
             canvas.StretchDraw({keyLeft, ir.Top + Offset, keyLeft + 13, ir.Bottom - Offset},
                                PrimaryKeyImage());
-        if (row.Item.IsFk)
+        if (row.Item.IsFk && visible)
             canvas.StretchDraw({keyLeft + 13, ir.Top + Offset, keyLeft + 26, ir.Bottom - Offset},
                                ForeignKeyImage());
         QString text = QLatin1Char(' ') + row.Item.Field;
         if (!row.Item.DataType.isEmpty()) text = QStringLiteral("%1  %2").arg(text, row.Item.DataType);
-        painter.setPen(framePen);
-        canvas.MoveTo(ir.Left, ir.Bottom);
-        canvas.LineTo(ir.Right, ir.Bottom);
+        if (visible) {
+            painter.setPen(framePen);
+            canvas.MoveTo(ir.Left, ir.Bottom);
+            canvas.LineTo(ir.Right, ir.Bottom);
+        }
         const int textLeft = ir.Left + Offset + (Checkable ? 39 : 26);
         font.setBold(row.Item.IsPk || row.Item.IsFk);
         painter.setFont(font);
         painter.setPen(textPen);
         const QRect box = device({textLeft, ir.Top + Offset, ir.Right - Offset, ir.Bottom - Offset});
-        const int width = DrawText(painter, row.Cache, text, box, false) + RoundInt((2 * Offset + 39) * zoom);
+        const int width =
+            DrawText(painter, row.Cache, text, box, false, visible) + RoundInt((2 * Offset + 39) * zoom);
         tracker = std::max(tracker, width);
     }
     font.setBold(false);

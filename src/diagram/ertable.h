@@ -82,8 +82,9 @@ private:
     };
     // Draws the text into the device rectangle, left-aligned or centred, with
     // an ellipsis at the end when it does not fit; returns its full width.
+    // Only measures when paint is false.
     static int DrawText(QPainter& painter, TTextCache& cache, const QString& text, const QRect& box,
-                        bool centred);
+                        bool centred, bool paint);
 
     std::vector<TRow> fItems;
     TTextCache fTitleCache;
