@@ -27,6 +27,20 @@ QString ConflictClause(TConflictOption option) {
 
 // ---- reading a table -------------------------------------------------------------
 
+namespace {
+
+// A text as a string, or as its bytes (still of the text class) when the
+// string would not give the same bytes back: bytes that are no valid text of
+// the connection's encoding, or a NUL, which ends a text literal.
+TValue TextValue(const TASQLite3DB& connection, const char* text, int bytes) {
+    const QByteArray raw(text ? text : "", text ? bytes : 0);
+    QString decoded = connection.ConvertString(raw.constData(), raw.size());
+    if (raw.contains('\0') || connection.ConvertString(decoded) != raw) return TValue(raw, SQLITE_TEXT);
+    return TValue(std::move(decoded), SQLITE_TEXT);
+}
+
+} // namespace
+
 TTableRows::~TTableRows() = default;
 
 void TTableRows::Close() {
@@ -78,7 +92,7 @@ void TTableRows::Open(TASQLite3DB* connection, const QString& tableReference) {
             case SQLITE_TEXT: {
                 const auto* text = reinterpret_cast<const char*>(engine.sqlite3_column_text(statement, i));
                 const int bytes = engine.sqlite3_column_bytes(statement, i);
-                row.emplace_back(connection->ConvertString(text, bytes), type);
+                row.push_back(TextValue(*connection, text, bytes));
                 break;
             }
             case SQLITE_BLOB: {
@@ -118,6 +132,19 @@ QString TextLiteral(const QString& text) {
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// A text literal that keeps every byte: text held as bytes, text with a NUL
+// (which would end the literal) and text with a CR (which the shell and any
+// line-end conversion of the script drop before an LF) become
+// "CAST(X'..' AS TEXT)".
+QString TextValueLiteral(const QVariant& data) {
+    if (data.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("CAST(") + HexLiteral(data.toByteArray()) + QStringLiteral(" AS TEXT)");
+    const QString text = data.toString();
+    if (text.contains(QChar(0)) || text.contains(QLatin1Char('\r')))
+        return QStringLiteral("CAST(") + HexLiteral(text.toUtf8()) + QStringLiteral(" AS TEXT)");
+    return TextLiteral(text);
 }
 
 // The shortest text that reads back as the same double, kept REAL by a "."
@@ -165,13 +192,14 @@ QString SqlValueLiteral(const TValue& value) {
     case SQLITE_BLOB:
         return HexLiteral(data.toByteArray());
     default:
-        return TextLiteral(data.toString());
+        return TextValueLiteral(data);
     }
 }
 
 QString SqlBlobLiteral(const TValue& value) {
     if (value.IsNull()) return QStringLiteral("NULL");
-    if (StorageClassOf(value) == SQLITE_BLOB) return HexLiteral(value.Data().toByteArray());
+    if (StorageClassOf(value) == SQLITE_BLOB || value.Data().typeId() == QMetaType::QByteArray)
+        return HexLiteral(value.Data().toByteArray());
     return HexLiteral(value.Data().toString().toUtf8());
 }
 

@@ -45,7 +45,8 @@ public:
 };
 
 // Every row of one table (or any reference that can stand after FROM), read
-// at Open with each value as the engine stores it.
+// at Open with each value as the engine stores it. A text whose bytes a
+// string would not give back is kept as a QByteArray of the text class.
 class TTableRows : public IExportDataSet {
 public:
     TTableRows() = default;
@@ -71,11 +72,14 @@ private:
 // A value as an SQL literal of its storage class: NULL, an integer, a real
 // that reads back as the same double (always with a "." or an exponent, so
 // it stays REAL), a text in single quotes with inner quotes doubled, a BLOB
-// as X'..' with two upper-case hexadecimal digits a byte. Values without a
-// storage class (set in memory) are written by their variant type.
+// as X'..' with two upper-case hexadecimal digits a byte. A text held as
+// bytes (TTableRows keeps text that is not valid in the connection's
+// encoding so), or holding a NUL or a CR, is written as CAST(X'..' AS TEXT)
+// to keep every byte. Values without a storage class (set in memory) are written by
+// their variant type.
 QString SqlValueLiteral(const TValue& value);
-// Any value as a BLOB literal: BLOBs as they are, texts by their UTF-8 bytes,
-// numbers by their text.
+// Any value as a BLOB literal: BLOBs and texts held as bytes as they are,
+// texts by their UTF-8 bytes, numbers by their text.
 QString SqlBlobLiteral(const TValue& value);
 
 class TBkDBGridSQLExport {

@@ -10,6 +10,7 @@
 #include "db/foldernodes.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,10 +44,22 @@ TEST(SqlValueLiteral, WritesEachStorageClass) {
         {"blob-empty", TValue(QByteArray(""), 4), "X''"},
         {"memory-integer", TValue(7), "7"},
         {"memory-text", TValue(QStringLiteral("a")), "'a'"},
+        {"text-bytes",
+         TValue(QByteArray("\xe9"
+                           "AB"),
+                3),
+         "CAST(X'E94142' AS TEXT)"},
+        {"text-nul", TValue(QString::fromUtf8("a\0b", 3), 3), "CAST(X'610062' AS TEXT)"},
+        {"text-cr", TValue(QStringLiteral("a\r\n"), 3), "CAST(X'610D0A' AS TEXT)"},
+        {"text-lf", TValue(QStringLiteral("a\nb"), 3), "'a\nb'"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SqlValueLiteral(c.value), QString::fromUtf8(c.literal)) << c.name;
     EXPECT_EQ(SqlBlobLiteral(TValue(QStringLiteral("AB"), 3)), QStringLiteral("X'4142'"));
+    EXPECT_EQ(SqlBlobLiteral(TValue(QByteArray("\xe9"
+                                               "AB"),
+                                    3)),
+              QStringLiteral("X'E94142'"));
 }
 
 // Rows held in memory.
@@ -127,6 +140,59 @@ QString RunSqlite3(const QString& database, const QString& script, int* exitCode
     if (exitCode) *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed() +
            QString::fromUtf8(process.readAllStandardError()).trimmed();
+}
+
+// Values of every storage class, written by the shell, read by the program,
+// written out as INSERT statements and run by the shell again: each value
+// comes back with its type and its bytes, also text that is not valid UTF-8
+// or holds a NUL or a CR.
+TEST(SqlInsertExport, EveryValueRoundTripsWithItsBytesAndTypeThroughTheShell) {
+    QTemporaryDir dir;
+    const QString source = dir.path() + QStringLiteral("/source.db");
+    const QString copy = dir.path() + QStringLiteral("/copy.db");
+    const QString create = QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, v, n NUMERIC, s TEXT);");
+    int rc = -1;
+    const QString built = RunSqlite3(source, create + QStringLiteral(R"sql(
+        INSERT INTO t(v, n, s) VALUES
+          (NULL, NULL, NULL), (0, 0, '0'), (-9223372036854775808, 9223372036854775807, '007'),
+          (1.5, 1.5, '1.5'), (1e308, 4.9e-324, '-0.0'), (-0.0, 2.5e-7, ''),
+          ('', 'x', 'plain'), ('it''s "quoted"', '12', 'line
+break'), ('日本語 ☃ 😀', '3.0', char(9, 13, 10)),
+          (CAST(X'E94142' AS TEXT), CAST(X'FF' AS TEXT), CAST(X'C0AF' AS TEXT)),
+          (CAST(X'610062' AS TEXT), CAST(X'00' AS TEXT), CAST(X'EFBBBF41' AS TEXT)),
+          (X'', X'00FF', CAST(X'EDA080' AS TEXT)),
+          (X'E94142', randomblob(64), CAST(X'41F4908080' AS TEXT));
+    )sql"),
+                                     &rc);
+    ASSERT_EQ(rc, 0) << built.toStdString();
+    const char* const oracle =
+        "SELECT id, typeof(v), hex(v), typeof(n), hex(n), typeof(s), hex(s) FROM t ORDER BY id;";
+    const QString expected = RunSqlite3(source, QString::fromLatin1(oracle));
+    ASSERT_TRUE(expected.contains(QStringLiteral("|text|E94142|"))) << expected.toStdString();
+
+    TBkSqlite3DB db;
+    db.SetDatabase(source);
+    db.Open();
+    TTableRows rows;
+    rows.Open(&db, QStringLiteral("[t]"));
+    TBkDBGridSQLExport writer;
+    writer.SetDataSet(&rows);
+    writer.SetTableName(QStringLiteral("t"));
+    QStringList lines;
+    ASSERT_TRUE(writer.ExportData(lines));
+    ASSERT_EQ(lines.size(), 13);
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains(QChar(0))) << line.toStdString();
+
+    const QString run = RunSqlite3(copy, create + lines.join(u'\n'), &rc);
+    ASSERT_EQ(rc, 0) << run.toStdString();
+    EXPECT_EQ(RunSqlite3(copy, QString::fromLatin1(oracle)), expected);
+    // The program's own engine stores the same.
+    const QString engineCopy = dir.path() + QStringLiteral("/engine-copy.db");
+    RunShell(engineCopy, create + lines.join(u'\n'), &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(RunShell(engineCopy, QString::fromLatin1(oracle)),
+              RunShell(source, QString::fromLatin1(oracle)));
 }
 
 class ExplorerCoreTest : public ::testing::Test {
