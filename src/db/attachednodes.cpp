@@ -200,7 +200,7 @@ void TAttachedDbNode::SelectDbNode(TRefreshMode mode, const QString& nodeName) {
 }
 
 void TAttachedDbNode::Detach() {
-    if (!MsgWarningYesNo(Tr("Do you want to detach the database?"))) return;
+    if (!MsgWarningYesNo(Tr("Do you want to detach the database?"), daYes)) return;
     try {
         fDatabase->DetachDb(fDBAlias);
         TDBNode* owner = OwningDbNode(this);

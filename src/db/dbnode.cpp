@@ -608,8 +608,9 @@ void TDBNode::DropDb() {
 // except a database file that could not be deleted: the user must know the
 // file is still there.
 void TDBNode::RemoveDatabase(bool dropFile) {
+    // Dropping deletes the file; unregistering leaves it and can be undone.
     const QString question = dropFile ? Tr("Drop Database %1?") : Tr("UnRegister Database %1?");
-    if (!MsgWarningYesNo(question.arg(fDBAlias))) return;
+    if (!MsgWarningYesNo(question.arg(fDBAlias), dropFile ? daNo : daYes)) return;
     try {
         TBkSqlite3DB* db = fDatabase;
         db->Close();

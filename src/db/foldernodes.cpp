@@ -481,7 +481,7 @@ void TTableNode::DoEmptySelected() {
 
 void TTableNode::DoAnalyze() {
     const QString quoted = GetQuotedName(fTableName);
-    if (!MsgWarningYesNo(Tr("Analyze %1").arg(quoted))) return;
+    if (!MsgWarningYesNo(Tr("Analyze %1").arg(quoted), daYes)) return;
     fDatabase->AnalyzeTable(quoted);
     MsgInformation(Tr("Analyze %1 Ok!").arg(quoted));
 }

@@ -9,7 +9,7 @@ public:
     void Information(const QString& text) override {
         std::fprintf(stderr, "Information: %s\n", qUtf8Printable(text));
     }
-    bool WarningYesNo(const QString& text) override {
+    bool WarningYesNo(const QString& text, TDefaultAnswer) override {
         std::fprintf(stderr, "Warning: %s (answered No)\n", qUtf8Printable(text));
         return false;
     }
@@ -31,6 +31,6 @@ void MsgError(const QString& text) {
 void MsgInformation(const QString& text) {
     gSink->Information(text);
 }
-bool MsgWarningYesNo(const QString& text) {
-    return gSink->WarningYesNo(text);
+bool MsgWarningYesNo(const QString& text, TDefaultAnswer defaultAnswer) {
+    return gSink->WarningYesNo(text, defaultAnswer);
 }

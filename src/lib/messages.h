@@ -7,6 +7,10 @@
 
 #include <QString>
 
+// The answer a question takes when the user just presses Enter. Questions
+// whose Yes destroys data (drops, deletes, empties) default to No.
+enum TDefaultAnswer { daNo, daYes };
+
 class IMessageSink {
 public:
     virtual ~IMessageSink() = default;
@@ -14,8 +18,9 @@ public:
     virtual void Error(const QString& text) = 0;
     // Caption "Information", information icon, one OK button.
     virtual void Information(const QString& text) = 0;
-    // Caption "Warning", question icon, Yes and No; true exactly on Yes.
-    virtual bool WarningYesNo(const QString& text) = 0;
+    // Caption "Warning", question icon, Yes and No, the default answer
+    // preselected; true exactly on Yes.
+    virtual bool WarningYesNo(const QString& text, TDefaultAnswer defaultAnswer) = 0;
 };
 
 // Installs the sink (not owned); nullptr restores the standard-error sink.
@@ -24,4 +29,5 @@ IMessageSink* SetMessageSink(IMessageSink* sink);
 
 void MsgError(const QString& text);
 void MsgInformation(const QString& text);
-bool MsgWarningYesNo(const QString& text);
+// Without a default answer the question defaults to No.
+bool MsgWarningYesNo(const QString& text, TDefaultAnswer defaultAnswer = daNo);

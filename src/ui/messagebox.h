@@ -7,5 +7,5 @@ class TMessageBoxSink final : public IMessageSink {
 public:
     void Error(const QString& text) override;
     void Information(const QString& text) override;
-    bool WarningYesNo(const QString& text) override;
+    bool WarningYesNo(const QString& text, TDefaultAnswer defaultAnswer) override;
 };

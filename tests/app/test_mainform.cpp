@@ -30,7 +30,7 @@ class TRecordingSink : public IMessageSink {
 public:
     void Error(const QString& text) override { errors << text; }
     void Information(const QString& text) override { infos << text; }
-    bool WarningYesNo(const QString& text) override {
+    bool WarningYesNo(const QString& text, TDefaultAnswer) override {
         warnings << text;
         return false;
     }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -28,23 +29,28 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace nodetest {
 
-// Records every message as "Error: ...", "Information: ...", "Warning: ...";
-// questions are answered from Answers (front first), "No" when it is empty.
+// Records every message as "Error: ...", "Information: ...", "Warning: ...",
+// and the default answer of every question in Defaults; questions are
+// answered from Answers (front first), then "No", or with the default answer
+// (the user pressing Enter) when AnswerDefault is set.
 class TRecordingSink : public IMessageSink {
 public:
     TRecordingSink() { fOld = SetMessageSink(this); }
     ~TRecordingSink() override { SetMessageSink(fOld); }
     void Error(const QString& text) override { Said << QStringLiteral("Error: ") + text; }
     void Information(const QString& text) override { Said << QStringLiteral("Information: ") + text; }
-    bool WarningYesNo(const QString& text) override {
+    bool WarningYesNo(const QString& text, TDefaultAnswer defaultAnswer) override {
         Said << QStringLiteral("Warning: ") + text;
-        if (Answers.empty()) return false;
+        Defaults.push_back(defaultAnswer);
+        if (Answers.empty()) return AnswerDefault && defaultAnswer == daYes;
         bool answer = Answers.front();
         Answers.pop_front();
         return answer;
     }
     QStringList Said;
+    std::vector<TDefaultAnswer> Defaults;
     std::deque<bool> Answers;
+    bool AnswerDefault = false;
 
 private:
     IMessageSink* fOld;

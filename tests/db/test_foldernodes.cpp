@@ -331,6 +331,63 @@ TEST_F(FolderTest, HostileNamesReachOnlyTheirOwnObject) {
         QStringLiteral("a]b\nn\"]'; --"));
 }
 
+// Every question whose Yes destroys data defaults to No, so Delete then Enter
+// keeps everything; questions that destroy nothing keep Yes.
+TEST_F(FolderTest, EnterOnADestructiveQuestionKeepsEverything) {
+    const QString script = QStringLiteral("create table t(a); create table u(b);"
+                                          "insert into t values (1), (2); insert into u values (3);"
+                                          "create view v as select a from t;"
+                                          "create trigger g after insert on t begin select 1; end;"
+                                          "create index i on t(a);");
+    const QString file = MakeDatabase("keep.db", script);
+    const QString oracle = QStringLiteral(".dump");
+    const QString before = RunShell(file, oracle);
+    TDBNode* node = Open(file);
+    fSink.AnswerDefault = true;
+
+    auto* t = ChildNamed<TTableNode>(node->TablesNode(), QStringLiteral("t"));
+    auto* u = ChildNamed<TTableNode>(node->TablesNode(), QStringLiteral("u"));
+    const struct {
+        TNodeObject* node;
+        const char* verb;
+        bool select; // with both tables selected
+    } destructive[] = {
+        {t, Verbs::DropTable, false},
+        {t, Verbs::EmptyTable, false},
+        {t, Verbs::DropTables, true},
+        {t, Verbs::EmptyTables, true},
+        {ChildNamed<TNodeObject>(node->ViewsNode(), QStringLiteral("v")), Verbs::DropView, false},
+        {ChildNamed<TNodeObject>(node->TriggersNode(), QStringLiteral("g")), Verbs::DropTrigger, false},
+        {ChildNamed<TNodeObject>(node->IndexesNode(), QStringLiteral("i")), Verbs::DropIndex, false},
+        {node, Verbs::DropDatabase, false},
+    };
+    for (const auto& c : destructive) {
+        ASSERT_NE(c.node, nullptr) << c.verb;
+        fTree.ClearSelection();
+        if (c.select) {
+            fTree.SetSelected(t->Node(), true);
+            fTree.SetSelected(u->Node(), true);
+        }
+        fSink.Defaults.clear();
+        ASSERT_TRUE(c.node->ValidateVerb(Verb(c.verb))) << c.verb;
+        c.node->ExecuteVerb(Verb(c.verb));
+        EXPECT_EQ(fSink.Defaults, std::vector<TDefaultAnswer>{daNo}) << c.verb;
+    }
+    fTree.ClearSelection();
+    // The explorer's Delete key.
+    fSink.Defaults.clear();
+    node->Delete();
+    EXPECT_EQ(fSink.Defaults, std::vector<TDefaultAnswer>{daNo});
+    EXPECT_TRUE(node->Connected());
+    EXPECT_EQ(RunShell(file, oracle), before);
+
+    fSink.Defaults.clear();
+    fSink.AnswerDefault = false;
+    t->ExecuteVerb(Verb(Verbs::AnalyzeTable));
+    node->ExecuteVerb(Verb(Verbs::UnRegisterDatabase));
+    EXPECT_EQ(fSink.Defaults, (std::vector<TDefaultAnswer>{daYes, daYes}));
+}
+
 TEST_F(FolderTest, DroppingSeveralViewsAndTriggersRefreshesTheirBranches) {
     const QString file =
         MakeDatabase("many.db", QStringLiteral("create table t(a);"

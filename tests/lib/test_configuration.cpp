@@ -23,7 +23,7 @@ struct RecordingSink : IMessageSink {
     QStringList errors;
     void Error(const QString& text) override { errors << text; }
     void Information(const QString&) override {}
-    bool WarningYesNo(const QString&) override { return false; }
+    bool WarningYesNo(const QString&, TDefaultAnswer) override { return false; }
 };
 
 // Points the configuration folder at a fresh temporary folder and records messages.

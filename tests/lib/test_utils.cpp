@@ -86,8 +86,8 @@ struct RecordingSink : IMessageSink {
     bool answer = true;
     void Error(const QString& t) override { said << "Error:" + t; }
     void Information(const QString& t) override { said << "Information:" + t; }
-    bool WarningYesNo(const QString& t) override {
-        said << "Warning:" + t;
+    bool WarningYesNo(const QString& t, TDefaultAnswer defaultAnswer) override {
+        said << "Warning:" + t + (defaultAnswer == daNo ? " [No]" : " [Yes]");
         return answer;
     }
 };
@@ -100,9 +100,10 @@ TEST(Messages, GoThroughTheInstalledSink) {
     MsgInformation("Ok!");
     EXPECT_TRUE(MsgWarningYesNo("Drop?"));
     sink.answer = false;
-    EXPECT_FALSE(MsgWarningYesNo("Drop?"));
-    EXPECT_EQ(sink.said,
-              QStringList({"Error:ERROR:x!", "Information:Ok!", "Warning:Drop?", "Warning:Drop?"}));
+    EXPECT_FALSE(MsgWarningYesNo("Analyze?", daYes));
+    // A question without a default answer defaults to No.
+    EXPECT_EQ(sink.said, QStringList({"Error:ERROR:x!", "Information:Ok!", "Warning:Drop? [No]",
+                                      "Warning:Analyze? [Yes]"}));
     SetMessageSink(previous);
     EXPECT_FALSE(MsgWarningYesNo("no sink: always No"));
 }

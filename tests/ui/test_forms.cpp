@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -81,14 +82,40 @@ private slots:
             });
         };
         answer(QMessageBox::Yes);
-        QVERIFY(sink.WarningYesNo("Drop table?"));
+        QVERIFY(sink.WarningYesNo("Drop table?", daNo));
         answer(QMessageBox::No);
-        QVERIFY(!sink.WarningYesNo("Drop table?"));
+        QVERIFY(!sink.WarningYesNo("Drop table?", daYes));
         answer(QMessageBox::Ok);
         sink.Error("ERROR:x");
         answer(QMessageBox::Ok);
         sink.Information("Ok!");
         QCOMPARE(captions, QStringList({"Warning", "Warning", "Error", "Information"}));
+    }
+
+    // Enter takes the default answer, Escape always No: Delete then Enter
+    // must not drop anything.
+    void enterTakesTheDefaultAnswerAndEscapeNo() {
+        TMessageBoxSink sink;
+        const struct {
+            TDefaultAnswer defaultAnswer;
+            Qt::Key key;
+            bool expected;
+        } cases[] = {
+            {daNo, Qt::Key_Return, false},  {daNo, Qt::Key_Enter, false},  {daYes, Qt::Key_Return, true},
+            {daYes, Qt::Key_Escape, false}, {daNo, Qt::Key_Escape, false},
+        };
+        for (const auto& c : cases) {
+            QMessageBox::StandardButton preselected = QMessageBox::NoButton;
+            QTimer::singleShot(0, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                        preselected = box->standardButton(box->defaultButton());
+                        QTest::keyClick(box, c.key);
+                    }
+            });
+            QCOMPARE(sink.WarningYesNo("Drop Database Sample?", c.defaultAnswer), c.expected);
+            QCOMPARE(preselected, c.defaultAnswer == daNo ? QMessageBox::No : QMessageBox::Yes);
+        }
     }
 
 private:
