@@ -39,7 +39,7 @@ class TSilentSink : public IMessageSink {
 public:
     void Error(const QString& text) override { errors << text; }
     void Information(const QString&) override {}
-    bool WarningYesNo(const QString&) override { return false; }
+    bool WarningYesNo(const QString&, TDefaultAnswer) override { return false; }
     QStringList errors;
 };
 
