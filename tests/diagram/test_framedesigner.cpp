@@ -23,7 +23,7 @@ class RecordingSink : public IMessageSink {
 public:
     void Error(const QString& text) override { errors << text; }
     void Information(const QString& text) override { errors << QStringLiteral("info: ") + text; }
-    bool WarningYesNo(const QString&) override { return false; }
+    bool WarningYesNo(const QString&, TDefaultAnswer) override { return false; }
     QStringList errors;
 };
 
