@@ -1,8 +1,9 @@
-// The 13 exported functions: each copies the SQL text, runs its parse driver
-// and copies the driver's result into the C records, strings and buffers of
-// syntaxer.h. Nothing is thrown past this layer: the drivers catch the
-// parse's exceptions, and each export catches whatever is left (an allocation
-// failure while copying) and hands out its failure value.
+// The 13 exported functions: each runs its parse driver over the caller's
+// text (the lexer reads it in place) and copies the driver's result into the
+// C records, strings and buffers of syntaxer.h. Nothing is thrown past this
+// layer: the drivers catch the parse's exceptions, and each export catches
+// whatever is left (an allocation failure while copying) and hands out its
+// failure value.
 #include "syntaxer/syntaxer.h"
 
 #include "syntaxer/drivers.h"
@@ -32,10 +33,12 @@ public:
                 std::free(block);
     }
     void* allocate(std::size_t size) {
-        blocks_.reserve(blocks_.size() + 1);
+        // The slot first, so that a block is never allocated without a place
+        // to release it from.
+        blocks_.push_back(nullptr);
         void* block = std::malloc(size);
         if (!block) throw std::bad_alloc();
-        blocks_.push_back(block);
+        blocks_.back() = block;
         return block;
     }
     // A new block holding the string up to its first NUL, and a NUL.
@@ -57,8 +60,10 @@ private:
     bool kept_ = false;
 };
 
-// The caller's text; texts whose positions would not fit in 32 bits are refused.
+// The caller's text; a null text and texts whose positions would not fit in
+// 32 bits are refused.
 bool inputText(const char* text, std::string_view& view) {
+    if (!text) return false;
     std::size_t length = std::strlen(text);
     if (length > static_cast<std::size_t>(INT_MAX) - 64) return false;
     view = std::string_view(text, length);
@@ -105,15 +110,17 @@ void failedCall() {
 using namespace syntaxer;
 
 SYNTAXER_EXPORT int FreeAllocateMem(void** block) {
-    std::free(*block);
-    *block = nullptr;
+    if (block) {
+        std::free(*block);
+        *block = nullptr;
+    }
     return 1;
 }
 
 SYNTAXER_EXPORT int GetSqlType(const char* text) {
     try {
         std::string_view sql;
-        return inputText(text, sql) ? sqlTypeDriver(std::string(sql)) : 0;
+        return inputText(text, sql) ? sqlTypeDriver(sql) : 0;
     } catch (...) {
         failedCall();
         return 0;
@@ -123,7 +130,7 @@ SYNTAXER_EXPORT int GetSqlType(const char* text) {
 SYNTAXER_EXPORT int GetLastTokenType(const char* text) {
     try {
         std::string_view sql;
-        return inputText(text, sql) ? lastTokenTypeDriver(std::string(sql)) : -1;
+        return inputText(text, sql) ? lastTokenTypeDriver(sql) : -1;
     } catch (...) {
         failedCall();
         return -1;
@@ -131,10 +138,10 @@ SYNTAXER_EXPORT int GetLastTokenType(const char* text) {
 }
 
 SYNTAXER_EXPORT int ParseScript(const char* text, char* out) {
-    const std::size_t bound = syntaxer_script_buffer_size(text);
+    const std::size_t bound = text ? syntaxer_script_buffer_size(text) : 1;
     try {
         std::string_view sql;
-        copyOut(out, inputText(text, sql) ? scriptSplitDriver(std::string(sql)) : std::string(), bound);
+        copyOut(out, inputText(text, sql) ? scriptSplitDriver(sql) : std::string(), bound);
     } catch (...) {
         failedCall();
         out[0] = '\0';
@@ -146,7 +153,7 @@ SYNTAXER_EXPORT int ParseDrop(const char* text, char* name) {
     try {
         std::string_view sql;
         bool ok = inputText(text, sql);
-        copyOut(name, ok ? dropDriver(std::string(sql)) : std::string(), textBound(sql));
+        copyOut(name, ok ? dropDriver(sql) : std::string(), textBound(sql));
     } catch (...) {
         failedCall();
         name[0] = '\0';
@@ -159,8 +166,7 @@ SYNTAXER_EXPORT int GetIfNotScript(int kind, const char* text, char* out) {
         std::string_view sql;
         bool ok = inputText(text, sql);
         std::string result;
-        if (kind >= 0 && kind <= 3)
-            result = ok ? ifNotExistsDriver(kind, std::string(sql)) : std::string(sql);
+        if (kind >= 0 && kind <= 3) result = ok ? ifNotExistsDriver(kind, sql) : std::string(sql);
         copyOut(out, result, textBound(sql));
     } catch (...) {
         failedCall();
@@ -173,7 +179,7 @@ SYNTAXER_EXPORT int ParseAlter(const char* text, char* tableName, char* newName)
     try {
         std::string_view sql;
         ParsedAlterTable alter;
-        if (inputText(text, sql)) alter = alterDriver(std::string(sql));
+        if (inputText(text, sql)) alter = alterDriver(sql);
         copyOut(tableName, alter.tableName, textBound(sql));
         copyOut(newName, alter.newName, textBound(sql));
     } catch (...) {
@@ -187,7 +193,7 @@ SYNTAXER_EXPORT int ParseCreateView(const char* text, char* name, char* selectTe
     try {
         std::string_view sql;
         ParsedView view;
-        if (inputText(text, sql)) view = createViewDriver(std::string(sql));
+        if (inputText(text, sql)) view = createViewDriver(sql);
         copyOut(name, view.name, textBound(sql));
         copyOut(selectText, view.selectText, textBound(sql));
         *isTemp = view.isTemp ? 1 : 0;
@@ -203,7 +209,7 @@ SYNTAXER_EXPORT int ParseCreateVirtual(const char* text, char* tableName, char* 
     try {
         std::string_view sql;
         ParsedVirtualTable table;
-        if (inputText(text, sql)) table = createVirtualDriver(std::string(sql));
+        if (inputText(text, sql)) table = createVirtualDriver(sql);
         copyOut(tableName, table.tableName, textBound(sql));
         copyOut(moduleName, table.moduleName, textBound(sql));
         copyOut(arguments, table.arguments, textBound(sql));
@@ -219,7 +225,7 @@ SYNTAXER_EXPORT int ParseCreateTrigger(const char* text, char* name, int* isTemp
     try {
         std::string_view sql;
         ParsedTrigger trigger;
-        if (inputText(text, sql)) trigger = createTriggerDriver(std::string(sql));
+        if (inputText(text, sql)) trigger = createTriggerDriver(sql);
         char* columnText = nullptr;
         Blocks blocks;
         if (!trigger.columns.empty()) columnText = blocks.string(joinLines(trigger.columns));
@@ -245,7 +251,7 @@ SYNTAXER_EXPORT int ParseCreateIndex(const char* text, char* name, int* isUnique
     try {
         std::string_view sql;
         ParsedIndex index;
-        if (inputText(text, sql)) index = createIndexDriver(std::string(sql));
+        if (inputText(text, sql)) index = createIndexDriver(sql);
         Blocks blocks;
         auto* records = blocks.array<IndexColumnInfo>(index.columns.size());
         for (std::size_t i = 0; i < index.columns.size(); ++i) {
@@ -275,7 +281,7 @@ SYNTAXER_EXPORT int ParseCreateTable(const char* text, char* name, int* isTemp, 
     try {
         std::string_view sql;
         ParsedTable table;
-        if (inputText(text, sql)) table = createTableDriver(std::string(sql));
+        if (inputText(text, sql)) table = createTableDriver(sql);
         Blocks blocks;
         auto* columnRecords = blocks.array<ColumnInfo>(table.columns.size());
         for (std::size_t i = 0; i < table.columns.size(); ++i) {
@@ -333,8 +339,7 @@ SYNTAXER_EXPORT int SyntaxCheck(int checkMode, const char* text, int caretLine, 
     try {
         std::string_view sql;
         SyntaxCheckResult result;
-        if (inputText(text, sql))
-            result = syntaxCheckDriver(checkMode, std::string(sql), caretLine, caretColumn);
+        if (inputText(text, sql)) result = syntaxCheckDriver(checkMode, sql, caretLine, caretColumn);
         Blocks blocks;
         auto* errorRecords = blocks.array<SyntaxErrorInfo>(result.errors.size());
         for (std::size_t i = 0; i < result.errors.size(); ++i) {

@@ -114,6 +114,10 @@ private:
                               const std::string& tokenText, const antlr::MismatchedTokenException* mismatch);
     template <class Body> void withStatementHandler(Body&& body);
     void recordScriptError();
+    // After a statement of a script, before the token with list index next:
+    // lets go of what the finished statement kept.
+    void statementDone(std::size_t next);
+    static constexpr std::size_t kMemoKept = 1024;
 
     // --- Names and identifiers -----------------------------------------------
     void fallback();

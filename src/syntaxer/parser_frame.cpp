@@ -172,12 +172,20 @@ std::string SqlParser::sql_script() {
                 result += '=';
                 result += std::to_string(semi->getColumn());
                 result += '\n';
+                statementDone(tokenIndex(semi) + 1);
             }
             continue;
         }
         if (LA(1) == T_EOF || !recordScriptErrors) return result;
         recordScriptError();
     }
+}
+
+void SqlParser::statementDone(std::size_t next) {
+    rewriteStream->releaseBefore(next);
+    // Outcomes remembered for tokens of finished statements are never asked
+    // for again; a large memo is dropped whole, a small one stays.
+    if (predicateMemo_.size() > kMemoKept) predicateMemo_ = {};
 }
 
 void SqlParser::sql_stmt() {

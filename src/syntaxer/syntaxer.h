@@ -5,7 +5,8 @@
  * are independent and may run on several threads at once. No exception
  * leaves a function; a parse that fails gives the function's failure value
  * (empty texts, zeros, empty arrays) and, where noted, one line
- * "exception: <message>" on standard error.
+ * "exception: <message>" on standard error. A null text gives the failure
+ * value without a message.
  *
  * Positions: lines count from 1; columns count from 1 in code points of
  * their line (a tab is one column, only a line feed ends a line). The caret
@@ -121,7 +122,8 @@ static inline size_t syntaxer_script_buffer_size(const char* text) {
     return SYNTAXER_SCRIPT_LINE_MAX * semicolons + 1u;
 }
 
-/* Releases *block (null is allowed) and sets *block to null. Returns 1. */
+/* Releases *block and sets *block to null; a null block or a null *block
+ * does nothing. Returns 1. */
 int FreeAllocateMem(void** block);
 
 /* The statement kind that the statements of the text leave (0 none, 1 SELECT,

@@ -46,6 +46,33 @@ TEST(Interface, FreeAllocateMemClearsThePointerAndAcceptsNull) {
     library().FreeAllocateMem(reinterpret_cast<void**>(&scopes));
 }
 
+TEST(Interface, FreeAllocateMemOfANullAddressDoesNothing) {
+    EXPECT_EQ(library().FreeAllocateMem(nullptr), 1);
+}
+
+TEST(Interface, NullTextGivesTheFailureValueSilently) {
+    std::string written = captureStderr([] {
+        EXPECT_EQ(library().GetSqlType(nullptr), 0);
+        EXPECT_EQ(library().GetLastTokenType(nullptr), -1);
+        char out[8] = "x";
+        EXPECT_EQ(library().ParseScript(nullptr, out), 1);
+        EXPECT_STREQ(out, "");
+        int errorCount = -1, parenthesisCount = -1, scopeCount = -1;
+        SyntaxErrorInfo* errors = nullptr;
+        ParenthesisInfo* parentheses = nullptr;
+        AliasScopeInfo* scopes = nullptr;
+        EXPECT_EQ(library().SyntaxCheck(0, nullptr, 1, 1, &errorCount, &errors, &parenthesisCount,
+                                        &parentheses, &scopeCount, &scopes),
+                  0);
+        EXPECT_EQ(errorCount + parenthesisCount + scopeCount, 0);
+        expectArrayBlock(errors, 0, sizeof(SyntaxErrorInfo));
+        for (void* block :
+             {static_cast<void*>(errors), static_cast<void*>(parentheses), static_cast<void*>(scopes)})
+            library().FreeAllocateMem(&block);
+    });
+    EXPECT_EQ(written, "");
+}
+
 TEST(Interface, EmptyTextGivesEmptyResultsWithValidBlocks) {
     EXPECT_EQ(library().GetLastTokenType(""), -1);
     EXPECT_EQ(library().GetSqlType(""), 0);

@@ -1,6 +1,7 @@
 // The lexer on its own: token types, texts and positions, the filter mode
 // that drops what it cannot read, and the vocabulary tables.
 #include "syntaxer/lexer.h"
+#include "syntaxer/rewriteengine.h"
 #include "syntaxer/tokens.h"
 #include "syntaxer/tokensets.h"
 
@@ -213,6 +214,28 @@ TEST(Lexer, RelexingStaysLinear) {
         while (lexer.nextRaw().type != T_EOF) {
         }
         EXPECT_LE(lexer.examined(), 4 * text.size()) << text.substr(0, 10);
+    }
+}
+
+TEST(TokenList, ReleasedEntriesKeepTheIndexesOfTheRest) {
+    const std::string text = "select a; select b, c from t; select d";
+    SqlLexer lexer(text);
+    RewriteEngine engine(lexer);
+    std::size_t count = 0;
+    while (engine.nextToken()->getType() != T_EOF)
+        ++count;
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < count; ++i)
+        texts.push_back(engine.originalText(i, i + 1));
+    EXPECT_EQ(engine.originalText(0, count), text);
+    for (std::size_t from : {1u, 4u, 5u, 18u, 19u}) {
+        engine.releaseBefore(from);
+        std::string rest;
+        for (std::size_t i = from; i < count; ++i) {
+            EXPECT_EQ(engine.originalText(i, i + 1), texts[i]) << from << " " << i;
+            rest += texts[i];
+        }
+        EXPECT_EQ(engine.originalText(from, count + 5), rest);
     }
 }
 

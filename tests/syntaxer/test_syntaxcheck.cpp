@@ -390,6 +390,36 @@ TEST(SyntaxCheck, NestingDepthIsLimited) {
     EXPECT_EQ(library().GetSqlType(nested(5000).c_str()), 0);
 }
 
+TEST(SyntaxCheck, LongScriptsReportTheirLastStatementAsAlone) {
+    // Statements that take source texts and syntactic predicates, many times
+    // over, before the statement whose records are compared.
+    const std::string statements =
+        "create view v as select a.x from t a where f(a.y) in (select 1);\n"
+        "create trigger tr after insert on t begin select f(1); end;\n"
+        "create table u (a int check (a > 0) default (1), b text collate nocase);\n";
+    std::string script;
+    int lines = 0;
+    for (int i = 0; i < 2000; ++i, lines += 3)
+        script += statements;
+    const std::string last = "select b.y from u b where f(b.x) in (select 2);\nselect c from;";
+    const CheckResult alone = syntaxCheck(last);
+    const CheckResult r = syntaxCheck(script + last);
+    ASSERT_EQ(alone.errors.size(), 1u);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].line, lines + alone.errors[0].line);
+    EXPECT_EQ(r.errors[0].begin, alone.errors[0].begin);
+    EXPECT_EQ(r.errors[0].message, alone.errors[0].message);
+    ASSERT_EQ(alone.scopes.size(), 2u);
+    ASSERT_EQ(r.scopes.size(), 3u * 2000 + alone.scopes.size());
+    for (std::size_t i = 0; i < alone.scopes.size(); ++i) {
+        const Scope& s = r.scopes[r.scopes.size() - alone.scopes.size() + i];
+        EXPECT_EQ(s.beginLine, lines + alone.scopes[i].beginLine);
+        EXPECT_EQ(s.endColumn, alone.scopes[i].endColumn);
+        EXPECT_EQ(s.aliases, alone.scopes[i].aliases);
+    }
+    EXPECT_EQ(library().GetSqlType((script + "pragma a = 1").c_str()), 7);
+}
+
 TEST(SyntaxCheck, NestedCallsStayFast) {
     // Each call is tried once as a predicate before it is parsed; remembered
     // outcomes keep a deep nesting linear (exponential otherwise).
