@@ -4,7 +4,15 @@
 
 namespace sqlparse {
 
-using namespace recognizer;
+using recognizer::EEarlyExitException;
+using recognizer::EMismatchedSetException;
+using recognizer::ENoViableAltException;
+using recognizer::ICharStream;
+using recognizer::kEOF;
+using recognizer::Ref;
+using recognizer::TAntlrBaseRecognizer;
+using recognizer::TDfaTables;
+using recognizer::TRecognizerSharedState;
 
 namespace {
 

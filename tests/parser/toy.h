@@ -9,7 +9,21 @@
 
 namespace toy {
 
-using namespace recognizer;
+// The runtime's names the toy uses, one by one: a whole-namespace using
+// directive in a header would reach every includer.
+using recognizer::ENoViableAltException;
+using recognizer::ERecognitionException;
+using recognizer::IToken;
+using recognizer::ITokenSource;
+using recognizer::kEOF;
+using recognizer::kEOR;
+using recognizer::make;
+using recognizer::Ref;
+using recognizer::TAntlrBitset;
+using recognizer::TAntlrCommonToken;
+using recognizer::TAntlrCommonTokenStream;
+using recognizer::TAntlrParser;
+using recognizer::TokenNames;
 
 // Token types of the toy language.
 enum : int { ID = 4, SEMI = 5, EQ = 6, INT = 7, LP = 8, RP = 9, WS = 10 };
