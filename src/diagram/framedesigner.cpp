@@ -56,7 +56,6 @@ TFrameDesigner::TFrameDesigner(QWidget* parent) : QWidget(parent) {
 
     actLink = MakeAction(TrNoop("Link"), "Link");
     actLink->setIcon(LinkIcon());
-    actLink->setToolTip(QStringLiteral("Link"));
     actLinkOptions = MakeAction(TrNoop("Link Options"), "Link");
     actCloseLink = MakeAction(TrNoop("Close"), "Link");
     actSelectAll = MakeAction(TrNoop("Select All"), "Table");
@@ -87,9 +86,7 @@ TFrameDesigner::TFrameDesigner(QWidget* parent) : QWidget(parent) {
     cbbZooming->setInsertPolicy(QComboBox::NoInsert);
     cbbZooming->setCompleter(nullptr);
     cbbZooming->setFixedWidth(74);
-    cbbZooming->setToolTip(QStringLiteral("Zooming"));
-    // The percentages are the same in every language.
-    cbbZooming->setProperty("noTranslate", true);
+    cbbZooming->setToolTip(QString::fromUtf8(TrNoop("Zooming")));
     for (const TZoomItem& item : kZoomItems)
         cbbZooming->addItem(QString::fromLatin1(item.Text));
     cbbZooming->setCurrentIndex(kDefaultZoomItem);
