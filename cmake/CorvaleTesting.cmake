@@ -4,16 +4,14 @@
 #   corvale_qtest(<name> SOURCES ... [LIBS ...] [LABELS ...])  QtTest, offscreen windows
 #
 # Each test runs with QT_QPA_PLATFORM=offscreen, a private XDG_RUNTIME_DIR and
-# CORVALE_FIXTURES pointing at the public sample data when it is present.
+# CORVALE_FIXTURES pointing at the public sample data: the folder given with
+# -DCORVALE_FIXTURES, else ../shared/fixtures beside the checkout when it is
+# there. Tests that need the sample skip without it, and fail when the CI
+# environment variable is set (tests/support/fixtures.h).
 
 set(CORVALE_FIXTURES "" CACHE PATH "Folder with the shared sample data for tests")
-if(NOT CORVALE_FIXTURES)
-  foreach(candidate "${CMAKE_SOURCE_DIR}/../shared/fixtures" "/work/shared/fixtures")
-    if(EXISTS "${candidate}/Chinook_Sqlite.sql")
-      get_filename_component(CORVALE_FIXTURES "${candidate}" ABSOLUTE)
-      break()
-    endif()
-  endforeach()
+if(NOT CORVALE_FIXTURES AND EXISTS "${CMAKE_SOURCE_DIR}/../shared/fixtures")
+  get_filename_component(CORVALE_FIXTURES "${CMAKE_SOURCE_DIR}/../shared/fixtures" ABSOLUTE)
 endif()
 
 set(CORVALE_TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/test-runtime")
@@ -26,11 +24,19 @@ set(CORVALE_TEST_ENV
   "CORVALE_FIXTURES=${CORVALE_FIXTURES}"
   "CORVALE_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
   "CORVALE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+if(CORVALE_SANITIZE)
+  # Leaks are reported too; the suppressions name leaks inside system
+  # libraries only, each with its reason.
+  list(APPEND CORVALE_TEST_ENV
+    "ASAN_OPTIONS=detect_leaks=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
 
 function(corvale_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} corvale_testfixtures GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_LIST ${name}_TESTS
@@ -50,7 +56,7 @@ function(corvale_qtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test Qt6::Widgets)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} corvale_testfixtures Qt6::Test Qt6::Widgets)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${CORVALE_TEST_ENV}" LABELS "${T_LABELS}")
 endfunction()

@@ -1,4 +1,5 @@
 #include "aboutform.h"
+#include "desktop.h"
 
 #include "components/asqlite3db.h"
 #include "lib/utils.h"

@@ -1,6 +1,7 @@
 #include "mainform.h"
 
 #include "aboutform.h"
+#include "desktop.h"
 
 #include "db/dbnoderegistry.h"
 #include "db/dmglobal.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -24,7 +26,6 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QShowEvent>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 
@@ -541,25 +542,25 @@ void TSqliteForm::CreateToolBar() {
     QToolBar* bar = addToolBar(QString::fromUtf8(TrNoop("Tools")));
     bar->setObjectName(QStringLiteral("tlbSql"));
     bar->setMovable(false);
-    QStyle* s = style();
-    const auto button = [this, bar](const char* name, const QString& theme, QIcon fallback) {
+    // The program's own icons (src/app/icons), the same on every desktop.
+    const auto button = [this, bar](const char* name, const char* icon) {
         QAction* action = FindAction(QString::fromLatin1(name));
-        action->setIcon(QIcon::fromTheme(theme, fallback));
+        action->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(icon))));
         bar->addAction(action);
     };
-    button("actRegisterDb", QStringLiteral("list-add"), s->standardIcon(QStyle::SP_FileDialogNewFolder));
-    button("actUnregisterDb", QStringLiteral("list-remove"), s->standardIcon(QStyle::SP_DialogDiscardButton));
-    button("actOpenDb", QStringLiteral("document-open"), s->standardIcon(QStyle::SP_DialogOpenButton));
-    button("actCloseDb", QStringLiteral("document-close"), s->standardIcon(QStyle::SP_DialogCloseButton));
-    button("actCreateDb", QStringLiteral("document-new"), s->standardIcon(QStyle::SP_FileIcon));
-    button("actCreateMemDb", QStringLiteral("media-flash"), s->standardIcon(QStyle::SP_DriveFDIcon));
+    button("actRegisterDb", "register-database");
+    button("actUnregisterDb", "unregister-database");
+    button("actOpenDb", "open-database");
+    button("actCloseDb", "close-database");
+    button("actCreateDb", "create-database");
+    button("actCreateMemDb", "create-memory-database");
     bar->addSeparator();
-    button("actCut", QStringLiteral("edit-cut"), QIcon());
-    button("actCopy", QStringLiteral("edit-copy"), QIcon());
-    button("actPaste", QStringLiteral("edit-paste"), QIcon());
-    button("actDelete", QStringLiteral("edit-delete"), s->standardIcon(QStyle::SP_TrashIcon));
-    button("actUndo", QStringLiteral("edit-undo"), s->standardIcon(QStyle::SP_ArrowBack));
-    button("actRedo", QStringLiteral("edit-redo"), s->standardIcon(QStyle::SP_ArrowForward));
+    button("actCut", "cut");
+    button("actCopy", "copy");
+    button("actPaste", "paste");
+    button("actDelete", "delete");
+    button("actUndo", "undo");
+    button("actRedo", "redo");
     bar->addSeparator();
     auto* label = new QLabel(QString::fromUtf8(TrNoop("Data Encoding:")), bar);
     label->setObjectName(QStringLiteral("lblEncoding"));
@@ -572,10 +573,10 @@ void TSqliteForm::CreateToolBar() {
     connect(cbbEncoding, &QComboBox::currentIndexChanged, this, &TSqliteForm::EncodingChanged);
     bar->addWidget(cbbEncoding);
     bar->addSeparator();
-    button("actHelp", QStringLiteral("help-contents"), s->standardIcon(QStyle::SP_DialogHelpButton));
-    button("actHome", QStringLiteral("go-home"), s->standardIcon(QStyle::SP_DirHomeIcon));
+    button("actHelp", "help");
+    button("actHome", "homepage");
     bar->addSeparator();
-    button("actExit", QStringLiteral("application-exit"), s->standardIcon(QStyle::SP_DialogCancelButton));
+    button("actExit", "exit");
 }
 
 void TSqliteForm::UpdateActions() {

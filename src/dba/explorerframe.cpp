@@ -196,9 +196,12 @@ TExplorerFrame::TExplorerFrame(QWidget* parent) : QWidget(parent), fCore(std::ma
 }
 
 TExplorerFrame::~TExplorerFrame() {
-    // The view forgets the tree before the node objects go.
+    // The view and the model forget the tree before the node objects go: the
+    // model, a child that Qt would delete only after this body, still reads
+    // the tree when it unhooks itself from it.
     fView->setModel(nullptr);
-    Tree()->SetObserver(nullptr);
+    delete fModel;
+    fModel = nullptr;
     fCore.reset();
 }
 

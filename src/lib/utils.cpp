@@ -1,10 +1,8 @@
 #include "utils.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUrl>
 #include <cfenv>
 
 std::int64_t GetFileSize64(const QString& path) {
@@ -72,11 +70,6 @@ QString GetShellFolderPath(TShellFolder folder) {
 
 QString ConfigurationFolder() {
     return GetShellFolderPath(TShellFolder::sfAppData) + QLatin1String("Brannock/Corvale/");
-}
-
-void OpenDocument(const QString& target) {
-    QUrl url = QUrl::fromUserInput(target, QDir::currentPath(), QUrl::AssumeLocalFile);
-    QDesktopServices::openUrl(url);
 }
 
 void MaskFPUExceptions() {

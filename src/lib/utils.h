@@ -38,9 +38,5 @@ QString GetShellFolderPath(TShellFolder folder);
 // configuration folder, ending in "/".
 QString ConfigurationFolder();
 
-// Opens a file, folder or URL with the desktop's associated program.
-// The outcome is not reported.
-void OpenDocument(const QString& target);
-
 // Keeps floating-point faults quiet for the whole run (they give infinities or NaNs).
 void MaskFPUExceptions();

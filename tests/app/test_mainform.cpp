@@ -8,8 +8,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +23,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -35,6 +39,16 @@ public:
         return false;
     }
     QStringList errors, infos, warnings;
+};
+
+// Stands in for the desktop's browser: records the addresses it was given.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+public slots:
+    void Open(const QUrl& url) { urls << url.toString(); }
+
+public:
+    QStringList urls;
 };
 
 // An explorer whose answers the test sets; it records what it was asked to do.
@@ -153,6 +167,8 @@ private slots:
     void firstShowOffersTheCommandLineFile();
     void explorerDockAndViewCommand();
     void windowCommands();
+    void toolBarShowsItsOwnIcons();
+    void webPagesSayWhenNoBrowserStarts();
 
 private:
     std::unique_ptr<TSqliteForm> MakeWindow(bool show = true);
@@ -735,6 +751,51 @@ void TestMainForm::windowCommands() {
     QTRY_COMPARE(closed, (QStringList{"2", "1", "0"}));
     fWindow->UpdateActions();
     QVERIFY(!Act("actCloseAll")->isEnabled());
+}
+
+void TestMainForm::toolBarShowsItsOwnIcons() {
+    // No icon theme is consulted: every button shows the program's own
+    // picture, and no two buttons look the same.
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    fWindow = MakeWindow();
+    auto* bar = fWindow->findChild<QToolBar*>(QStringLiteral("tlbSql"));
+    QList<QImage> images;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator() || action->objectName().isEmpty()) continue;
+        const QIcon icon = action->icon();
+        QVERIFY2(icon.name().isEmpty(), qPrintable(action->objectName()));
+        for (int size : {24, 48}) {
+            const QImage image = icon.pixmap(QSize(size, size)).toImage();
+            QVERIFY2(!image.isNull(), qPrintable(action->objectName()));
+            QCOMPARE(image.size(), QSize(size, size));
+        }
+        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+        QVERIFY2(!images.contains(image), qPrintable(action->objectName()));
+        images << image;
+    }
+    QCOMPARE(images.size(), 15);
+}
+
+void TestMainForm::webPagesSayWhenNoBrowserStarts() {
+    fWindow = MakeWindow();
+    TUrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "Open");
+    Act("actHome")->trigger();
+    Act("actBug")->trigger();
+    QCOMPARE(browser.urls.size(), 2);
+    QVERIFY(browser.urls[0] != browser.urls[1]);
+    QVERIFY(fSink.errors.isEmpty());
+
+    // A handler that cannot take the address fails as a missing browser does.
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "NoSuchSlot");
+    for (const char* name : {"actHome", "actBug"}) {
+        fSink.errors.clear();
+        Act(name)->trigger();
+        QCOMPARE(fSink.errors.size(), 1);
+        QVERIFY2(fSink.errors[0].startsWith(QStringLiteral("No program could be started to open https://")),
+                 qPrintable(fSink.errors[0]));
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 QTEST_MAIN(TestMainForm)

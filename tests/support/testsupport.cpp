@@ -1,0 +1,101 @@
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <QProcess>
+
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace testsupport {
+
+QString RunShell(const QString& database, const QString& script, int* exitCode, const QString& shell) {
+    QProcess process;
+    process.start(shell, {QStringLiteral("-batch"), database});
+    process.write(script.toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    if (exitCode) *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool RunShellOk(const QString& database, const QString& script) {
+    int rc = -1;
+    RunShell(database, script, &rc);
+    return rc == 0;
+}
+
+QString RunShellKeyed(const QString& database, const QString& keyPragma, const QString& script,
+                      int* exitCode) {
+    return RunShell(database, keyPragma + QStringLiteral(";\n") + script, exitCode);
+}
+
+QByteArray FileHeader(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    return file.read(16);
+}
+
+bool HasPlainHeader(const QString& path) {
+    return FileHeader(path) == QByteArray("SQLite format 3\0", 16);
+}
+
+QString Fixture(const QString& name) {
+    return QString::fromStdString(FixturePath(name.toStdString()));
+}
+
+QString BuildChinook(const QString& dir) {
+    QFile script(Fixture(QStringLiteral("Chinook_Sqlite.sql")));
+    if (script.fileName().isEmpty() || !script.open(QIODevice::ReadOnly)) return QString();
+    const QString path = dir + QStringLiteral("/chinook.db");
+    return RunShellOk(path, QString::fromUtf8(script.readAll())) ? path : QString();
+}
+
+TRecordingSink::TRecordingSink() : fOld(SetMessageSink(this)) {}
+
+TRecordingSink::~TRecordingSink() {
+    SetMessageSink(fOld);
+}
+
+void TRecordingSink::Error(const QString& text) {
+    Said << QStringLiteral("Error: ") + text;
+    Errors << text;
+}
+
+void TRecordingSink::Information(const QString& text) {
+    Said << QStringLiteral("Information: ") + text;
+    Infos << text;
+}
+
+bool TRecordingSink::WarningYesNo(const QString& text) {
+    Said << QStringLiteral("Warning: ") + text;
+    Warnings << text;
+    if (Answers.empty()) return false;
+    const bool answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+}
+
+void TRecordingSink::Clear() {
+    Said.clear();
+    Errors.clear();
+    Infos.clear();
+    Warnings.clear();
+}
+
+TConfigFolder::TConfigFolder() {
+    fSaved = qgetenv("XDG_CONFIG_HOME");
+    fHadSaved = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", fHome.path().toUtf8());
+    fScope = std::make_unique<TConfigurationScope>();
+}
+
+TConfigFolder::~TConfigFolder() {
+    fScope.reset();
+    if (fHadSaved)
+        qputenv("XDG_CONFIG_HOME", fSaved);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace testsupport
