@@ -542,10 +542,14 @@ void TSqliteForm::CreateToolBar() {
     QToolBar* bar = addToolBar(QString::fromUtf8(TrNoop("Tools")));
     bar->setObjectName(QStringLiteral("tlbSql"));
     bar->setMovable(false);
-    // The program's own icons (src/app/icons), the same on every desktop.
+    // The program's own icons (src/app/icons), the same on every desktop; the
+    // larger picture serves screens of twice the density.
     const auto button = [this, bar](const char* name, const char* icon) {
+        QIcon picture;
+        picture.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(icon)));
+        picture.addFile(QStringLiteral(":/icons/%1@2x.png").arg(QLatin1String(icon)));
         QAction* action = FindAction(QString::fromLatin1(name));
-        action->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(icon))));
+        action->setIcon(picture);
         bar->addAction(action);
     };
     button("actRegisterDb", "register-database");

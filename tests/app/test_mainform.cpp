@@ -764,10 +764,11 @@ void TestMainForm::toolBarShowsItsOwnIcons() {
         if (action->isSeparator() || action->objectName().isEmpty()) continue;
         const QIcon icon = action->icon();
         QVERIFY2(icon.name().isEmpty(), qPrintable(action->objectName()));
-        for (int size : {24, 48}) {
-            const QImage image = icon.pixmap(QSize(size, size)).toImage();
+        // 24 pixels, and 48 on a screen of twice the density.
+        for (qreal ratio : {1.0, 2.0}) {
+            const QImage image = icon.pixmap(QSize(24, 24), ratio).toImage();
             QVERIFY2(!image.isNull(), qPrintable(action->objectName()));
-            QCOMPARE(image.size(), QSize(size, size));
+            QCOMPARE(image.size(), QSize(24, 24) * ratio);
         }
         const QImage image = icon.pixmap(QSize(24, 24)).toImage();
         QVERIFY2(!images.contains(image), qPrintable(action->objectName()));

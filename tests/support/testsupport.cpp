@@ -9,14 +9,31 @@ void PrintTo(const QString& text, std::ostream* os) {
 
 namespace testsupport {
 
-QString RunShell(const QString& database, const QString& script, int* exitCode, const QString& shell) {
-    QProcess process;
+namespace {
+
+// Runs the shell with the script on standard input and waits for it (the
+// Chinook script takes a while under the sanitizers).
+void Run(QProcess& process, const QString& shell, const QString& database, const QString& script,
+         int* exitCode) {
     process.start(shell, {QStringLiteral("-batch"), database});
     process.write(script.toUtf8());
     process.closeWriteChannel();
-    process.waitForFinished(60000);
+    process.waitForFinished(180000);
     if (exitCode) *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace
+
+QString RunShell(const QString& database, const QString& script, int* exitCode, const QString& shell) {
+    QProcess process;
+    Run(process, shell, database, script, exitCode);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString RunSqlite3(const QString& database, const QString& script, int* exitCode) {
+    QProcess process;
+    Run(process, QStringLiteral("sqlite3"), database, script, exitCode);
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
 }
 
 bool RunShellOk(const QString& database, const QString& script) {

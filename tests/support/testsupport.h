@@ -29,6 +29,10 @@ namespace testsupport {
 QString RunShell(const QString& database, const QString& script, int* exitCode = nullptr,
                  const QString& shell = QStringLiteral("sqlcipher"));
 
+// The plain sqlite3 shell (no codec): standard output, then standard error,
+// trimmed, so that an unexpected message shows in the result.
+QString RunSqlite3(const QString& database, const QString& script, int* exitCode = nullptr);
+
 // True when the shell ran the whole script without an error.
 bool RunShellOk(const QString& database, const QString& script);
 
