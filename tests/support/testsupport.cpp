@@ -84,10 +84,11 @@ void TRecordingSink::Information(const QString& text) {
     Infos << text;
 }
 
-bool TRecordingSink::WarningYesNo(const QString& text) {
+bool TRecordingSink::WarningYesNo(const QString& text, TDefaultAnswer defaultAnswer) {
     Said << QStringLiteral("Warning: ") + text;
     Warnings << text;
-    if (Answers.empty()) return false;
+    Defaults.push_back(defaultAnswer);
+    if (Answers.empty()) return AnswerDefault && defaultAnswer == daYes;
     const bool answer = Answers.front();
     Answers.pop_front();
     return answer;
@@ -98,6 +99,7 @@ void TRecordingSink::Clear() {
     Errors.clear();
     Infos.clear();
     Warnings.clear();
+    Defaults.clear();
 }
 
 TConfigFolder::TConfigFolder() {

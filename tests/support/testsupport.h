@@ -17,6 +17,7 @@
 #include <deque>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 // Shows texts as texts in GoogleTest's failure messages.
 void PrintTo(const QString& text, std::ostream* os);
@@ -53,21 +54,26 @@ QString Fixture(const QString& name);
 QString BuildChinook(const QString& dir);
 
 // Records what the message routines would show, as "Error: ...",
-// "Information: ..." and "Warning: ..." in Said and the bare texts in the
-// list of their kind; a question is answered from Answers (front first), No
-// when it is empty. Installs itself as the message sink while it lives.
+// "Information: ..." and "Warning: ..." in Said, the bare texts in the list
+// of their kind and the default answer of every question in Defaults. A
+// question is answered from Answers (front first), then No, or with its
+// default answer (the user pressing Enter) when AnswerDefault is set.
+// Installs itself as the message sink while it lives.
 class TRecordingSink : public IMessageSink {
 public:
     TRecordingSink();
     ~TRecordingSink() override;
     void Error(const QString& text) override;
     void Information(const QString& text) override;
-    bool WarningYesNo(const QString& text) override;
+    bool WarningYesNo(const QString& text, TDefaultAnswer defaultAnswer) override;
+    // Forgets what was said (the answers and AnswerDefault stay).
     void Clear();
 
     QStringList Said;
     QStringList Errors, Infos, Warnings;
+    std::vector<TDefaultAnswer> Defaults;
     std::deque<bool> Answers;
+    bool AnswerDefault = false;
 
 private:
     IMessageSink* fOld;
