@@ -4,6 +4,7 @@
 #include "app/mainform.h"
 #include "db/dmglobal.h"
 #include "lib/messages.h"
+#include "support/testsupport.h"
 #include "ui/forms.h"
 
 #include <QAction>
@@ -29,17 +30,6 @@
 #include <optional>
 
 namespace {
-
-class TRecordingSink : public IMessageSink {
-public:
-    void Error(const QString& text) override { errors << text; }
-    void Information(const QString& text) override { infos << text; }
-    bool WarningYesNo(const QString& text, TDefaultAnswer) override {
-        warnings << text;
-        return false;
-    }
-    QStringList errors, infos, warnings;
-};
 
 // Stands in for the desktop's browser: records the addresses it was given.
 class TUrlRecorder : public QObject {
@@ -181,7 +171,7 @@ private:
     QStringList EnabledCommands() const;
 
     QTemporaryDir fHome;
-    TRecordingSink fSink;
+    testsupport::TRecordingSink fSink;
     std::optional<TConfigurationScope> fScope;
     std::unique_ptr<TSqliteForm> fWindow;
     TFakeExplorer* fExplorer = nullptr;
@@ -195,7 +185,6 @@ void TestMainForm::initTestCase() {
     qunsetenv("LC_ALL");
     qunsetenv("LC_MESSAGES");
     InitTranslation(QStringLiteral(TEST_LOCALE));
-    SetMessageSink(&fSink);
     TSqliteForm::SetExplorerFactory([this] {
         fExplorer = new TFakeExplorer;
         return fExplorer;
@@ -205,7 +194,7 @@ void TestMainForm::initTestCase() {
 void TestMainForm::init() {
     QFile::remove(TConfiguration::GetConfigFile());
     fScope.emplace();
-    fSink = TRecordingSink();
+    fSink.Clear();
 }
 
 void TestMainForm::cleanup() {
@@ -244,7 +233,7 @@ void TestMainForm::missingSyntaxerStillOpensTheWindow() {
     Options().SetFormWidth(900);
     Options().SetFormHeight(600);
     fWindow = MakeWindow();
-    QCOMPARE(fSink.errors, QStringList{QStringLiteral("Can not load Syntaxer DLL!")});
+    QCOMPARE(fSink.Errors, QStringList{QStringLiteral("Can not load Syntaxer DLL!")});
     QVERIFY(fWindow->isVisible());
     QVERIFY(!fWindow->CreateCompleted());
     QVERIFY(!SyntaxerLoaded());
@@ -273,7 +262,7 @@ void TestMainForm::missingSyntaxerStillOpensTheWindow() {
 
 void TestMainForm::menusAndToolBar() {
     fWindow = MakeWindow();
-    QVERIFY(fSink.errors.isEmpty());
+    QVERIFY(fSink.Errors.isEmpty());
     QVERIFY(fWindow->CreateCompleted());
     QVERIFY(SyntaxerLoaded());
     QCOMPARE(fWindow->windowTitle(), QStringLiteral("Corvale"));
@@ -432,7 +421,7 @@ void TestMainForm::exceptionsStopAtTheAction() {
     fExplorer->throwOnOpen = true;
     fWindow->UpdateActions();
     Act("actOpenDb")->trigger();
-    QCOMPARE(fSink.errors, QStringList{QStringLiteral("ERROR:boom")});
+    QCOMPARE(fSink.Errors, QStringList{QStringLiteral("ERROR:boom")});
     QVERIFY(fWindow->isVisible());
 }
 
@@ -532,7 +521,7 @@ void TestMainForm::languageSwitchRetranslates() {
     QCOMPARE(namelessLabel->text(), QStringLiteral("Exit"));
     // The encoding box keeps its selection; nothing is saved or reported.
     QCOMPARE(fWindow->EncodingBox()->currentIndex(), 1);
-    QVERIFY(fSink.infos.isEmpty());
+    QVERIFY(fSink.Infos.isEmpty());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
     file.close();
@@ -610,10 +599,10 @@ void TestMainForm::userToolRunsWithoutShell() {
     QTRY_VERIFY(QFileInfo::exists(work.filePath(QStringLiteral("a b.txt"))));
     QTRY_VERIFY(QFileInfo::exists(work.filePath(QStringLiteral("x;y"))));
     QTRY_VERIFY(QFileInfo::exists(work.filePath(QStringLiteral("$(id)"))));
-    QVERIFY(fSink.errors.isEmpty());
+    QVERIFY(fSink.Errors.isEmpty());
     items[1]->trigger();
-    QCOMPARE(fSink.errors.size(), 1);
-    QVERIFY(fSink.errors[0].startsWith(QStringLiteral("Could not start ")));
+    QCOMPARE(fSink.Errors.size(), 1);
+    QVERIFY(fSink.Errors[0].startsWith(QStringLiteral("Could not start ")));
 }
 
 void TestMainForm::encodingChangeIsSavedAndReported() {
@@ -627,7 +616,7 @@ void TestMainForm::encodingChangeIsSavedAndReported() {
     TConfiguration stored;
     stored.LoadFromFile(TConfiguration::GetConfigFile());
     QCOMPARE(stored.GeneralOptions()->Encoding(), emAnsi);
-    QCOMPARE(fSink.infos,
+    QCOMPARE(fSink.Infos,
              QStringList{QStringLiteral(
                  "You'd better close and reopen all the forms to take the encoding into effect!")});
 }
@@ -785,16 +774,16 @@ void TestMainForm::webPagesSayWhenNoBrowserStarts() {
     Act("actBug")->trigger();
     QCOMPARE(browser.urls.size(), 2);
     QVERIFY(browser.urls[0] != browser.urls[1]);
-    QVERIFY(fSink.errors.isEmpty());
+    QVERIFY(fSink.Errors.isEmpty());
 
     // A handler that cannot take the address fails as a missing browser does.
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "NoSuchSlot");
     for (const char* name : {"actHome", "actBug"}) {
-        fSink.errors.clear();
+        fSink.Errors.clear();
         Act(name)->trigger();
-        QCOMPARE(fSink.errors.size(), 1);
-        QVERIFY2(fSink.errors[0].startsWith(QStringLiteral("No program could be started to open https://")),
-                 qPrintable(fSink.errors[0]));
+        QCOMPARE(fSink.Errors.size(), 1);
+        QVERIFY2(fSink.Errors[0].startsWith(QStringLiteral("No program could be started to open https://")),
+                 qPrintable(fSink.Errors[0]));
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }

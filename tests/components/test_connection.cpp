@@ -2,7 +2,7 @@
 // scripts with parameters, transactions, errors, hooks and dates.
 #include "components/asqlite3db.h"
 #include "components/sqlitemonitor.h"
-#include "testutil.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -61,7 +61,7 @@ TEST_F(ConnectionTest, OpensPlainFileAndMemoryAndCloses) {
     EXPECT_FALSE(db->Connected());
     EXPECT_EQ(db->DBHandle(), nullptr);
     EXPECT_EQ(db->RowsAffected(), -1);
-    EXPECT_EQ(testutil::RunShell(PathOf("plain.db"), "select a from t;"), QStringLiteral("42"));
+    EXPECT_EQ(testsupport::RunShell(PathOf("plain.db"), "select a from t;"), QStringLiteral("42"));
 
     // ":MEMORY:" in capitals is an in-memory database whatever the folder says.
     TASQLite3DB mem;
@@ -142,7 +142,7 @@ TEST_F(ConnectionTest, ScriptsRunEveryStatement) {
                        "-- a comment between statements\n"
                        "begin; insert into t values (1, 'x;y'); /* ; */ insert into t values (2, "
                        "'it''s'); commit;"));
-    EXPECT_EQ(testutil::RunShell(PathOf("script.db"), "select a, b from t order by a;"),
+    EXPECT_EQ(testsupport::RunShell(PathOf("script.db"), "select a, b from t order by a;"),
               QStringLiteral("1|x;y\n2|it's"));
     // Only comments and blanks: nothing runs, no error.
     EXPECT_EQ(db->SQLite3_ExecSQL(QStringLiteral("  -- nothing\n /* at all */  ")), 0);
@@ -185,10 +185,11 @@ TEST_F(ConnectionTest, ParametersAreBoundByFieldNumber) {
     // wm and n stay null: the wide memo binds an empty text, the string NULL.
     TFieldList fields{&i, &big, &f, &s, &ws, &b, &flag, &wm, &n};
     db->SQLite3_ExecSQL(QStringLiteral("insert into p values (:0, :1, :2, :3, :4, :5, :6, :7, :8)"), &fields);
-    EXPECT_EQ(testutil::RunShell(PathOf("params.db"),
-                                 "select typeof(i), i, big, f, s, ws, hex(b), flag, typeof(wm), length(wm), "
-                                 "typeof(n) from p;"),
-              QStringLiteral("integer|-7|1099511627776|2.5|plain|Grüße 東京|0001FF|1|text|0|null"));
+    EXPECT_EQ(
+        testsupport::RunShell(PathOf("params.db"),
+                              "select typeof(i), i, big, f, s, ws, hex(b), flag, typeof(wm), length(wm), "
+                              "typeof(n) from p;"),
+        QStringLiteral("integer|-7|1099511627776|2.5|plain|Grüße 東京|0001FF|1|text|0|null"));
 
     // A parameter may be used twice and in any order; "?" stays NULL.
     db->SQLite3_ExecSQL(QStringLiteral("insert into p(i, big, n) values (:1, :1, ?)"), &fields);
@@ -242,11 +243,11 @@ TEST_F(ConnectionTest, Transactions) {
     db->SQLite3_ExecSQL(QStringLiteral("insert into t values (1)"));
     // Another connection cannot write while the immediate transaction holds the file.
     int rc = 0;
-    testutil::RunShell(PathOf("tx.db"), "insert into t values (2);", &rc);
+    testsupport::RunShell(PathOf("tx.db"), "insert into t values (2);", &rc);
     EXPECT_NE(rc, 0);
     db->Commit();
     EXPECT_FALSE(db->InTransaction());
-    EXPECT_EQ(testutil::RunShell(PathOf("tx.db"), "select count(*) from t;"), QStringLiteral("1"));
+    EXPECT_EQ(testsupport::RunShell(PathOf("tx.db"), "select count(*) from t;"), QStringLiteral("1"));
 
     for (const char* kind : {"deferred", "EXCLUSIVE", "anything", ""}) {
         db->ExecStartTransaction(QString::fromLatin1(kind));
@@ -265,7 +266,7 @@ TEST_F(ConnectionTest, Transactions) {
 }
 
 TEST_F(ConnectionTest, ReadOnlyDatabaseRefusesWrites) {
-    testutil::RunShell(PathOf("ro.db"), "create table t(a); insert into t values (1);");
+    testsupport::RunShell(PathOf("ro.db"), "create table t(a); insert into t values (1);");
     QFile::setPermissions(PathOf("ro.db"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     auto db = OpenDb(QStringLiteral("ro.db"));
     EXPECT_EQ(db->GetStrResult(QStringLiteral("select a from t")), QStringLiteral("1"));
@@ -287,7 +288,7 @@ TEST_F(ConnectionTest, EncodingOfNewAndClosedDatabases) {
     db->SetEncoding(seUtf16le);
     db->SQLite3_ExecSQL(QStringLiteral("create table t(a)"));
     EXPECT_EQ(db->Encoding(), seUtf16le);
-    EXPECT_EQ(testutil::RunShell(PathOf("enc.db"), "PRAGMA encoding;"), QStringLiteral("UTF-16le"));
+    EXPECT_EQ(testsupport::RunShell(PathOf("enc.db"), "PRAGMA encoding;"), QStringLiteral("UTF-16le"));
 }
 
 TEST_F(ConnectionTest, DateShapesOfTheEngine) {

@@ -3,7 +3,7 @@
 #include "components/bksqlite3db.h"
 #include "components/datasetmodel.h"
 #include "components/sqlitedatasets.h"
-#include "testutil.h"
+#include "support/testsupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -21,7 +21,7 @@ private:
     std::unique_ptr<TBkSqlite3DB> fDb;
     TBkSqliteMapper fMapper;
 
-    QString Shell(const QString& script) { return testutil::RunShell(fPath, script); }
+    QString Shell(const QString& script) { return testsupport::RunShell(fPath, script); }
 
 private slots:
     void init() {

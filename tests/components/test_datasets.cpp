@@ -5,7 +5,7 @@
 #include "components/blobstream.h"
 #include "components/sqlitedatasets.h"
 #include "components/sqlitemonitor.h"
-#include "testutil.h"
+#include "support/testsupport.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -55,7 +55,7 @@ protected:
         fDb->SetDatabase(path);
         fDb->SetConnected(true);
     }
-    QString Shell(const QString& script) const { return testutil::RunShell(fPath, script); }
+    QString Shell(const QString& script) const { return testsupport::RunShell(fPath, script); }
 
     QTemporaryDir fDir;
     QString fPath;
@@ -329,7 +329,7 @@ TEST_F(DatasetTest, TablePostWritesOnlyChangedFields) {
     e.Edit();
     e.FieldByName(QStringLiteral("d"))->SetAsString(QStringLiteral("2020-01-02 03:04:05"));
     e.Post();
-    EXPECT_EQ(testutil::RunShell(fPath, "select n, d from e order by rowid;"),
+    EXPECT_EQ(testsupport::RunShell(fPath, "select n, d from e order by rowid;"),
               QStringLiteral("x2|not a date\ny|2020-01-02 03:04:05"));
     EXPECT_EQ(ErrorOf([&] {
                   e.Edit();
@@ -452,8 +452,8 @@ TEST_F(DatasetTest, MasterDetailOnChinook) {
         albums.SetRecNo(recNo);
         const QString albumId = albums.FieldByName(QStringLiteral("AlbumId"))->AsString();
         const int expected =
-            testutil::RunShell(path,
-                               QStringLiteral("select count(*) from Track where AlbumId = %1;").arg(albumId))
+            testsupport::RunShell(
+                path, QStringLiteral("select count(*) from Track where AlbumId = %1;").arg(albumId))
                 .toInt();
         EXPECT_EQ(tracks.RecordCount(), expected) << "album " << qPrintable(albumId);
         for (tracks.First(); !tracks.Eof(); tracks.Next())
@@ -494,8 +494,8 @@ TEST_F(DatasetTest, MasterDetailOnChinook) {
     detail.Open();
     albums.SetRecNo(2);
     EXPECT_EQ(detail.RecordCount(),
-              testutil::RunShell(path, QStringLiteral("select count(*) from Track where AlbumId = %1;")
-                                           .arg(albums.FieldByName(QStringLiteral("AlbumId"))->AsString()))
+              testsupport::RunShell(path, QStringLiteral("select count(*) from Track where AlbumId = %1;")
+                                              .arg(albums.FieldByName(QStringLiteral("AlbumId"))->AsString()))
                   .toInt());
 }
 
@@ -503,7 +503,7 @@ TEST_F(DatasetTest, MasterDetailOnChinook) {
 // full dump differs in exactly that line, types included.
 TEST_F(DatasetTest, OneCellEditOnChinookChangesOnlyThatCell) {
     CHINOOK_OR_SKIP(fDir.path(), path);
-    const QString before = testutil::RunShell(path, ".dump", nullptr, QStringLiteral("sqlite3"));
+    const QString before = testsupport::RunShell(path, ".dump", nullptr, QStringLiteral("sqlite3"));
     OpenDb(path);
     TBkSqliteMapper mapper;
     AddDefaultMappings(mapper);
@@ -522,7 +522,7 @@ TEST_F(DatasetTest, OneCellEditOnChinookChangesOnlyThatCell) {
     fDb->SetConnected(false);
 
     const QStringList a = Lines(before);
-    const QStringList b = Lines(testutil::RunShell(path, ".dump", nullptr, QStringLiteral("sqlite3")));
+    const QStringList b = Lines(testsupport::RunShell(path, ".dump", nullptr, QStringLiteral("sqlite3")));
     ASSERT_EQ(a.size(), b.size());
     QStringList changed;
     for (int i = 0; i < a.size(); ++i)
@@ -536,8 +536,8 @@ TEST_F(DatasetTest, OneCellEditOnChinookChangesOnlyThatCell) {
 
 TEST_F(DatasetTest, BlobStreams) {
     CHINOOK_OR_SKIP(fDir.path(), path);
-    testutil::RunShell(path, "alter table Track add column Cover blob;");
-    const QString before = testutil::RunShell(path, ".dump", nullptr, QStringLiteral("sqlite3"));
+    testsupport::RunShell(path, "alter table Track add column Cover blob;");
+    const QString before = testsupport::RunShell(path, ".dump", nullptr, QStringLiteral("sqlite3"));
     OpenDb(path);
     TBkSqliteMapper mapper;
     AddDefaultMappings(mapper);
@@ -587,10 +587,10 @@ TEST_F(DatasetTest, BlobStreams) {
     const QString id = tracks.FieldByName(QStringLiteral("TrackId"))->AsString();
     fDb->SetConnected(false);
     EXPECT_EQ(
-        testutil::RunShell(path,
-                           QStringLiteral("select length(Cover), typeof(Cover), hex(substr(Cover, 1, 4)) "
-                                          "from Track where TrackId = %1;")
-                               .arg(id)),
+        testsupport::RunShell(path,
+                              QStringLiteral("select length(Cover), typeof(Cover), hex(substr(Cover, 1, 4)) "
+                                             "from Track where TrackId = %1;")
+                                  .arg(id)),
         QStringLiteral("%1|blob|%2").arg(big.size()).arg(QString::fromLatin1(big.left(4).toHex().toUpper())));
 
     // Read back through a stream, byte for byte.
@@ -606,7 +606,7 @@ TEST_F(DatasetTest, BlobStreams) {
     tracks.Close();
     fDb->SetConnected(false);
     const QStringList a = Lines(before);
-    const QStringList b = Lines(testutil::RunShell(path, ".dump", nullptr, QStringLiteral("sqlite3")));
+    const QStringList b = Lines(testsupport::RunShell(path, ".dump", nullptr, QStringLiteral("sqlite3")));
     ASSERT_EQ(a.size(), b.size());
     int changedLines = 0;
     for (int i = 0; i < a.size(); ++i)

@@ -2,7 +2,7 @@
 // encrypted, re-keyed and decrypted for real, and no key in any log.
 #include "components/bksqlite3db.h"
 #include "components/sqlitemonitor.h"
-#include "testutil.h"
+#include "support/testsupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,10 +36,10 @@ protected:
 };
 
 TEST_F(KeyTest, PlainFileKeyedRekeyedAndCleared) {
-    testutil::RunShell(fPath,
-                       "create table t(a, b); insert into t values (1, 'one'); insert into t values (2, "
-                       "'two'); PRAGMA user_version = 42;");
-    ASSERT_TRUE(testutil::HasPlainHeader(fPath));
+    testsupport::RunShell(fPath,
+                          "create table t(a, b); insert into t values (1, 'one'); insert into t values (2, "
+                          "'two'); PRAGMA user_version = 42;");
+    ASSERT_TRUE(testsupport::HasPlainHeader(fPath));
 
     TBkSqlite3DB db;
     db.SetDatabase(fPath);
@@ -50,37 +50,37 @@ TEST_F(KeyTest, PlainFileKeyedRekeyedAndCleared) {
     db.SetKey(QStringLiteral("first secret"));
     EXPECT_EQ(db.Password(), QStringLiteral("first secret"));
     EXPECT_TRUE(db.Connected());
-    EXPECT_FALSE(testutil::HasPlainHeader(fPath));
+    EXPECT_FALSE(testsupport::HasPlainHeader(fPath));
     EXPECT_TRUE(db.IsEncryptedFile());
     EXPECT_EQ(db.GetStrResult(QStringLiteral("select group_concat(b) from t")), QStringLiteral("one,two"));
     EXPECT_EQ(db.GetUserVersion(), 42);
-    EXPECT_EQ(testutil::RunShellKeyed(fPath, "PRAGMA key='first secret'",
-                                      "select count(*) from t; PRAGMA "
-                                      "user_version;"),
+    EXPECT_EQ(testsupport::RunShellKeyed(fPath, "PRAGMA key='first secret'",
+                                         "select count(*) from t; PRAGMA "
+                                         "user_version;"),
               QStringLiteral("2\n42"));
     int rc = 0;
-    testutil::RunShell(fPath, "select count(*) from t;", &rc);
+    testsupport::RunShell(fPath, "select count(*) from t;", &rc);
     EXPECT_NE(rc, 0) << "the encrypted file opened without a key";
 
     // Encrypted -> another key.
     db.SetKey(QStringLiteral("second's secret"));
-    EXPECT_FALSE(testutil::HasPlainHeader(fPath));
-    EXPECT_EQ(testutil::RunShellKeyed(fPath, "PRAGMA key='second''s secret'", "select count(*) from t;"),
+    EXPECT_FALSE(testsupport::HasPlainHeader(fPath));
+    EXPECT_EQ(testsupport::RunShellKeyed(fPath, "PRAGMA key='second''s secret'", "select count(*) from t;"),
               QStringLiteral("2"));
-    testutil::RunShellKeyed(fPath, "PRAGMA key='first secret'", "select count(*) from t;", &rc);
+    testsupport::RunShellKeyed(fPath, "PRAGMA key='first secret'", "select count(*) from t;", &rc);
     EXPECT_NE(rc, 0) << "the old key still opens the file";
 
     // Encrypted -> plain.
     db.ClearKey();
     EXPECT_TRUE(db.Password().isEmpty());
-    EXPECT_TRUE(testutil::HasPlainHeader(fPath));
-    EXPECT_EQ(testutil::RunShell(fPath, "select group_concat(a) from t; PRAGMA user_version;", &rc),
+    EXPECT_TRUE(testsupport::HasPlainHeader(fPath));
+    EXPECT_EQ(testsupport::RunShell(fPath, "select group_concat(a) from t; PRAGMA user_version;", &rc),
               QStringLiteral("1,2\n42"));
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(db.Connected());
     EXPECT_EQ(db.BusyTimeout(), 3);
     db.SQLite3_ExecSQL(QStringLiteral("insert into t values (3, 'three')"));
-    EXPECT_EQ(testutil::RunShell(fPath, "select count(*) from t;"), QStringLiteral("3"));
+    EXPECT_EQ(testsupport::RunShell(fPath, "select count(*) from t;"), QStringLiteral("3"));
 
     ExpectNoKeyInLog({QStringLiteral("first secret"), QStringLiteral("second"), QStringLiteral("secret")});
     // No temporary file is left beside the database.
@@ -88,8 +88,8 @@ TEST_F(KeyTest, PlainFileKeyedRekeyedAndCleared) {
 }
 
 TEST_F(KeyTest, OpenWithKeyAndWrongKey) {
-    testutil::RunShell(fPath, "PRAGMA key='right'; create table t(a); insert into t values (7);");
-    ASSERT_FALSE(testutil::HasPlainHeader(fPath));
+    testsupport::RunShell(fPath, "PRAGMA key='right'; create table t(a); insert into t values (7);");
+    ASSERT_FALSE(testsupport::HasPlainHeader(fPath));
 
     TBkSqlite3DB db;
     db.SetDatabase(fPath);
@@ -121,7 +121,8 @@ TEST_F(KeyTest, OpenWithKeyAndWrongKey) {
 TEST_F(KeyTest, HexKeysMatchTheEnginesHexkeyPragma) {
     // Keyed by the shell with hexkey; opened here with the same hex text, and
     // with the bytes it stands for as a plain key.
-    testutil::RunShell(fPath, "PRAGMA hexkey='736563726574'; create table t(a); insert into t values (1);");
+    testsupport::RunShell(fPath,
+                          "PRAGMA hexkey='736563726574'; create table t(a); insert into t values (1);");
     TBkSqlite3DB db;
     db.SetDatabase(fPath);
     db.SetHexPassword(true);
@@ -137,42 +138,42 @@ TEST_F(KeyTest, HexKeysMatchTheEnginesHexkeyPragma) {
     // Rekeyed here with a hex key: the shell opens it with hexkey.
     db.SetHexPassword(true);
     db.SetKey(QStringLiteral("00ff10AB"));
-    EXPECT_EQ(testutil::RunShellKeyed(fPath, "PRAGMA hexkey='00ff10ab'", "select a from t;"),
+    EXPECT_EQ(testsupport::RunShellKeyed(fPath, "PRAGMA hexkey='00ff10ab'", "select a from t;"),
               QStringLiteral("1"));
     // A text that holds no hexadecimal digit is refused, and the key stays.
     EXPECT_THROW(db.SetKey(QStringLiteral("zz")), ESQLiteError);
-    EXPECT_EQ(testutil::RunShellKeyed(fPath, "PRAGMA hexkey='00ff10ab'", "select a from t;"),
+    EXPECT_EQ(testsupport::RunShellKeyed(fPath, "PRAGMA hexkey='00ff10ab'", "select a from t;"),
               QStringLiteral("1"));
     db.Close();
     ExpectNoKeyInLog({QStringLiteral("736563726574"), QStringLiteral("00ff10AB"), QStringLiteral("secret")});
 }
 
 TEST_F(KeyTest, WalDatabaseKeepsItsJournalMode) {
-    testutil::RunShell(fPath, "PRAGMA page_size = 4096; create table t(a); insert into t values (1); "
-                              "PRAGMA journal_mode = WAL;");
+    testsupport::RunShell(fPath, "PRAGMA page_size = 4096; create table t(a); insert into t values (1); "
+                                 "PRAGMA journal_mode = WAL;");
     TBkSqlite3DB db;
     db.SetDatabase(fPath);
     db.SetConnected(true);
     db.SQLite3_ExecSQL(QStringLiteral("insert into t values (2)")); // left in the write-ahead log
     db.SetKey(QStringLiteral("k"));
-    EXPECT_FALSE(testutil::HasPlainHeader(fPath));
+    EXPECT_FALSE(testsupport::HasPlainHeader(fPath));
     EXPECT_EQ(db.JournalMode(), QStringLiteral("wal"));
     EXPECT_EQ(db.GetStrResult(QStringLiteral("select count(*) from t")), QStringLiteral("2"));
     // Encrypted files keep the engine's cipher page size, so that the key alone opens them.
     const int encryptedPageSize = db.PageSize();
-    EXPECT_EQ(testutil::RunShellKeyed(fPath, "PRAGMA key='k'", "PRAGMA page_size;"),
+    EXPECT_EQ(testsupport::RunShellKeyed(fPath, "PRAGMA key='k'", "PRAGMA page_size;"),
               QString::number(encryptedPageSize));
     db.ClearKey();
-    EXPECT_TRUE(testutil::HasPlainHeader(fPath));
+    EXPECT_TRUE(testsupport::HasPlainHeader(fPath));
     EXPECT_EQ(db.JournalMode(), QStringLiteral("wal"));
     EXPECT_EQ(db.PageSize(), encryptedPageSize);
     db.SetConnected(false);
-    EXPECT_EQ(testutil::RunShell(fPath, "select count(*) from t; PRAGMA journal_mode;"),
+    EXPECT_EQ(testsupport::RunShell(fPath, "select count(*) from t; PRAGMA journal_mode;"),
               QStringLiteral("2\nwal"));
 }
 
 TEST_F(KeyTest, KeyChangeRefusedWhileAnotherConnectionHoldsTheFile) {
-    testutil::RunShell(fPath, "create table t(a); insert into t values (1); PRAGMA journal_mode = WAL;");
+    testsupport::RunShell(fPath, "create table t(a); insert into t values (1); PRAGMA journal_mode = WAL;");
     TBkSqlite3DB other;
     other.SetDatabase(fPath);
     other.SetConnected(true);
@@ -183,7 +184,7 @@ TEST_F(KeyTest, KeyChangeRefusedWhileAnotherConnectionHoldsTheFile) {
     db.SetConnected(true);
     EXPECT_THROW(db.SetKey(QStringLiteral("k")), ESQLiteError);
     EXPECT_TRUE(db.Connected());
-    EXPECT_TRUE(testutil::HasPlainHeader(fPath));
+    EXPECT_TRUE(testsupport::HasPlainHeader(fPath));
     EXPECT_EQ(db.GetStrResult(QStringLiteral("select a from t")), QStringLiteral("1"));
     EXPECT_EQ(other.GetStrResult(QStringLiteral("select a from t")), QStringLiteral("1"));
     EXPECT_EQ(QDir(fDir.path()).entryList({QStringLiteral("*.rekey-*")}, QDir::Files), QStringList());
@@ -195,7 +196,7 @@ TEST_F(KeyTest, MemoryDatabaseAndOpenTransactionRefuseEncryption) {
     mem.SetConnected(true);
     EXPECT_THROW(mem.SetKey(QStringLiteral("k")), ESQLiteError);
 
-    testutil::RunShell(fPath, "create table t(a);");
+    testsupport::RunShell(fPath, "create table t(a);");
     TBkSqlite3DB db;
     db.SetDatabase(fPath);
     db.SetConnected(true);
@@ -204,8 +205,8 @@ TEST_F(KeyTest, MemoryDatabaseAndOpenTransactionRefuseEncryption) {
     EXPECT_THROW(db.SetKey(QStringLiteral("k")), ESQLiteError);
     EXPECT_TRUE(db.InTransaction());
     db.Commit();
-    EXPECT_TRUE(testutil::HasPlainHeader(fPath));
-    EXPECT_EQ(testutil::RunShell(fPath, "select count(*) from t;"), QStringLiteral("1"));
+    EXPECT_TRUE(testsupport::HasPlainHeader(fPath));
+    EXPECT_EQ(testsupport::RunShell(fPath, "select count(*) from t;"), QStringLiteral("1"));
 }
 
 TEST(KeyMasking, KeysNeverReachTheMonitor) {
@@ -240,9 +241,9 @@ TEST_F(KeyTest, KeyPragmaRunByHandIsMaskedInTheLog) {
     db.SetConnected(false);
     EXPECT_TRUE(fLog.contains(QStringLiteral("PRAGMA key = '********'")));
     ExpectNoKeyInLog({QStringLiteral("typed by hand")});
-    EXPECT_EQ(
-        testutil::RunShellKeyed(fPath, "PRAGMA key='typed by hand'", "select count(*) from sqlite_master;"),
-        QStringLiteral("1"));
+    EXPECT_EQ(testsupport::RunShellKeyed(fPath, "PRAGMA key='typed by hand'",
+                                         "select count(*) from sqlite_master;"),
+              QStringLiteral("1"));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "components/asqlite3db.h"
 #include "components/sqlitemapper.h"
 #include "components/sqlitemonitor.h"
-#include "testutil.h"
+#include "support/testsupport.h"
 
 #include <QTemporaryDir>
 
@@ -135,11 +135,11 @@ TEST(QuoteIdentifierText, HostileNamesHitTheirObject) {
         expected << QString::fromUtf8(raw) + QStringLiteral("_t");
     expected.sort();
     QStringList listed =
-        testutil::RunShell(path, "select name from sqlite_master where type = 'table';").split(u'\n');
+        testsupport::RunShell(path, "select name from sqlite_master where type = 'table';").split(u'\n');
     // A name holding a line break would split; none does here.
     listed.sort();
     EXPECT_EQ(listed, expected);
-    EXPECT_EQ(testutil::RunShell(path, "select count(*) from victim;"), QStringLiteral("1"));
+    EXPECT_EQ(testsupport::RunShell(path, "select count(*) from victim;"), QStringLiteral("1"));
     EXPECT_EQ(n, int(std::size(names)));
 }
 

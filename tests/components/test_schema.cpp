@@ -2,7 +2,7 @@
 // same files.
 #include "components/bksqlite3db.h"
 #include "components/sqlitemonitor.h"
-#include "testutil.h"
+#include "support/testsupport.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -18,7 +18,7 @@ QStringList Lines(const QString& text) {
 // The sqlite3 shell answers the queries over the PRAGMA table functions, which
 // the engine's own shell is too old for; both read the same plain file.
 QString Oracle(const QString& path, const QString& script) {
-    return testutil::RunShell(path, script, nullptr, QStringLiteral("sqlite3"));
+    return testsupport::RunShell(path, script, nullptr, QStringLiteral("sqlite3"));
 }
 
 class SchemaTest : public ::testing::Test {
@@ -34,19 +34,19 @@ TEST_F(SchemaTest, ChinookListsWhatTheShellLists) {
     QStringList list{QStringLiteral("stale entry")};
     db.GetTableNames(list); // connects by itself
     EXPECT_TRUE(db.Connected());
-    EXPECT_EQ(list,
-              Lines(testutil::RunShell(path, "select name from sqlite_master where type = 'table' and name "
-                                             "not like 'sqlite\\_%' escape '\\' order by name;")));
+    EXPECT_EQ(list, Lines(testsupport::RunShell(
+                        path, "select name from sqlite_master where type = 'table' and name "
+                              "not like 'sqlite\\_%' escape '\\' order by name;")));
     EXPECT_EQ(list.size(), 11);
 
     db.GetIndexNames(list);
     EXPECT_EQ(list,
-              Lines(testutil::RunShell(path, "select name from sqlite_master where type = 'index' and sql "
-                                             "is not null order by name;")));
+              Lines(testsupport::RunShell(path, "select name from sqlite_master where type = 'index' and sql "
+                                                "is not null order by name;")));
     db.GetIndexNames(list, true);
-    EXPECT_EQ(list,
-              Lines(testutil::RunShell(path, "select name from sqlite_master where type = 'index' order by "
-                                             "name;")));
+    EXPECT_EQ(list, Lines(testsupport::RunShell(
+                        path, "select name from sqlite_master where type = 'index' order by "
+                              "name;")));
     EXPECT_TRUE(list.contains(QStringLiteral("sqlite_autoindex_PlaylistTrack_1")));
 
     for (const QString& table :
@@ -105,7 +105,7 @@ TEST_F(SchemaTest, ChinookListsWhatTheShellLists) {
 
 TEST_F(SchemaTest, SystemTablesTempSchemasAndOddNames) {
     const QString path = fDir.path() + QStringLiteral("/odd.db");
-    testutil::RunShell(
+    testsupport::RunShell(
         path, "create table a(x); create table b(y); insert into a values (1); create index ix on a(x);"
               "create table \"Order Details\"(\"key\"\"1\", [second key], c, primary key(\"key\"\"1\", "
               "[second key]));"
@@ -135,7 +135,7 @@ TEST_F(SchemaTest, SystemTablesTempSchemasAndOddNames) {
 
     // An attached database under an awkward alias.
     const QString other = fDir.path() + QStringLiteral("/other.db");
-    testutil::RunShell(
+    testsupport::RunShell(
         other, "create table o1(a); create virtual table v using fts4(body); PRAGMA user_version = 9;");
     TField file(QStringLiteral("file"), ftWideString);
     file.SetAsString(other);
@@ -151,7 +151,7 @@ TEST_F(SchemaTest, SystemTablesTempSchemasAndOddNames) {
     EXPECT_EQ(db.GetUserVersion(QStringLiteral("my \"db")), 9);
     db.SetUserVersion(12, QStringLiteral("my \"db"));
     db.SQLite3_ExecSQL(QStringLiteral("detach database \"my \"\"db\""));
-    EXPECT_EQ(testutil::RunShell(other, "PRAGMA user_version;"), QStringLiteral("12"));
+    EXPECT_EQ(testsupport::RunShell(other, "PRAGMA user_version;"), QStringLiteral("12"));
 
     // Unknown names: empty lists, no error.
     db.GetFieldNames(QString(), QStringLiteral("no such"), list);
@@ -194,7 +194,7 @@ TEST_F(SchemaTest, FileSettingsAgreeWithTheShell) {
     EXPECT_FALSE(db.CanSetPageSize());
 
     auto shell = [&](const char* pragma) {
-        return testutil::RunShell(path, QStringLiteral("PRAGMA %1;").arg(QLatin1String(pragma)));
+        return testsupport::RunShell(path, QStringLiteral("PRAGMA %1;").arg(QLatin1String(pragma)));
     };
     EXPECT_EQ(QString::number(db.PageSize()), shell("page_size"));
     EXPECT_EQ(db.PageSize(), 8192);
@@ -227,8 +227,8 @@ TEST_F(SchemaTest, FileSettingsAgreeWithTheShell) {
 
     // Settings of a file written by the shell are read back the same.
     const QString other = fDir.path() + QStringLiteral("/shell.db");
-    testutil::RunShell(other, "PRAGMA page_size = 2048; PRAGMA auto_vacuum = 1; create table t(a); "
-                              "PRAGMA user_version = -3; PRAGMA journal_mode = wal;");
+    testsupport::RunShell(other, "PRAGMA page_size = 2048; PRAGMA auto_vacuum = 1; create table t(a); "
+                                 "PRAGMA user_version = -3; PRAGMA journal_mode = wal;");
     TBkSqlite3DB reader;
     reader.SetDatabase(other);
     reader.SetConnected(true);

@@ -2,7 +2,7 @@
 // sqlcipher shell reading the same files.
 #include "components/bksqlite3db.h"
 #include "components/sqlitemonitor.h"
-#include "testutil.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,7 @@ QStringList Lines(const QString& text) {
 }
 
 QStringList ShellLines(const QString& path, const QString& script) {
-    return Lines(testutil::RunShell(path, script));
+    return Lines(testsupport::RunShell(path, script));
 }
 
 // A database with every kind of object, in WAL mode, and a second database
@@ -51,7 +51,7 @@ protected:
     QString Build(const QString& name, const char* script) {
         const QString path = fDir.path() + u'/' + name;
         int rc = -1;
-        testutil::RunShell(path, QString::fromUtf8(script), &rc);
+        testsupport::RunShell(path, QString::fromUtf8(script), &rc);
         EXPECT_EQ(rc, 0);
         return path;
     }
@@ -178,8 +178,8 @@ TEST_F(SchemaOpsTest, StoredTextsAndTestsOnNames) {
     TBkSqlite3DB db;
     OpenEveryKind(db);
     auto sqlOf = [&](const QString& where) {
-        return testutil::RunShell(fMain,
-                                  QStringLiteral("SELECT sql FROM sqlite_master WHERE %1;").arg(where));
+        return testsupport::RunShell(fMain,
+                                     QStringLiteral("SELECT sql FROM sqlite_master WHERE %1;").arg(where));
     };
     EXPECT_EQ(db.GetSQL(QStringLiteral("album"), QStringLiteral("table")), sqlOf("name='album'"));
     EXPECT_EQ(db.GetSQL(QStringLiteral("album_title"), QString()), sqlOf("name='album_title'"));
@@ -189,7 +189,7 @@ TEST_F(SchemaOpsTest, StoredTextsAndTestsOnNames) {
     // The engine compares the stored name exactly.
     EXPECT_EQ(db.GetSQL(QStringLiteral("ALBUM"), QStringLiteral("table")), QString());
     EXPECT_EQ(db.GetSQL(QStringLiteral("aux_v"), QStringLiteral("view"), QStringLiteral("aux")),
-              testutil::RunShell(fAux, "SELECT sql FROM sqlite_master WHERE name='aux_v';"));
+              testsupport::RunShell(fAux, "SELECT sql FROM sqlite_master WHERE name='aux_v';"));
 
     // Automatic indexes have no text.
     EXPECT_TRUE(db.IsSysIndex(QStringLiteral("sqlite_autoindex_artist_1")));
@@ -284,7 +284,7 @@ TEST_F(SchemaOpsTest, ChinookListsEqualTheShellAndAnAttachedCopyAddsNothing) {
     for (const QString& table : tables)
         EXPECT_EQ(
             db.GetSQL(table, QStringLiteral("table"), QStringLiteral("Copy")),
-            testutil::RunShell(
+            testsupport::RunShell(
                 path, QStringLiteral("SELECT sql FROM sqlite_master WHERE name=%1;").arg(QuotedStr(table))));
     db.DetachDb(QStringLiteral("copy"));
     db.GetDatabaseList(list);
@@ -298,7 +298,7 @@ TEST_F(SchemaOpsTest, ChinookListsEqualTheShellAndAnAttachedCopyAddsNothing) {
 TEST_F(SchemaOpsTest, EachOperationsEffectIsSeenByTheShell) {
     TBkSqlite3DB db;
     OpenEveryKind(db);
-    auto shell = [&](const char* query) { return testutil::RunShell(fMain, QString::fromUtf8(query)); };
+    auto shell = [&](const char* query) { return testsupport::RunShell(fMain, QString::fromUtf8(query)); };
 
     db.EmptyTable(QStringLiteral("main.[album]"));
     EXPECT_EQ(shell("SELECT count(*) FROM album;"), QStringLiteral("0"));
@@ -307,9 +307,9 @@ TEST_F(SchemaOpsTest, EachOperationsEffectIsSeenByTheShell) {
     db.AnalyzeTable(QStringLiteral("main.[artist]"));
     EXPECT_EQ(shell("SELECT DISTINCT tbl FROM sqlite_stat1;"), QStringLiteral("artist"));
     const char* const auxStat = "SELECT count(*) FROM sqlite_master WHERE name='sqlite_stat1';";
-    EXPECT_EQ(testutil::RunShell(fAux, auxStat), QStringLiteral("0"));
+    EXPECT_EQ(testsupport::RunShell(fAux, auxStat), QStringLiteral("0"));
     db.AnalyzeDb(); // every database
-    EXPECT_EQ(testutil::RunShell(fAux, auxStat), QStringLiteral("1"));
+    EXPECT_EQ(testsupport::RunShell(fAux, auxStat), QStringLiteral("1"));
     db.ReIndex(QStringLiteral("main.[album_title]"));
     db.ReindexDb();
 
@@ -322,7 +322,7 @@ TEST_F(SchemaOpsTest, EachOperationsEffectIsSeenByTheShell) {
     EXPECT_EQ(shell("SELECT count(*) FROM sqlite_master WHERE name IN ('trg_album','a_view','album_title');"),
               QStringLiteral("0"));
     db.DropTable(QStringLiteral("aux.[aux_t]"));
-    EXPECT_EQ(testutil::RunShell(fAux, "SELECT name FROM sqlite_master WHERE type='table';"),
+    EXPECT_EQ(testsupport::RunShell(fAux, "SELECT name FROM sqlite_master WHERE type='table';"),
               QStringLiteral("artist\nsqlite_stat1"));
 
     // Vacuum gives the free pages back.

@@ -3,7 +3,7 @@
 #include "components/bksqlite3db.h"
 #include "components/sqlitemonitor.h"
 #include "lib/messages.h"
-#include "testutil.h"
+#include "support/testsupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,27 +13,13 @@
 
 namespace {
 
-// Records what the routines would show in message boxes.
-class TRecordingSink : public IMessageSink {
-public:
-    TRecordingSink() : fPrevious(SetMessageSink(this)) {}
-    ~TRecordingSink() override { SetMessageSink(fPrevious); }
-    void Error(const QString& text) override { errors << text; }
-    void Information(const QString& text) override { errors << QStringLiteral("info: ") + text; }
-    bool WarningYesNo(const QString&, TDefaultAnswer) override { return false; }
-    QStringList errors;
-
-private:
-    IMessageSink* fPrevious;
-};
-
 class SchemaQueriesTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(fDir.isValid()); }
     QString Build(const QString& name, const char* script) {
         const QString path = fDir.path() + u'/' + name;
         int rc = -1;
-        testutil::RunShell(path, QString::fromUtf8(script), &rc);
+        testsupport::RunShell(path, QString::fromUtf8(script), &rc);
         EXPECT_EQ(rc, 0);
         return path;
     }
@@ -73,7 +59,7 @@ TEST_F(SchemaQueriesTest, IntegrityCheckOfDamagedDatabases) {
                                "INSERT INTO t VALUES (1, 'x'), (2, 'y'), (3, 'z');"
                                "PRAGMA writable_schema = ON;"
                                "UPDATE sqlite_master SET sql = 'CREATE INDEX tb ON t(a)' WHERE name = 'tb';");
-    const QString report = testutil::RunShell(path, "PRAGMA integrity_check;");
+    const QString report = testsupport::RunShell(path, "PRAGMA integrity_check;");
     ASSERT_EQ(report.count(u'\n'), 2) << report.toStdString();
     TBkSqlite3DB db;
     db.SetDatabase(path);
@@ -112,7 +98,7 @@ TEST_F(SchemaQueriesTest, CheckpointMovesTheLogIntoTheFile) {
         const QString copy = fDir.path() + QStringLiteral("/file-alone.db");
         QFile::remove(copy);
         QFile::copy(path, copy);
-        return testutil::RunShell(copy, "SELECT count(*) FROM t;");
+        return testsupport::RunShell(copy, "SELECT count(*) FROM t;");
     };
     EXPECT_EQ(rowsInFileAlone(), QStringLiteral("0"));
 
@@ -151,7 +137,7 @@ TEST_F(SchemaQueriesTest, FieldListsOfTablesViewsAndQueries) {
                                "\"a\"\"b\" AS x FROM \"we]ird\"; INSERT INTO \"we]ird\" VALUES (1, 2, 3);");
     TBkSqlite3DB db;
     db.SetDatabase(path);
-    TRecordingSink sink;
+    testsupport::TRecordingSink sink;
     QStringList list{QStringLiteral("stale")};
     db.GetFieldList(QStringLiteral("main.") + QuoteIdentifier(QStringLiteral("we]ird")), list);
     EXPECT_EQ(list, QStringList({"a\"b", "c d", "e"}));
@@ -165,9 +151,10 @@ TEST_F(SchemaQueriesTest, FieldListsOfTablesViewsAndQueries) {
     // A missing table is reported through the message routine.
     db.GetFieldList(QStringLiteral("MAIN.[nothing]"), list);
     EXPECT_EQ(list, QStringList());
-    ASSERT_EQ(sink.errors.size(), 1);
-    EXPECT_EQ(sink.errors[0],
-              QStringLiteral("Retriving MAIN.[nothing]'s Field List Failed: no such table: MAIN.nothing"));
+    ASSERT_EQ(sink.Said.size(), 1);
+    EXPECT_EQ(
+        sink.Said[0],
+        QStringLiteral("Error: Retriving MAIN.[nothing]'s Field List Failed: no such table: MAIN.nothing"));
 
     db.GetFieldListFromSql(QStringLiteral("SELECT e AS first, 1 + 1 AS second FROM v"), list);
     EXPECT_EQ(list, QStringList({"first", "second"}));
@@ -175,7 +162,7 @@ TEST_F(SchemaQueriesTest, FieldListsOfTablesViewsAndQueries) {
     db.GetFieldListFromSql(QString(), list);
     EXPECT_EQ(list, QStringList{"kept"});
     EXPECT_THROW(db.GetFieldListFromSql(QStringLiteral("SELECT nope FROM v"), list), ESQLiteError);
-    EXPECT_EQ(sink.errors.size(), 1);
+    EXPECT_EQ(sink.Said.size(), 1);
 }
 
 } // namespace

@@ -1,60 +1,21 @@
-// Stand-ins for the windows that the node objects talk to: a message sink
-// that records what was said and answers questions from a script, dialogs
-// with scripted answers, broadcast listeners and an SQL log. Plus a private
-// configuration folder for the program-wide configuration.
+// Stand-ins for the windows that the node objects talk to: dialogs with
+// scripted answers, broadcast listeners and an SQL log. The message recorder,
+// the configuration folder and the shell oracles are in support/testsupport.h.
 #pragma once
 
 #include "components/asqlite3db.h"
 #include "db/dmglobal.h"
 #include "db/nodeservices.h"
-#include "lib/configuration.h"
-#include "lib/messages.h"
+#include "support/testsupport.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
-#include <memory>
-#include <ostream>
 #include <vector>
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace nodetest {
-
-// Records every message as "Error: ...", "Information: ...", "Warning: ...",
-// and the default answer of every question in Defaults; questions are
-// answered from Answers (front first), then "No", or with the default answer
-// (the user pressing Enter) when AnswerDefault is set.
-class TRecordingSink : public IMessageSink {
-public:
-    TRecordingSink() { fOld = SetMessageSink(this); }
-    ~TRecordingSink() override { SetMessageSink(fOld); }
-    void Error(const QString& text) override { Said << QStringLiteral("Error: ") + text; }
-    void Information(const QString& text) override { Said << QStringLiteral("Information: ") + text; }
-    bool WarningYesNo(const QString& text, TDefaultAnswer defaultAnswer) override {
-        Said << QStringLiteral("Warning: ") + text;
-        Defaults.push_back(defaultAnswer);
-        if (Answers.empty()) return AnswerDefault && defaultAnswer == daYes;
-        bool answer = Answers.front();
-        Answers.pop_front();
-        return answer;
-    }
-    QStringList Said;
-    std::vector<TDefaultAnswer> Defaults;
-    std::deque<bool> Answers;
-    bool AnswerDefault = false;
-
-private:
-    IMessageSink* fOld;
-};
 
 // Dialogs whose answers the test sets; every call is recorded in Calls.
 class TScriptedDialogs : public TUnavailableNodeDialogs {
@@ -179,61 +140,5 @@ public:
 private:
     ISqlLog* fOld;
 };
-
-// A private configuration folder and the program-wide configuration in it.
-class TConfigFolder {
-public:
-    TConfigFolder() {
-        fSaved = qgetenv("XDG_CONFIG_HOME");
-        fHadSaved = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", fHome.path().toUtf8());
-        fScope = std::make_unique<TConfigurationScope>();
-    }
-    ~TConfigFolder() {
-        fScope.reset();
-        if (fHadSaved)
-            qputenv("XDG_CONFIG_HOME", fSaved);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
-    QString Path() const { return fHome.path(); }
-    TConfiguration& Config() const { return *Configuration(); }
-
-private:
-    QTemporaryDir fHome;
-    QByteArray fSaved;
-    bool fHadSaved = false;
-    std::unique_ptr<TConfigurationScope> fScope;
-};
-
-// Runs the sqlcipher shell on the database with the script on standard input;
-// returns standard output, trimmed. exitCode gets the status.
-inline QString RunShell(const QString& database, const QString& script, int* exitCode = nullptr) {
-    QProcess process;
-    process.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), database});
-    process.write(script.toUtf8());
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    if (exitCode) *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-inline bool HasPlainHeader(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return file.read(16) == QByteArray("SQLite format 3\0", 16);
-}
-
-// Builds the Chinook sample in the folder; empty when the sample is missing.
-inline QString BuildChinook(const QString& dir) {
-    const QString fixtures = qEnvironmentVariable("CORVALE_FIXTURES");
-    if (fixtures.isEmpty()) return QString();
-    QFile script(fixtures + QStringLiteral("/Chinook_Sqlite.sql"));
-    if (!script.open(QIODevice::ReadOnly)) return QString();
-    const QString path = dir + QStringLiteral("/chinook.db");
-    int rc = 0;
-    RunShell(path, QString::fromUtf8(script.readAll()), &rc);
-    return rc == 0 ? path : QString();
-}
 
 } // namespace nodetest

@@ -9,7 +9,7 @@
 #include "db/dbnoderegistry.h"
 #include "db/onlinebackup.h"
 
-#include "../components/testutil.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,8 +30,8 @@ const QString kKey = QStringLiteral("s3cret 'quoted'");
 constexpr int kBusyMs = 2000;
 
 QString Dump(const QString& path, const char* keyPragma = nullptr) {
-    return keyPragma ? testutil::RunShellKeyed(path, QString::fromUtf8(keyPragma), ".dump")
-                     : testutil::RunShell(path, ".dump");
+    return keyPragma ? testsupport::RunShellKeyed(path, QString::fromUtf8(keyPragma), ".dump")
+                     : testsupport::RunShell(path, ".dump");
 }
 
 // Records every progress call.
@@ -65,9 +65,9 @@ protected:
                            "FROM n; CREATE INDEX tv ON t(v); CREATE VIEW w AS SELECT v FROM t;");
         int rc = -1;
         if (keyPragma)
-            testutil::RunShellKeyed(path, QString::fromUtf8(keyPragma), script, &rc);
+            testsupport::RunShellKeyed(path, QString::fromUtf8(keyPragma), script, &rc);
         else
-            testutil::RunShell(path, script, &rc);
+            testsupport::RunShell(path, script, &rc);
         EXPECT_EQ(rc, 0);
         return path;
     }
@@ -82,9 +82,9 @@ TEST_F(BackupTest, ChinookBackupDumpsLikeItsSourceAndProgressEndsAt100) {
     const QString copy = Path("copy.db");
     EXPECT_EQ(BackupDatabase(db.DBHandle(), copy, progress.Callback(), db.EngineKey(), kBusyMs), SQLITE_OK);
     EXPECT_EQ(Dump(copy), Dump(source));
-    EXPECT_EQ(testutil::RunShell(copy, "PRAGMA page_count;"),
-              testutil::RunShell(source, "PRAGMA page_count;"));
-    EXPECT_TRUE(testutil::HasPlainHeader(copy));
+    EXPECT_EQ(testsupport::RunShell(copy, "PRAGMA page_count;"),
+              testsupport::RunShell(source, "PRAGMA page_count;"));
+    EXPECT_TRUE(testsupport::HasPlainHeader(copy));
 
     ASSERT_GE(progress.calls.size(), 2u);
     EXPECT_EQ(progress.calls.back(), std::make_pair(0, 100));
@@ -129,7 +129,7 @@ TEST_F(BackupTest, AStoppedBackupRemovesTheNewFileAndLeavesAnOldOneUnchanged) {
     EXPECT_FALSE(QFileInfo::exists(fresh));
 
     const QString old = Path("old.db");
-    testutil::RunShell(old, "CREATE TABLE kept(a); INSERT INTO kept VALUES ('before');");
+    testsupport::RunShell(old, "CREATE TABLE kept(a); INSERT INTO kept VALUES ('before');");
     const QString before = Dump(old);
     progress = TProgressLog();
     progress.abortAt = 3;
@@ -141,7 +141,7 @@ TEST_F(BackupTest, AStoppedBackupRemovesTheNewFileAndLeavesAnOldOneUnchanged) {
 TEST_F(BackupTest, RestoreReplacesTheDatabaseAndAStoppedRestoreChangesNothing) {
     const QString backup = BuildSample("backup.db");
     const QString target = Path("target.db");
-    testutil::RunShell(target, "CREATE TABLE mine(a); INSERT INTO mine VALUES (1);");
+    testsupport::RunShell(target, "CREATE TABLE mine(a); INSERT INTO mine VALUES (1);");
     TBkSqlite3DB db;
     Open(db, target);
     const QString before = Dump(target);
@@ -189,7 +189,7 @@ TEST_F(BackupTest, FailuresComeBackAsEngineCodes) {
 
 TEST_F(BackupTest, AnEncryptedDatabaseGivesAnEncryptedBackupThatOpensOnlyWithTheKey) {
     const QString source = BuildSample("secret.db", kKeyPragma);
-    ASSERT_FALSE(testutil::HasPlainHeader(source));
+    ASSERT_FALSE(testsupport::HasPlainHeader(source));
     TBkSqlite3DB db;
     Open(db, source, kKey);
     ASSERT_EQ(db.GetStrResult(QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("2000"));
@@ -201,9 +201,9 @@ TEST_F(BackupTest, AnEncryptedDatabaseGivesAnEncryptedBackupThatOpensOnlyWithThe
 
     const QString copy = Path("secret-copy.db");
     EXPECT_EQ(BackupDatabase(db.DBHandle(), copy, nullptr, db.EngineKey(), kBusyMs), SQLITE_OK);
-    EXPECT_FALSE(testutil::HasPlainHeader(copy));
+    EXPECT_FALSE(testsupport::HasPlainHeader(copy));
     int rc = 0;
-    testutil::RunShell(copy, "SELECT count(*) FROM sqlite_master;", &rc);
+    testsupport::RunShell(copy, "SELECT count(*) FROM sqlite_master;", &rc);
     EXPECT_NE(rc, 0) << "the copy opened without its key";
     EXPECT_EQ(Dump(copy, kKeyPragma), Dump(source, kKeyPragma));
     EXPECT_NE(Dump(copy, kKeyPragma), QString());
@@ -218,7 +218,7 @@ TEST_F(BackupTest, AnEncryptedDatabaseGivesAnEncryptedBackupThatOpensOnlyWithThe
     EXPECT_EQ(target.GetStrResult(QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("10"));
     EXPECT_EQ(RestoreDatabase(target.DBHandle(), copy, nullptr, target.EngineKey(), kBusyMs), SQLITE_OK);
     EXPECT_EQ(target.GetStrResult(QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("2000"));
-    EXPECT_FALSE(testutil::HasPlainHeader(targetPath));
+    EXPECT_FALSE(testsupport::HasPlainHeader(targetPath));
 }
 
 TEST_F(BackupTest, AHexKeyedDatabaseIsCopiedWithTheSameKey) {
@@ -230,7 +230,7 @@ TEST_F(BackupTest, AHexKeyedDatabaseIsCopiedWithTheSameKey) {
     const QString copy = Path("hex-copy.db");
     EXPECT_EQ(BackupDatabase(db.DBHandle(), copy, nullptr, db.EngineKey(), kBusyMs), SQLITE_OK);
     EXPECT_EQ(Dump(copy, "PRAGMA hexkey='0a1b2c3d4e5f'"), Dump(source, "PRAGMA hexkey='0a1b2c3d4e5f'"));
-    EXPECT_FALSE(testutil::HasPlainHeader(copy));
+    EXPECT_FALSE(testsupport::HasPlainHeader(copy));
 }
 
 TEST_F(BackupTest, AWalDatabaseIsCopiedWithItsUncheckpointedChanges) {
@@ -242,7 +242,7 @@ TEST_F(BackupTest, AWalDatabaseIsCopiedWithItsUncheckpointedChanges) {
     db.SQLite3_ExecSQL(QStringLiteral("INSERT INTO t(v) VALUES ('in the log')"));
     const QString copy = Path("wal-copy.db");
     EXPECT_EQ(BackupDatabase(db.DBHandle(), copy, nullptr, QByteArray(), kBusyMs), SQLITE_OK);
-    EXPECT_EQ(testutil::RunShell(copy, "SELECT count(*) FROM t;"), QStringLiteral("2001"));
+    EXPECT_EQ(testsupport::RunShell(copy, "SELECT count(*) FROM t;"), QStringLiteral("2001"));
 }
 
 // Holds an exclusive lock on a database from another process (the shell)
@@ -267,7 +267,7 @@ private:
 
 TEST_F(BackupTest, RestoreRefusesEverySourceThatIsNotAReadableDatabase) {
     const QString target = Path("target.db");
-    testutil::RunShell(target, "CREATE TABLE mine(a); INSERT INTO mine VALUES ('kept');");
+    testsupport::RunShell(target, "CREATE TABLE mine(a); INSERT INTO mine VALUES ('kept');");
     const QString before = Dump(target);
     TBkSqlite3DB db;
     Open(db, target);
@@ -281,8 +281,8 @@ TEST_F(BackupTest, RestoreRefusesEverySourceThatIsNotAReadableDatabase) {
     const QString newer = Path("newer.db");
     int rc = -1;
     // The sqlite3 shell is newer than the program's engine.
-    testutil::RunShell(newer, "CREATE TABLE s(a INTEGER) STRICT; INSERT INTO s VALUES (1);", &rc,
-                       QStringLiteral("sqlite3"));
+    testsupport::RunShell(newer, "CREATE TABLE s(a INTEGER) STRICT; INSERT INTO s VALUES (1);", &rc,
+                          QStringLiteral("sqlite3"));
     ASSERT_EQ(rc, 0);
     const QString secret = BuildSample("secret.db", kKeyPragma);
     const struct {
@@ -313,7 +313,7 @@ TEST_F(BackupTest, RestoreRefusesEverySourceThatIsNotAReadableDatabase) {
 
 TEST_F(BackupTest, ABackupOfAPlainDatabaseWithAKeyOpensWithThatKeyInTheShell) {
     const QString source = BuildSample("plain.db");
-    testutil::RunShell(source, "PRAGMA user_version = 7;");
+    testsupport::RunShell(source, "PRAGMA user_version = 7;");
     TBkSqlite3DB db;
     Open(db, source);
     const struct {
@@ -332,12 +332,12 @@ TEST_F(BackupTest, ABackupOfAPlainDatabaseWithAKeyOpensWithThatKeyInTheShell) {
             << c.name;
         ASSERT_FALSE(progress.calls.empty());
         EXPECT_EQ(progress.calls.back(), std::make_pair(0, 100));
-        EXPECT_FALSE(testutil::HasPlainHeader(copy)) << c.name;
+        EXPECT_FALSE(testsupport::HasPlainHeader(copy)) << c.name;
         EXPECT_EQ(Dump(copy, c.keyPragma), Dump(source)) << c.name;
-        EXPECT_EQ(testutil::RunShellKeyed(copy, QString::fromUtf8(c.keyPragma), "PRAGMA user_version;"),
+        EXPECT_EQ(testsupport::RunShellKeyed(copy, QString::fromUtf8(c.keyPragma), "PRAGMA user_version;"),
                   QStringLiteral("7"));
         int rc = 0;
-        testutil::RunShell(copy, "SELECT count(*) FROM sqlite_master;", &rc);
+        testsupport::RunShell(copy, "SELECT count(*) FROM sqlite_master;", &rc);
         EXPECT_NE(rc, 0) << c.name << ": the copy opened without its key";
     }
     // The source stays as it was, with nothing attached.
@@ -345,7 +345,7 @@ TEST_F(BackupTest, ABackupOfAPlainDatabaseWithAKeyOpensWithThatKeyInTheShell) {
     db.GetDatabaseList(schemas);
     EXPECT_EQ(schemas, QStringList{QStringLiteral("main")});
     EXPECT_EQ(db.GetStrResult(QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("2000"));
-    EXPECT_TRUE(testutil::HasPlainHeader(source));
+    EXPECT_TRUE(testsupport::HasPlainHeader(source));
 
     // A file that is no database is not replaced.
     const QString text = Path("notes.txt");
@@ -382,7 +382,7 @@ TEST_F(BackupTest, ABackupOrRestoreOntoItsOwnFileIsRefused) {
 TEST_F(BackupTest, ACopyGivesUpAfterTheBusyTimeoutWhileAnotherProcessHoldsALock) {
     const QString source = BuildSample("source.db");
     const QString other = Path("other.db");
-    testutil::RunShell(other, "CREATE TABLE theirs(a); INSERT INTO theirs VALUES (1);");
+    testsupport::RunShell(other, "CREATE TABLE theirs(a); INSERT INTO theirs VALUES (1);");
     const QString otherBefore = Dump(other);
     TBkSqlite3DB db;
     Open(db, source);

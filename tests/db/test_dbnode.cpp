@@ -19,6 +19,7 @@
 #include <climits>
 
 using namespace nodetest;
+using namespace testsupport;
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <limits>
 
 using namespace nodetest;
+using namespace testsupport;
 
 namespace {
 
@@ -130,17 +131,6 @@ TEST(SqlInsertExport, ProgressAndStopping) {
 }
 
 // ---- the explorer core on real databases --------------------------------------------
-
-QString RunSqlite3(const QString& database, const QString& script, int* exitCode = nullptr) {
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), database});
-    process.write(script.toUtf8());
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    if (exitCode) *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed() +
-           QString::fromUtf8(process.readAllStandardError()).trimmed();
-}
 
 // Values of every storage class, written by the shell, read by the program,
 // written out as INSERT statements and run by the shell again: each value
@@ -329,8 +319,7 @@ TEST_F(ExplorerCoreTest, ReferencedTablesComeFirst) {
 }
 
 TEST_F(ExplorerCoreTest, ChinookScriptGivesTheSameSchemaAndRows) {
-    const QString chinook = BuildChinook(fDir.path());
-    if (chinook.isEmpty()) GTEST_SKIP() << "CORVALE_FIXTURES is not set";
+    CHINOOK_OR_SKIP(fDir.path(), chinook);
     Open(chinook, QStringLiteral("Chinook"));
     fCore.SetHideStates({nsSystem});
     fCore.SetExtractOptions({esoTransaction});

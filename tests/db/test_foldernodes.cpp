@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace nodetest;
+using namespace testsupport;
 
 namespace {
 
@@ -96,7 +97,7 @@ protected:
     }
     void SetUp() override {
         FolderTest::SetUp();
-        if (sChinook.isEmpty()) GTEST_SKIP() << "the Chinook sample (CORVALE_FIXTURES) is not available";
+        if (sChinook.isEmpty()) MISSING_FIXTURE("Chinook_Sqlite.sql");
         ASSERT_TRUE(QFile::copy(sChinook, Path("chinook.db")));
         fNode = Open(Path("chinook.db"), QStringLiteral("Chinook"));
     }

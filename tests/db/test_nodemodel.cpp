@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace nodetest;
+using namespace testsupport;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace nodetest;
+using namespace testsupport;
 
 namespace {
 
@@ -23,17 +24,6 @@ QString SqliteOdbcDriver() {
           "/usr/lib64/libsqlite3odbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so"})
         if (QFileInfo::exists(QString::fromLatin1(path))) return QString::fromLatin1(path);
     return QString();
-}
-
-// Runs the plain sqlite3 shell, in its own process.
-QString RunPlainShell(const QString& database, const QString& script, int* exitCode) {
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), database});
-    process.write(script.toUtf8());
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
 }
 
 class OdbcTest : public ::testing::Test {
@@ -87,7 +77,7 @@ TEST_F(OdbcTest, SourceTablesBecomeCreateStatementsTheShellAccepts) {
 
     int rc = 0;
     const QString source = Path("source.db");
-    RunPlainShell(
+    RunSqlite3(
         source,
         QStringLiteral("create table items(id integer primary key, name text, code varchar(10) unique);"
                        "create table \"odd]name\"(\"a b\" integer, \"c\"\"q\" text, primary key(\"a b\", "
@@ -131,11 +121,10 @@ TEST_F(OdbcTest, SourceTablesBecomeCreateStatementsTheShellAccepts) {
 
     // The shell accepts every statement and builds the same columns.
     const QString copy = Path("copy.db");
-    const QString out =
-        RunPlainShell(copy,
-                      statements.join(QStringLiteral(";\n")) +
-                          QStringLiteral(";\nselect name from pragma_table_info('odd]name');"),
-                      &rc);
+    const QString out = RunSqlite3(copy,
+                                   statements.join(QStringLiteral(";\n")) +
+                                       QStringLiteral(";\nselect name from pragma_table_info('odd]name');"),
+                                   &rc);
     EXPECT_EQ(rc, 0) << out.toStdString();
     EXPECT_EQ(out, QStringLiteral("a b\nc\"q"));
 

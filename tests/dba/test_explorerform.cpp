@@ -9,13 +9,13 @@
 #include "dba/explorerframe.h"
 #include "lib/configuration.h"
 #include "lib/messages.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -23,17 +23,6 @@
 #include <memory>
 
 namespace {
-
-class TSilentSink : public IMessageSink {
-public:
-    void Error(const QString& text) override { Said << QStringLiteral("Error: ") + text; }
-    void Information(const QString& text) override { Said << QStringLiteral("Information: ") + text; }
-    bool WarningYesNo(const QString& text, TDefaultAnswer) override {
-        Said << QStringLiteral("Warning: ") + text;
-        return false;
-    }
-    QStringList Said;
-};
 
 // The register dialog answers OK with what it was preset with.
 class TRegisterDialogs : public TUnavailableNodeDialogs {
@@ -44,15 +33,6 @@ public:
     }
     QStringList Calls;
 };
-
-bool RunShell(const QString& database, const QString& script) {
-    QProcess process;
-    process.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), database});
-    process.write(script.toUtf8());
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 } // namespace
 
@@ -78,8 +58,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> fHome;
     std::unique_ptr<TConfigurationScope> fConfig;
-    std::unique_ptr<TSilentSink> fSink;
-    IMessageSink* fOldSink = nullptr;
+    std::unique_ptr<testsupport::TRecordingSink> fSink;
     std::unique_ptr<TRegisterDialogs> fDialogs;
     std::unique_ptr<TExplorerForm> fForm;
     QString fShop;
@@ -90,25 +69,22 @@ void TestExplorerForm::init() {
     fHome = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", fHome->path().toUtf8());
     fConfig = std::make_unique<TConfigurationScope>();
-    fSink = std::make_unique<TSilentSink>();
-    fOldSink = SetMessageSink(fSink.get());
+    fSink = std::make_unique<testsupport::TRecordingSink>();
     fDialogs = std::make_unique<TRegisterDialogs>();
     SetNodeDialogs(fDialogs.get());
 
     fShop = fHome->path() + QStringLiteral("/shop.db3");
-    QVERIFY(RunShell(fShop, "CREATE TABLE ORDERS(id INTEGER PRIMARY KEY AUTOINCREMENT);"
-                            "CREATE TABLE border_items(id);CREATE TABLE CUSTOMERS(id);"
-                            "INSERT INTO ORDERS VALUES(NULL);"));
+    QVERIFY(testsupport::RunShellOk(fShop, "CREATE TABLE ORDERS(id INTEGER PRIMARY KEY AUTOINCREMENT);"
+                                           "CREATE TABLE border_items(id);CREATE TABLE CUSTOMERS(id);"
+                                           "INSERT INTO ORDERS VALUES(NULL);"));
     TDBItem* shop = Configuration()->Databases()->Add();
     shop->SetDatabaseName(fShop);
     shop->SetDbAlias(QStringLiteral("Shop"));
 
     fChinook.clear();
-    const QString fixtures = qEnvironmentVariable("CORVALE_FIXTURES");
-    QFile script(fixtures + QStringLiteral("/Chinook_Sqlite.sql"));
-    if (!fixtures.isEmpty() && script.open(QIODevice::ReadOnly)) {
-        fChinook = fHome->path() + QStringLiteral("/chinook.db");
-        QVERIFY(RunShell(fChinook, QString::fromUtf8(script.readAll())));
+    if (!testsupport::Fixture(QStringLiteral("Chinook_Sqlite.sql")).isEmpty()) {
+        fChinook = testsupport::BuildChinook(fHome->path());
+        QVERIFY(!fChinook.isEmpty());
         TDBItem* item = Configuration()->Databases()->Add();
         item->SetDatabaseName(fChinook);
         item->SetDbAlias(QStringLiteral("Chinook"));
@@ -123,7 +99,6 @@ void TestExplorerForm::cleanup() {
     fForm.reset();
     SetNodeDialogs(nullptr);
     fDialogs.reset();
-    SetMessageSink(fOldSink);
     fSink.reset();
     fConfig.reset();
     fHome.reset();
@@ -161,7 +136,7 @@ void TestExplorerForm::Focus(TTreeNode* node) {
 }
 
 void TestExplorerForm::chinookTreeAfterOpen() {
-    if (fChinook.isEmpty()) QSKIP("CORVALE_FIXTURES is not set");
+    if (fChinook.isEmpty()) QMISSING_FIXTURE("Chinook_Sqlite.sql");
     TTreeNode* root = fForm->DbExplorer()->Core().RootNode();
     QCOMPARE(root->Data()->GetCaption(0), QStringLiteral("Databases"));
     QCOMPARE(VisibleChildren(root), QStringList({"Shop", "Chinook"}));
@@ -328,7 +303,8 @@ void TestExplorerForm::keysOpenAndCheckBoxesCount() {
 // open for a person to look at.
 void TestExplorerForm::screenshotWithChinookOpen() {
     const QString path = qEnvironmentVariable("CORVALE_SCREENSHOT");
-    if (path.isEmpty() || fChinook.isEmpty()) QSKIP("CORVALE_SCREENSHOT or CORVALE_FIXTURES is not set");
+    if (path.isEmpty()) QSKIP("CORVALE_SCREENSHOT is not set");
+    if (fChinook.isEmpty()) QMISSING_FIXTURE("Chinook_Sqlite.sql");
     TTreeNode* chinook = DbNode(QStringLiteral("Chinook"));
     Focus(chinook);
     fForm->OpenDb();

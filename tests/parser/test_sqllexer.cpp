@@ -1,6 +1,7 @@
 // The SQL lexer: token types, texts, channels and positions, keywords,
 // literals and comments, and the errors it records while recovering.
 #include "parser/sqllexer.h"
+#include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -384,18 +385,10 @@ TEST(SqlLexer, PredictionByFirstCharacter) {
     }
 }
 
-std::u16string readFixture(const char* name) {
-    const char* folder = std::getenv("CORVALE_FIXTURES");
-    if (!folder || !*folder) return {};
-    std::ifstream in(std::string(folder) + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return recognizer::Utf8ToUtf16(s.str());
-}
-
 TEST(SqlLexer, ChinookScriptLexesCompletely) {
-    const std::u16string text = readFixture("Chinook_Sqlite.sql");
-    if (text.empty()) GTEST_SKIP() << "CORVALE_FIXTURES is not set";
+    REQUIRE_FIXTURE(script, "Chinook_Sqlite.sql");
+    const std::u16string text = recognizer::Utf8ToUtf16(testsupport::ReadFile(script));
+    ASSERT_FALSE(text.empty());
     const auto lexed = lex(text);
     EXPECT_TRUE(lexed.errors.empty()) << s8(lexed.errors.empty() ? u"" : lexed.errors[0].message);
     std::u16string rebuilt;

@@ -3,6 +3,7 @@
 // tables is parsed from its stored CREATE statement and compared with PRAGMA
 // table_info and index_xinfo, and every statement rewritten by GetIfNotScript
 // must run twice. The engine is the sqlite3 shell in a process of its own.
+#include "support/fixtures.h"
 #include "syntaxer_library.h"
 
 #include <gtest/gtest.h>
@@ -338,13 +339,15 @@ void checkDatabase(const std::string& db, const std::string& folder, int expecte
 }
 
 TEST(SchemaOracle, ChinookDatabase) {
-    const char* fixtures = std::getenv("CORVALE_FIXTURES");
-    if (!fixtures || !*fixtures) GTEST_SKIP() << "CORVALE_FIXTURES is not set";
-    const std::string script = readFile(std::string(fixtures) + "/Chinook_Sqlite.sql");
+    REQUIRE_FIXTURE(scriptFile, "Chinook_Sqlite.sql");
+    REQUIRE_FIXTURE(dumpFile, "Chinook_Sqlite_dump.sql");
+    const std::string script = readFile(scriptFile);
     ASSERT_FALSE(script.empty());
     // The dump writes one row per INSERT; the script's multi-row VALUES lists
     // are outside the grammar (one row only), as designed.
-    EXPECT_TRUE(syntaxCheck(readFile(std::string(fixtures) + "/Chinook_Sqlite_dump.sql")).errors.empty());
+    const std::string dump = readFile(dumpFile);
+    ASSERT_FALSE(dump.empty());
+    EXPECT_TRUE(syntaxCheck(dump).errors.empty());
     TempDir dir;
     const std::string db = dir.path() + "/chinook.db";
     ShellResult r = shell(db, kFastWrites + script);
