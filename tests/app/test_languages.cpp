@@ -6,7 +6,7 @@
 #include "app/mainform.h"
 #include "dba/renameform.h"
 #include "lib/configuration.h"
-#include "lib/messages.h"
+#include "support/testsupport.h"
 #include "ui/encodingdialog.h"
 #include "ui/fileframe.h"
 #include "ui/inputform.h"
@@ -23,7 +23,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -34,14 +33,6 @@
 #include <optional>
 
 namespace {
-
-class TSilentSink : public IMessageSink {
-public:
-    void Error(const QString& text) override { errors << text; }
-    void Information(const QString&) override {}
-    bool WarningYesNo(const QString&, TDefaultAnswer) override { return false; }
-    QStringList errors;
-};
 
 // Captions that read the same in a language as in English, on purpose.
 const QSet<QString> kSameAsEnglish{};
@@ -91,15 +82,6 @@ QString YesButtonText() {
     return box.button(QMessageBox::Yes)->text();
 }
 
-bool RunShell(const QString& database, const QByteArray& script) {
-    QProcess process;
-    process.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), database});
-    process.write(script);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 } // namespace
 
 class TestLanguages : public QObject {
@@ -114,7 +96,7 @@ private slots:
 
 private:
     QTemporaryDir fHome;
-    TSilentSink fSink;
+    std::optional<testsupport::TRecordingSink> fSink;
     QString fShots;
     std::optional<TConfigurationScope> fScope;
     std::unique_ptr<TSqliteForm> fWindow;
@@ -132,7 +114,7 @@ void TestLanguages::initTestCase() {
         qunsetenv("LC_MESSAGES");
     }
     InitTranslation(QStringLiteral(PROGRAM_LOCALE));
-    SetMessageSink(&fSink);
+    fSink.emplace();
 }
 
 void TestLanguages::init() {
@@ -193,13 +175,9 @@ void TestLanguages::everyCaptionChanges() {
 // Pictures of the windows in the language of the environment, for a person to
 // look at: CORVALE_SCREENSHOTS names the folder, CORVALE_FIXTURES the sample data.
 void TestLanguages::screenshots() {
-    const QString fixtures = qEnvironmentVariable("CORVALE_FIXTURES");
-    if (fShots.isEmpty() || fixtures.isEmpty()) QSKIP("CORVALE_SCREENSHOTS or CORVALE_FIXTURES is not set");
-    QFile script(fixtures + QStringLiteral("/Chinook_Sqlite.sql"));
-    QVERIFY(script.open(QIODevice::ReadOnly));
-    const QString chinook = fHome.path() + QStringLiteral("/chinook.db");
-    QFile::remove(chinook);
-    QVERIFY(RunShell(chinook, script.readAll()));
+    if (fShots.isEmpty()) QSKIP("CORVALE_SCREENSHOTS is not set");
+    const QString chinook = testsupport::BuildChinook(fHome.path());
+    if (chinook.isEmpty()) QSKIP("the Chinook sample (CORVALE_FIXTURES) is not available");
     TDBItem* item = Configuration()->Databases()->Add();
     item->SetDatabaseName(chinook);
     item->SetDbAlias(QStringLiteral("Chinook"));
