@@ -5,7 +5,10 @@
 #include "diagram/diagrams.h"
 #include "diagram/diagramview.h"
 
+#include <QJsonObject>
 #include <QPainter>
+
+#include <map>
 
 #include <cstdlib>
 
@@ -427,4 +430,97 @@ void TDiagramLine::Assign(const TCustomDiagram& source) {
         LineWidth = line->LineWidth;
         PenStyle = line->PenStyle;
     }
+}
+
+// ---- diagram files -----------------------------------------------------------
+
+namespace {
+std::map<QString, TDiagramFactory>& DiagramClasses() {
+    static std::map<QString, TDiagramFactory> classes;
+    return classes;
+}
+
+QString ColorText(const QColor& color) {
+    return color.name(QColor::HexArgb);
+}
+
+QColor ReadColor(const QJsonObject& object, const char* key, const QColor& fallback) {
+    const QColor color = QColor::fromString(object.value(QLatin1String(key)).toString());
+    return color.isValid() ? color : fallback;
+}
+} // namespace
+
+void RegisterDiagramClass(const QString& className, TDiagramFactory factory) {
+    DiagramClasses()[className] = std::move(factory);
+}
+
+std::unique_ptr<TCustomDiagram> CreateDiagram(const QString& className) {
+    const auto found = DiagramClasses().find(className);
+    return found == DiagramClasses().end() ? nullptr : found->second();
+}
+
+void TCustomDiagram::SaveProperties(QJsonObject& o, const std::function<int(const TCustomDiagram*)>&) const {
+    o[QLatin1String("Left")] = fLeft;
+    o[QLatin1String("Top")] = fTop;
+    o[QLatin1String("Right")] = fRight;
+    o[QLatin1String("Bottom")] = fBottom;
+    o[QLatin1String("MinWidth")] = MinWidth;
+    o[QLatin1String("MaxWidth")] = MaxWidth;
+    o[QLatin1String("MinHeight")] = MinHeight;
+    o[QLatin1String("MaxHeight")] = MaxHeight;
+    o[QLatin1String("MarkerWidth")] = MarkerWidth;
+    o[QLatin1String("MarkerHeight")] = MarkerHeight;
+    o[QLatin1String("Text")] = Text;
+    o[QLatin1String("GroupId")] = GroupId;
+    o[QLatin1String("Selected")] = fSelected;
+    o[QLatin1String("Locked")] = fLocked;
+    o[QLatin1String("FontPixels")] = fFont.pixelSize();
+    o[QLatin1String("Color")] = ColorText(Color);
+    o[QLatin1String("FrameColor")] = ColorText(FrameColor);
+    o[QLatin1String("SelectedFrameColor")] = ColorText(SelectedFrameColor);
+    o[QLatin1String("MarkerColor")] = ColorText(MarkerColor);
+    o[QLatin1String("LockedMarkerColor")] = ColorText(LockedMarkerColor);
+}
+
+void TCustomDiagram::LoadProperties(const QJsonObject& o, const std::function<TCustomDiagram*(int)>&) {
+    auto number = [&](const char* key, double fallback) {
+        return o.value(QLatin1String(key)).toDouble(fallback);
+    };
+    auto integer = [&](const char* key, int fallback) { return o.value(QLatin1String(key)).toInt(fallback); };
+    fLeft = number("Left", fLeft);
+    fTop = number("Top", fTop);
+    fRight = number("Right", fRight);
+    fBottom = number("Bottom", fBottom);
+    MinWidth = integer("MinWidth", MinWidth);
+    MaxWidth = integer("MaxWidth", MaxWidth);
+    MinHeight = integer("MinHeight", MinHeight);
+    MaxHeight = integer("MaxHeight", MaxHeight);
+    MarkerWidth = integer("MarkerWidth", MarkerWidth);
+    MarkerHeight = integer("MarkerHeight", MarkerHeight);
+    Text = o.value(QLatin1String("Text")).toString(Text);
+    GroupId = integer("GroupId", GroupId);
+    fSelected = o.value(QLatin1String("Selected")).toBool(fSelected);
+    const int pixels = integer("FontPixels", fFont.pixelSize());
+    if (pixels > 0) fFont.setPixelSize(pixels);
+    Color = ReadColor(o, "Color", Color);
+    FrameColor = ReadColor(o, "FrameColor", FrameColor);
+    SelectedFrameColor = ReadColor(o, "SelectedFrameColor", SelectedFrameColor);
+    MarkerColor = ReadColor(o, "MarkerColor", MarkerColor);
+    LockedMarkerColor = ReadColor(o, "LockedMarkerColor", LockedMarkerColor);
+    // Last: a locked shape keeps its rectangle.
+    fLocked = o.value(QLatin1String("Locked")).toBool(fLocked);
+}
+
+void TDiagramLine::SaveProperties(QJsonObject& o,
+                                  const std::function<int(const TCustomDiagram*)>& indexOf) const {
+    TCustomDiagram::SaveProperties(o, indexOf);
+    o[QLatin1String("LineWidth")] = LineWidth;
+    o[QLatin1String("PenStyle")] = static_cast<int>(PenStyle);
+}
+
+void TDiagramLine::LoadProperties(const QJsonObject& o, const std::function<TCustomDiagram*(int)>& shapeAt) {
+    TCustomDiagram::LoadProperties(o, shapeAt);
+    LineWidth = o.value(QLatin1String("LineWidth")).toInt(LineWidth);
+    const int style = o.value(QLatin1String("PenStyle")).toInt(static_cast<int>(PenStyle));
+    if (style >= Qt::NoPen && style <= Qt::DashDotDotLine) PenStyle = static_cast<Qt::PenStyle>(style);
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class QJsonObject;
 class QPainter;
 class TCustomDiagram;
 class TCustomDiagramView;
@@ -126,6 +127,13 @@ public:
     virtual bool AcceptLink(TCustomDiagram* link, QPoint p) const;
     virtual void Assign(const TCustomDiagram& source);
 
+    // The stored properties of the shape for a diagram file; other shapes are
+    // named by their position in the collection.
+    virtual void SaveProperties(QJsonObject& object,
+                                const std::function<int(const TCustomDiagram*)>& indexOf) const;
+    virtual void LoadProperties(const QJsonObject& object,
+                                const std::function<TCustomDiagram*(int)>& shapeAt);
+
 protected:
     // Moves the links of the parent collection attached to this shape.
     void UpdateLinks();
@@ -170,7 +178,21 @@ public:
     using TCustomDiagram::SetRect;
     std::unique_ptr<TCustomDiagram> Clone() const override;
     void Assign(const TCustomDiagram& source) override;
+    void SaveProperties(QJsonObject& object,
+                        const std::function<int(const TCustomDiagram*)>& indexOf) const override;
+    void LoadProperties(const QJsonObject& object,
+                        const std::function<TCustomDiagram*(int)>& shapeAt) override;
 };
+
+// The shape classes a diagram file may name, by class name.
+using TDiagramFactory = std::function<std::unique_ptr<TCustomDiagram>()>;
+void RegisterDiagramClass(const QString& className, TDiagramFactory factory);
+template <class T> void RegisterDiagramClass() {
+    RegisterDiagramClass(QString::fromLatin1(T::staticMetaObject.className()),
+                         [] { return std::unique_ptr<TCustomDiagram>(new T); });
+}
+// A new shape of a registered class, or none.
+std::unique_ptr<TCustomDiagram> CreateDiagram(const QString& className);
 
 // Calls visit for each pixel of the line from a to b (Bresenham's walk);
 // stops early when visit returns true and reports whether it did.

@@ -4,6 +4,7 @@
 #include "diagram/diagrams.h"
 #include "diagram/diagramview.h"
 
+#include <QJsonObject>
 #include <QPolygon>
 
 #include <cmath>
@@ -173,4 +174,38 @@ std::unique_ptr<TCustomDiagram> TCustomDiagramLink::Clone() const {
     auto clone = std::make_unique<TCustomDiagramLink>();
     clone->Assign(*this);
     return clone;
+}
+
+namespace {
+QJsonObject SaveTerminator(const TLinkTerminator& t,
+                           const std::function<int(const TCustomDiagram*)>& indexOf) {
+    QJsonObject o;
+    o[QLatin1String("Diagram")] = t.Diagram() ? indexOf(t.Diagram()) : -1;
+    o[QLatin1String("OffsetXFactor")] = t.OffsetXFactor();
+    o[QLatin1String("OffsetYFactor")] = t.OffsetYFactor();
+    return o;
+}
+
+void LoadTerminator(TLinkTerminator& t, const QJsonObject& o,
+                    const std::function<TCustomDiagram*(int)>& shapeAt, const TCustomDiagram* link) {
+    TCustomDiagram* shape = shapeAt(o.value(QLatin1String("Diagram")).toInt(-1));
+    t.SetDiagram(shape != link ? shape : nullptr);
+    // The factors are stored without moving the link: its coordinates are in the file.
+    t.StoreOffsetXFactor(o.value(QLatin1String("OffsetXFactor")).toDouble(0));
+    t.StoreOffsetYFactor(o.value(QLatin1String("OffsetYFactor")).toDouble(0));
+}
+} // namespace
+
+void TCustomDiagramLink::SaveProperties(QJsonObject& o,
+                                        const std::function<int(const TCustomDiagram*)>& indexOf) const {
+    TDiagramLine::SaveProperties(o, indexOf);
+    o[QLatin1String("StartLink")] = SaveTerminator(*fStart, indexOf);
+    o[QLatin1String("EndLink")] = SaveTerminator(*fEnd, indexOf);
+}
+
+void TCustomDiagramLink::LoadProperties(const QJsonObject& o,
+                                        const std::function<TCustomDiagram*(int)>& shapeAt) {
+    TDiagramLine::LoadProperties(o, shapeAt);
+    LoadTerminator(*fStart, o.value(QLatin1String("StartLink")).toObject(), shapeAt, this);
+    LoadTerminator(*fEnd, o.value(QLatin1String("EndLink")).toObject(), shapeAt, this);
 }

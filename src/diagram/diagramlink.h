@@ -27,6 +27,7 @@ public:
     void SetOffsetYFactor(double value);
     // Stores a factor without moving the link.
     void StoreOffsetXFactor(double value) { fOffsetX = value; }
+    void StoreOffsetYFactor(double value) { fOffsetY = value; }
 
     // The shape and both factors, without moving the link.
     void Assign(const TLinkTerminator& source);
@@ -69,6 +70,10 @@ public:
     void DrawSelectionMarkers(TDiagramCanvas&, const TDiagramRect&) override {}
     void Assign(const TCustomDiagram& source) override;
     std::unique_ptr<TCustomDiagram> Clone() const override;
+    void SaveProperties(QJsonObject& object,
+                        const std::function<int(const TCustomDiagram*)>& indexOf) const override;
+    void LoadProperties(const QJsonObject& object,
+                        const std::function<TCustomDiagram*(int)>& shapeAt) override;
 
 protected:
     // The first shape of the view's collection that accepts this link at p.

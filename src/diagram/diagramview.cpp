@@ -1,14 +1,20 @@
 #include "diagramview.h"
 
 #include "diagram/diagramcanvas.h"
+#include "lib/gettext.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -28,6 +34,12 @@ TCustomDiagramView::TCustomDiagramView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    static const bool registered = [] {
+        RegisterDiagramClass<TDiagramRectangle>();
+        RegisterDiagramClass<TDiagramLine>();
+        return true;
+    }();
+    Q_UNUSED(registered);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     horizontalScrollBar()->setSingleStep(1);
@@ -970,6 +982,137 @@ void TCustomDiagramView::keyPressEvent(QKeyEvent* event) {
         event->accept();
     else
         QWidget::keyPressEvent(event);
+}
+
+// ---- diagram files ------------------------------------------------------------------
+
+namespace {
+const QLatin1String kFormat("Corvale diagram");
+
+void SetError(QString* error, const QString& text) {
+    if (error) *error = text;
+}
+} // namespace
+
+bool TCustomDiagramView::SaveToFile(const QString& fileName, QString* error) const {
+    QJsonObject view;
+    view[QLatin1String("VirtualWidth")] = fVirtualWidth;
+    view[QLatin1String("VirtualHeight")] = fVirtualHeight;
+    view[QLatin1String("StoredWidth")] = fDiagrams->VirtualSize().width();
+    view[QLatin1String("StoredHeight")] = fDiagrams->VirtualSize().height();
+    view[QLatin1String("Color")] = Color.name(QColor::HexArgb);
+    view[QLatin1String("MarginColor")] = MarginColor.name(QColor::HexArgb);
+    view[QLatin1String("MarginVisible")] = MarginVisible;
+    view[QLatin1String("GridVisible")] = GridVisible;
+    view[QLatin1String("GridColor")] = GridColor.name(QColor::HexArgb);
+    view[QLatin1String("GridWidth")] = GridWidth;
+    view[QLatin1String("GridHeight")] = GridHeight;
+    view[QLatin1String("GridPenStyle")] = static_cast<int>(GridPenStyle);
+    view[QLatin1String("MarkerWidth")] = MarkerWidth;
+    view[QLatin1String("MarkerHeight")] = MarkerHeight;
+    view[QLatin1String("Zoom")] = fZoom;
+    view[QLatin1String("ZoomFactor")] = ZoomFactor;
+    view[QLatin1String("ZoomMax")] = fZoomMax;
+    view[QLatin1String("ZoomMin")] = fZoomMin;
+    view[QLatin1String("NonClientBkgndColor")] = NonClientBkgndColor.name(QColor::HexArgb);
+    view[QLatin1String("KeyOptions")] = static_cast<int>(KeyOptions.toInt());
+    view[QLatin1String("Restraints")] = static_cast<int>(Restraints);
+    view[QLatin1String("SnapToGrid")] = SnapToGrid;
+    view[QLatin1String("UndoLimit")] = fDiagrams->UndoLimit();
+    QJsonArray shapes;
+    const auto indexOf = [this](const TCustomDiagram* d) { return fDiagrams->IndexOf(d); };
+    for (int i = 0; i < fDiagrams->Count(); ++i) {
+        const TCustomDiagram* shape = fDiagrams->GetDiagram(i);
+        QJsonObject object;
+        object[QLatin1String("Class")] = QString::fromLatin1(shape->metaObject()->className());
+        shape->SaveProperties(object, indexOf);
+        shapes.append(object);
+    }
+    QJsonObject root;
+    root[QLatin1String("Format")] = kFormat;
+    root[QLatin1String("View")] = view;
+    root[QLatin1String("Shapes")] = shapes;
+
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
+        SetError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool TCustomDiagramView::LoadFromFile(const QString& fileName, QString* error) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SetError(error, file.errorString());
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonObject root = document.object();
+    if (document.isNull() || root.value(QLatin1String("Format")).toString() != kFormat) {
+        SetError(error, Tr("%1 is not a diagram file").arg(fileName));
+        return false;
+    }
+    // Every shape is made before anything of the view changes.
+    const QJsonArray array = root.value(QLatin1String("Shapes")).toArray();
+    std::vector<std::unique_ptr<TCustomDiagram>> shapes;
+    for (const QJsonValue& value : array) {
+        const QString className = value.toObject().value(QLatin1String("Class")).toString();
+        std::unique_ptr<TCustomDiagram> shape = CreateDiagram(className);
+        if (!shape) {
+            SetError(error, Tr("Class %1 not found").arg(className));
+            return false;
+        }
+        shapes.push_back(std::move(shape));
+    }
+    const auto shapeAt = [&shapes](int index) {
+        return index >= 0 && index < static_cast<int>(shapes.size()) ? shapes[index].get() : nullptr;
+    };
+    for (int i = 0; i < static_cast<int>(shapes.size()); ++i)
+        shapes[i]->LoadProperties(array[i].toObject(), shapeAt);
+
+    Clear();
+    const QJsonObject view = root.value(QLatin1String("View")).toObject();
+    auto integer = [&](const char* key, int fallback) {
+        return view.value(QLatin1String(key)).toInt(fallback);
+    };
+    auto color = [&](const char* key, const QColor& fallback) {
+        const QColor c = QColor::fromString(view.value(QLatin1String(key)).toString());
+        return c.isValid() ? c : fallback;
+    };
+    fVirtualWidth = integer("VirtualWidth", fVirtualWidth);
+    fVirtualHeight = integer("VirtualHeight", fVirtualHeight);
+    fDiagrams->SetVirtualSize(QSize(integer("StoredWidth", 0), integer("StoredHeight", 0)));
+    Color = color("Color", Color);
+    MarginColor = color("MarginColor", MarginColor);
+    MarginVisible = view.value(QLatin1String("MarginVisible")).toBool(MarginVisible);
+    GridVisible = view.value(QLatin1String("GridVisible")).toBool(GridVisible);
+    GridColor = color("GridColor", GridColor);
+    GridWidth = integer("GridWidth", GridWidth);
+    GridHeight = integer("GridHeight", GridHeight);
+    const int gridStyle = integer("GridPenStyle", static_cast<int>(GridPenStyle));
+    if (gridStyle >= Qt::NoPen && gridStyle <= Qt::DashDotDotLine)
+        GridPenStyle = static_cast<Qt::PenStyle>(gridStyle);
+    MarkerWidth = integer("MarkerWidth", MarkerWidth);
+    MarkerHeight = integer("MarkerHeight", MarkerHeight);
+    ZoomFactor = view.value(QLatin1String("ZoomFactor")).toDouble(ZoomFactor);
+    SetZoomMax(view.value(QLatin1String("ZoomMax")).toDouble(fZoomMax));
+    SetZoomMin(view.value(QLatin1String("ZoomMin")).toDouble(fZoomMin));
+    NonClientBkgndColor = color("NonClientBkgndColor", NonClientBkgndColor);
+    KeyOptions = TDiagramKeyOptions::fromInt(integer("KeyOptions", KeyOptions.toInt()) &
+                                             kAllDiagramKeyOptions.toInt());
+    const int restraints = integer("Restraints", static_cast<int>(Restraints));
+    if (restraints >= 0 && restraints <= static_cast<int>(TDiagramRestraints::drMargin))
+        Restraints = static_cast<TDiagramRestraints>(restraints);
+    SnapToGrid = view.value(QLatin1String("SnapToGrid")).toBool(SnapToGrid);
+    fDiagrams->SetUndoLimit(integer("UndoLimit", fDiagrams->UndoLimit()));
+    for (auto& shape : shapes)
+        fDiagrams->Add(std::move(shape));
+    fDiagrams->SetModified(false);
+    SetZoom(view.value(QLatin1String("Zoom")).toDouble(1.0));
+    viewport()->update();
+    return true;
 }
 
 // ---- the published view -----------------------------------------------------------

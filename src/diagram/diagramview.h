@@ -172,6 +172,13 @@ public:
     // The wheel-delta accumulator shared by every view.
     static int& WheelAccumulator();
 
+    // Writes the view's properties and every shape to a diagram file (JSON),
+    // replacing the file only when all of it was written.
+    bool SaveToFile(const QString& fileName, QString* error = nullptr) const;
+    // Reads a whole diagram file; only when it holds nothing but registered
+    // shape classes is the view cleared and filled from it.
+    bool LoadFromFile(const QString& fileName, QString* error = nullptr);
+
     // Paints the whole client area: background, page, grid, margins, shapes,
     // panning marker and rubber band.
     void PaintView(QPainter& painter);

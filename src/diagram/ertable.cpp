@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHash>
+#include <QJsonObject>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -450,4 +451,68 @@ std::unique_ptr<TCustomDiagram> TDiagramMappingLink::Clone() const {
     clone->Assign(*this);
     clone->CopyMiddle(*this);
     return clone;
+}
+
+// ---- diagram files -------------------------------------------------------------
+// The rows of a table and the middle segment of a relation are not stored.
+
+void TDiagramERTable::SaveProperties(QJsonObject& o,
+                                     const std::function<int(const TCustomDiagram*)>& indexOf) const {
+    TCustomDiagram::SaveProperties(o, indexOf);
+    o[QLatin1String("TableName")] = TableName;
+    o[QLatin1String("TableAlias")] = TableAlias;
+    o[QLatin1String("ItemHeight")] = ItemHeight;
+    o[QLatin1String("Offset")] = Offset;
+    o[QLatin1String("Checkable")] = Checkable;
+    o[QLatin1String("AllowLinkToSelf")] = AllowLinkToSelf;
+}
+
+void TDiagramERTable::LoadProperties(const QJsonObject& o,
+                                     const std::function<TCustomDiagram*(int)>& shapeAt) {
+    TCustomDiagram::LoadProperties(o, shapeAt);
+    TableName = o.value(QLatin1String("TableName")).toString(TableName);
+    TableAlias = o.value(QLatin1String("TableAlias")).toString(TableAlias);
+    const int itemHeight = o.value(QLatin1String("ItemHeight")).toInt(ItemHeight);
+    if (itemHeight > 0) ItemHeight = itemHeight;
+    Offset = o.value(QLatin1String("Offset")).toInt(Offset);
+    Checkable = o.value(QLatin1String("Checkable")).toBool(Checkable);
+    AllowLinkToSelf = o.value(QLatin1String("AllowLinkToSelf")).toBool(AllowLinkToSelf);
+}
+
+void TDiagramERRelation::SaveProperties(QJsonObject& o,
+                                        const std::function<int(const TCustomDiagram*)>& indexOf) const {
+    TCustomDiagramLink::SaveProperties(o, indexOf);
+    o[QLatin1String("MinMidWidth")] = MinMidWidth;
+    o[QLatin1String("StartCardinality")] = StartCardinality;
+    o[QLatin1String("EndCardinality")] = EndCardinality;
+}
+
+void TDiagramERRelation::LoadProperties(const QJsonObject& o,
+                                        const std::function<TCustomDiagram*(int)>& shapeAt) {
+    TCustomDiagramLink::LoadProperties(o, shapeAt);
+    MinMidWidth = o.value(QLatin1String("MinMidWidth")).toInt(MinMidWidth);
+    StartCardinality = o.value(QLatin1String("StartCardinality")).toInt(StartCardinality);
+    EndCardinality = o.value(QLatin1String("EndCardinality")).toInt(EndCardinality);
+}
+
+void TDiagramMappingLink::SaveProperties(QJsonObject& o,
+                                         const std::function<int(const TCustomDiagram*)>& indexOf) const {
+    TDiagramERRelation::SaveProperties(o, indexOf);
+    o[QLatin1String("TableName1")] = TableName1;
+    o[QLatin1String("FieldName1")] = FieldName1;
+    o[QLatin1String("TableName2")] = TableName2;
+    o[QLatin1String("FieldName2")] = FieldName2;
+    o[QLatin1String("LinkType")] = LinkType;
+    o[QLatin1String("LinkOpt")] = LinkOpt;
+}
+
+void TDiagramMappingLink::LoadProperties(const QJsonObject& o,
+                                         const std::function<TCustomDiagram*(int)>& shapeAt) {
+    TDiagramERRelation::LoadProperties(o, shapeAt);
+    TableName1 = o.value(QLatin1String("TableName1")).toString();
+    FieldName1 = o.value(QLatin1String("FieldName1")).toString();
+    TableName2 = o.value(QLatin1String("TableName2")).toString();
+    FieldName2 = o.value(QLatin1String("FieldName2")).toString();
+    LinkType = o.value(QLatin1String("LinkType")).toInt();
+    LinkOpt = o.value(QLatin1String("LinkOpt")).toInt();
 }

@@ -64,6 +64,10 @@ public:
     Qt::CursorShape GetDrawCursor(QPoint, TCustomDiagramView*) override { return DiagramCursor::crCross; }
     void Assign(const TCustomDiagram& source) override;
     std::unique_ptr<TCustomDiagram> Clone() const override;
+    void SaveProperties(QJsonObject& object,
+                        const std::function<int(const TCustomDiagram*)>& indexOf) const override;
+    void LoadProperties(const QJsonObject& object,
+                        const std::function<TCustomDiagram*(int)>& shapeAt) override;
 
 private:
     // A text laid out once for a font and an available width.
@@ -117,6 +121,10 @@ public:
     void DrawStartMark(TDiagramCanvas& canvas, const TDiagramRect& r) override;
     void DrawEndMark(TDiagramCanvas& canvas, const TDiagramRect& r) override;
     std::unique_ptr<TCustomDiagram> Clone() const override;
+    void SaveProperties(QJsonObject& object,
+                        const std::function<int(const TCustomDiagram*)>& indexOf) const override;
+    void LoadProperties(const QJsonObject& object,
+                        const std::function<TCustomDiagram*(int)>& shapeAt) override;
 
 protected:
     void CopyMiddle(const TDiagramERRelation& source);
@@ -144,4 +152,8 @@ public:
     void DrawEndMark(TDiagramCanvas&, const TDiagramRect&) override {}
     void Assign(const TCustomDiagram& source) override;
     std::unique_ptr<TCustomDiagram> Clone() const override;
+    void SaveProperties(QJsonObject& object,
+                        const std::function<int(const TCustomDiagram*)>& indexOf) const override;
+    void LoadProperties(const QJsonObject& object,
+                        const std::function<TCustomDiagram*(int)>& shapeAt) override;
 };

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -55,6 +56,7 @@ private slots:
     void scrollRangeFollowsTheZoom();
     void wheelCollectsHalfNotches();
     void middleButtonPans();
+    void tableFitsItsContentWhenDrawn();
 
 private:
     void Click(QPoint p, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -412,6 +414,22 @@ void TestDiagramView::middleButtonPans() {
     QVERIFY(view->Panning());
     QTest::mousePress(view->viewport(), Qt::MiddleButton, {}, QPoint(100, 100));
     QVERIFY(!view->Panning());
+}
+
+void TestDiagramView::tableFitsItsContentWhenDrawn() {
+    auto table = std::make_unique<TDiagramERTable>();
+    table->TableName = QStringLiteral("t");
+    table->TableAlias = QStringLiteral("a");
+    const QString name = QStringLiteral("a_rather_long_column_name_for_a_small_box");
+    table->Add(TFieldItem{QStringLiteral("id"), QString(), true, false, false});
+    table->Add(TFieldItem{name, QString(), false, false, false});
+    table->SetRect(TDiagramRect{100, 100, 120, 300});
+    auto* placed = static_cast<TDiagramERTable*>(view->Diagrams()->Add(std::move(table)));
+    view->viewport()->repaint();
+    placed->SetZoom(1.0);
+    const int text = QFontMetrics(placed->Font()).horizontalAdvance(QLatin1Char(' ') + name);
+    QCOMPARE(placed->MinWidth, text + 2 * placed->Offset + 39 + 10);
+    COMPARE_RECT(placed->GetRect(), 100, 100, 100 + placed->MinWidth, 100 + 3 * 16 + 1);
 }
 
 QTEST_MAIN(TestDiagramView)

@@ -7,6 +7,9 @@
 #include "diagram/ertable.h"
 #include "diagramtestutil.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -504,4 +507,74 @@ TEST_F(DiagramShapes, ConversionsRoundHalfToEven) {
     EXPECT_EQ(view.VirtualToScreen(QPoint(50, 7)), QPoint(100, 14));
     view.SetZoom(0.5);
     EXPECT_EQ(view.VirtualToScreen(TDiagramRect{5, 3, 1, 7}), (TDiagramRect{0, 2, 2, 4}));
+}
+
+// ---- diagram files ------------------------------------------------------------------
+
+TEST_F(DiagramShapes, DiagramFileKeepsShapesLinksAndTheView) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("diagram.json"));
+    TDiagramView source;
+    source.SetVirtualWidth(3000);
+    source.GridWidth = 20;
+    source.Restraints = TDiagramRestraints::drMargin;
+    source.SetZoom(1.5);
+    TCustomDiagram* a = AddRectangle(*source.Diagrams(), 0, 0, 100, 40);
+    a->Text = QStringLiteral("first ünïcode");
+    a->Color = QColor(0x12, 0x34, 0x56);
+    TCustomDiagram* b = AddRectangle(*source.Diagrams(), 200, 0, 300, 40);
+    b->SetLocked(true);
+    auto* link =
+        static_cast<TCustomDiagramLink*>(source.Diagrams()->Add(std::make_unique<TCustomDiagramLink>()));
+    link->StartLink()->SetDiagram(a);
+    link->StartLink()->SetOffsetXFactor(1);
+    link->StartLink()->SetOffsetYFactor(0.5);
+    link->EndLink()->SetDiagram(b);
+    link->EndLink()->SetOffsetYFactor(0.25);
+    auto* table = static_cast<TDiagramERTable*>(source.Diagrams()->Add(std::make_unique<TDiagramERTable>()));
+    table->TableName = QStringLiteral("Album");
+    table->SetRect(TDiagramRect{400, 0, 480, 80});
+    QString error;
+    ASSERT_TRUE(source.SaveToFile(path, &error)) << error.toStdString();
+
+    TDiagramView target;
+    AddRectangle(*target.Diagrams(), 1, 1, 2, 2);
+    EXPECT_FALSE(target.LoadFromFile(path, &error));
+    EXPECT_EQ(error, QStringLiteral("Class TCustomDiagramLink not found"));
+    EXPECT_EQ(target.Diagrams()->Count(), 1) << "a file that cannot be read leaves the view as it was";
+    EXPECT_FALSE(target.LoadFromFile(dir.filePath(QStringLiteral("missing.json")), &error));
+    EXPECT_EQ(target.Diagrams()->Count(), 1);
+
+    RegisterDiagramClass<TCustomDiagramLink>();
+    RegisterDiagramClass<TDiagramERTable>();
+    ASSERT_TRUE(target.LoadFromFile(path, &error)) << error.toStdString();
+    EXPECT_EQ(target.VirtualWidth(), 3000);
+    EXPECT_EQ(target.GridWidth, 20);
+    EXPECT_EQ(target.Restraints, TDiagramRestraints::drMargin);
+    EXPECT_EQ(target.Zoom(), 1.5);
+    EXPECT_FALSE(target.Modified());
+    ASSERT_EQ(target.Diagrams()->Count(), 4);
+    TCustomDiagram* a2 = target.Diagrams()->GetDiagram(0);
+    EXPECT_EQ(a2->Text, a->Text);
+    EXPECT_EQ(a2->Color, a->Color);
+    EXPECT_TRUE(target.Diagrams()->GetDiagram(1)->Locked());
+    auto* link2 = qobject_cast<TCustomDiagramLink*>(target.Diagrams()->GetDiagram(2));
+    ASSERT_NE(link2, nullptr);
+    EXPECT_EQ(link2->StartLink()->Diagram(), a2);
+    EXPECT_EQ(link2->EndLink()->Diagram(), target.Diagrams()->GetDiagram(1));
+    EXPECT_EQ(link2->EndLink()->OffsetYFactor(), 0.25);
+    EXPECT_EQ(link2->GetRect(), link->GetRect());
+    a2->MoveRect(10, 10);
+    EXPECT_EQ(link2->Left(), 110);
+    auto* table2 = qobject_cast<TDiagramERTable*>(target.Diagrams()->GetDiagram(3));
+    ASSERT_NE(table2, nullptr);
+    EXPECT_EQ(table2->TableName, QStringLiteral("Album"));
+    EXPECT_EQ(table2->GetRect(), (TDiagramRect{400, 0, 480, 80}));
+
+    QFile broken(path);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{ not json");
+    broken.close();
+    EXPECT_FALSE(target.LoadFromFile(path, &error));
+    EXPECT_EQ(target.Diagrams()->Count(), 4);
 }
