@@ -266,7 +266,7 @@ void TCustomDiagram::ShapeClick(QPoint p) {
 
 bool TCustomDiagram::PopupContextMenu(QPoint screenPoint) {
     if (!fPopupMenu) return false;
-    fPopupMenu->setProperty("popupComponent", QVariant::fromValue<QObject*>(this));
+    SetPopupComponent(fPopupMenu, this);
     fPopupMenu->popup(screenPoint);
     return true;
 }
@@ -523,4 +523,12 @@ void TDiagramLine::LoadProperties(const QJsonObject& o, const std::function<TCus
     LineWidth = o.value(QLatin1String("LineWidth")).toInt(LineWidth);
     const int style = o.value(QLatin1String("PenStyle")).toInt(static_cast<int>(PenStyle));
     if (style >= Qt::NoPen && style <= Qt::DashDotDotLine) PenStyle = static_cast<Qt::PenStyle>(style);
+}
+
+void SetPopupComponent(QMenu* menu, const TCustomDiagram* shape) {
+    menu->setProperty("popupComponent", QVariant::fromValue(reinterpret_cast<quintptr>(shape)));
+}
+
+const TCustomDiagram* PopupComponent(const QMenu* menu) {
+    return reinterpret_cast<const TCustomDiagram*>(menu->property("popupComponent").value<quintptr>());
 }

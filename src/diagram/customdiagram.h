@@ -184,6 +184,12 @@ public:
                         const std::function<TCustomDiagram*(int)>& shapeAt) override;
 };
 
+// The shape a context menu was opened for. The menu keeps only the address:
+// the shape may be gone by the time an action runs, so callers look it up in
+// their collection before they use it.
+void SetPopupComponent(QMenu* menu, const TCustomDiagram* shape);
+const TCustomDiagram* PopupComponent(const QMenu* menu);
+
 // The shape classes a diagram file may name, by class name.
 using TDiagramFactory = std::function<std::unique_ptr<TCustomDiagram>()>;
 void RegisterDiagramClass(const QString& className, TDiagramFactory factory);

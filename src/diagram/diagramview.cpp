@@ -813,7 +813,7 @@ void TCustomDiagramView::contextMenuEvent(QContextMenuEvent* event) {
         }
     }
     if (PopupMenu) {
-        PopupMenu->setProperty("popupComponent", QVariant::fromValue<QObject*>(nullptr));
+        SetPopupComponent(PopupMenu, nullptr);
         PopupMenu->popup(event->globalPos());
         event->accept();
     }

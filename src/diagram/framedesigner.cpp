@@ -281,9 +281,9 @@ void TFrameDesigner::RemoveField(const QString& tableName, const QString& fieldN
 // ---- context menus -------------------------------------------------------------
 
 TCustomDiagram* TFrameDesigner::PopupShape(QMenu* menu) const {
-    auto* shape = static_cast<TCustomDiagram*>(menu->property("popupComponent").value<QObject*>());
     // Compared by address only: the shape may have gone since the menu opened.
-    return dvDesigner->Diagrams()->IndexOf(shape) >= 0 ? shape : nullptr;
+    const int index = dvDesigner->Diagrams()->IndexOf(PopupComponent(menu));
+    return index >= 0 ? dvDesigner->Diagrams()->GetDiagram(index) : nullptr;
 }
 
 TDiagramERTable* TFrameDesigner::PopupTable() const {

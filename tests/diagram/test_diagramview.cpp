@@ -348,7 +348,7 @@ void TestDiagramView::rightClickOpensTheSelectedShapesMenu() {
     QApplication::sendEvent(view->viewport(), &event);
     QTRY_VERIFY(tableMenu.isVisible());
     QVERIFY(!viewMenu.isVisible());
-    QCOMPARE(tableMenu.property("popupComponent").value<QObject*>(), placed);
+    QCOMPARE(PopupComponent(&tableMenu), placed);
     tableMenu.hide();
 
     view->UnSelectAll();

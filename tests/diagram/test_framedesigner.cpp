@@ -149,7 +149,7 @@ void TestFrameDesigner::DrawLink(const TDiagramERTable* from, int fromRow, const
 }
 
 void TestFrameDesigner::CloseLink(TDiagramMappingLink* link) {
-    frame->pbLink->setProperty("popupComponent", QVariant::fromValue<QObject*>(link));
+    SetPopupComponent(frame->pbLink, link);
     frame->actCloseLink->trigger();
 }
 
@@ -350,7 +350,7 @@ void TestFrameDesigner::rowCheckBoxesFeedTheColumnGrid() {
     QVERIFY(!album->GetItems(1)->Checked);
     QVERIFY(grid.columns.isEmpty());
 
-    frame->pbTable->setProperty("popupComponent", QVariant::fromValue<QObject*>(album));
+    SetPopupComponent(frame->pbTable, album);
     frame->actSelectAll->trigger();
     QCOMPARE(grid.columns, (QStringList{"AlbumId|Album|a", "Title|Album|a", "a=b|Album|a"}));
     QVERIFY(!album->GetItems(0)->Checked);
@@ -415,7 +415,7 @@ void TestFrameDesigner::closingATableTakesItsLinks() {
     DrawLink(track, 2, album, 1);
     DrawLink(album, 2, track, 1);
     QCOMPARE(frame->dvDesigner->Diagrams()->Count(), 5);
-    frame->pbTable->setProperty("popupComponent", QVariant::fromValue<QObject*>(album));
+    SetPopupComponent(frame->pbTable, album);
     frame->actCloseTable->trigger();
     QCOMPARE(frame->dvDesigner->Diagrams()->Count(), 2);
     QCOMPARE(frame->dvDesigner->Diagrams()->GetDiagram(0), track);
