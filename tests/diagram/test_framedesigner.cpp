@@ -5,28 +5,19 @@
 #include "components/bksqlite3db.h"
 #include "diagram/framedesigner.h"
 #include "lib/messages.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-class RecordingSink : public IMessageSink {
-public:
-    void Error(const QString& text) override { errors << text; }
-    void Information(const QString& text) override { errors << QStringLiteral("info: ") + text; }
-    bool WarningYesNo(const QString&, TDefaultAnswer) override { return false; }
-    QStringList errors;
-};
-
 // The builder's column grid as a list of "field|table|alias" entries.
 class FakeColumnGrid : public IQueryColumnGrid {
 public:
@@ -106,15 +97,13 @@ private:
     TDiagramMappingLink* LinkAt(int index) const;
 
     std::unique_ptr<TFrameDesigner> frame;
-    RecordingSink sink;
-    IMessageSink* previousSink = nullptr;
+    std::unique_ptr<testsupport::TRecordingSink> recorder;
     TDiagramERTable* source = nullptr;
     TDiagramERTable* destination = nullptr;
 };
 
 void TestFrameDesigner::init() {
-    sink.errors.clear();
-    previousSink = SetMessageSink(&sink);
+    recorder = std::make_unique<testsupport::TRecordingSink>();
     frame = std::make_unique<TFrameDesigner>();
     frame->resize(900, 600);
     frame->show();
@@ -123,7 +112,7 @@ void TestFrameDesigner::init() {
 
 void TestFrameDesigner::cleanup() {
     frame.reset();
-    SetMessageSink(previousSink);
+    recorder.reset();
 }
 
 void TestFrameDesigner::UseMappingMode() {
@@ -186,7 +175,7 @@ void TestFrameDesigner::autoLinkMapsEqualNamesIgnoringCase() {
     QVERIFY(!frame->HasLink());
     for (int row = 0; row < 2; ++row)
         QCOMPARE(frame->FindMappingIndex(row), -1);
-    QVERIFY(sink.errors.isEmpty());
+    QVERIFY(recorder->Errors.isEmpty());
 
     frame->ClearMappings();
     QCOMPARE(frame->dvDesigner->Diagrams()->Count(), 0);
@@ -209,7 +198,7 @@ void TestFrameDesigner::mappingDrawnEitherWayIsTheSameLine() {
     QCOMPARE(frame->MappingLines(), QStringList{"2=5"});
     CloseLink(LinkAt(2));
     QVERIFY(frame->MappingLines().isEmpty());
-    QVERIFY(sink.errors.isEmpty());
+    QVERIFY(recorder->Errors.isEmpty());
 }
 
 void TestFrameDesigner::mappingRefusals() {
@@ -234,22 +223,22 @@ void TestFrameDesigner::mappingRefusals() {
         {"source in use", destination, 3, source, 0, QStringLiteral("The target field is already linked.")},
     };
     for (const Refusal& r : refusals) {
-        sink.errors.clear();
+        recorder->Clear();
         DrawLink(r.from, r.fromRow, r.to, r.toRow);
-        QCOMPARE(sink.errors, QStringList{r.message});
+        QCOMPARE(recorder->Errors, QStringList{r.message});
         QCOMPARE(frame->MappingLines(), QStringList{"1=0"});
         QCOMPARE(frame->dvDesigner->Diagrams()->Count(), 3);
         QVERIFY2(!frame->dvDesigner->Drawing(), r.name);
     }
 
     // A table never takes both ends of a mapping link.
-    sink.errors.clear();
+    recorder->Clear();
     frame->actLink->trigger();
     ClickPage(RowPoint(source, 1));
     ClickPage(RowPoint(source, 2));
     QVERIFY(frame->dvDesigner->Drawing());
     QCOMPARE(frame->dvDesigner->Diagrams()->Count(), 3);
-    QVERIFY(sink.errors.isEmpty());
+    QVERIFY(recorder->Errors.isEmpty());
 }
 
 void TestFrameDesigner::mappingFromACopyOfTheSourceIsRefused() {
@@ -264,8 +253,8 @@ void TestFrameDesigner::mappingFromACopyOfTheSourceIsRefused() {
     copy->MoveRect(0, 200);
     frame->dvDesigner->viewport()->repaint();
     DrawLink(destination, 2, copy, 5);
-    QCOMPARE(sink.errors, QStringList{QStringLiteral(
-                              "Link a field of the source table to a field of the destination table.")});
+    QCOMPARE(recorder->Errors, QStringList{QStringLiteral(
+                                   "Link a field of the source table to a field of the destination table.")});
     QVERIFY(frame->MappingLines().isEmpty());
     QVERIFY(!frame->HasLink());
 }
@@ -314,9 +303,9 @@ void TestFrameDesigner::zoomBox() {
     emit frame->cbbZooming->lineEdit()->returnPressed();
     QCOMPARE(frame->dvDesigner->Zoom(), zoom);
     if (shown.isEmpty()) {
-        QCOMPARE(sink.errors, QStringList{QStringLiteral("Invalid Percent Value!")});
+        QCOMPARE(recorder->Errors, QStringList{QStringLiteral("Invalid Percent Value!")});
     } else {
-        QVERIFY(sink.errors.isEmpty());
+        QVERIFY(recorder->Errors.isEmpty());
         QCOMPARE(frame->cbbZooming->currentText(), shown);
     }
 }
@@ -379,17 +368,17 @@ void TestFrameDesigner::queryLinksAskForTheirOptions() {
     QCOMPARE(link->StartLink()->Diagram(), track);
 
     DrawLink(album, 1, track, 2);
-    QCOMPARE(sink.errors, QStringList{QStringLiteral("These tables are already linked.")});
-    sink.errors.clear();
+    QCOMPARE(recorder->Errors, QStringList{QStringLiteral("These tables are already linked.")});
+    recorder->Clear();
     DrawLink(album, 1, album, 1);
-    QCOMPARE(sink.errors, QStringList{QStringLiteral("Can not link one field to it self.")});
+    QCOMPARE(recorder->Errors, QStringList{QStringLiteral("Can not link one field to it self.")});
     DrawLink(album, 1, album, 2);
     QCOMPARE(frame->dvDesigner->Diagrams()->Count(), 4); // two fields of one table
 
     options.confirm = false;
     DrawLink(track, 1, album, 2);
     QCOMPARE(frame->dvDesigner->Diagrams()->Count(), 4);
-    QCOMPARE(sink.errors.size(), 1);
+    QCOMPARE(recorder->Errors.size(), 1);
 
     // A double click on a link edits its options; a cancel leaves them.
     options.confirm = true;
@@ -426,29 +415,19 @@ void TestFrameDesigner::closingATableTakesItsLinks() {
 }
 
 void TestFrameDesigner::tableKeysOfChinook() {
-    const QString fixtures = qEnvironmentVariable("CORVALE_FIXTURES");
-    if (fixtures.isEmpty()) QSKIP("the Chinook sample (CORVALE_FIXTURES) is not available");
-    QFile script(fixtures + QStringLiteral("/Chinook_Sqlite.sql"));
-    QVERIFY(script.open(QIODevice::ReadOnly));
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("chinook.db"));
-    auto shell = [&](const QByteArray& input) {
-        QProcess process;
-        process.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), path});
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(60000);
-        return QString::fromUtf8(process.readAllStandardOutput())
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString path = testsupport::BuildChinook(dir.path());
+    if (path.isEmpty()) QMISSING_FIXTURE("Chinook_Sqlite.sql");
+    auto shell = [&](const QString& script) {
+        return testsupport::RunShell(path, script).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
-    shell(script.readAll());
     // pragma table_info: cid|name|type|notnull|dflt_value|pk; foreign_key_list: id|seq|table|from|...
     QStringList columns, primary, foreign;
-    for (const QString& line : shell("pragma table_info('InvoiceLine');")) {
+    for (const QString& line : shell(QStringLiteral("pragma table_info('InvoiceLine');"))) {
         columns << line.section(QLatin1Char('|'), 1, 1);
         if (line.section(QLatin1Char('|'), 5, 5) != QLatin1String("0")) primary << columns.last();
     }
-    for (const QString& line : shell("pragma foreign_key_list('InvoiceLine');"))
+    for (const QString& line : shell(QStringLiteral("pragma foreign_key_list('InvoiceLine');")))
         foreign << line.section(QLatin1Char('|'), 3, 3);
     QCOMPARE(primary.size(), 1);
     QCOMPARE(foreign.size(), 2);
@@ -460,7 +439,7 @@ void TestFrameDesigner::tableKeysOfChinook() {
                                                 Columns(QStringList{"*"} + columns), 20, 40);
     table->GetItems(5)->IsPk = true; // a flag already set stays
     frame->SetTableKeys(table, QString(), QStringLiteral("InvoiceLine"));
-    QVERIFY(sink.errors.isEmpty());
+    QVERIFY(recorder->Errors.isEmpty());
     for (int i = 1; i < table->Count(); ++i) {
         const TFieldItem* item = table->GetItems(i);
         QCOMPARE(item->IsPk, primary.contains(item->Field) || i == 5);
