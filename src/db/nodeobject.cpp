@@ -385,30 +385,16 @@ QStringList ReadCommaText(const QString& text) {
     return items;
 }
 
-QString WriteCommaText(const QStringList& items) {
-    QStringList parts;
-    for (const QString& item : items) {
-        bool needsQuotes = false;
-        for (QChar c : item)
-            if (c <= QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('"')) needsQuotes = true;
-        if (needsQuotes) {
-            QString quoted = item;
-            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            parts << QLatin1Char('"') + quoted + QLatin1Char('"');
-        } else {
-            parts << item;
-        }
-    }
-    return parts.join(QLatin1Char(','));
-}
-
 } // namespace
 
 QString QuoteNameList(const QString& names) {
+    // Each name is quoted on its own and the quoted names are joined by plain
+    // commas: the result goes into SQL as it stands, so no second quoting
+    // (the comma text's double quotes) may wrap a quoted name.
     QStringList items = ReadCommaText(names);
     for (QString& item : items)
         item = QuoteIdentifier(item, true);
-    return WriteCommaText(items);
+    return items.join(QLatin1Char(','));
 }
 
 bool FindOpenObjectEditor(TBkSqlite3DB* database, TObjectEditorKind kind, const QString& objectName,

@@ -232,8 +232,9 @@ QString RemoveBrackets(const QString& name);
 // the quoted name. "orders" in MAIN gives MAIN.[orders]; a name that holds
 // "]" is written in double quotes, so no name can change the statement.
 QString QualifiedObjectName(const QString& name, const QString& schema);
-// Comma text of names, each quoted with QuoteIdentifier (trimmed): "a, b"
-// gives [a],[b].
+// Comma text of names (double quotes group a name that holds blanks or
+// commas), each quoted with QuoteIdentifier (trimmed) and joined by commas:
+// "a, b" gives [a],[b]; "\"first name\",x" gives [first name],[x].
 QString QuoteNameList(const QString& names);
 // The kinds of object editor FindOpenObjectEditor looks for.
 enum TObjectEditorKind { oekTable = 0, oekView = 1, oekTrigger = 2, oekIndex = 3, oekVirtualTable = 4 };

@@ -264,9 +264,43 @@ TEST(ObjectNames, QualifiedObjectNameQuotesInsteadOfStripping) {
 
 TEST(ObjectNames, RemoveBracketsAndQuoteNameList) {
     EXPECT_EQ(RemoveBrackets(QStringLiteral("[a]b]")), QStringLiteral("ab"));
-    EXPECT_EQ(QuoteNameList(QStringLiteral("a, b")), QStringLiteral("[a],[b]"));
-    EXPECT_EQ(QuoteNameList(QStringLiteral("\"first name\",x")), QStringLiteral("\"[first name]\",[x]"));
-    EXPECT_EQ(QuoteNameList(QString()), QString());
+    struct Case {
+        const char* names;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a, b", "[a],[b]"},    {"\"first name\",x", "[first name],[x]"}, {"\"a,b\" c", "[a,b],[c]"},
+        {"\"a]b\"", "\"a]b\""}, {"\"say \"\"hi\"\"\"", "[say \"hi\"]"},   {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuoteNameList(QString::fromUtf8(c.names)), QString::fromUtf8(c.expected)) << c.names;
+}
+
+TEST(ObjectNames, QuoteNameListNamesTheColumnsInUniqueAndReferences) {
+    // The engine takes the list in a UNIQUE constraint and a REFERENCES
+    // clause, and the constraint covers exactly the named columns.
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/names.db");
+    const QString list = QuoteNameList(QStringLiteral("\"first name\", \"a]b\""));
+    int rc = -1;
+    RunShell(path,
+             QStringLiteral("CREATE TABLE p(\"first name\", \"a]b\", UNIQUE(%1));"
+                            "CREATE TABLE c(x, y, FOREIGN KEY (x, y) REFERENCES p(%1));")
+                 .arg(list),
+             &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(RunShell(path, QStringLiteral("PRAGMA index_info(sqlite_autoindex_p_1);")),
+              QStringLiteral("0|0|first name\n1|1|a]b"));
+    // The child's key refers to the parent's unique columns: a row whose
+    // parent exists is taken with foreign keys enforced, one without is not.
+    EXPECT_EQ(RunShell(path,
+                       QStringLiteral("PRAGMA foreign_keys = ON; INSERT INTO p VALUES (1, 2);"
+                                      "INSERT INTO c VALUES (1, 2); SELECT count(*) FROM c;"),
+                       &rc),
+              QStringLiteral("1"));
+    EXPECT_EQ(rc, 0);
+    RunShell(path, QStringLiteral("PRAGMA foreign_keys = ON; INSERT INTO c VALUES (3, 4);"), &rc);
+    EXPECT_NE(rc, 0);
 }
 
 TEST(ObjectNames, RenameWithGetQuotedNameUsesTheNodesSchema) {

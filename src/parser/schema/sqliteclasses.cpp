@@ -34,11 +34,26 @@ QString StripEnclosing(const QString& prefix, const QString& suffix, const QStri
 }
 
 QString DequoteIdentifier(const QString& text) {
-    if (text.startsWith(u'\'')) return StripEnclosing(QStringLiteral("'"), QStringLiteral("'"), text);
-    if (text.startsWith(u'"')) return StripEnclosing(QStringLiteral("\""), QStringLiteral("\""), text);
-    if (text.startsWith(u'[')) return StripEnclosing(QStringLiteral("["), QStringLiteral("]"), text);
-    if (text.startsWith(u'`')) return StripEnclosing(QStringLiteral("`"), QStringLiteral("`"), text);
-    return text;
+    // One quoting is undone: the enclosing pair goes, and inside '', "" and ``
+    // a doubled quote character stands for one (brackets have no escape).
+    QChar open;
+    QString result;
+    if (text.startsWith(u'\'')) {
+        open = u'\'';
+        result = StripEnclosing(QStringLiteral("'"), QStringLiteral("'"), text);
+    } else if (text.startsWith(u'"')) {
+        open = u'"';
+        result = StripEnclosing(QStringLiteral("\""), QStringLiteral("\""), text);
+    } else if (text.startsWith(u'[')) {
+        return StripEnclosing(QStringLiteral("["), QStringLiteral("]"), text);
+    } else if (text.startsWith(u'`')) {
+        open = u'`';
+        result = StripEnclosing(QStringLiteral("`"), QStringLiteral("`"), text);
+    } else {
+        return text;
+    }
+    result.replace(QString(2, open), QString(open));
+    return result;
 }
 
 TColumnNameDef::TColumnNameDef(const QString& column, const QString& collate, TSortOrder order)

@@ -76,8 +76,9 @@ QString JoinStringList(const QStringList& list);
 // Removes prefix once when text starts with it, then suffix once when what is
 // left ends with it. Case-sensitive.
 QString StripEnclosing(const QString& prefix, const QString& suffix, const QString& text);
-// Removes one pair of '', "", [] or `` around a name. Doubled quotes inside
-// stay doubled; a missing closing quote is not an error.
+// Undoes one quoting of a name: removes one pair of '', "", [] or `` around
+// it, and turns a doubled quote character inside '', "" or `` into one. A
+// missing closing quote is not an error.
 QString DequoteIdentifier(const QString& text);
 
 class TColumnNameDef {

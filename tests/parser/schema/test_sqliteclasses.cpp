@@ -4,16 +4,25 @@
 
 using namespace schema;
 
-TEST(DequoteIdentifier, OnePairAtMostNoEscapes) {
+TEST(DequoteIdentifier, UndoesExactlyOneQuoting) {
     struct Case {
         QString text, expected;
     };
     const Case cases[] = {
         {"[My Table]", "My Table"},
-        {R"("a""b""c")", R"(a""b""c)"}, // doubled quotes stay doubled
-        {"[abc", "abc"},                // no closing bracket
-        {"'", ""},                      // a lone apostrophe
+        {R"("a""b""c")", R"(a"b"c)"}, // a doubled quote inside stands for one
+        {R"("a""b")", R"(a"b)"},
+        {"'it''s'", "it's"},
+        {"`a``b`", "a`b"},
+        {"[a\"\"b]", "a\"\"b"},  // brackets have no escape
+        {R"("it''s")", "it''s"}, // only the enclosing quote's doubles
+        {R"("""")", R"(")"},
+        {R"("""x""")", R"("x")"}, // quotes kept from the name itself
+        {"[abc", "abc"},          // no closing bracket
+        {R"("a""b)", R"(a"b)"},   // no closing quote
+        {"'", ""},                // a lone apostrophe
         {"abc", "abc"},
+        {R"(a""b)", R"(a""b)"}, // not quoted: unchanged
         {"", ""},
         {"`t`", "t"},
         {"'s'", "s"},
