@@ -268,7 +268,10 @@ int TASQLite3DB::SQLite3_ExecSQL(const QString& statement, const TFieldList* fie
     const TSqliteEngine& engine = Engine();
     // The engine walks the text statement by statement; the tail points into
     // it. Unicode texts are handed over as UTF-8, the engine's own encoding,
-    // which spares it a conversion of every statement.
+    // which spares it a conversion of every statement. The text is passed as
+    // terminated (length -1): given a length without the terminator, the
+    // engine copies the whole rest of the text for every statement, which
+    // makes a long script quadratic.
     const QByteArray text = ConvertString(statement);
     const char* const end = text.constData() + text.size();
     const char* rest = text.constData();
@@ -279,7 +282,7 @@ int TASQLite3DB::SQLite3_ExecSQL(const QString& statement, const TFieldList* fie
         int rc;
         {
             TRunScope running(*this);
-            rc = engine.sqlite3_prepare_v2(fDBHandle, rest, int(end - rest), &stmt, &tail);
+            rc = engine.sqlite3_prepare_v2(fDBHandle, rest, -1, &stmt, &tail);
         }
         if (rc != SQLITE_OK) ShowError();
         rest = tail;
