@@ -27,6 +27,21 @@ std::int64_t SteadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+bool IsIntegerVariant(const QVariant& data) {
+    switch (data.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Frees a prepared statement on every path out of a block.
 struct StatementGuard {
     sqlite3_stmt*& statement;
@@ -321,12 +336,20 @@ void TASQLite3DB::BindField(sqlite3_stmt* statement, int index, const TField& fi
     const TSqliteEngine& engine = Engine();
     int rc = SQLITE_OK;
     const TFieldType type = field.DataType();
-    if (field.IsNull()) {
+    const TValue value = field.Value();
+    if (value.IsNull()) {
         // A null wide memo is bound as an empty text; every other null as NULL.
         if (type == ftWideMemo)
             rc = engine.sqlite3_bind_text16(statement, index, u"", 0, SQLITE_TRANSIENT);
         else
             rc = engine.sqlite3_bind_null(statement, index);
+    } else if (value.Data().typeId() == QMetaType::QByteArray) {
+        // Bytes (a BLOB read from the database, or written through a BLOB
+        // stream) stay a BLOB whatever the field's type: decoding them as a
+        // text would change the value.
+        const QByteArray bytes = value.Data().toByteArray();
+        rc = engine.sqlite3_bind_blob(statement, index, bytes.isEmpty() ? "" : bytes.constData(),
+                                      int(bytes.size()), SQLITE_TRANSIENT);
     } else {
         switch (type) {
         case ftString:
@@ -344,7 +367,8 @@ void TASQLite3DB::BindField(sqlite3_stmt* statement, int index, const TField& fi
         case ftByte:
         case ftShortint:
         case ftAutoInc:
-            rc = engine.sqlite3_bind_int(statement, index, field.AsInteger());
+            // Every integer kind carries 64 bits: nothing is cut to the kind's width.
+            rc = engine.sqlite3_bind_int64(statement, index, field.AsLargeInt());
             break;
         case ftBoolean:
             rc = engine.sqlite3_bind_int(statement, index, field.AsBoolean() ? 1 : 0);
@@ -354,9 +378,15 @@ void TASQLite3DB::BindField(sqlite3_stmt* statement, int index, const TField& fi
         case ftExtended:
         case ftSingle:
         case ftBCD:
-        case ftFMTBcd:
-            rc = engine.sqlite3_bind_double(statement, index, field.AsFloat());
+        case ftFMTBcd: {
+            // An exact integer stays an integer: through a double it would lose
+            // the digits beyond 2^53 in a NUMERIC column.
+            if (IsIntegerVariant(value.Data()))
+                rc = engine.sqlite3_bind_int64(statement, index, value.Data().toLongLong());
+            else
+                rc = engine.sqlite3_bind_double(statement, index, field.AsFloat());
             break;
+        }
         case ftDate:
         case ftTime:
         case ftDateTime: {
@@ -866,6 +896,36 @@ void TASQLite3DB::GetPrimaryKeys(const QString& databaseName, const QString& tab
     if (name < 0 || pk < 0) return;
     for (int r = 0; r < table.rows; ++r)
         if (SafeStrToInt64(table.Cell(r, pk)) != 0) list.append(table.Cell(r, name));
+}
+
+QStringList TASQLite3DB::GetWithoutRowIdKey(const QString& databaseName, const QString& tableName) {
+    CheckIdle();
+    if (!EnsureConnected()) return QStringList();
+    TResultTable indexes;
+    if (!GetTable(SchemaPragma(databaseName, "index_list", tableName), indexes)) return QStringList();
+    const int indexName = indexes.ColumnIndex(QStringLiteral("name"));
+    const int origin = indexes.ColumnIndex(QStringLiteral("origin"));
+    if (indexName < 0 || origin < 0) return QStringList();
+    for (int r = 0; r < indexes.rows; ++r) {
+        if (indexes.Cell(r, origin) != QLatin1String("pk")) continue;
+        // The primary-key index of a table with a rowid ends with the rowid
+        // (column number -1); that of a WITHOUT ROWID table holds the key
+        // columns, then the table's other columns.
+        TResultTable columns;
+        if (!GetTable(SchemaPragma(databaseName, "index_xinfo", indexes.Cell(r, indexName)), columns))
+            return QStringList();
+        const int cid = columns.ColumnIndex(QStringLiteral("cid"));
+        const int name = columns.ColumnIndex(QStringLiteral("name"));
+        const int key = columns.ColumnIndex(QStringLiteral("key"));
+        if (cid < 0 || name < 0 || key < 0) return QStringList();
+        QStringList keyColumns;
+        for (int c = 0; c < columns.rows; ++c) {
+            if (SafeStrToInt64(columns.Cell(c, cid)) < 0) return QStringList();
+            if (SafeStrToInt64(columns.Cell(c, key)) != 0) keyColumns.append(columns.Cell(c, name));
+        }
+        return keyColumns;
+    }
+    return QStringList(); // no primary-key index: the rowid is the key
 }
 
 void TASQLite3DB::GetForeignKeys(const QString& databaseName, const QString& tableName, QStringList& list) {

@@ -185,6 +185,10 @@ public:
     void GetTableIndexNames(const QString& tableName, const QString& databaseName, QStringList& list);
     void GetFieldNames(const QString& databaseName, const QString& tableName, QStringList& list);
     void GetPrimaryKeys(const QString& databaseName, const QString& tableName, QStringList& list);
+    // The columns of a WITHOUT ROWID table's primary key, in key order (read
+    // through pragma index_xinfo of its primary-key index); empty for a table
+    // with a rowid, and for anything that is not a table.
+    QStringList GetWithoutRowIdKey(const QString& databaseName, const QString& tableName);
     void GetForeignKeys(const QString& databaseName, const QString& tableName, QStringList& list);
     void GetForeignKeys(const QString& databaseName, const QString& tableName,
                         std::vector<std::unique_ptr<TForeignKey>>& list);

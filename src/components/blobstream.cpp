@@ -33,7 +33,6 @@ TSQLiteBlobStream::TSQLiteBlobStream(TField* field, TBlobStreamMode mode) : fFie
             const QVariant& data = value.Data();
             if (data.typeId() == QMetaType::QByteArray) {
                 fData = data.toByteArray();
-                fLoadedBytes = true;
             } else if (IsWideText(field->DataType())) {
                 const QString text = data.toString();
                 fData = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -74,17 +73,9 @@ void TSQLiteBlobStream::Truncate() {
 void TSQLiteBlobStream::Flush() {
     if (!fModified) return;
     if (!fDataSet) throw EDatabaseError(QStringLiteral("The dataset of the stream is gone"));
-    const TFieldType type = fField->DataType();
-    TValue value;
-    if (fField->IsBlob() && !IsWideText(type) && !IsEightBitText(type))
-        value = TValue(fData);
-    else if (fLoadedBytes)
-        value = TValue(fData); // bytes stay bytes
-    else if (IsWideText(type))
-        value = TValue(
-            QString::fromUtf16(reinterpret_cast<const char16_t*>(fData.constData()), fData.size() / 2));
-    else
-        value = TValue(fDataSet->Codec().Decode(fData.constData(), int(fData.size())));
+    // Bytes written through the stream are stored as a BLOB, byte for byte,
+    // whatever the field's type: decoding them as a text would change them.
+    const TValue value(fData);
     // Through the dataset, so that the field counts as modified and its
     // change is announced; an empty stream writes an empty value, not NULL.
     fDataSet->SetFieldValue(*fField, value);

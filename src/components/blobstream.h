@@ -2,9 +2,11 @@
 // in memory while the caller reads or writes it, and a changed content is
 // written back into the field when the stream is closed or destroyed.
 //
-// BLOB values are their bytes; wide memo and wide string fields read and
-// write their text as UTF-16 (little-endian) bytes; 8-bit memo and string
-// fields as the connection's text bytes (UTF-8, or ANSI in ANSI mode).
+// BLOB values read as their bytes; the text of wide memo and wide string
+// fields reads as UTF-16 (little-endian) bytes, of 8-bit memo and string
+// fields as the connection's text bytes (UTF-8, or ANSI in ANSI mode). What is
+// written through the stream is stored as a BLOB of exactly those bytes,
+// whatever the field's type.
 #pragma once
 
 #include "components/dataset.h"
@@ -43,5 +45,4 @@ private:
     QPointer<TSQLite3CustomDataset> fDataSet;
     QByteArray fData;
     bool fModified = false;
-    bool fLoadedBytes = false; // the value was a byte array, not a text
 };

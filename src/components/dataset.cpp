@@ -451,6 +451,10 @@ TValue TextToFieldValue(const TField& field, const QString& text, const TBkSqlit
     case ftSingle: {
         if (trimmed.isEmpty()) return TValue::Null();
         bool ok = false;
+        // An exact integer keeps every digit (a double holds 53 bits); the
+        // column's affinity decides what the engine stores, as for a literal.
+        const qint64 n = trimmed.toLongLong(&ok);
+        if (ok) return TValue(QVariant::fromValue<qint64>(n));
         const double d = trimmed.toDouble(&ok);
         if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
         return TValue(d);
@@ -696,25 +700,25 @@ void TSQLite3CustomDataset::Delete() {
     Scrolled();
 }
 
-void TSQLite3CustomDataset::RereadCurrentRow(const QString& tableName) {
+void TSQLite3CustomDataset::RereadCurrentRow(const QString& sql, const TFieldList& params, bool withRowId) {
     if (!fConnection || !fConnection->Connected() || !fRecordset || !fRecordset->OnRow()) return;
-    const std::int64_t rowId = TSQLiteRecordset::RowId(fRecordset->Current());
+    std::int64_t rowId = TSQLiteRecordset::RowId(fRecordset->Current());
     sqlite3_stmt* statement = nullptr;
-    const QString sql =
-        QStringLiteral("select *, rowid as _sqlite_rowid from %1 where rowid = ?").arg(tableName);
     if (fConnection->PrepareStatement(sql, statement) != SQLITE_OK || !statement) return;
     const TSqliteEngine& engine = Engine();
-    engine.sqlite3_bind_int64(statement, 1, rowId);
     TRowBuilder builder;
     bool found = false;
-    {
+    try {
+        fConnection->BindParameters(statement, &params);
         TASQLite3DB::TRunScope running(*fConnection);
         if (engine.sqlite3_step(statement) == SQLITE_ROW &&
-            engine.sqlite3_column_count(statement) == FieldCount() + 1) {
+            engine.sqlite3_column_count(statement) == FieldCount() + (withRowId ? 1 : 0)) {
             std::int64_t ignored = 0;
-            fConnection->ReadRow(statement, builder, FieldCount(), ignored);
+            fConnection->ReadRow(statement, builder, withRowId ? FieldCount() : -1, ignored);
             found = true;
         }
+    } catch (const std::exception&) {
+        // The row in memory stays as it was posted.
     }
     engine.sqlite3_finalize(statement);
     if (found)

@@ -274,8 +274,10 @@ protected:
     void FinalizePrepared();
     // Rebuilds the detail filter from the master's current record; true when it changed.
     bool BuildDetailFilter();
-    // Replaces the stored current row by the one the database now holds (by rowid).
-    void RereadCurrentRow(const QString& tableName);
+    // Replaces the stored current row by the one the statement selects: the
+    // table's columns, then its rowid when withRowId; the ":N" parameters
+    // take entry N of params. Nothing changes when no row comes back.
+    void RereadCurrentRow(const QString& sql, const TFieldList& params, bool withRowId);
     // The value stored for the field in the current row, as the engine gave it.
     TValue StoredValue(const TField& field) const;
     // The values of the record being edited or inserted, by field index.

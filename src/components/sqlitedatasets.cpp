@@ -3,6 +3,7 @@
 #include "components/sqlitemonitor.h"
 #include "lib/gettext.h"
 
+#include <algorithm>
 #include <limits>
 
 // ---------------------------------------------------------------------------
@@ -60,7 +61,10 @@ void TASQLite3Table::SetOrderBy(const QString& value) {
 
 void TASQLite3Table::InitSQL() {
     if (fTableName.isEmpty()) throw ESQLiteError(QStringLiteral("no table specified"), -1);
-    QStringList lines{QStringLiteral("select *, rowid as _sqlite_rowid from ") + fTableName};
+    ResolveRowIdentity();
+    QStringList lines{fKeyColumns.isEmpty()
+                          ? QStringLiteral("select *, rowid as _sqlite_rowid from ") + fTableName
+                          : QStringLiteral("select * from ") + fTableName};
     if (MasterLinkActive()) BuildDetailFilter();
     if (!Filter().isEmpty()) lines << QStringLiteral(" where ") + Filter();
     // An expression list as given: "order by a, b desc".
@@ -72,6 +76,33 @@ void TASQLite3Table::InitSQL() {
     SetSQLLines(lines);
     SetPrepared(lines.join(u'\n'));
     PrepareDataset();
+}
+
+void TASQLite3Table::ResolveRowIdentity() {
+    fKeyColumns.clear();
+    TASQLite3DB* db = Connection();
+    if (!db || !db->Connected() || !db->DBHandle()) return;
+    // The table behind the reference as the caller wrote it: the origin of
+    // the columns of "select *". Anything that is not one table keeps the
+    // rowid statement (and its error, when the engine has none to give).
+    const TSqliteEngine& engine = Engine();
+    sqlite3_stmt* probe = nullptr;
+    if (db->PrepareStatement(QStringLiteral("select * from ") + fTableName, probe) != SQLITE_OK || !probe) {
+        if (probe) engine.sqlite3_finalize(probe);
+        return;
+    }
+    auto text16 = [](const void* text) {
+        return text ? QString::fromUtf16(static_cast<const char16_t*>(text)) : QString();
+    };
+    const QString database = text16(engine.sqlite3_column_database_name16(probe, 0));
+    const QString table = text16(engine.sqlite3_column_table_name16(probe, 0));
+    bool oneTable = !table.isEmpty();
+    const int columns = engine.sqlite3_column_count(probe);
+    for (int j = 1; j < columns && oneTable; ++j)
+        oneTable = text16(engine.sqlite3_column_database_name16(probe, j)) == database &&
+                   text16(engine.sqlite3_column_table_name16(probe, j)) == table;
+    engine.sqlite3_finalize(probe);
+    if (oneTable) fKeyColumns = db->GetWithoutRowIdKey(database, table);
 }
 
 bool TASQLite3Table::BeginWrite(bool useTransactionType) {
@@ -98,6 +129,34 @@ void TASQLite3Table::EndWrite(bool began) {
     }
 }
 
+namespace {
+// A parameter that binds a value exactly as the engine gave it (same storage
+// class), so that it compares equal to the value in the database.
+std::unique_ptr<TField> StoredValueParam(const TField& field, const TValue& value) {
+    TFieldType type;
+    switch (value.StorageClass()) {
+    case sclInteger:
+        type = ftLargeint;
+        break;
+    case sclFloat:
+        type = ftFloat;
+        break;
+    case sclText:
+        type = ftWideString;
+        break;
+    case sclBlob:
+        type = ftBlob;
+        break;
+    default:
+        type = field.DataType(); // a value set in memory, written as the field writes it
+        break;
+    }
+    auto param = std::make_unique<TField>(field.FieldName(), type);
+    param->SetValue(value);
+    return param;
+}
+} // namespace
+
 std::int64_t TASQLite3Table::RowIdForWrite() const {
     const std::int64_t rowId = CurrentRowId();
     if (rowId == kNoRowId)
@@ -105,36 +164,70 @@ std::int64_t TASQLite3Table::RowIdForWrite() const {
     return rowId;
 }
 
+QString TASQLite3Table::RowCondition(TFieldList& params, std::vector<std::unique_ptr<TField>>& owned,
+                                     bool written) const {
+    auto addParam = [&](std::unique_ptr<TField> param) {
+        params.push_back(param.get());
+        owned.push_back(std::move(param));
+        return QStringLiteral(":%1").arg(params.size() - 1);
+    };
+    if (fKeyColumns.isEmpty()) {
+        auto rowId = std::make_unique<TField>(QStringLiteral("rowid"), ftLargeint);
+        rowId->SetAsLargeInt(RowIdForWrite());
+        return QStringLiteral("rowid=") + addParam(std::move(rowId));
+    }
+    QStringList conditions;
+    for (const QString& column : fKeyColumns) {
+        TField* field = FindField(column);
+        if (!field)
+            throw ESQLiteError(Tr("The key column %1 of %2 is not in the dataset").arg(column, fTableName),
+                               -1);
+        const auto& modified = ModifiedFields();
+        std::unique_ptr<TField> param;
+        if (written && std::find(modified.begin(), modified.end(), field) != modified.end()) {
+            param = std::make_unique<TField>(field->FieldName(), field->DataType(), field->Size());
+            param->SetValue(field->Value());
+        } else if (written && State() == dsInsert) {
+            param = std::make_unique<TField>(field->FieldName(), field->DataType());
+        } else {
+            param = StoredValueParam(*field, StoredValue(*field));
+        }
+        conditions << QuoteIdentifier(column) + u'=' + addParam(std::move(param));
+    }
+    return conditions.join(QLatin1String(" and "));
+}
+
 void TASQLite3Table::WritePost() {
     if (ReadOnly()) throw ESQLiteError(Tr("Cannot post into a read-only dataset"), -1);
     TASQLite3DB* db = Connection();
     if (!db || !db->Connected()) return;
+    fRereadCondition.clear();
+    fRereadParams.clear();
     // Only the fields written since the edit began: every other value of the
     // row stays exactly as the database holds it.
     std::vector<TField*> changed;
     for (TField* field : ModifiedFields())
         if (field->IsDataField()) changed.push_back(field);
     TFieldList fields = FieldList();
-    TField rowIdField(QStringLiteral("rowid"), ftLargeint);
-    fields.push_back(&rowIdField);
-    const QString rowIdParam = QStringLiteral(":%1").arg(fields.size() - 1);
+    std::vector<std::unique_ptr<TField>> conditionParams;
 
-    QString sql;
     if (State() == dsEdit) {
         if (changed.empty()) return;
-        rowIdField.SetAsLargeInt(RowIdForWrite());
+        const QString condition = RowCondition(fields, conditionParams, false);
         QStringList sets;
         for (TField* field : changed)
             sets << QuoteIdentifier(field->FieldName()) + QStringLiteral("=:") +
                         QString::number(field->Index());
         SetSQLLines({QStringLiteral("update ") + fTableName + QStringLiteral(" set "), sets.join(u','),
-                     QStringLiteral(" where rowid=") + rowIdParam});
+                     QStringLiteral(" where ") + condition});
     } else {
+        // The engine numbers an integer primary key; a WITHOUT ROWID table
+        // has none, and its key is written as given.
+        const bool autoNumbered = fPrimaryAutoInc && fKeyColumns.isEmpty() && !FieldDefs().empty() &&
+                                  FieldDefs().front().DataType == ftLargeint;
         QStringList names, values;
         for (TField* field : changed) {
-            if (fPrimaryAutoInc && !FieldDefs().empty() && FieldDefs().front().DataType == ftLargeint &&
-                field->Index() == 0)
-                continue; // the engine numbers it
+            if (autoNumbered && field->Index() == 0) continue;
             names << QuoteIdentifier(field->FieldName());
             values << u':' + QString::number(field->Index());
         }
@@ -144,7 +237,10 @@ void TASQLite3Table::WritePost() {
             SetSQLLines({QStringLiteral("insert into ") + fTableName + QStringLiteral(" ("),
                          names.join(u',') + u')', QStringLiteral(" values ("), values.join(u',') + u')'});
     }
-    sql = fSQL.join(u'\n');
+    const QString sql = fSQL.join(u'\n');
+    // How to find the row afterwards: by its new key values.
+    TFieldList rereadParams;
+    if (!fKeyColumns.isEmpty()) fRereadCondition = RowCondition(rereadParams, fRereadParams, true);
 
     const bool began = BeginWrite(false);
     try {
@@ -152,9 +248,13 @@ void TASQLite3Table::WritePost() {
         if (State() == dsEdit && db->RowsAffected() == 0)
             throw ESQLiteError(
                 Tr("The row is no longer in %1: another connection may have deleted it").arg(fTableName), -1);
-        if (State() == dsInsert) SetPostedRowId(Engine().sqlite3_last_insert_rowid(db->DBHandle()));
+        if (State() == dsInsert)
+            SetPostedRowId(fKeyColumns.isEmpty() ? Engine().sqlite3_last_insert_rowid(db->DBHandle())
+                                                 : kNoRowId);
         EndWrite(began);
     } catch (...) {
+        fRereadCondition.clear();
+        fRereadParams.clear();
         if (began) {
             try {
                 db->RollBack();
@@ -168,17 +268,33 @@ void TASQLite3Table::WritePost() {
 void TASQLite3Table::AfterPostInMemory() {
     // What the database made of the row: defaults, the engine's numbering,
     // type affinity, triggers.
-    if (Connection() && Connection()->Connected()) RereadCurrentRow(fTableName);
+    if (!Connection() || !Connection()->Connected()) return;
+    if (fKeyColumns.isEmpty()) {
+        TField rowId(QStringLiteral("rowid"), ftLargeint);
+        rowId.SetAsLargeInt(CurrentRowId());
+        RereadCurrentRow(
+            QStringLiteral("select *, rowid as _sqlite_rowid from %1 where rowid=:0").arg(fTableName),
+            TFieldList{&rowId}, true);
+        return;
+    }
+    if (fRereadCondition.isEmpty()) return;
+    TFieldList params;
+    for (const auto& param : fRereadParams)
+        params.push_back(param.get());
+    RereadCurrentRow(QStringLiteral("select * from %1 where %2").arg(fTableName, fRereadCondition), params,
+                     false);
+    fRereadCondition.clear();
+    fRereadParams.clear();
 }
 
 void TASQLite3Table::WriteDelete() {
     if (ReadOnly()) throw ESQLiteError(QStringLiteral("Cannot delete from a read-only dataset"), -1);
     TASQLite3DB* db = Connection();
     if (!db || !db->Connected()) return;
-    TField rowIdField(QStringLiteral("rowid"), ftLargeint);
-    rowIdField.SetAsLargeInt(RowIdForWrite());
-    TFieldList fields{&rowIdField};
-    SetSQLLines({QStringLiteral("delete from ") + fTableName + QStringLiteral(" where rowid=:0")});
+    TFieldList fields;
+    std::vector<std::unique_ptr<TField>> conditionParams;
+    const QString condition = RowCondition(fields, conditionParams, false);
+    SetSQLLines({QStringLiteral("delete from ") + fTableName + QStringLiteral(" where ") + condition});
     const bool began = BeginWrite(true);
     try {
         db->SQLite3_ExecSQL(fSQL.join(u'\n'), &fields);

@@ -4,6 +4,9 @@
 
 #include "components/dataset.h"
 
+#include <memory>
+#include <vector>
+
 // Runs the text of SQL; edits stay in memory.
 class TASQLite3Query : public TSQLite3CustomDataset {
     Q_OBJECT
@@ -22,7 +25,9 @@ protected:
 };
 
 // Shows one table (or any table reference that can stand after FROM) with
-// its rowid, a filter, an order, a limit and an offset.
+// a filter, an order, a limit and an offset. Posted and deleted rows are
+// written back by rowid; the rows of a WITHOUT ROWID table by the values of
+// its primary key.
 class TASQLite3Table : public TSQLite3CustomDataset {
     Q_OBJECT
 public:
@@ -36,6 +41,9 @@ public:
     // The first field is an integer primary key that the engine numbers.
     bool PrimaryAutoInc() const { return fPrimaryAutoInc; }
     void SetPrimaryAutoInc(bool value) { fPrimaryAutoInc = value; }
+    // The primary-key columns that identify the rows of a WITHOUT ROWID
+    // table; empty when rows are identified by their rowid.
+    const QStringList& KeyColumns() const { return fKeyColumns; }
 
 protected:
     void InitSQL() override;
@@ -48,8 +56,20 @@ private:
     bool BeginWrite(bool useTransactionType);
     void EndWrite(bool began);
     std::int64_t RowIdForWrite() const;
+    // Finds out whether the table has a rowid, and its key columns when not.
+    void ResolveRowIdentity();
+    // The condition that finds the current row ("rowid=:N", or each key
+    // column "=:N"), with its parameters appended to params: the values the
+    // row has in the database, or the field values as they are written when
+    // written is set.
+    QString RowCondition(TFieldList& params, std::vector<std::unique_ptr<TField>>& owned, bool written) const;
 
     QString fTableName;
     QString fOrderBy;
     bool fPrimaryAutoInc = false;
+    QStringList fKeyColumns;
+    // The current row's condition and parameters after a write, to read back
+    // what the database made of it.
+    QString fRereadCondition;
+    std::vector<std::unique_ptr<TField>> fRereadParams;
 };

@@ -243,9 +243,13 @@ TEST_F(DatasetTest, TableStatementText) {
     EXPECT_EQ(t.CurrentRowId(), 1);
     EXPECT_EQ(ErrorOf([&] { t.SetTableName(QString()); }), QStringLiteral("no table specified"));
 
-    // Tables without rowid and unknown tables fail with the engine's message.
+    // A table without rowid is read without it; unknown tables fail with the
+    // engine's message.
     Shell("create table w(k primary key, v) without rowid;");
-    EXPECT_EQ(ErrorOf([&] { t.SetTableName(QStringLiteral("w")); }), QStringLiteral("no such column: rowid"));
+    t.SetOrderBy(QString());
+    t.SetTableName(QStringLiteral("w"));
+    EXPECT_EQ(t.SQL(), QStringList({"select * from w", " limit 1000"}));
+    EXPECT_EQ(t.KeyColumns(), QStringList{"k"});
     EXPECT_EQ(ErrorOf([&] { t.SetTableName(QStringLiteral("missing")); }),
               QStringLiteral("no such table: missing"));
     EXPECT_FALSE(t.Active());
@@ -633,22 +637,21 @@ TEST_F(DatasetTest, EmptyTextAndBlobStayEmptyThroughAStream) {
     EXPECT_FALSE(t.FieldByName(QStringLiteral("data"))->IsNull());
     t.Next();
     EXPECT_TRUE(t.FieldByName(QStringLiteral("body"))->IsNull());
-    // An empty stream written into a NULL wide memo and BLOB makes them empty, not NULL.
+    // An empty stream written into a NULL wide memo and BLOB makes them empty
+    // (BLOBs, as everything written through a stream), not NULL.
     t.Edit();
     t.CreateBlobStream(t.FieldByName(QStringLiteral("body")), bmWrite).reset();
     t.CreateBlobStream(t.FieldByName(QStringLiteral("data")), bmWrite).reset();
     t.Post();
     EXPECT_EQ(Shell("select typeof(body), length(body), typeof(data), length(data) from t order by id;"),
-              QStringLiteral("text|0|blob|0\ntext|0|blob|0"));
-    // A wide memo streams as UTF-16.
-    t.Edit();
-    {
-        auto stream = t.CreateBlobStream(t.FieldByName(QStringLiteral("body")), bmWrite);
-        const QString text = QStringLiteral("Grüße");
-        stream->write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    }
-    t.Post();
-    EXPECT_EQ(Shell("select body from t where id = 2;"), QStringLiteral("Grüße"));
+              QStringLiteral("text|0|blob|0\nblob|0|blob|0"));
+    // A wide memo's text reads as UTF-16.
+    t.First();
+    Shell("update t set body = 'Grüße' where id = 1;");
+    t.Refresh();
+    auto stream = t.CreateBlobStream(t.FieldByName(QStringLiteral("body")), bmRead);
+    const QString text = QStringLiteral("Grüße");
+    EXPECT_EQ(stream->readAll(), QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
 }
 
 TEST_F(DatasetTest, ClosingTheConnectionClosesItsDatasets) {

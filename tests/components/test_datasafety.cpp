@@ -1,0 +1,296 @@
+// What the datasets write is what the user gave: integers with all their
+// digits, bytes as bytes, and rows of tables without rowid found by their
+// primary key. Every stored value is checked with the sqlcipher shell.
+#include "components/bksqlite3db.h"
+#include "components/blobstream.h"
+#include "components/sqlitedatasets.h"
+#include "support/testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The program's default type mappings (the configuration's defaults): the
+// integer names map to the 32-bit and smaller integer kinds, the decimal
+// names to the float kind.
+void AddProgramDefaultMappings(TBkSqliteMapper& mapper) {
+    const struct {
+        const char* type;
+        TFieldType field;
+    } mappings[] = {
+        {"bigint", ftLargeint},   {"int", ftInteger},     {"integer", ftInteger},   {"smallint", ftSmallint},
+        {"tinyint", ftByte},      {"decimal", ftFloat},   {"float", ftFloat},       {"numeric", ftFloat},
+        {"currency", ftCurrency}, {"real", ftFloat},      {"datetime", ftDateTime}, {"timestamp", ftDateTime},
+        {"date", ftDate},         {"time", ftTime},       {"blob", ftBlob},         {"clob", ftBlob},
+        {"image", ftBlob},        {"graphic", ftGraphic}, {"memo", ftWideMemo},
+    };
+    for (const auto& m : mappings) {
+        TMapItem* item = mapper.Mappings()->Add();
+        item->SetDataType(QLatin1String(m.type));
+        item->SetFieldType(m.field);
+        item->SetEnabled(true);
+    }
+}
+
+class DataSafetyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fDir.isValid());
+        fPath = fDir.path() + QStringLiteral("/safety.db");
+    }
+    void OpenDb() {
+        fDb = std::make_unique<TBkSqlite3DB>();
+        fDb->SetDatabase(fPath);
+        fDb->SetConnected(true);
+        AddProgramDefaultMappings(fMapper);
+        fDb->SetMapper(&fMapper);
+    }
+    QString Shell(const QString& script) const { return testsupport::RunShell(fPath, script); }
+
+    QTemporaryDir fDir;
+    QString fPath;
+    TBkSqliteMapper fMapper;
+    std::unique_ptr<TBkSqlite3DB> fDb;
+};
+
+TEST_F(DataSafetyTest, TypedIntegersAreStoredWithAllTheirDigitsAsTheShellStoresThem) {
+    const QString columns =
+        QStringLiteral("(i integer, s smallint, b tinyint, n numeric, r real, d decimal(10,2))");
+    Shell(QStringLiteral("create table t%1; create table shell%1;").arg(columns));
+    OpenDb();
+    struct Case {
+        const char* column;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"i", "6000000000"},
+        {"i", "-9223372036854775808"},
+        {"i", "9223372036854775807"},
+        {"s", "70000"},
+        {"b", "300"},
+        {"n", "9007199254740993"},
+        {"r", "9007199254740993"},
+        {"d", "9007199254740993"},
+        {"n", "1.5"},
+        {"r", "-12"},
+        {"n", "+42"},
+        {"n", "99999999999999999999"},
+    };
+    TASQLite3Table t;
+    t.SetConnection(fDb.get());
+    t.SetTableName(QStringLiteral("t"));
+    t.Open();
+    ASSERT_EQ(t.FieldByName(QStringLiteral("i"))->DataType(), ftInteger);
+    ASSERT_EQ(t.FieldByName(QStringLiteral("n"))->DataType(), ftFloat);
+    QString shellInserts;
+    for (const Case& c : cases) {
+        t.Append();
+        t.FieldByName(QLatin1String(c.column))->SetAsString(QLatin1String(c.typed));
+        t.Post();
+        shellInserts += QStringLiteral("insert into shell(%1) values (%2);").arg(c.column, c.typed);
+    }
+    Shell(shellInserts);
+    const QString query = QStringLiteral(
+        "select quote(i), typeof(i), quote(s), quote(b), quote(n), typeof(n), quote(r), typeof(r), quote(d) "
+        "from %1 order by rowid;");
+    const QStringList stored = Shell(query.arg(QStringLiteral("t"))).split(u'\n');
+    const QStringList expected = Shell(query.arg(QStringLiteral("shell"))).split(u'\n');
+    ASSERT_EQ(stored.size(), static_cast<qsizetype>(std::size(cases)));
+    for (qsizetype k = 0; k < stored.size(); ++k)
+        EXPECT_EQ(stored[k], expected[k]) << cases[k].column << " = " << cases[k].typed;
+    EXPECT_EQ(Shell("select i from t where rowid = 1;"), QStringLiteral("6000000000"));
+    EXPECT_EQ(Shell("select n, typeof(n) from t where rowid = 6;"),
+              QStringLiteral("9007199254740993|integer"));
+
+    // The value read back is the whole integer, and an edit writes it whole.
+    t.First();
+    EXPECT_EQ(t.FieldByName(QStringLiteral("i"))->AsLargeInt(), 6000000000LL);
+    t.Edit();
+    t.FieldByName(QStringLiteral("i"))->SetAsString(QStringLiteral("6000000001"));
+    t.Post();
+    EXPECT_EQ(Shell("select i from t where rowid = 1;"), QStringLiteral("6000000001"));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("i"))->AsLargeInt(), 6000000001LL);
+
+    // A free-standing integer parameter binds 64 bits too.
+    TField big(QStringLiteral("v"), ftInteger);
+    big.SetAsLargeInt(-6000000000LL);
+    TFieldList params{&big};
+    fDb->SQLite3_ExecSQL(QStringLiteral("update t set s = :0 where rowid = 2"), &params);
+    EXPECT_EQ(Shell("select s from t where rowid = 2;"), QStringLiteral("-6000000000"));
+}
+
+TEST_F(DataSafetyTest, BytesWrittenThroughAStreamAreStoredAsABlobWhateverTheDeclaredType) {
+    Shell("create table t(id integer primary key, lb longblob, nt, tx text, bl blob, mm memo);"
+          "insert into t(id, tx) values (1, 'was text');");
+    OpenDb();
+    // Not UTF-8, not UTF-16 (odd length, a lone surrogate), with a NUL.
+    const QByteArray bytes("\xff\xfe\x00\xd8\x41\x80\x01", 7);
+    TASQLite3Table t;
+    t.SetConnection(fDb.get());
+    t.SetTableName(QStringLiteral("t"));
+    t.Open();
+    const char* const columns[] = {"lb", "nt", "tx", "bl", "mm"};
+    t.Edit();
+    for (const char* column : columns) {
+        auto stream = t.CreateBlobStream(t.FieldByName(QLatin1String(column)), bmWrite);
+        ASSERT_EQ(stream->write(bytes), bytes.size());
+    }
+    t.Post();
+    for (const char* column : columns)
+        EXPECT_EQ(Shell(QStringLiteral("select typeof(%1), hex(%1) from t;").arg(column)),
+                  QStringLiteral("blob|FFFE00D8418001"))
+            << column;
+    // In memory too, byte for byte.
+    for (const char* column : columns)
+        EXPECT_EQ(t.FieldByName(QLatin1String(column))->AsBytes(), bytes) << column;
+
+    // Read and written back: still a BLOB of exactly the stream's bytes.
+    t.Edit();
+    {
+        auto stream = t.CreateBlobStream(t.FieldByName(QStringLiteral("lb")), bmReadWrite);
+        EXPECT_EQ(stream->readAll(), bytes);
+        stream->write("\x00", 1);
+    }
+    t.Post();
+    EXPECT_EQ(Shell("select typeof(lb), hex(lb) from t;"), QStringLiteral("blob|FFFE00D841800100"));
+}
+
+TEST_F(DataSafetyTest, WithoutRowIdTableRowsAreFoundByTheirPrimaryKey) {
+    // A two-column key (one column descending); a column named rowid that is
+    // an ordinary column here; and rows that agree on everything but the key.
+    Shell(
+        "create table w(grp text, n integer, rowid text, note text, primary key(grp, n desc)) without rowid;"
+        "insert into w values ('a', 1, 'x', 'first'), ('a', 2, 'x', 'second'), ('b', 1, 'x', 'third');"
+        "create table plain(id integer primary key, v text); insert into plain values (7, 'seven');");
+    OpenDb();
+    TASQLite3Table w;
+    w.SetConnection(fDb.get());
+    w.SetTableName(QStringLiteral("w"));
+    w.Open();
+    EXPECT_EQ(w.KeyColumns(), QStringList({"grp", "n"}));
+    ASSERT_EQ(w.RecordCount(), 3);
+    ASSERT_EQ(w.FieldCount(), 4);
+
+    // One changed field: only that field of that row.
+    const QString before = Shell(".dump w");
+    w.First();
+    ASSERT_EQ(w.FieldByName(QStringLiteral("note"))->AsString(), QStringLiteral("second"));
+    w.Edit();
+    w.FieldByName(QStringLiteral("note"))->SetAsString(QStringLiteral("2nd"));
+    w.Post();
+    EXPECT_EQ(w.SQL().join(u'\n'), QStringLiteral("update w set \n[note]=:3\n where [grp]=:4 and [n]=:5"));
+    EXPECT_EQ(Shell("select grp, n, rowid, note from w order by grp, n;"),
+              QStringLiteral("a|1|x|first\na|2|x|2nd\nb|1|x|third"));
+    EXPECT_NE(Shell(".dump w"), before);
+
+    // Changing the key moves the row; it is found again by its new key.
+    w.Edit();
+    w.FieldByName(QStringLiteral("n"))->SetAsString(QStringLiteral("5"));
+    w.Post();
+    EXPECT_EQ(Shell("select grp, n, note from w order by grp, n;"),
+              QStringLiteral("a|1|first\na|5|2nd\nb|1|third"));
+    w.Edit();
+    w.FieldByName(QStringLiteral("note"))->SetAsString(QStringLiteral("fifth"));
+    w.Post();
+    EXPECT_EQ(Shell("select note from w where grp = 'a' and n = 5;"), QStringLiteral("fifth"));
+
+    // Insert, then edit the new row; delete another.
+    w.Append();
+    w.FieldByName(QStringLiteral("grp"))->SetAsString(QStringLiteral("c"));
+    w.FieldByName(QStringLiteral("n"))->SetAsString(QStringLiteral("9"));
+    w.Post();
+    w.Edit();
+    w.FieldByName(QStringLiteral("note"))->SetAsString(QStringLiteral("new"));
+    w.Post();
+    w.First();
+    while (w.FieldByName(QStringLiteral("note"))->AsString() != QLatin1String("third"))
+        w.Next();
+    w.Delete();
+    EXPECT_EQ(Shell("select grp, n, rowid, note from w order by grp, n;"),
+              QStringLiteral("a|1|x|first\na|5|x|fifth\nc|9||new"));
+
+    // A row deleted by another connection: an error, nothing else changes.
+    Shell("delete from w where grp = 'c';");
+    w.Last();
+    w.Edit();
+    w.FieldByName(QStringLiteral("note"))->SetAsString(QStringLiteral("ghost"));
+    EXPECT_THROW(w.Post(), Exception);
+    w.Cancel();
+    EXPECT_EQ(Shell("select count(*) from w;"), QStringLiteral("2"));
+
+    // A table with a rowid keeps being written by rowid.
+    TASQLite3Table plain;
+    plain.SetConnection(fDb.get());
+    plain.SetTableName(QStringLiteral("plain"));
+    plain.Open();
+    EXPECT_TRUE(plain.KeyColumns().isEmpty());
+    plain.Edit();
+    plain.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("SEVEN"));
+    plain.Post();
+    EXPECT_TRUE(plain.SQL().join(u'\n').endsWith(QLatin1String(" where rowid=:2")));
+    EXPECT_EQ(Shell("select id, v from plain;"), QStringLiteral("7|SEVEN"));
+}
+
+TEST_F(DataSafetyTest, WithoutRowIdKeysMatchByStorageClassNotByFieldType) {
+    // Keys that are equal as texts or as numbers but differ in storage class,
+    // and a text in an INTEGER key column: each edit reaches its own row only.
+    Shell("create table m(k primary key, v text) without rowid;"
+          "insert into m values (1, 'int'), ('1', 'text'), (x'31', 'blob'), (1.5, 'real');"
+          "create table n(k integer primary key, v text) without rowid;"
+          "insert into n values (0, 'zero'), ('abc', 'word');");
+    OpenDb();
+    TASQLite3Table m;
+    m.SetConnection(fDb.get());
+    m.SetTableName(QStringLiteral("m"));
+    m.Open();
+    ASSERT_EQ(m.RecordCount(), 4);
+    for (int row = 0; row < m.RecordCount(); ++row) {
+        m.SetRecNo(row);
+        m.Edit();
+        TField* v = m.FieldByName(QStringLiteral("v"));
+        v->SetAsString(v->AsString() + QStringLiteral("!"));
+        m.Post();
+    }
+    EXPECT_EQ(Shell("select typeof(k), quote(k), v from m order by typeof(k), k;"),
+              QStringLiteral("blob|X'31'|blob!\ninteger|1|int!\nreal|1.5|real!\ntext|'1'|text!"));
+    m.First();
+    m.Delete();
+    EXPECT_EQ(Shell("select count(*) from m;"), QStringLiteral("3"));
+
+    TASQLite3Table n;
+    n.SetConnection(fDb.get());
+    n.SetTableName(QStringLiteral("n"));
+    n.Open();
+    ASSERT_EQ(n.FieldByName(QStringLiteral("k"))->DataType(), ftInteger);
+    n.Last();
+    ASSERT_EQ(n.FieldByName(QStringLiteral("v"))->AsString(), QStringLiteral("word"));
+    n.Edit();
+    n.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("WORD"));
+    n.Post();
+    n.Delete();
+    EXPECT_EQ(Shell("select quote(k), v from n;"), QStringLiteral("0|zero"));
+}
+
+TEST_F(DataSafetyTest, WithoutRowIdTableInAnAttachedDatabase) {
+    const QString other = fDir.path() + QStringLiteral("/other.db");
+    testsupport::RunShell(
+        other, "create table w(k text primary key, v) without rowid; insert into w values ('a', 1);");
+    Shell("create table w(k text primary key, v) without rowid; insert into w values ('a', 100);");
+    OpenDb();
+    fDb->SQLite3_ExecSQL(QStringLiteral("attach database '%1' as other").arg(other));
+    TASQLite3Table w;
+    w.SetConnection(fDb.get());
+    w.SetTableName(QStringLiteral("other.[w]"));
+    w.Open();
+    EXPECT_EQ(w.KeyColumns(), QStringList{"k"});
+    w.Edit();
+    w.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("2"));
+    w.Post();
+    fDb->SetConnected(false);
+    EXPECT_EQ(testsupport::RunShell(other, "select k, v from w;"), QStringLiteral("a|2"));
+    EXPECT_EQ(Shell("select k, v from w;"), QStringLiteral("a|100"));
+}
+
+} // namespace
