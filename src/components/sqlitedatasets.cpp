@@ -180,8 +180,8 @@ QString TASQLite3Table::RowCondition(TFieldList& params, std::vector<std::unique
     for (const QString& column : fKeyColumns) {
         TField* field = FindField(column);
         if (!field)
-            throw ESQLiteError(Tr("The key column %1 of %2 is not in the dataset").arg(column, fTableName),
-                               -1);
+            throw ESQLiteError(
+                QStringLiteral("The key column %1 of %2 is not in the dataset").arg(column, fTableName), -1);
         const auto& modified = ModifiedFields();
         std::unique_ptr<TField> param;
         if (written && std::find(modified.begin(), modified.end(), field) != modified.end()) {

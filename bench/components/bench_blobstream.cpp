@@ -1,0 +1,113 @@
+// A large BLOB through the BLOB stream of a table dataset: written in 1 MB
+// pieces (as an editor loads a file) and posted, then read back through a
+// stream after the table is opened again. Prints the peak memory the process
+// grew by in each direction, per BLOB size (target: under 2x the value).
+#include "components/blobstream.h"
+#include "components/sqlitedatasets.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace {
+
+constexpr qint64 kMB = 1024 * 1024;
+
+// Resident memory figures of this process, in bytes: current and peak.
+std::int64_t StatusBytes(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(std::strlen(key))).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+void ResetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+struct Peaks {
+    std::int64_t write = 0;
+    std::int64_t read = 0;
+};
+std::map<qint64, Peaks> gPeaks; // by BLOB size in MB
+
+void BM_BlobStreamWriteAndRead(benchmark::State& state) {
+    const qint64 megabytes = state.range(0);
+    const qint64 size = megabytes * kMB;
+    QByteArray piece(int(kMB), '\0');
+    for (int i = 0; i < piece.size(); ++i)
+        piece[i] = static_cast<char>(i * 131 + 7);
+    Peaks& peaks = gPeaks[megabytes];
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        TASQLite3DB db;
+        db.SetDatabase(dir.path() + QStringLiteral("/blob.db"));
+        db.SetConnected(true);
+        db.SQLite3_ExecSQL(QStringLiteral("create table t(id integer primary key, data blob);"
+                                          "insert into t(id) values (1);"));
+        {
+            TASQLite3Table table;
+            table.SetConnection(&db);
+            table.SetTableName(QStringLiteral("t"));
+            table.Open();
+            table.Edit();
+            ResetPeak();
+            const std::int64_t before = StatusBytes("VmRSS:");
+            {
+                auto stream = table.CreateBlobStream(table.FieldByName(QStringLiteral("data")), bmWrite);
+                for (qint64 written = 0; written < size; written += piece.size())
+                    stream->write(piece);
+            }
+            table.Post();
+            peaks.write = std::max(peaks.write, StatusBytes("VmHWM:") - before);
+        }
+        {
+            ResetPeak();
+            const std::int64_t before = StatusBytes("VmRSS:");
+            TASQLite3Table table;
+            table.SetConnection(&db);
+            table.SetTableName(QStringLiteral("t"));
+            table.Open();
+            auto stream = table.CreateBlobStream(table.FieldByName(QStringLiteral("data")), bmRead);
+            QByteArray chunk(int(kMB), '\0');
+            qint64 total = 0;
+            for (qint64 n; (n = stream->read(chunk.data(), chunk.size())) > 0;)
+                total += n;
+            peaks.read = std::max(peaks.read, StatusBytes("VmHWM:") - before);
+            if (total != size) state.SkipWithError("the BLOB read back has the wrong size");
+        }
+        db.SetConnected(false);
+    }
+    state.SetBytesProcessed(state.iterations() * size * 2);
+}
+BENCHMARK(BM_BlobStreamWriteAndRead)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nPeak memory growth through the BLOB stream (target: under 2x the value)\n");
+    for (const auto& [megabytes, peaks] : gPeaks)
+        std::printf("  BLOB of %4lld MB: write and post %7.1f MB (%.2fx), open and read %7.1f MB (%.2fx)\n",
+                    static_cast<long long>(megabytes), peaks.write / double(kMB),
+                    peaks.write / double(megabytes * kMB), peaks.read / double(kMB),
+                    peaks.read / double(megabytes * kMB));
+    return 0;
+}
