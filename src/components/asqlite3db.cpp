@@ -291,6 +291,7 @@ int TASQLite3DB::SQLite3_ExecSQL(const QString& statement, const TFieldList* fie
     const char* const end = text.constData() + text.size();
     const char* rest = text.constData();
     while (rest < end && *rest != '\0') {
+        std::vector<QByteArray> held; // bound values, kept until the statement is finalized
         sqlite3_stmt* stmt = nullptr;
         StatementGuard guard{stmt};
         const char* tail = nullptr;
@@ -303,7 +304,7 @@ int TASQLite3DB::SQLite3_ExecSQL(const QString& statement, const TFieldList* fie
         rest = tail;
         if (!stmt) // only blanks or comments
             continue;
-        BindParameters(stmt, fields);
+        BindParameters(stmt, fields, held);
         {
             TRunScope running(*this);
             while (engine.sqlite3_step(stmt) == SQLITE_ROW) {
@@ -316,7 +317,8 @@ int TASQLite3DB::SQLite3_ExecSQL(const QString& statement, const TFieldList* fie
     return 0;
 }
 
-void TASQLite3DB::BindParameters(sqlite3_stmt* statement, const TFieldList* fields) {
+void TASQLite3DB::BindParameters(sqlite3_stmt* statement, const TFieldList* fields,
+                                 std::vector<QByteArray>& held) {
     const TSqliteEngine& engine = Engine();
     const int count = engine.sqlite3_bind_parameter_count(statement);
     for (int i = 1; i <= count; ++i) {
@@ -328,11 +330,12 @@ void TASQLite3DB::BindParameters(sqlite3_stmt* statement, const TFieldList* fiel
         if (!ok) throw ESQLiteError(Tr("'%1' is not a valid integer value").arg(name), -1);
         if (!fields || number < 0 || number >= static_cast<int>(fields->size()) || !(*fields)[number])
             throw ESQLiteError(Tr("%1 not found").arg(name), -1);
-        BindField(statement, i, *(*fields)[number]);
+        BindField(statement, i, *(*fields)[number], held);
     }
 }
 
-void TASQLite3DB::BindField(sqlite3_stmt* statement, int index, const TField& field) {
+void TASQLite3DB::BindField(sqlite3_stmt* statement, int index, const TField& field,
+                            std::vector<QByteArray>& held) {
     const TSqliteEngine& engine = Engine();
     int rc = SQLITE_OK;
     const TFieldType type = field.DataType();
@@ -347,9 +350,11 @@ void TASQLite3DB::BindField(sqlite3_stmt* statement, int index, const TField& fi
         // Bytes (a BLOB read from the database, or written through a BLOB
         // stream) stay a BLOB whatever the field's type: decoding them as a
         // text would change the value.
-        const QByteArray bytes = value.Data().toByteArray();
+        // Held (shared with the field's value, not copied) until the statement is done.
+        held.push_back(value.Data().toByteArray());
+        const QByteArray& bytes = held.back();
         rc = engine.sqlite3_bind_blob(statement, index, bytes.isEmpty() ? "" : bytes.constData(),
-                                      int(bytes.size()), SQLITE_TRANSIENT);
+                                      int(bytes.size()), SQLITE_STATIC);
     } else {
         switch (type) {
         case ftString:

@@ -254,8 +254,10 @@ private:
     // Exports the open database into a new file with the given key (empty: no
     // key), puts that file in place of the database and reopens it.
     void ReplaceByExport(const QByteArray& newKey, const QString& newPassword, bool newHex);
-    void BindParameters(sqlite3_stmt* statement, const TFieldList* fields);
-    void BindField(sqlite3_stmt* statement, int index, const TField& field);
+    // Binds the ":N" parameters; BLOB and text bytes are bound without a copy
+    // and held in held, which must outlive the statement's execution.
+    void BindParameters(sqlite3_stmt* statement, const TFieldList* fields, std::vector<QByteArray>& held);
+    void BindField(sqlite3_stmt* statement, int index, const TField& field, std::vector<QByteArray>& held);
     static int ProgressCallback(void* userData);
     static void ProfileCallback(void* userData, const char* statement, sqlite3_uint64 clockTime);
 

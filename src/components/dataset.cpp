@@ -707,9 +707,14 @@ void TSQLite3CustomDataset::RereadCurrentRow(const QString& sql, const TFieldLis
     if (fConnection->PrepareStatement(sql, statement) != SQLITE_OK || !statement) return;
     const TSqliteEngine& engine = Engine();
     TRowBuilder builder;
+    // A large BLOB that reads back unchanged shares the bytes already held.
+    for (int c = 0; c < fRecordset->Columns(); ++c)
+        if (fRecordset->Tag(fRecordset->Current(), c) == TRowTag::rtLargeBlob)
+            builder.SetReusable(c, fRecordset->LargeBlob(fRecordset->Current(), c));
     bool found = false;
+    std::vector<QByteArray> held;
     try {
-        fConnection->BindParameters(statement, &params);
+        fConnection->BindParameters(statement, &params, held);
         TASQLite3DB::TRunScope running(*fConnection);
         if (engine.sqlite3_step(statement) == SQLITE_ROW &&
             engine.sqlite3_column_count(statement) == FieldCount() + (withRowId ? 1 : 0)) {

@@ -51,6 +51,7 @@ void TRowBuilder::Begin(int columns) {
     fTags.clear();
     fEnds.clear();
     fData.clear();
+    fLarge.clear();
     fTags.reserve(static_cast<std::size_t>(columns));
     fEnds.reserve(static_cast<std::size_t>(columns));
 }
@@ -80,7 +81,35 @@ void TRowBuilder::AddText(const char* bytes, int length) {
 }
 
 void TRowBuilder::AddBlob(const void* bytes, int length) {
-    AddBytes(TRowTag::rtBlob, bytes, static_cast<std::size_t>(length));
+    if (length < kLargeBlobSize) {
+        AddBytes(TRowTag::rtBlob, bytes, static_cast<std::size_t>(length));
+        return;
+    }
+    const std::size_t column = fTags.size();
+    if (column < fReusable.size()) {
+        const QByteArray& previous = fReusable[column];
+        if (previous.size() == length && std::memcmp(previous.constData(), bytes, std::size_t(length)) == 0) {
+            AddBlobBytes(previous);
+            return;
+        }
+    }
+    AddBlobBytes(QByteArray(static_cast<const char*>(bytes), length));
+}
+
+void TRowBuilder::AddBlobBytes(const QByteArray& bytes) {
+    if (bytes.size() < kLargeBlobSize) {
+        AddBytes(TRowTag::rtBlob, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        return;
+    }
+    const auto index = static_cast<std::uint32_t>(fLarge.size());
+    fLarge.push_back(bytes);
+    AddBytes(TRowTag::rtLargeBlob, &index, sizeof index);
+}
+
+void TRowBuilder::SetReusable(int column, const QByteArray& bytes) {
+    if (column < 0) return;
+    if (fReusable.size() <= std::size_t(column)) fReusable.resize(std::size_t(column) + 1);
+    fReusable[std::size_t(column)] = bytes;
 }
 
 void TRowBuilder::AddDateTime(std::int64_t msecsSinceEpoch) {
@@ -94,6 +123,25 @@ TSQLiteRecordset::TSQLiteRecordset(int columns) : fColumns(columns) {
 }
 
 TSQLiteRecordset::~TSQLiteRecordset() = default;
+
+void TSQLiteRecordset::SetRow(int index, TRowHandle row) {
+    TRowHandle& slot = fRows[static_cast<std::size_t>(index)];
+    if (slot == row) return;
+    const TRowHandle previous = slot;
+    slot = row;
+    Release(previous);
+}
+
+void TSQLiteRecordset::Release(TRowHandle row) {
+    for (int c = 0; c < fColumns; ++c) {
+        if (Tag(row, c) != TRowTag::rtLargeBlob) continue;
+        const std::uint32_t index =
+            Load<std::uint32_t>(reinterpret_cast<const std::uint8_t*>(Bytes(row, c).first));
+        fLargeBytes -= std::size_t(fLarge[index].size());
+        fLarge[index] = QByteArray();
+        fFreeSlots.push_back(index);
+    }
+}
 
 TRowHandle TSQLiteRecordset::Allocate(std::size_t size) {
     // Rows are aligned to 8 bytes so that headers read naturally.
@@ -121,6 +169,23 @@ TRowHandle TSQLiteRecordset::Store(const TRowBuilder& row, std::int64_t rowId) {
     std::memcpy(p + kHeader, row.fTags.data(), n);
     std::memcpy(p + kHeader + n, row.fEnds.data(), 4 * n);
     if (!row.fData.empty()) std::memcpy(p + kHeader + 5 * n, row.fData.data(), row.fData.size());
+    // The builder's large BLOBs move to slots of the store; the row keeps the slot.
+    for (int c = 0; c < fColumns; ++c) {
+        if (row.fTags[std::size_t(c)] != TRowTag::rtLargeBlob) continue;
+        auto* at = const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(Bytes(p, c).first));
+        const QByteArray& bytes = row.fLarge[Load<std::uint32_t>(at)];
+        std::uint32_t slot;
+        if (!fFreeSlots.empty()) {
+            slot = fFreeSlots.back();
+            fFreeSlots.pop_back();
+            fLarge[slot] = bytes;
+        } else {
+            slot = static_cast<std::uint32_t>(fLarge.size());
+            fLarge.push_back(bytes);
+        }
+        fLargeBytes += std::size_t(bytes.size());
+        std::memcpy(at, &slot, sizeof slot);
+    }
     return p;
 }
 
@@ -140,7 +205,10 @@ TRowHandle TSQLiteRecordset::Replace(TRowHandle row, const std::vector<std::pair
             if (column == c) replacement = &value;
         if (!replacement) {
             const auto [bytes, length] = Bytes(row, c);
-            builder.AddBytes(Tag(row, c), bytes, static_cast<std::size_t>(length));
+            if (Tag(row, c) == TRowTag::rtLargeBlob)
+                builder.AddBlobBytes(LargeBlob(row, c));
+            else
+                builder.AddBytes(Tag(row, c), bytes, static_cast<std::size_t>(length));
             continue;
         }
         const TValue& v = *replacement;
@@ -167,11 +235,9 @@ TRowHandle TSQLiteRecordset::Replace(TRowHandle row, const std::vector<std::pair
         case QMetaType::Float:
             builder.AddFloat(data.toDouble());
             break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = data.toByteArray();
-            builder.AddBlob(bytes.constData(), int(bytes.size()));
+        case QMetaType::QByteArray:
+            builder.AddBlobBytes(data.toByteArray());
             break;
-        }
         case QMetaType::QDateTime:
         case QMetaType::QDate:
         case QMetaType::QTime: {
@@ -197,7 +263,9 @@ void TSQLiteRecordset::Insert(TRowHandle row) {
 
 void TSQLiteRecordset::Delete() {
     if (OnRow()) {
+        const TRowHandle row = fRows[static_cast<std::size_t>(fRecNo)];
         fRows.erase(fRows.begin() + fRecNo);
+        Release(row);
         if (fRecNo >= RecordCount()) --fRecNo;
     }
 }
@@ -247,6 +315,8 @@ TValue TSQLiteRecordset::Value(TRowHandle row, int column, const TRowTextCodec& 
         return TValue(codec.Decode(bytes, length), sclText);
     case TRowTag::rtBlob:
         return TValue(QByteArray(bytes, length), sclBlob);
+    case TRowTag::rtLargeBlob:
+        return TValue(LargeBlob(row, column), sclBlob);
     case TRowTag::rtDateTime: {
         std::int64_t ms;
         std::memcpy(&ms, bytes, sizeof ms);
@@ -256,6 +326,11 @@ TValue TSQLiteRecordset::Value(TRowHandle row, int column, const TRowTextCodec& 
     return TValue::Null();
 }
 
+const QByteArray& TSQLiteRecordset::LargeBlob(TRowHandle row, int column) const {
+    const auto [bytes, length] = Bytes(row, column);
+    return fLarge[Load<std::uint32_t>(reinterpret_cast<const std::uint8_t*>(bytes))];
+}
+
 std::size_t TSQLiteRecordset::MemoryUsed() const {
-    return fAllocated + fRows.capacity() * sizeof(TRowHandle);
+    return fAllocated + fRows.capacity() * sizeof(TRowHandle) + fLargeBytes;
 }

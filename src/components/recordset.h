@@ -5,7 +5,9 @@
 // identifies it for bookmarks, one tag per value (the storage class) and the
 // values' bytes (integers in as few bytes as they need, texts as the engine's
 // bytes). Values are decoded only when they are read, so a grid that scrolls
-// touches only what it shows.
+// touches only what it shows. Large BLOBs are kept outside the arena as
+// shared byte arrays: reading one, or copying a row around it, costs no copy
+// of its bytes, and a row that is replaced or deleted gives its BLOBs back.
 #pragma once
 
 #include "components/fields.h"
@@ -24,13 +26,17 @@ using TRowHandle = const std::uint8_t*;
 
 // The storage of a value in a stored row.
 enum class TRowTag : std::uint8_t {
-    rtNull,     // NULL
-    rtInteger,  // 64-bit integer, engine class INTEGER
-    rtFloat,    // double, engine class REAL
-    rtText,     // the engine's text bytes (UTF-8, or the ANSI code page in ANSI mode)
-    rtBlob,     // bytes
-    rtDateTime, // a date-time set in memory: milliseconds since 1970 (UTC), not from the engine
+    rtNull,      // NULL
+    rtInteger,   // 64-bit integer, engine class INTEGER
+    rtFloat,     // double, engine class REAL
+    rtText,      // the engine's text bytes (UTF-8, or the ANSI code page in ANSI mode)
+    rtBlob,      // bytes
+    rtDateTime,  // a date-time set in memory: milliseconds since 1970 (UTC), not from the engine
+    rtLargeBlob, // bytes of a large BLOB, held outside the arena (4 bytes: the slot)
 };
+
+// From this size on, a BLOB is held as a shared byte array.
+constexpr int kLargeBlobSize = 64 * 1024;
 
 // Collects the values of one row, then stores it.
 class TRowBuilder {
@@ -41,7 +47,12 @@ public:
     void AddFloat(double value);
     void AddText(const char* bytes, int length);
     void AddBlob(const void* bytes, int length);
+    // Large BLOBs are shared, not copied; AddBlob hands them to AddBlobBytes.
+    void AddBlobBytes(const QByteArray& bytes);
     void AddDateTime(std::int64_t msecsSinceEpoch);
+    // A value that an equal BLOB read for this column may share instead of a
+    // new copy (the row's value before it is read again).
+    void SetReusable(int column, const QByteArray& bytes);
     int Count() const { return static_cast<int>(fTags.size()); }
 
 private:
@@ -50,6 +61,8 @@ private:
     std::vector<TRowTag> fTags;
     std::vector<std::uint32_t> fEnds;
     std::vector<std::uint8_t> fData;
+    std::vector<QByteArray> fLarge;    // the large BLOBs, by their index in the row
+    std::vector<QByteArray> fReusable; // by column
 };
 
 class TSQLiteRecordset {
@@ -87,7 +100,7 @@ public:
     // Removes the current row; a position past the new end moves back by one.
     void Delete();
     // Puts a changed copy in place of the row at index.
-    void SetRow(int index, TRowHandle row) { fRows[static_cast<std::size_t>(index)] = row; }
+    void SetRow(int index, TRowHandle row);
 
     TRowHandle Row(int index) const { return fRows[static_cast<std::size_t>(index)]; }
     TRowHandle Current() const { return OnRow() ? Row(fRecNo) : nullptr; }
@@ -99,13 +112,17 @@ public:
     TRowTag Tag(TRowHandle row, int column) const;
     // The value as stored, with its storage class (texts decoded by the codec).
     TValue Value(TRowHandle row, int column, const class TRowTextCodec& codec) const;
-    // The raw bytes of a text or BLOB value.
+    // The raw bytes of a text or BLOB value (of a large BLOB: its slot).
     std::pair<const char*, int> Bytes(TRowHandle row, int column) const;
+    // The bytes of a large BLOB value.
+    const QByteArray& LargeBlob(TRowHandle row, int column) const;
     // Bytes held by the stored rows (for measurements).
     std::size_t MemoryUsed() const;
 
 private:
     TRowHandle Allocate(std::size_t size);
+    // Gives back the large BLOBs of a row that left the store.
+    void Release(TRowHandle row);
 
     int fColumns;
     int fRecNo = -1;
@@ -115,6 +132,9 @@ private:
     std::size_t fBlockSize = 0;
     std::size_t fAllocated = 0;
     std::uint64_t fNextSerial = 1;
+    std::vector<QByteArray> fLarge; // large BLOBs by slot; each slot belongs to one row
+    std::vector<std::uint32_t> fFreeSlots;
+    std::size_t fLargeBytes = 0;
 };
 
 // Turns the engine's text bytes into texts and back: UTF-8, or the ANSI code
