@@ -146,8 +146,8 @@ std::size_t checkOne(const char* text) {
     SyntaxErrorInfo* errors;
     ParenthesisInfo* parentheses;
     AliasScopeInfo* scopes;
-    s.syntaxCheck(0, text, -1, -1, &errorCount, &errors, &parenthesisCount, &parentheses, &scopeCount,
-                  &scopes);
+    s.syntaxCheck(SYNTAXER_CHECK_SCRIPT, text, -1, -1, &errorCount, &errors, &parenthesisCount, &parentheses,
+                  &scopeCount, &scopes);
     for (int i = 0; i < errorCount; ++i)
         s.freeBlock(reinterpret_cast<void**>(&errors[i].Message));
     for (int i = 0; i < scopeCount; ++i)

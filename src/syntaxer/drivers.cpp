@@ -82,14 +82,14 @@ SyntaxCheckResult syntaxCheckDriver(int checkMode, std::string_view text, int ca
         p.parser.caretLine = caretLine;
         p.parser.caretColumn = caretColumn;
         p.parser.recordScriptErrors = true;
-        if (checkMode == 0) {
+        if (checkMode == SYNTAXER_CHECK_SCRIPT) {
             p.parser.sql_script();
-        } else if (checkMode == 1) {
+        } else if (checkMode == SYNTAXER_CHECK_TRIGGER_ACTION) {
             p.parser.trigger_body_stmt();
             p.parser.checkEndOfInput();
         }
         std::vector<SyntaxErrorEntry> errors = std::move(p.parser.syntaxErrors);
-        if (checkMode == 0 || checkMode == 1) {
+        if (checkMode == SYNTAXER_CHECK_SCRIPT || checkMode == SYNTAXER_CHECK_TRIGGER_ACTION) {
             // Characters the lexer dropped are errors at their place, too.
             for (const LexFault& fault : scanner.faults())
                 errors.push_back({lexFaultMessage(fault), fault.line, fault.column, fault.column + 1});
@@ -108,13 +108,13 @@ SyntaxCheckResult syntaxCheckDriver(int checkMode, std::string_view text, int ca
 }
 
 int sqlTypeDriver(std::string_view text) {
-    int kind = 0;
+    int kind = SYNTAXER_KIND_NONE;
     if (!guarded([&] {
             Pipeline p(text);
             p.parser.sql_script();
             kind = p.parser.statementKind;
         }))
-        return 0;
+        return SYNTAXER_KIND_NONE;
     return kind;
 }
 

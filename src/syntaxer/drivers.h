@@ -6,6 +6,7 @@
 #pragma once
 
 #include "syntaxer/records.h"
+#include "syntaxer/syntaxer.h"
 
 #include <string>
 #include <string_view>
@@ -14,14 +15,14 @@
 namespace syntaxer {
 
 struct SyntaxCheckResult {
-    int caretContext = 0;
+    int caretContext = SYNTAXER_CARET_NONE;
     std::vector<SyntaxErrorEntry> errors;
     std::vector<ParenthesisEntry> parentheses;
     std::vector<AliasScopeEntry> scopes;
 };
 
-// checkMode 0 checks a script, 1 a trigger action; any other mode only lists
-// the parentheses.
+// checkMode is a SyntaxerCheckMode: a script, a trigger action, or (any
+// other value) only the parentheses.
 SyntaxCheckResult syntaxCheckDriver(int checkMode, std::string_view text, int caretLine, int caretColumn);
 int sqlTypeDriver(std::string_view text);
 int lastTokenTypeDriver(std::string_view text);

@@ -120,10 +120,10 @@ SYNTAXER_EXPORT int FreeAllocateMem(void** block) {
 SYNTAXER_EXPORT int GetSqlType(const char* text) {
     try {
         std::string_view sql;
-        return inputText(text, sql) ? sqlTypeDriver(sql) : 0;
+        return inputText(text, sql) ? sqlTypeDriver(sql) : SYNTAXER_KIND_NONE;
     } catch (...) {
         failedCall();
-        return 0;
+        return SYNTAXER_KIND_NONE;
     }
 }
 
@@ -377,6 +377,6 @@ SYNTAXER_EXPORT int SyntaxCheck(int checkMode, const char* text, int caretLine, 
         *errors = nullptr;
         *parentheses = nullptr;
         *scopes = nullptr;
-        return 0;
+        return SYNTAXER_CARET_NONE;
     }
 }

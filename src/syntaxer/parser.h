@@ -13,6 +13,7 @@
 
 #include "syntaxer/records.h"
 #include "syntaxer/rewriteengine.h"
+#include "syntaxer/syntaxer.h"
 #include "syntaxer/tokensets.h"
 
 #include <antlr/LLkParser.hpp>
@@ -47,9 +48,9 @@ public:
 
     // --- State the drivers set and read -------------------------------------
     RewriteEngine* rewriteStream;
-    std::int32_t statementKind = 0;
-    std::int32_t caretContext = 0;
-    std::int32_t pendingContext = 0;
+    std::int32_t statementKind = SYNTAXER_KIND_NONE;
+    std::int32_t caretContext = SYNTAXER_CARET_NONE;
+    std::int32_t pendingContext = SYNTAXER_CARET_NONE;
     std::vector<AliasPair> currentAliases;
     std::vector<AliasScopeEntry> aliasScopes;
     std::vector<ParenthesisEntry> parentheses;

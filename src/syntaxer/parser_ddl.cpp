@@ -37,13 +37,13 @@ std::string unquoted(std::string text) {
 
 ParsedTable SqlParser::create_table_stmt() {
     ParsedTable table;
-    std::int32_t kind = 8;
+    std::int32_t kind = SYNTAXER_KIND_CREATE_TABLE;
     match(K_CREATE);
     if (LA(1) == K_TEMP || LA(1) == K_TEMPORARY) {
         temp();
         if (!guessing()) {
             table.isTemp = true;
-            kind = 18;
+            kind = SYNTAXER_KIND_CREATE_TEMP_TABLE;
         }
     } else if (LA(1) != K_TABLE) {
         noViableAlt();
@@ -240,7 +240,7 @@ void SqlParser::ifexists() {
 // --- CREATE INDEX -------------------------------------------------------------
 
 ParsedIndex SqlParser::create_index_stmt() {
-    setStatementKind(11);
+    setStatementKind(SYNTAXER_KIND_CREATE_INDEX);
     ParsedIndex index;
     match(K_CREATE);
     if (LA(1) == K_UNIQUE) {
@@ -330,7 +330,7 @@ ParsedView SqlParser::create_view_stmt() {
     if (!guessing()) {
         view.name = std::move(name);
         view.selectText = sourceText(tokenIndex(queryStart), tokenIndex(LT(1)));
-        setStatementKind(view.isTemp ? 19 : 9);
+        setStatementKind(view.isTemp ? SYNTAXER_KIND_CREATE_TEMP_VIEW : SYNTAXER_KIND_CREATE_VIEW);
     }
     return view;
 }
@@ -367,7 +367,7 @@ ParsedVirtualTable SqlParser::create_virtual_table_stmt() {
         table.tableName += name->getText();
         table.moduleName = module->getText();
         table.arguments = sourceText(tokenIndex(open), tokenIndex(last) + 1);
-        setStatementKind(23);
+        setStatementKind(SYNTAXER_KIND_CREATE_VIRTUAL_TABLE);
     }
     return table;
 }
@@ -375,7 +375,7 @@ ParsedVirtualTable SqlParser::create_virtual_table_stmt() {
 // --- CREATE TRIGGER -----------------------------------------------------------------
 
 ParsedTrigger SqlParser::create_trigger_stmt() {
-    setStatementKind(10);
+    setStatementKind(SYNTAXER_KIND_CREATE_TRIGGER);
     ParsedTrigger trigger;
     const TokenSet& afterName = sets_.triggerNameAfter;
     match(K_CREATE);
@@ -383,7 +383,7 @@ ParsedTrigger SqlParser::create_trigger_stmt() {
         temp();
         if (!guessing()) {
             trigger.isTemp = true;
-            setStatementKind(20);
+            setStatementKind(SYNTAXER_KIND_CREATE_TEMP_TRIGGER);
         }
     } else if (LA(1) != K_TRIGGER) {
         noViableAlt();
@@ -528,7 +528,7 @@ ParsedAlterTable SqlParser::alter_table_stmt() {
         match(K_TO);
         std::string newName = nm();
         if (!guessing()) {
-            setStatementKind(17);
+            setStatementKind(SYNTAXER_KIND_RENAME_TABLE);
             alter.newName = std::move(newName);
         }
     } else if (LA(1) == K_ADD) {
@@ -554,16 +554,16 @@ std::string SqlParser::drop_stmt() {
     std::int32_t kind;
     switch (LA(1)) {
     case K_TABLE:
-        kind = 12;
+        kind = SYNTAXER_KIND_DROP_TABLE;
         break;
     case K_VIEW:
-        kind = 13;
+        kind = SYNTAXER_KIND_DROP_VIEW;
         break;
     case K_TRIGGER:
-        kind = 14;
+        kind = SYNTAXER_KIND_DROP_TRIGGER;
         break;
     case K_INDEX:
-        kind = 15;
+        kind = SYNTAXER_KIND_DROP_INDEX;
         break;
     default:
         noViableAlt();
@@ -580,17 +580,17 @@ std::string SqlParser::drop_stmt() {
 
 std::string SqlParser::drop_name() {
     switch (statementKind) {
-    case 12:
-        pendingContext = 5;
+    case SYNTAXER_KIND_DROP_TABLE:
+        pendingContext = SYNTAXER_CARET_DROP_TABLE;
         break;
-    case 13:
-        pendingContext = 3;
+    case SYNTAXER_KIND_DROP_VIEW:
+        pendingContext = SYNTAXER_CARET_DROP_VIEW;
         break;
-    case 14:
-        pendingContext = 4;
+    case SYNTAXER_KIND_DROP_TRIGGER:
+        pendingContext = SYNTAXER_CARET_DROP_TRIGGER;
         break;
-    case 15:
-        pendingContext = 6;
+    case SYNTAXER_KIND_DROP_INDEX:
+        pendingContext = SYNTAXER_CARET_DROP_INDEX;
         break;
     default:
         break;
@@ -604,7 +604,7 @@ std::string SqlParser::drop_name() {
     std::string text = nm();
     if (!guessing()) {
         if (tokenAtCaret(name)) caretContext = pendingContext;
-        pendingContext = 0;
+        pendingContext = SYNTAXER_CARET_NONE;
     }
     return text;
 }

@@ -1,5 +1,6 @@
 // INSERT, REPLACE, UPDATE and DELETE, and the restricted commands of a
-// trigger body. The target table's name gives the caret context code 1.
+// trigger body. The target table's name gives the caret context
+// SYNTAXER_CARET_TARGET_TABLE.
 #include "syntaxer/parser.h"
 #include "syntaxer/parser_impl.h"
 
@@ -37,11 +38,11 @@ std::int32_t SqlParser::insert_cmd() {
             orconf();
         else if (LA(1) != K_INTO)
             noViableAlt();
-        return 2;
+        return SYNTAXER_KIND_INSERT;
     }
     if (LA(1) == K_REPLACE) {
         match(K_REPLACE);
-        return 22;
+        return SYNTAXER_KIND_REPLACE;
     }
     noViableAlt();
 }
@@ -92,7 +93,7 @@ void SqlParser::update_stmt() {
         where_clause();
     else
         require(sets_.endOfStatement);
-    if (!guessing()) setStatementKind(3);
+    if (!guessing()) setStatementKind(SYNTAXER_KIND_UPDATE);
 }
 
 void SqlParser::setlist() {
@@ -121,11 +122,11 @@ void SqlParser::delete_stmt() {
         where_clause();
     else
         require(sets_.endOfStatement);
-    if (!guessing()) setStatementKind(4);
+    if (!guessing()) setStatementKind(SYNTAXER_KIND_DELETE);
 }
 
 void SqlParser::qualified_table_name() {
-    pendingContext = 1;
+    pendingContext = SYNTAXER_CARET_TARGET_TABLE;
     if (sets_.nameStart.contains(LA(1)) && LA(2) == T_DOT)
         schema_prefix();
     else if (!sets_.nameStart.contains(LA(1)) || !sets_.qualifiedNameAfter.contains(LA(2)))
@@ -133,8 +134,8 @@ void SqlParser::qualified_table_name() {
     antlr::RefToken name = LT(1);
     nm();
     if (guessing()) return;
-    if (tokenAtCaret(name)) caretContext = 1;
-    pendingContext = 0;
+    if (tokenAtCaret(name)) caretContext = SYNTAXER_CARET_TARGET_TABLE;
+    pendingContext = SYNTAXER_CARET_NONE;
 }
 
 void SqlParser::trigger_cmd() {

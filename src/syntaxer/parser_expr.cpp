@@ -1,7 +1,8 @@
 // Expressions: a flat, left-to-right run of operands and binary operators
 // (the library checks syntax and never evaluates, so there is no precedence),
 // with the small value rules that the DDL rules reuse. `expr` also tells the
-// syntax check whether the caret lies inside an expression (context code 7).
+// syntax check whether the caret lies inside an expression
+// (SYNTAXER_CARET_EXPRESSION).
 #include "syntaxer/lexer.h"
 #include "syntaxer/parser.h"
 #include "syntaxer/parser_impl.h"
@@ -20,7 +21,7 @@ const char* const kCollationErrorNames[] = {"<invalid token>", "<expression>", "
 void SqlParser::expr() {
     DepthGuard depth(*this);
     antlr::RefToken first = LT(1);
-    pendingContext = 7;
+    pendingContext = SYNTAXER_CARET_EXPRESSION;
     compound_expression();
     while (sets_.binaryOperator.contains(LA(1)) && (sets_.exprStart.contains(LA(2)) || LA(2) == K_BETWEEN)) {
         binary_op();
@@ -31,14 +32,14 @@ void SqlParser::expr() {
     // to just after the token that follows it?
     antlr::RefToken after = LT(1);
     if (first->getLine() == caretLine && first->getColumn() > caretColumn)
-        pendingContext = 0;
+        pendingContext = SYNTAXER_CARET_NONE;
     else if (after->getLine() == caretLine &&
              after->getColumn() + codePointLength(after->getText()) < caretColumn)
-        pendingContext = 0;
+        pendingContext = SYNTAXER_CARET_NONE;
     else if (caretLine < first->getLine() || caretLine > after->getLine())
-        pendingContext = 0;
+        pendingContext = SYNTAXER_CARET_NONE;
     else
-        caretContext = 7;
+        caretContext = SYNTAXER_CARET_EXPRESSION;
 }
 
 void SqlParser::compound_expression() {

@@ -141,7 +141,7 @@ template <class Body> void SqlParser::withStatementHandler(Body&& body) {
 // recorded at its place (syntax check only), then the script goes on after the
 // next ";".
 void SqlParser::recordScriptError() {
-    pendingContext = 0;
+    pendingContext = SYNTAXER_CARET_NONE;
     antlr::NoViableAltException e(LT(1), getFilename());
     handleStatementError(e, ErrorKind::NoViableAlt, e.token->getText(), nullptr);
 }
@@ -189,7 +189,7 @@ void SqlParser::statementDone(std::size_t next) {
 }
 
 void SqlParser::sql_stmt() {
-    pendingContext = 0;
+    pendingContext = SYNTAXER_CARET_NONE;
     withStatementHandler([&] {
         bool explained = false;
         if (LA(1) == K_EXPLAIN) {
@@ -207,12 +207,12 @@ void SqlParser::sql_stmt() {
             sql_transaction_stmt();
         else
             noViableAlt();
-        if (!guessing() && explained) setStatementKind(6);
+        if (!guessing() && explained) setStatementKind(SYNTAXER_KIND_EXPLAIN);
     });
 }
 
 void SqlParser::trigger_body_stmt() {
-    pendingContext = 0;
+    pendingContext = SYNTAXER_CARET_NONE;
     KindSuppressor nested(*this);
     withStatementHandler([&] {
         if (LA(1) == K_WHEN) {

@@ -66,7 +66,7 @@ std::string SqlParser::schema_prefix() {
 }
 
 std::string SqlParser::tableview_name() {
-    pendingContext = 2;
+    pendingContext = SYNTAXER_CARET_FROM_ITEM;
     std::string prefix;
     if (sets_.nameStart.contains(LA(1)) && LA(2) == T_DOT)
         prefix = schema_prefix();
@@ -75,8 +75,8 @@ std::string SqlParser::tableview_name() {
     antlr::RefToken nameToken = LT(1);
     std::string name = nm();
     if (guessing()) return {};
-    if (tokenAtCaret(nameToken)) caretContext = 2;
-    pendingContext = 0;
+    if (tokenAtCaret(nameToken)) caretContext = SYNTAXER_CARET_FROM_ITEM;
+    pendingContext = SYNTAXER_CARET_NONE;
     return prefix + name;
 }
 

@@ -1,6 +1,6 @@
 // SELECT: compound selects, simple selects with their clauses, VALUES, WITH,
-// result columns and FROM lists. Besides checking, the rules set the
-// statement kind 1, return a query's source text, and record the alias
+// result columns and FROM lists. Besides checking, the rules set the kind
+// SYNTAXER_KIND_SELECT, return a query's source text, and record the alias
 // scopes that the syntax check hands to the editor for completion.
 #include "syntaxer/parser.h"
 #include "syntaxer/parser_impl.h"
@@ -26,7 +26,7 @@ std::string SqlParser::select_stmt(bool wantText) {
         oneselect();
     }
     if (guessing()) return {};
-    setStatementKind(1);
+    setStatementKind(SYNTAXER_KIND_SELECT);
     if (!wantText) return {};
     return sourceText(tokenIndex(start), tokenIndex(LT(1)));
 }

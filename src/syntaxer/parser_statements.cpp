@@ -6,7 +6,7 @@
 namespace syntaxer {
 
 void SqlParser::sql_transaction_stmt() {
-    setStatementKind(21);
+    setStatementKind(SYNTAXER_KIND_TRANSACTION);
     switch (LA(1)) {
     case K_BEGIN:
         match(K_BEGIN);
@@ -72,7 +72,7 @@ void SqlParser::trans_opt() {
 }
 
 void SqlParser::pragma_stmt() {
-    setStatementKind(5);
+    setStatementKind(SYNTAXER_KIND_PRAGMA);
     match(K_PRAGMA);
     const int t2 = LA(2);
     if (sets_.nameStart.contains(LA(1)) && t2 == T_DOT)
@@ -83,12 +83,12 @@ void SqlParser::pragma_stmt() {
     if (LA(1) == T_EQ) {
         match(T_EQ);
         pragma_value();
-        if (!guessing()) setStatementKind(7);
+        if (!guessing()) setStatementKind(SYNTAXER_KIND_PRAGMA_SETTING);
     } else if (LA(1) == T_LP) {
         match(T_LP);
         pragma_value();
         match(T_RP);
-        if (!guessing()) setStatementKind(7);
+        if (!guessing()) setStatementKind(SYNTAXER_KIND_PRAGMA_SETTING);
     } else {
         require(sets_.endOfStatement);
     }
@@ -130,12 +130,12 @@ void SqlParser::attach_stmt() {
             key_opt();
         else
             require(sets_.endOfStatement);
-        if (!guessing()) setStatementKind(24);
+        if (!guessing()) setStatementKind(SYNTAXER_KIND_ATTACH);
     } else if (t1 == K_DETACH && (t2 == K_DATABASE || sets_.exprStart.contains(t2))) {
         match(K_DETACH);
         if (t2 == K_DATABASE) match(K_DATABASE);
         expr();
-        if (!guessing()) setStatementKind(25);
+        if (!guessing()) setStatementKind(SYNTAXER_KIND_DETACH);
     } else {
         noViableAlt();
     }
@@ -152,7 +152,7 @@ void SqlParser::vacuum_stmt() {
         nm();
     else
         require(sets_.endOfStatement);
-    if (!guessing()) setStatementKind(16);
+    if (!guessing()) setStatementKind(SYNTAXER_KIND_VACUUM);
 }
 
 void SqlParser::reindex_or_analyze_stmt() {

@@ -43,6 +43,10 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
+#include <type_traits>
+#endif
+
+#ifdef __cplusplus
 extern "C" {
 #endif
 
@@ -110,6 +114,57 @@ typedef struct IndexColumnInfo {
     int32_t SortOrder;
 } IndexColumnInfo;
 
+/* The statement kind that GetSqlType returns: the kind of the last statement
+ * of the text that sets one. */
+typedef enum SyntaxerStatementKind {
+    SYNTAXER_KIND_NONE = 0, /* also REINDEX, ANALYZE, ALTER TABLE ADD COLUMN */
+    SYNTAXER_KIND_SELECT = 1,
+    SYNTAXER_KIND_INSERT = 2,
+    SYNTAXER_KIND_UPDATE = 3,
+    SYNTAXER_KIND_DELETE = 4,
+    SYNTAXER_KIND_PRAGMA = 5,
+    SYNTAXER_KIND_EXPLAIN = 6,
+    SYNTAXER_KIND_PRAGMA_SETTING = 7, /* PRAGMA with a value */
+    SYNTAXER_KIND_CREATE_TABLE = 8,
+    SYNTAXER_KIND_CREATE_VIEW = 9,
+    SYNTAXER_KIND_CREATE_TRIGGER = 10,
+    SYNTAXER_KIND_CREATE_INDEX = 11,
+    SYNTAXER_KIND_DROP_TABLE = 12,
+    SYNTAXER_KIND_DROP_VIEW = 13,
+    SYNTAXER_KIND_DROP_TRIGGER = 14,
+    SYNTAXER_KIND_DROP_INDEX = 15,
+    SYNTAXER_KIND_VACUUM = 16,
+    SYNTAXER_KIND_RENAME_TABLE = 17, /* ALTER TABLE RENAME TO */
+    SYNTAXER_KIND_CREATE_TEMP_TABLE = 18,
+    SYNTAXER_KIND_CREATE_TEMP_VIEW = 19,
+    SYNTAXER_KIND_CREATE_TEMP_TRIGGER = 20,
+    SYNTAXER_KIND_TRANSACTION = 21, /* BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT, RELEASE */
+    SYNTAXER_KIND_REPLACE = 22,
+    SYNTAXER_KIND_CREATE_VIRTUAL_TABLE = 23,
+    SYNTAXER_KIND_ATTACH = 24,
+    SYNTAXER_KIND_DETACH = 25
+} SyntaxerStatementKind;
+
+/* What SyntaxCheck parses. */
+typedef enum SyntaxerCheckMode {
+    SYNTAXER_CHECK_SCRIPT = 0,
+    SYNTAXER_CHECK_TRIGGER_ACTION = 1,  /* [WHEN expr] BEGIN ... END */
+    SYNTAXER_CHECK_PARENTHESES_ONLY = 2 /* so does every other value */
+} SyntaxerCheckMode;
+
+/* The caret context that SyntaxCheck returns: the kind of name that the caret
+ * stands on, or that a syntax error at the caret is missing. */
+typedef enum SyntaxerCaretContext {
+    SYNTAXER_CARET_NONE = 0,
+    SYNTAXER_CARET_TARGET_TABLE = 1, /* table of INSERT, UPDATE or DELETE */
+    SYNTAXER_CARET_FROM_ITEM = 2,    /* table or view of a FROM item */
+    SYNTAXER_CARET_DROP_VIEW = 3,
+    SYNTAXER_CARET_DROP_TRIGGER = 4,
+    SYNTAXER_CARET_DROP_TABLE = 5,
+    SYNTAXER_CARET_DROP_INDEX = 6,
+    SYNTAXER_CARET_EXPRESSION = 7 /* also a column name after "." inside one */
+} SyntaxerCaretContext;
+
 /* Buffer bounds of the text outputs, see above. */
 #define SYNTAXER_TEXT_BUFFER_SIZE(len) ((size_t)(len) + 16u)
 #define SYNTAXER_SCRIPT_LINE_MAX 22u
@@ -126,12 +181,7 @@ static inline size_t syntaxer_script_buffer_size(const char* text) {
  * does nothing. Returns 1. */
 int FreeAllocateMem(void** block);
 
-/* The statement kind that the statements of the text leave (0 none, 1 SELECT,
- * 2 INSERT, 3 UPDATE, 4 DELETE, 5 PRAGMA, 6 EXPLAIN, 7 PRAGMA with a value,
- * 8 CREATE TABLE, 9 CREATE VIEW, 10 CREATE TRIGGER, 11 CREATE INDEX, 12..15
- * DROP TABLE, VIEW, TRIGGER, INDEX, 16 VACUUM, 17 ALTER TABLE RENAME, 18..20
- * CREATE TEMP TABLE, VIEW, TRIGGER, 21 transaction statements, 22 REPLACE,
- * 23 CREATE VIRTUAL TABLE, 24 ATTACH, 25 DETACH). */
+/* The SyntaxerStatementKind that the statements of the text leave. */
 int GetSqlType(const char* text);
 
 /* Token type of the last token (blanks, line feeds and comments included),
@@ -161,10 +211,7 @@ int ParseCreateIndex(const char* text, char* name, int* isUnique, char* tableNam
 int ParseCreateTable(const char* text, char* name, int* isTemp, int* columnCount, int* constraintCount,
                      ColumnInfo** columns, TableConstraintInfo** constraints);
 
-/* checkMode 0 checks a script, 1 a trigger action ([WHEN expr] BEGIN ... END),
- * any other value only lists the parentheses. Returns the caret context:
- * 0 nothing, 1 target table of INSERT/UPDATE/DELETE, 2 table or view of a
- * FROM item, 3 view, 4 trigger, 5 table, 6 index of DROP, 7 an expression. */
+/* checkMode is a SyntaxerCheckMode. Returns the SyntaxerCaretContext. */
 int SyntaxCheck(int checkMode, const char* text, int caretLine, int caretColumn, int* errorCount,
                 SyntaxErrorInfo** errors, int* parenthesisCount, ParenthesisInfo** parentheses,
                 int* scopeCount, AliasScopeInfo** scopes);
@@ -187,6 +234,22 @@ typedef int (*SyntaxCheckFn)(int, const char*, int, int, int*, SyntaxErrorInfo**
 
 #ifdef __cplusplus
 } /* extern "C" */
+
+/* The functions keep the shapes of their pointer types: the numbers above
+ * cross the interface as int. */
+static_assert(std::is_same_v<decltype(&FreeAllocateMem), FreeAllocateMemFn>);
+static_assert(std::is_same_v<decltype(&GetSqlType), GetSqlTypeFn>);
+static_assert(std::is_same_v<decltype(&GetLastTokenType), GetLastTokenTypeFn>);
+static_assert(std::is_same_v<decltype(&ParseScript), ParseScriptFn>);
+static_assert(std::is_same_v<decltype(&ParseDrop), ParseDropFn>);
+static_assert(std::is_same_v<decltype(&GetIfNotScript), GetIfNotScriptFn>);
+static_assert(std::is_same_v<decltype(&ParseAlter), ParseAlterFn>);
+static_assert(std::is_same_v<decltype(&ParseCreateView), ParseCreateViewFn>);
+static_assert(std::is_same_v<decltype(&ParseCreateVirtual), ParseCreateVirtualFn>);
+static_assert(std::is_same_v<decltype(&ParseCreateTrigger), ParseCreateTriggerFn>);
+static_assert(std::is_same_v<decltype(&ParseCreateIndex), ParseCreateIndexFn>);
+static_assert(std::is_same_v<decltype(&ParseCreateTable), ParseCreateTableFn>);
+static_assert(std::is_same_v<decltype(&SyntaxCheck), SyntaxCheckFn>);
 
 /* The records keep their fields in the documented order, in the natural
  * layout of a 64-bit process. */

@@ -26,8 +26,8 @@ void TestSyntaxerBinding::bindsAndChecks() {
         SyntaxErrorInfo* errors = nullptr;
         ParenthesisInfo* parens = nullptr;
         AliasScopeInfo* scopes = nullptr;
-        SyntaxerSyntaxCheck()(0, c.sql, -1, -1, &errorCount, &errors, &parenCount, &parens, &scopeCount,
-                              &scopes);
+        SyntaxerSyntaxCheck()(SYNTAXER_CHECK_SCRIPT, c.sql, -1, -1, &errorCount, &errors, &parenCount,
+                              &parens, &scopeCount, &scopes);
         QVERIFY2(c.errors == 0 ? errorCount == 0 : errorCount >= c.errors, c.sql);
         if (errorCount > 0) {
             QCOMPARE(errors[0].Line, 1);

@@ -62,7 +62,8 @@ struct CheckResult {
     std::vector<Scope> scopes;
 };
 
-CheckResult syntaxCheck(const std::string& text, int caretLine = -1, int caretColumn = -1, int mode = 0);
+CheckResult syntaxCheck(const std::string& text, int caretLine = -1, int caretColumn = -1,
+                        int mode = SYNTAXER_CHECK_SCRIPT);
 
 std::string parseScript(const std::string& text);
 std::string getIfNotScript(int kind, const std::string& text);

@@ -121,8 +121,8 @@ void checkRecords(const std::string& text, const CheckResult& r) {
     }
     for (const Parenthesis& p : r.parentheses)
         ASSERT_EQ(p.end, p.begin + 1) << text;
-    ASSERT_GE(r.context, 0);
-    ASSERT_LE(r.context, 7);
+    ASSERT_GE(r.context, SYNTAXER_CARET_NONE);
+    ASSERT_LE(r.context, SYNTAXER_CARET_EXPRESSION);
 }
 
 TEST(Fuzz, RandomAndMutatedTexts) {

@@ -36,8 +36,8 @@ TEST(Interface, FreeAllocateMemClearsThePointerAndAcceptsNull) {
     SyntaxErrorInfo* errors;
     ParenthesisInfo* parentheses;
     AliasScopeInfo* scopes;
-    library().SyntaxCheck(0, "", -1, -1, &errorCount, &errors, &parenthesisCount, &parentheses, &scopeCount,
-                          &scopes);
+    library().SyntaxCheck(SYNTAXER_CHECK_SCRIPT, "", -1, -1, &errorCount, &errors, &parenthesisCount,
+                          &parentheses, &scopeCount, &scopes);
     void* block = errors;
     EXPECT_EQ(library().FreeAllocateMem(&block), 1);
     EXPECT_EQ(block, nullptr);
@@ -52,7 +52,7 @@ TEST(Interface, FreeAllocateMemOfANullAddressDoesNothing) {
 
 TEST(Interface, NullTextGivesTheFailureValueSilently) {
     std::string written = captureStderr([] {
-        EXPECT_EQ(library().GetSqlType(nullptr), 0);
+        EXPECT_EQ(library().GetSqlType(nullptr), SYNTAXER_KIND_NONE);
         EXPECT_EQ(library().GetLastTokenType(nullptr), -1);
         char out[8] = "x";
         EXPECT_EQ(library().ParseScript(nullptr, out), 1);
@@ -61,9 +61,9 @@ TEST(Interface, NullTextGivesTheFailureValueSilently) {
         SyntaxErrorInfo* errors = nullptr;
         ParenthesisInfo* parentheses = nullptr;
         AliasScopeInfo* scopes = nullptr;
-        EXPECT_EQ(library().SyntaxCheck(0, nullptr, 1, 1, &errorCount, &errors, &parenthesisCount,
-                                        &parentheses, &scopeCount, &scopes),
-                  0);
+        EXPECT_EQ(library().SyntaxCheck(SYNTAXER_CHECK_SCRIPT, nullptr, 1, 1, &errorCount, &errors,
+                                        &parenthesisCount, &parentheses, &scopeCount, &scopes),
+                  SYNTAXER_CARET_NONE);
         EXPECT_EQ(errorCount + parenthesisCount + scopeCount, 0);
         expectArrayBlock(errors, 0, sizeof(SyntaxErrorInfo));
         for (void* block :
@@ -75,9 +75,9 @@ TEST(Interface, NullTextGivesTheFailureValueSilently) {
 
 TEST(Interface, EmptyTextGivesEmptyResultsWithValidBlocks) {
     EXPECT_EQ(library().GetLastTokenType(""), -1);
-    EXPECT_EQ(library().GetSqlType(""), 0);
+    EXPECT_EQ(library().GetSqlType(""), SYNTAXER_KIND_NONE);
     CheckResult r = syntaxCheck("");
-    EXPECT_EQ(r.context, 0);
+    EXPECT_EQ(r.context, SYNTAXER_CARET_NONE);
     EXPECT_TRUE(r.errors.empty());
     EXPECT_TRUE(r.parentheses.empty());
     EXPECT_TRUE(r.scopes.empty());
@@ -118,38 +118,38 @@ struct KindCase {
 
 TEST(Interface, GetSqlTypeKinds) {
     const KindCase cases[] = {
-        {"select 1; select 2", 1},
-        {"values (1)", 1},
-        {"insert into t select 1", 2},
-        {"select 1; reindex x", 1},
-        {"explain select 1", 6},
-        {"explain query plan delete from t", 6},
-        {"explain", 0},
-        {"pragma cache_size", 5},
-        {"pragma cache_size = 2000", 7},
-        {"pragma main.cache_size(-2000)", 7},
-        {"pragma journal_mode = delete", 7},
-        {"pragma x = -y", 5},
-        {"begin", 21},
-        {"begin immediate transaction", 21},
-        {"commit", 21},
-        {"end transaction", 21},
-        {"rollback to savepoint sp1", 21},
-        {"rollback transaction to sp1", 21},
-        {"savepoint sp1", 21},
-        {"release sp1", 21},
-        {"release savepoint sp1", 21},
-        {"begin deferred deferred", 21},
-        {"attach database 'f.db' as aux", 24},
-        {"attach 'f.db' as aux key 'k'", 24},
-        {"detach database aux", 25},
-        {"detach aux", 25},
-        {"vacuum", 16},
-        {"vacuum main", 16},
-        {"analyze main.t1", 0},
-        {"select 1; analyze main.t1", 1},
-        {"", 0},
-        {"select * from", 0},
+        {"select 1; select 2", SYNTAXER_KIND_SELECT},
+        {"values (1)", SYNTAXER_KIND_SELECT},
+        {"insert into t select 1", SYNTAXER_KIND_INSERT},
+        {"select 1; reindex x", SYNTAXER_KIND_SELECT},
+        {"explain select 1", SYNTAXER_KIND_EXPLAIN},
+        {"explain query plan delete from t", SYNTAXER_KIND_EXPLAIN},
+        {"explain", SYNTAXER_KIND_NONE},
+        {"pragma cache_size", SYNTAXER_KIND_PRAGMA},
+        {"pragma cache_size = 2000", SYNTAXER_KIND_PRAGMA_SETTING},
+        {"pragma main.cache_size(-2000)", SYNTAXER_KIND_PRAGMA_SETTING},
+        {"pragma journal_mode = delete", SYNTAXER_KIND_PRAGMA_SETTING},
+        {"pragma x = -y", SYNTAXER_KIND_PRAGMA},
+        {"begin", SYNTAXER_KIND_TRANSACTION},
+        {"begin immediate transaction", SYNTAXER_KIND_TRANSACTION},
+        {"commit", SYNTAXER_KIND_TRANSACTION},
+        {"end transaction", SYNTAXER_KIND_TRANSACTION},
+        {"rollback to savepoint sp1", SYNTAXER_KIND_TRANSACTION},
+        {"rollback transaction to sp1", SYNTAXER_KIND_TRANSACTION},
+        {"savepoint sp1", SYNTAXER_KIND_TRANSACTION},
+        {"release sp1", SYNTAXER_KIND_TRANSACTION},
+        {"release savepoint sp1", SYNTAXER_KIND_TRANSACTION},
+        {"begin deferred deferred", SYNTAXER_KIND_TRANSACTION},
+        {"attach database 'f.db' as aux", SYNTAXER_KIND_ATTACH},
+        {"attach 'f.db' as aux key 'k'", SYNTAXER_KIND_ATTACH},
+        {"detach database aux", SYNTAXER_KIND_DETACH},
+        {"detach aux", SYNTAXER_KIND_DETACH},
+        {"vacuum", SYNTAXER_KIND_VACUUM},
+        {"vacuum main", SYNTAXER_KIND_VACUUM},
+        {"analyze main.t1", SYNTAXER_KIND_NONE},
+        {"select 1; analyze main.t1", SYNTAXER_KIND_SELECT},
+        {"", SYNTAXER_KIND_NONE},
+        {"select * from", SYNTAXER_KIND_NONE},
     };
     for (const KindCase& c : cases)
         EXPECT_EQ(library().GetSqlType(c.text), c.kind) << c.text;
@@ -171,7 +171,8 @@ TEST(Interface, ParseScriptListsTheSeparators) {
 }
 
 TEST(Interface, FailedDriverWritesOneExceptionLine) {
-    std::string written = captureStderr([] { EXPECT_EQ(library().GetSqlType("foo bar"), 0); });
+    std::string written =
+        captureStderr([] { EXPECT_EQ(library().GetSqlType("foo bar"), SYNTAXER_KIND_NONE); });
     EXPECT_EQ(written, "exception: unexpected token: foo\n");
     // The script split retries silently.
     written = captureStderr([] { EXPECT_EQ(parseScript("foo;"), "1=4\n"); });

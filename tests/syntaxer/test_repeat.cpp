@@ -77,8 +77,10 @@ std::string summary(const CheckResult& r) {
 
 TEST(Repeat, SyntaxCheck) {
     // Script or trigger-body mode, fixed per text so that results can be compared.
-    repeat(
-        [](const std::string& t) { return summary(syntaxCheck(t, 1, 20, static_cast<int>(t.size() % 2))); });
+    repeat([](const std::string& t) {
+        return summary(
+            syntaxCheck(t, 1, 20, t.size() % 2 ? SYNTAXER_CHECK_TRIGGER_ACTION : SYNTAXER_CHECK_SCRIPT));
+    });
 }
 TEST(Repeat, GetSqlType) {
     repeat([](const std::string& t) { return std::to_string(library().GetSqlType(t.c_str())); });

@@ -20,41 +20,42 @@ struct KindCase {
 
 TEST(Statements, Kinds) {
     const KindCase cases[] = {
-        {"INSERT INTO t VALUES (1);", 2},
-        {"REPLACE INTO t VALUES (1);", 22},
-        {"INSERT OR REPLACE INTO t VALUES (1);", 2},
-        {"INSERT INTO t DEFAULT VALUES;", 2},
-        {"INSERT INTO t SELECT * FROM u;", 2},
-        {"UPDATE t SET a = 1 WHERE b IN (SELECT c FROM u);", 3},
-        {"DELETE FROM t WHERE a = 1;", 4},
-        {"DELETE FROM t WHERE a IN (SELECT b FROM u);", 4},
-        {"create table t(a)", 8},
-        {"create temporary table main.t(b varchar(10))", 18},
-        {"create table t as select 1", 8},
-        {"CREATE TEMP VIEW IF NOT EXISTS main.[my v] (a, b) AS SELECT 1, 2", 19},
-        {"CREATE VIEW v AS SELECT 1", 9},
-        {"CREATE VIRTUAL TABLE t USING m(a)", 23},
-        {"CREATE INDEX ix ON t (a);", 11},
-        {"CREATE INDEX ix ON", 11},
-        {"ALTER TABLE main.[old t] RENAME TO 'new t'", 17},
-        {"ALTER TABLE t ADD COLUMN c INTEGER NOT NULL", 0},
-        {"DROP TABLE IF EXISTS main.[t 1]", 12},
-        {"DROP VIEW v", 13},
-        {"DROP TRIGGER tr", 14},
-        {"DROP INDEX main.ix", 15},
-        {"DROP TABLE", 12},
-        {"CREATE TRIGGER tr AFTER UPDATE ON t BEGIN END", 10},
-        {"CREATE TEMP TRIGGER tr AFTER UPDATE ON t BEGIN END", 20},
+        {"INSERT INTO t VALUES (1);", SYNTAXER_KIND_INSERT},
+        {"REPLACE INTO t VALUES (1);", SYNTAXER_KIND_REPLACE},
+        {"INSERT OR REPLACE INTO t VALUES (1);", SYNTAXER_KIND_INSERT},
+        {"INSERT INTO t DEFAULT VALUES;", SYNTAXER_KIND_INSERT},
+        {"INSERT INTO t SELECT * FROM u;", SYNTAXER_KIND_INSERT},
+        {"UPDATE t SET a = 1 WHERE b IN (SELECT c FROM u);", SYNTAXER_KIND_UPDATE},
+        {"DELETE FROM t WHERE a = 1;", SYNTAXER_KIND_DELETE},
+        {"DELETE FROM t WHERE a IN (SELECT b FROM u);", SYNTAXER_KIND_DELETE},
+        {"create table t(a)", SYNTAXER_KIND_CREATE_TABLE},
+        {"create temporary table main.t(b varchar(10))", SYNTAXER_KIND_CREATE_TEMP_TABLE},
+        {"create table t as select 1", SYNTAXER_KIND_CREATE_TABLE},
+        {"CREATE TEMP VIEW IF NOT EXISTS main.[my v] (a, b) AS SELECT 1, 2", SYNTAXER_KIND_CREATE_TEMP_VIEW},
+        {"CREATE VIEW v AS SELECT 1", SYNTAXER_KIND_CREATE_VIEW},
+        {"CREATE VIRTUAL TABLE t USING m(a)", SYNTAXER_KIND_CREATE_VIRTUAL_TABLE},
+        {"CREATE INDEX ix ON t (a);", SYNTAXER_KIND_CREATE_INDEX},
+        {"CREATE INDEX ix ON", SYNTAXER_KIND_CREATE_INDEX},
+        {"ALTER TABLE main.[old t] RENAME TO 'new t'", SYNTAXER_KIND_RENAME_TABLE},
+        {"ALTER TABLE t ADD COLUMN c INTEGER NOT NULL", SYNTAXER_KIND_NONE},
+        {"DROP TABLE IF EXISTS main.[t 1]", SYNTAXER_KIND_DROP_TABLE},
+        {"DROP VIEW v", SYNTAXER_KIND_DROP_VIEW},
+        {"DROP TRIGGER tr", SYNTAXER_KIND_DROP_TRIGGER},
+        {"DROP INDEX main.ix", SYNTAXER_KIND_DROP_INDEX},
+        {"DROP TABLE", SYNTAXER_KIND_DROP_TABLE},
+        {"CREATE TRIGGER tr AFTER UPDATE ON t BEGIN END", SYNTAXER_KIND_CREATE_TRIGGER},
+        {"CREATE TEMP TRIGGER tr AFTER UPDATE ON t BEGIN END", SYNTAXER_KIND_CREATE_TEMP_TRIGGER},
         // A statement inside a trigger action or an index's WHERE clause never
         // sets the kind of the CREATE statement around it.
         {"CREATE TEMP TRIGGER IF NOT EXISTS main.tr BEFORE UPDATE OF a, [b] ON t FOR EACH ROW WHEN x > 0 "
          "BEGIN "
          "SELECT 1; END",
-         20},
-        {"CREATE TRIGGER tr INSTEAD OF INSERT ON v BEGIN SELECT 1; END", 10},
-        {"CREATE TRIGGER tr AFTER INSERT ON t WHEN (SELECT 1) BEGIN INSERT INTO u SELECT 2; END", 10},
-        {"CREATE INDEX ix ON t (a) WHERE a IN (SELECT b FROM u)", 11},
-        {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END; SELECT 2", 1},
+         SYNTAXER_KIND_CREATE_TEMP_TRIGGER},
+        {"CREATE TRIGGER tr INSTEAD OF INSERT ON v BEGIN SELECT 1; END", SYNTAXER_KIND_CREATE_TRIGGER},
+        {"CREATE TRIGGER tr AFTER INSERT ON t WHEN (SELECT 1) BEGIN INSERT INTO u SELECT 2; END",
+         SYNTAXER_KIND_CREATE_TRIGGER},
+        {"CREATE INDEX ix ON t (a) WHERE a IN (SELECT b FROM u)", SYNTAXER_KIND_CREATE_INDEX},
+        {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END; SELECT 2", SYNTAXER_KIND_SELECT},
     };
     for (const KindCase& c : cases)
         EXPECT_EQ(library().GetSqlType(c.text), c.kind) << c.text;
@@ -66,7 +67,7 @@ struct Check {
     int column = 0;
 };
 
-void expectChecks(const std::vector<Check>& checks, int mode = 0) {
+void expectChecks(const std::vector<Check>& checks, int mode = SYNTAXER_CHECK_SCRIPT) {
     for (const Check& c : checks) {
         CheckResult r = syntaxCheck(c.text, -1, -1, mode);
         if (!c.error) {
@@ -102,7 +103,7 @@ TEST(Statements, TriggerBodies) {
          {"BEGIN UPDATE x SET y = 1 END", "unexpected token: END", 26},
          {"BEGIN REPLACE INTO t SELECT 1; DELETE FROM u WHERE a; UPDATE v SET b = 2; VALUES (1); END",
           nullptr}},
-        1);
+        SYNTAXER_CHECK_TRIGGER_ACTION);
     // In a script a syntax error inside a body skips to the body's first ";",
     // and the rest of the body is read as statements of their own (END alone
     // is a transaction statement).

@@ -207,28 +207,32 @@ TEST(SyntaxCheck, ErrorsAtTheEndOfTheTextLeaveNoRecord) {
 }
 
 TEST(SyntaxCheck, TriggerBodyMode) {
-    EXPECT_TRUE(syntaxCheck("BEGIN SELECT 1; END", -1, -1, 1).errors.empty());
-    EXPECT_TRUE(
-        syntaxCheck("WHEN new.a > 0 BEGIN UPDATE t SET a = 1 WHERE b = 2; DELETE FROM u; END", -1, -1, 1)
-            .errors.empty());
-    CheckResult r = syntaxCheck("SELECT 1;", -1, -1, 1);
+    EXPECT_TRUE(syntaxCheck("BEGIN SELECT 1; END", -1, -1, SYNTAXER_CHECK_TRIGGER_ACTION).errors.empty());
+    EXPECT_TRUE(syntaxCheck("WHEN new.a > 0 BEGIN UPDATE t SET a = 1 WHERE b = 2; DELETE FROM u; END", -1, -1,
+                            SYNTAXER_CHECK_TRIGGER_ACTION)
+                    .errors.empty());
+    CheckResult r = syntaxCheck("SELECT 1;", -1, -1, SYNTAXER_CHECK_TRIGGER_ACTION);
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0].begin, 1);
     // The whole body is one unit: its first error ends the check.
-    EXPECT_EQ(syntaxCheck("BEGIN SELECT FROM; SELECT FROM; END", -1, -1, 1).errors.size(), 1u);
-    EXPECT_EQ(syntaxCheck("SELECT FROM; SELECT FROM;", -1, -1, 0).errors.size(), 2u);
+    EXPECT_EQ(syntaxCheck("BEGIN SELECT FROM; SELECT FROM; END", -1, -1, SYNTAXER_CHECK_TRIGGER_ACTION)
+                  .errors.size(),
+              1u);
+    EXPECT_EQ(syntaxCheck("SELECT FROM; SELECT FROM;", -1, -1, SYNTAXER_CHECK_SCRIPT).errors.size(), 2u);
     // A word after END is reported too.
-    r = syntaxCheck("BEGIN SELECT 1; END x", -1, -1, 1);
+    r = syntaxCheck("BEGIN SELECT 1; END x", -1, -1, SYNTAXER_CHECK_TRIGGER_ACTION);
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0].message, "unexpected token: x");
 }
 
 TEST(SyntaxCheck, OtherModesOnlyListParentheses) {
-    CheckResult r = syntaxCheck("foo ( bar ) # (", 1, 3, 2);
-    EXPECT_EQ(r.context, 0);
-    EXPECT_TRUE(r.errors.empty());
-    EXPECT_TRUE(r.scopes.empty());
-    EXPECT_EQ(r.parentheses.size(), 3u);
+    for (int mode : {int(SYNTAXER_CHECK_PARENTHESES_ONLY), -1, 99}) {
+        CheckResult r = syntaxCheck("foo ( bar ) # (", 1, 3, mode);
+        EXPECT_EQ(r.context, SYNTAXER_CARET_NONE) << mode;
+        EXPECT_TRUE(r.errors.empty()) << mode;
+        EXPECT_TRUE(r.scopes.empty()) << mode;
+        EXPECT_EQ(r.parentheses.size(), 3u) << mode;
+    }
 }
 
 TEST(SyntaxCheck, Parentheses) {
@@ -258,35 +262,36 @@ struct CaretCase {
     int context;
 };
 
-const CaretCase kCaretCases[] = {CaretCase{"from-then-space", "SELECT * FROM ", 1, 15, 0},
-                                 CaretCase{"from-then-letter", "SELECT * FROM x", 1, 16, 2},
-                                 CaretCase{"table-after-name", "SELECT * FROM tab", 1, 18, 2},
-                                 CaretCase{"table-inside-name", "SELECT * FROM tab", 1, 16, 2},
-                                 CaretCase{"table-before-name", "SELECT * FROM tab", 1, 15, 2},
-                                 CaretCase{"table-name-next-line", "SELECT * FROM tab", 2, 1, 0},
-                                 CaretCase{"table-at-line-start", "SELECT *\nFROM\ntab", 3, 2, 2},
-                                 CaretCase{"schema-then-dot", "SELECT * FROM main.", 1, 20, 2},
-                                 CaretCase{"drop-table-space", "DROP TABLE ", 1, 12, 0},
-                                 CaretCase{"drop-table-if-exists", "DROP TABLE IF EXISTS ", 1, 22, 5},
-                                 CaretCase{"drop-index-name", "DROP INDEX ix", 1, 14, 6},
-                                 CaretCase{"drop-view-name", "DROP VIEW v1", 1, 12, 3},
-                                 CaretCase{"drop-trigger-name", "DROP TRIGGER tr", 1, 15, 4},
-                                 CaretCase{"drop-table-name", "DROP TABLE t", 1, 12, 5},
-                                 CaretCase{"delete-from-space", "DELETE FROM ", 1, 13, 1},
-                                 CaretCase{"update-space", "UPDATE ", 1, 8, 0},
-                                 CaretCase{"update-on-table", "UPDATE tab SET a = 1", 1, 8, 1},
-                                 CaretCase{"update-after-table", "UPDATE tab SET a = 1", 1, 11, 1},
-                                 CaretCase{"update-past-table", "UPDATE tab SET a = 1", 1, 12, 0},
-                                 CaretCase{"insert-into-space", "INSERT INTO ", 1, 13, 1},
-                                 CaretCase{"delete-schema-name", "DELETE FROM main.t", 1, 14, 0},
-                                 CaretCase{"expression-operand", "SELECT a + b FROM t", 1, 12, 7},
-                                 CaretCase{"token-after-expression", "SELECT a + b FROM t", 1, 14, 7},
-                                 CaretCase{"on-select-keyword", "SELECT a + b FROM t", 1, 3, 0},
-                                 CaretCase{"table-after-expression", "SELECT a + b FROM t", 1, 19, 2},
-                                 CaretCase{"after-last-operand", "SELECT a + b", 1, 13, 7},
-                                 CaretCase{"open-list-at-end", "SELECT * FROM t WHERE a IN (", 1, 29, 7},
-                                 CaretCase{"where-then-space", "SELECT * FROM t WHERE ", 1, 23, 7},
-                                 CaretCase{"no-caret", "SELECT * FROM t", -1, -1, 0}};
+const CaretCase kCaretCases[] = {
+    CaretCase{"from-then-space", "SELECT * FROM ", 1, 15, SYNTAXER_CARET_NONE},
+    CaretCase{"from-then-letter", "SELECT * FROM x", 1, 16, SYNTAXER_CARET_FROM_ITEM},
+    CaretCase{"table-after-name", "SELECT * FROM tab", 1, 18, SYNTAXER_CARET_FROM_ITEM},
+    CaretCase{"table-inside-name", "SELECT * FROM tab", 1, 16, SYNTAXER_CARET_FROM_ITEM},
+    CaretCase{"table-before-name", "SELECT * FROM tab", 1, 15, SYNTAXER_CARET_FROM_ITEM},
+    CaretCase{"table-name-next-line", "SELECT * FROM tab", 2, 1, SYNTAXER_CARET_NONE},
+    CaretCase{"table-at-line-start", "SELECT *\nFROM\ntab", 3, 2, SYNTAXER_CARET_FROM_ITEM},
+    CaretCase{"schema-then-dot", "SELECT * FROM main.", 1, 20, SYNTAXER_CARET_FROM_ITEM},
+    CaretCase{"drop-table-space", "DROP TABLE ", 1, 12, SYNTAXER_CARET_NONE},
+    CaretCase{"drop-table-if-exists", "DROP TABLE IF EXISTS ", 1, 22, SYNTAXER_CARET_DROP_TABLE},
+    CaretCase{"drop-index-name", "DROP INDEX ix", 1, 14, SYNTAXER_CARET_DROP_INDEX},
+    CaretCase{"drop-view-name", "DROP VIEW v1", 1, 12, SYNTAXER_CARET_DROP_VIEW},
+    CaretCase{"drop-trigger-name", "DROP TRIGGER tr", 1, 15, SYNTAXER_CARET_DROP_TRIGGER},
+    CaretCase{"drop-table-name", "DROP TABLE t", 1, 12, SYNTAXER_CARET_DROP_TABLE},
+    CaretCase{"delete-from-space", "DELETE FROM ", 1, 13, SYNTAXER_CARET_TARGET_TABLE},
+    CaretCase{"update-space", "UPDATE ", 1, 8, SYNTAXER_CARET_NONE},
+    CaretCase{"update-on-table", "UPDATE tab SET a = 1", 1, 8, SYNTAXER_CARET_TARGET_TABLE},
+    CaretCase{"update-after-table", "UPDATE tab SET a = 1", 1, 11, SYNTAXER_CARET_TARGET_TABLE},
+    CaretCase{"update-past-table", "UPDATE tab SET a = 1", 1, 12, SYNTAXER_CARET_NONE},
+    CaretCase{"insert-into-space", "INSERT INTO ", 1, 13, SYNTAXER_CARET_TARGET_TABLE},
+    CaretCase{"delete-schema-name", "DELETE FROM main.t", 1, 14, SYNTAXER_CARET_NONE},
+    CaretCase{"expression-operand", "SELECT a + b FROM t", 1, 12, SYNTAXER_CARET_EXPRESSION},
+    CaretCase{"token-after-expression", "SELECT a + b FROM t", 1, 14, SYNTAXER_CARET_EXPRESSION},
+    CaretCase{"on-select-keyword", "SELECT a + b FROM t", 1, 3, SYNTAXER_CARET_NONE},
+    CaretCase{"table-after-expression", "SELECT a + b FROM t", 1, 19, SYNTAXER_CARET_FROM_ITEM},
+    CaretCase{"after-last-operand", "SELECT a + b", 1, 13, SYNTAXER_CARET_EXPRESSION},
+    CaretCase{"open-list-at-end", "SELECT * FROM t WHERE a IN (", 1, 29, SYNTAXER_CARET_EXPRESSION},
+    CaretCase{"where-then-space", "SELECT * FROM t WHERE ", 1, 23, SYNTAXER_CARET_EXPRESSION},
+    CaretCase{"no-caret", "SELECT * FROM t", -1, -1, SYNTAXER_CARET_NONE}};
 
 TEST(CaretContext, IsReported) {
     for (const CaretCase& c : kCaretCases) {

@@ -41,7 +41,7 @@ std::string everything(const std::string& text) {
         s.push_back('|');
         s.append(part);
     };
-    CheckResult r = syntaxCheck(text, 1, 10, 0);
+    CheckResult r = syntaxCheck(text, 1, 10, SYNTAXER_CHECK_SCRIPT);
     add(std::to_string(r.context));
     for (const Error& e : r.errors)
         add(e.message);

@@ -109,7 +109,9 @@ void TestEditorUtils::syntaxerBinding() {
     SyntaxErrorInfo* e = nullptr;
     ParenthesisInfo* p = nullptr;
     AliasScopeInfo* s = nullptr;
-    QCOMPARE(SyntaxerSyntaxCheck()(1, "select 1", 1, 1, &errors, &e, &parens, &p, &scopes, &s), 41);
+    QCOMPARE(SyntaxerSyntaxCheck()(SYNTAXER_CHECK_TRIGGER_ACTION, "select 1", 1, 1, &errors, &e, &parens, &p,
+                                   &scopes, &s),
+             SYNTAXER_CHECK_TRIGGER_ACTION + 40);
     QCOMPARE(errors, 0);
     void* block = &errors;
     QCOMPARE(SyntaxerFreeAllocateMem()(&block), 1);
