@@ -180,8 +180,8 @@ QString TASQLite3Table::RowCondition(TFieldList& params, std::vector<std::unique
     for (const QString& column : fKeyColumns) {
         TField* field = FindField(column);
         if (!field)
-            throw ESQLiteError(
-                QStringLiteral("The key column %1 of %2 is not in the dataset").arg(column, fTableName), -1);
+            throw ESQLiteError(Tr("The key column %1 of %2 is not in the dataset").arg(column, fTableName),
+                               -1);
         const auto& modified = ModifiedFields();
         std::unique_ptr<TField> param;
         if (written && std::find(modified.begin(), modified.end(), field) != modified.end()) {
@@ -288,7 +288,7 @@ void TASQLite3Table::AfterPostInMemory() {
 }
 
 void TASQLite3Table::WriteDelete() {
-    if (ReadOnly()) throw ESQLiteError(QStringLiteral("Cannot delete from a read-only dataset"), -1);
+    if (ReadOnly()) throw ESQLiteError(Tr("Cannot delete from a read-only dataset"), -1);
     TASQLite3DB* db = Connection();
     if (!db || !db->Connected()) return;
     TFieldList fields;
