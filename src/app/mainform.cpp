@@ -273,11 +273,12 @@ void TSqliteForm::CreateActions() {
     };
     const auto editorOp = [this](TEditOperation op) { return [this, op] { return QueryEditorStatus(op); }; };
     const auto hasChildren = [this] { return HasChildWindows(); };
+    const auto explorerShown = [this] { return Explorer() && ExplorerVisible(); };
 
     // Database
     AddAction(
         "actRegisterDb", "Register Database", "Database", [this] { ForwardToExplorer(&E::RegisterDb); },
-        NotYetAvailable);
+        explorerShown);
     AddAction(
         "actOpenDb", "Open Database", "Database", [this] { ForwardToExplorer(&E::OpenDb); },
         explorerVerb(&E::CanOpenDb));
@@ -286,13 +287,13 @@ void TSqliteForm::CreateActions() {
         explorerVerb(&E::CanCloseDb));
     AddAction(
         "actEditDb", "Database Information", "Database", [this] { ForwardToExplorer(&E::EditDb); },
-        NotYetAvailable);
+        explorerVerb(&E::CanEditDb));
     AddAction(
         "actCreateDb", "Create Database", "Database", [this] { ForwardToExplorer(&E::CreateDb); },
-        NotYetAvailable);
+        explorerShown);
     AddAction(
         "actCreateMemDb", "Create Memory Database", "Database",
-        [this] { ForwardToExplorer(&E::CreateMemDb); }, NotYetAvailable);
+        [this] { ForwardToExplorer(&E::CreateMemDb); }, explorerShown);
     AddAction(
         "actDropDb", "Drop Database", "Database", [this] { ForwardToExplorer(&E::DropDb); },
         explorerVerb(&E::CanDropDb));

@@ -336,8 +336,11 @@ void TestMainForm::menusAndToolBar() {
 void TestMainForm::enabledStates_data() {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QStringList>("expected");
-    const QStringList explorerVerbs{"actCloseDb", "actDropDb", "actUnregisterDb"};
-    QTest::newRow("no-database-open") << "closed" << (kAlways + QStringList{"actOpenDb"});
+    // Registering and creating need only the explorer on the screen.
+    const QStringList explorerShown{"actRegisterDb", "actCreateDb", "actCreateMemDb"};
+    const QStringList explorerVerbs =
+        explorerShown + QStringList{"actCloseDb", "actEditDb", "actDropDb", "actUnregisterDb"};
+    QTest::newRow("no-database-open") << "closed" << (kAlways + explorerShown + QStringList{"actOpenDb"});
     QTest::newRow("explorer-focused-database-open") << "explorer" << (kAlways + explorerVerbs);
     QTest::newRow("nothing-focused") << "nothing" << (kAlways + explorerVerbs);
     QTest::newRow("editor-focused") << "editor"
@@ -394,7 +397,11 @@ void TestMainForm::commandsReachExplorerAndEditor() {
     Act("actDropDb")->trigger();
     Act("actOpenDb")->trigger(); // disabled: nothing happens
     Act("actRegisterDb")->trigger();
-    QCOMPARE(fExplorer->calls, (QStringList{"CloseDb", "DropDb"}));
+    Act("actEditDb")->trigger();
+    Act("actCreateDb")->trigger();
+    Act("actCreateMemDb")->trigger();
+    QCOMPARE(fExplorer->calls,
+             (QStringList{"CloseDb", "DropDb", "RegisterDb()", "EditDb", "CreateDb", "CreateMemDb"}));
 
     auto* frame = new TFakeEditorFrame;
     frame->available = {eoUndo, eoComment, eoGotoLine};
