@@ -135,9 +135,7 @@ void TEdtDbForm::BuildControls() {
     fPageSize->setValue(1024);
     fMaxPageCount = NewNumberEdit("edtMaxPageCount", fDatabasePage, true);
     fMaxPageCount->setValue(1073741823);
-    fEncoding =
-        NewList("cbbEncoding", {TrNoop("UTF-8"), TrNoop("UTF-16"), TrNoop("UTF-16le"), TrNoop("UTF-16be")},
-                fDatabasePage);
+    fEncoding = NewList("cbbEncoding", {"UTF-8", "UTF-16", "UTF-16le", "UTF-16be"}, fDatabasePage);
     // The list texts are what the engine is told: never translated.
     fEncoding->setProperty("noTranslate", true);
     fTempStore = NewList("cbbTempStore", {"DEFAULT", "FILE", "MEMORY"}, fDatabasePage);
