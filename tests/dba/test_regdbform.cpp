@@ -42,7 +42,7 @@ class TRecordingSink : public IMessageSink {
 public:
     void Error(const QString& text) override { Said << QStringLiteral("Error: ") + text; }
     void Information(const QString& text) override { Said << QStringLiteral("Information: ") + text; }
-    bool WarningYesNo(const QString& text) override {
+    bool WarningYesNo(const QString& text, TDefaultAnswer) override {
         Said << QStringLiteral("Warning: ") + text;
         return false;
     }
