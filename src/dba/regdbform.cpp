@@ -3,13 +3,14 @@
 #include "lib/configuration.h"
 #include "lib/exception.h"
 #include "lib/messages.h"
-#include "lib/utils.h"
 #include "ui/fileframe.h"
 #include "ui/translate.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -24,6 +25,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -535,7 +537,10 @@ void TEdtDbForm::cbbJournalModeChange() {
 void TEdtDbForm::ShowHelp() {
     const QString index = TConfiguration::HelpFile() + QLatin1String("index.html");
     if (!QFileInfo::exists(index)) throw Exception(Tr("The help pages are missing: %1").arg(index));
-    OpenDocument(index);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(index)))
+        throw Exception(Tr("No program could be started to open %1. Install a web browser, or choose the "
+                           "desktop's default program for it.")
+                            .arg(QDir::toNativeSeparators(index)));
 }
 
 // ---- OK ------------------------------------------------------------------------------
