@@ -1,0 +1,212 @@
+// TSqliteParser: construction, the helpers every rule shares, syntax hints,
+// the completion state and the syntactic predicates.
+#include "parser/sqliteparser.h"
+
+#include "parser/treeprinter.h"
+
+namespace sqlparse {
+
+using namespace recognizer;
+
+TSqliteParser::TSqliteParser(Ref<ITokenStream> in, TRecognizerSharedState* st)
+    : TAntlrParser(std::move(in), st) {}
+
+TSqliteParser::~TSqliteParser() = default;
+
+std::u16string TSqliteParser::GetErrorMessage(const ERecognitionException& e,
+                                              const recognizer::TokenNames* tokenNames) {
+    if (dynamic_cast<const ENestingTooDeepException*>(&e)) return u"nesting too deep";
+    return TAntlrParser::GetErrorMessage(e, tokenNames);
+}
+
+const Ref<ITreeAdaptor>& TSqliteParser::getTreeAdaptor() {
+    if (!adaptor) adaptor = make<TAntlrCommonTreeAdaptor>();
+    return adaptor;
+}
+
+void TSqliteParser::setTreeAdaptor(Ref<ITreeAdaptor> value) {
+    adaptor = std::move(value);
+}
+
+// ---------------------------------------------------------------------------
+// Syntax hints and completion state
+
+void TSqliteParser::ProcessError(const ERecognitionException& re) {
+    if (re.token) {
+        const int beginCol = re.token->getCharPositionInLine() + 1;
+        const int endCol = beginCol + static_cast<int>(re.token->getText().size());
+        if (endCol > beginCol) {
+            auto hint = std::make_unique<schema::TSyntaxCheck>();
+            hint->SetHint(QString::fromStdU16String(GetErrorMessage(re, GetTokenNames())));
+            hint->SetRow(re.token->GetLine());
+            hint->SetBeginCol(beginCol);
+            hint->SetEndCol(endCol);
+            HintList.push_back(std::move(hint));
+        }
+    }
+    if (!re.token || !AtCurrPos(re.token.get())) NgInputState = schema::isUnknown;
+    ++state->syntaxErrors;
+}
+
+bool TSqliteParser::AtCurrPos(const IToken* token) const {
+    return token && token->GetLine() == CurrentRow && token->getCharPositionInLine() + 1 == CurrentCol;
+}
+
+// ---------------------------------------------------------------------------
+// Automata
+
+TAntlrDFA22* TSqliteParser::GetDfa22() {
+    if (!dfa22) dfa22 = make<TAntlrDFA22>(this);
+    return dfa22.get();
+}
+
+TAntlrDFA67* TSqliteParser::GetDfa67() {
+    if (!dfa67) dfa67 = make<TAntlrDFA67>(this);
+    return dfa67.get();
+}
+
+TAntlrDFA79* TSqliteParser::GetDfa79() {
+    if (!dfa79) dfa79 = make<TAntlrDFA79>(this);
+    return dfa79.get();
+}
+
+TDfa67Slot& TSqliteParser::dfa67Slot(int slot) {
+    dfa67Touched_ |= std::uint64_t{1} << slot;
+    return dfa67Slots_[static_cast<std::size_t>(slot)];
+}
+
+// ---------------------------------------------------------------------------
+// Rule helpers
+
+Ref<ITree> TSqliteParser::root() {
+    return backtracking() ? nullptr : getTreeAdaptor()->null();
+}
+
+void TSqliteParser::finish(TRuleReturn& r, const Ref<ITree>& root) {
+    r.SetStop(input->LT(-1));
+    if (backtracking()) return;
+    Ref<ITree> tree = adaptor->rulePostProcessing(root);
+    r.setTree(tree);
+    adaptor->setTokenBoundaries(tree, r.GetStart(), r.GetStop());
+}
+
+bool TSqliteParser::token(const Ref<ITree>& root, int ttype, FollowId follow, bool keep) {
+    Ref<IInterface> sym = match(input.get(), ttype, &Follow(follow));
+    if (state->failed) return false;
+    if (keep && root)
+        adaptor->addChild(root, adaptor->CreateWithToken(Ref<IToken>(static_cast<IToken*>(sym.get()))));
+    return true;
+}
+
+bool TSqliteParser::matchSet(const Ref<ITree>& root, bool inSet) {
+    if (!inSet) {
+        if (backtracking()) {
+            state->failed = true;
+            return false;
+        }
+        throw EMismatchedSetException(nullptr, input);
+    }
+    Ref<IToken> t = input->LT(1);
+    input->consume();
+    if (root) adaptor->addChild(root, adaptor->CreateWithToken(t));
+    state->errorRecovery = false;
+    state->failed = false;
+    return true;
+}
+
+bool TSqliteParser::noViableAlt(int decision, int stateNumber, int k) {
+    if (backtracking()) {
+        state->failed = true;
+        return false;
+    }
+    const int here = input->index();
+    for (int i = 1; i < k; ++i)
+        input->consume();
+    ENoViableAltException e(u"ENoViableAltException", decision, stateNumber, input);
+    input->seek(here);
+    throw e;
+}
+
+bool TSqliteParser::earlyExit(int decision) {
+    if (backtracking()) {
+        state->failed = true;
+        return false;
+    }
+    throw EEarlyExitException(decision, input);
+}
+
+Ref<ITree> TSqliteParser::imaginary(int type) {
+    return adaptor->CreateWithToken(type, std::u16string(TokenTypeName(type)));
+}
+
+TSqliteParser::TDepth::TDepth(TSqliteParser& parser) : parser_(parser) {
+    if (++parser_.depth_ <= kMaxNesting) return;
+    ok_ = false;
+    if (parser_.backtracking()) {
+        parser_.state->failed = true;
+        parser_.nestingExceeded_ = true;
+        return;
+    }
+    --parser_.depth_; // the destructor does not run when the constructor throws
+    throw ENestingTooDeepException(parser_.input);
+}
+
+// ---------------------------------------------------------------------------
+// Syntactic predicates
+
+template <class Fragment> bool TSqliteParser::synpred(int number, Fragment fragment) {
+    const int start = input->index();
+    const std::uint64_t key = (static_cast<std::uint64_t>(number) << 32) | static_cast<std::uint32_t>(start);
+    if (auto kept = predicateMemo_.find(key); kept != predicateMemo_.end()) {
+        // What the fragment left in decision 67's slots is part of its outcome.
+        for (const auto& [slot, value] : kept->second.saved)
+            dfa67Slots_[static_cast<std::size_t>(slot)] = value;
+        dfa67Touched_ |= kept->second.touched;
+        return kept->second.matched;
+    }
+    const std::uint64_t outerTouched = std::exchange(dfa67Touched_, 0);
+    const int fsp = state->_fsp;
+    ++state->backtracking;
+    const int marker = input->mark();
+    try {
+        fragment();
+    } catch (const ERecognitionException&) {
+        // a failure like any other; the flag decides
+    }
+    const bool matched = !state->failed;
+    input->rewind(marker);
+    --state->backtracking;
+    state->failed = false;
+    state->_fsp = fsp;
+
+    TPredicateOutcome outcome;
+    outcome.matched = matched;
+    outcome.touched = dfa67Touched_;
+    for (int slot = 0; slot < kDfa67Slots; ++slot)
+        if (dfa67Touched_ & (std::uint64_t{1} << slot))
+            outcome.saved.emplace_back(slot, dfa67Slots_[static_cast<std::size_t>(slot)]);
+    predicateMemo_.emplace(key, std::move(outcome));
+    dfa67Touched_ |= outerTouched;
+    return matched;
+}
+
+bool TSqliteParser::synpred7_Sqlite() {
+    return synpred(
+        7, [this] { call(nullptr, &TSqliteParser::cast_function, FOLLOW_cast_function_in_synpred7_Sqlite); });
+}
+
+bool TSqliteParser::synpred8_Sqlite() {
+    return synpred(8,
+                   [this] { call(nullptr, &TSqliteParser::dfunction, FOLLOW_dfunction_in_synpred8_Sqlite); });
+}
+
+bool TSqliteParser::synpred9_Sqlite() {
+    return synpred(9, [this] { call(nullptr, &TSqliteParser::likeop, FOLLOW_likeop_in_synpred9_Sqlite); });
+}
+
+bool TSqliteParser::synpred10_Sqlite() {
+    return synpred(
+        10, [this] { call(nullptr, &TSqliteParser::between_op, FOLLOW_between_op_in_synpred10_Sqlite); });
+}
+
+} // namespace sqlparse

@@ -1,0 +1,318 @@
+// TSqliteParser: the SQL parser of grammar "Sqlite.g". It reads the on-channel
+// tokens of TSqliteLexer through a token stream, decides its alternatives with
+// inline lookahead tests, prediction automata and syntactic predicates, and
+// builds flat syntax trees of TAntlrCommonTree nodes for the tree walkers.
+//
+// The rules are written by hand, one translation unit per group of rules
+// (sqliteparser_names.cpp, sqliteparser_expr.cpp, ...); each rule follows one
+// shape: its result holds the first token, the last token and the tree; trees
+// are built only while not backtracking; a recognition error travels to the
+// caller as an exception or, while backtracking, sets the failed flag.
+//
+// Besides the tree a parse leaves: syntax hints (ProcessError), the completion
+// state at the caret (OkInputState, NgInputState) and the table aliases of
+// every SELECT core (QueryAliasList).
+//
+// Rules nest at most kMaxNesting deep; deeper input is an ordinary syntax
+// error "nesting too deep", so that no input overflows the stack and tree
+// walkers only ever meet trees of bounded depth.
+#pragma once
+
+#include "parser/follow.h"
+#include "parser/runtime/dfa.h"
+#include "parser/runtime/parser.h"
+#include "parser/runtime/rulereturn.h"
+#include "parser/runtime/treeadaptor.h"
+#include "parser/vocabulary.h"
+// After the runtime's headers: QtCore's keyword macros (emit) would change them.
+#include "parser/schema/sqliteclasses.h"
+
+#include <array>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace sqlparse {
+
+using recognizer::Ref;
+
+// Raised where rules nest deeper than the parser allows.
+class ENestingTooDeepException : public recognizer::ERecognitionException {
+public:
+    explicit ENestingTooDeepException(Ref<recognizer::IIntStream> input)
+        : ERecognitionException(std::move(input)) {}
+    RECOGNIZER_EXCEPTION_CLONE(ENestingTooDeepException)
+};
+
+class TSqliteParser;
+
+// The prediction automata of the parser. Each is created on first use and kept
+// for the parser's life; their predictions are coded from the decisions they
+// stand for.
+class TSqliteDFA : public recognizer::TAntlrDFA {
+public:
+    TSqliteDFA(TSqliteParser* parser, int decision);
+
+protected:
+    // No viable alternative in the given state: sets failed and gives 0 while
+    // backtracking, else raises.
+    int noViable(int stateNumber, recognizer::IIntStream* input);
+    TSqliteParser* parser;
+};
+
+// Decision 22 of dbname: a schema-qualified name (1) or a plain one (2).
+class TAntlrDFA22 : public TSqliteDFA {
+public:
+    explicit TAntlrDFA22(TSqliteParser* parser) : TSqliteDFA(parser, 22) {}
+    int predict(recognizer::IIntStream* input) override;
+    std::u16string getDescription() const override;
+};
+
+// Decision 67 of sub_expression: which of the nine operand forms follows.
+class TAntlrDFA67 : public TSqliteDFA {
+public:
+    explicit TAntlrDFA67(TSqliteParser* parser) : TSqliteDFA(parser, 67) {}
+    int predict(recognizer::IIntStream* input) override;
+    std::u16string getDescription() const override;
+};
+
+// Decision 79 of binary_op: which of the twenty-one operators follows.
+class TAntlrDFA79 : public TSqliteDFA {
+public:
+    explicit TAntlrDFA79(TSqliteParser* parser) : TSqliteDFA(parser, 79) {}
+    int predict(recognizer::IIntStream* input) override;
+    std::u16string getDescription() const override;
+};
+
+// What the name states of decision 67 save while their predicate runs: the
+// token after the name and its index. Nested predictions of the same kind of
+// operand overwrite the entry of their state; the tests after a failed
+// predicate read the overwritten values.
+struct TDfa67Slot {
+    int la = 0;
+    int index = 0;
+};
+inline constexpr int kDfa67Slots = 55; // the 53 name states, CAST LP and RAISE LP
+
+class TSqliteParser : public recognizer::TAntlrParser {
+public:
+    static constexpr int kMaxNesting = 1000;
+
+    // The result of every rule: first token, last token and tree.
+    using TRuleReturn = recognizer::TParserRuleReturnScope;
+    class dbname_return : public TRuleReturn {
+    public:
+        bool getat() const { return Fat; }
+        void setat(bool value) { Fat = value; }
+
+    private:
+        bool Fat = false;
+    };
+    class table_as_return : public TRuleReturn {
+    public:
+        const std::u16string& getalias() const { return Falias; }
+        void setalias(std::u16string value) { Falias = std::move(value); }
+
+    private:
+        std::u16string Falias;
+    };
+    using RuleResult = Ref<TRuleReturn>;
+
+    // CreateWithStream: the state may be null, then the parser makes its own.
+    explicit TSqliteParser(Ref<recognizer::ITokenStream> input,
+                           recognizer::TRecognizerSharedState* state = nullptr);
+    ~TSqliteParser() override;
+
+    const recognizer::TokenNames* GetTokenNames() const override { return &TokenNames(); }
+    std::u16string getGrammarFileName() const override { return u"Sqlite.g"; }
+    std::u16string GetErrorMessage(const recognizer::ERecognitionException& e,
+                                   const recognizer::TokenNames* tokenNames) override;
+
+    const Ref<recognizer::ITreeAdaptor>& getTreeAdaptor();
+    void setTreeAdaptor(Ref<recognizer::ITreeAdaptor> adaptor);
+
+    // Records a recognition error as a syntax error (and a hint when its token has text).
+    void ProcessError(const recognizer::ERecognitionException& re);
+    // Whether the token lies at the caret (CurrentRow, CurrentCol).
+    bool AtCurrPos(const recognizer::IToken* token) const;
+    schema::TInputState GetInputState() const {
+        return OkInputState != schema::isUnknown ? OkInputState : NgInputState;
+    }
+
+    // The automata, created on first use.
+    TAntlrDFA22* GetDfa22();
+    TAntlrDFA67* GetDfa67();
+    TAntlrDFA79* GetDfa79();
+
+    // Names, identifiers and keyword fallback
+    RuleResult did();
+    RuleResult fallback();
+    RuleResult like_kw();
+    RuleResult ctime_kw();
+    RuleResult ids();
+    RuleResult nm();
+    RuleResult join_kw();
+    RuleResult ifexists();
+    RuleResult ifnotexists();
+    RuleResult dbnm();
+    Ref<dbname_return> dbname();
+    // Types, numbers and literals
+    RuleResult type_name();
+    RuleResult typetoken();
+    RuleResult signed_num();
+    RuleResult plus_num();
+    RuleResult minus_num();
+    RuleResult number();
+    RuleResult nmnum();
+    RuleResult term();
+    RuleResult sign();
+    // DISTINCT, operator fragments and CASE parts
+    RuleResult distinct();
+    RuleResult likeop();
+    RuleResult between_op();
+    RuleResult in_op();
+    RuleResult case_exprlist();
+    RuleResult case_else();
+    // REFERENCES arguments
+    RuleResult refargs();
+    RuleResult refarg();
+    RuleResult refact();
+    // Small clause rules
+    RuleResult collate();
+    RuleResult sortorder();
+    RuleResult raisetype();
+    RuleResult where_opt();
+    RuleResult groupby_opt();
+    RuleResult having_opt();
+    RuleResult orderby_opt();
+    RuleResult sortlist();
+    RuleResult sortitem();
+    RuleResult limit_opt();
+    RuleResult collist();
+    RuleResult itemlist();
+    RuleResult setlist();
+    RuleResult setitem();
+    // Expressions
+    RuleResult expr_opt();
+    RuleResult expr();
+    RuleResult compound_expression();
+    RuleResult sub_expression_opt();
+    RuleResult sub_expression();
+    RuleResult post_fix();
+    RuleResult in_stmt();
+    RuleResult dfunction();
+    RuleResult cast_function();
+    RuleResult case_function();
+    RuleResult sub_select();
+    RuleResult unary_op();
+    RuleResult null_op();
+    RuleResult binary_op();
+    RuleResult exprlist();
+    // SELECT, the statement rules' entry into queries.
+    RuleResult select_stmt();
+
+    // Syntactic predicates: each tries its fragment from the current token
+    // without any effect and tells whether it matched. Outcomes are kept per
+    // start position for the rest of the parse, so nested calls cost linear time.
+    bool synpred7_Sqlite();
+    bool synpred8_Sqlite();
+    bool synpred9_Sqlite();
+    bool synpred10_Sqlite();
+
+    // Read after a parse.
+    std::vector<std::unique_ptr<schema::TSyntaxCheck>> HintList;
+    std::vector<std::shared_ptr<schema::TQueryAlias>> QueryAliasList;
+    schema::TInputState OkInputState = schema::isUnknown;
+    schema::TInputState NgInputState = schema::isUnknown;
+    // The caret, for completion states; 0 until a caller sets it.
+    int CurrentRow = 0;
+    int CurrentCol = 0;
+
+    // The slots of decision 67's name states (see TDfa67Slot).
+    TDfa67Slot& dfa67Slot(int slot);
+    // Whether a rule passed the nesting limit while a predicate ran: a
+    // prediction that fails afterwards reports that instead.
+    bool nestingExceeded() const { return nestingExceeded_; }
+
+protected:
+    // Helpers that every rule uses.
+    bool backtracking() const { return state->backtracking > 0; }
+    bool failed() const { return state->failed; }
+    // Starts a rule's result with LT(1) as its first token.
+    template <class R = TRuleReturn> Ref<R> begin();
+    // The rule's working root: a nil node while building, none while backtracking.
+    Ref<recognizer::ITree> root();
+    // Stop token, tree and token span of a rule that ran to its end.
+    void finish(TRuleReturn& r, const Ref<recognizer::ITree>& root);
+    // Matches a token against its FOLLOW set and adds its node to root.
+    // Returns false when the rule must return (failed while backtracking).
+    bool token(const Ref<recognizer::ITree>& root, int ttype, FollowId follow, bool keep = true);
+    // Calls a sub-rule with its FOLLOW set pushed and adds its tree to root.
+    // Returns false when the rule must return.
+    template <class Rule> bool call(const Ref<recognizer::ITree>& root, Rule rule, FollowId follow);
+    // A token-set match: LA(1) in set is consumed and kept.
+    bool matchSet(const Ref<recognizer::ITree>& root, bool inSet);
+    // No viable alternative: false (failed) while backtracking, else raises
+    // naming the k-th token ahead, the one the decision tested last.
+    bool noViableAlt(int decision, int stateNumber, int k = 1);
+    bool earlyExit(int decision);
+    int LA(int i) { return input->LA(i); }
+    // A node of an imaginary type, its name as text.
+    Ref<recognizer::ITree> imaginary(int type);
+
+    // Nesting guard of the recursive rules.
+    class TDepth {
+    public:
+        explicit TDepth(TSqliteParser& parser);
+        ~TDepth() { --parser_.depth_; }
+        TDepth(const TDepth&) = delete;
+        TDepth& operator=(const TDepth&) = delete;
+        // False when the limit was passed: failed is set while backtracking.
+        bool ok() const { return ok_; }
+
+    private:
+        TSqliteParser& parser_;
+        bool ok_ = true;
+    };
+
+private:
+    friend class TAntlrDFA67;
+    // Runs a predicate's fragment in backtracking mode, or takes its kept outcome.
+    template <class Fragment> bool synpred(int number, Fragment fragment);
+
+    Ref<recognizer::ITreeAdaptor> adaptor;
+    Ref<TAntlrDFA22> dfa22;
+    Ref<TAntlrDFA67> dfa67;
+    Ref<TAntlrDFA79> dfa79;
+    int depth_ = 0;
+    bool nestingExceeded_ = false;
+
+    // Kept outcomes of the predicates, by predicate and start index, with what
+    // the fragment left in decision 67's slots.
+    struct TPredicateOutcome {
+        bool matched = false;
+        std::uint64_t touched = 0;
+        std::vector<std::pair<int, TDfa67Slot>> saved;
+    };
+    std::unordered_map<std::uint64_t, TPredicateOutcome> predicateMemo_;
+    std::array<TDfa67Slot, kDfa67Slots> dfa67Slots_{};
+    std::uint64_t dfa67Touched_ = 0; // slots written since the innermost predicate began
+};
+
+template <class R> Ref<R> TSqliteParser::begin() {
+    Ref<R> r = recognizer::make<R>();
+    r->SetStart(input->LT(1));
+    return r;
+}
+
+template <class Rule>
+bool TSqliteParser::call(const Ref<recognizer::ITree>& root, Rule rule, FollowId follow) {
+    pushFollowSet(&Follow(follow));
+    auto r = (this->*rule)();
+    --state->_fsp;
+    if (state->failed) return false;
+    if (root) adaptor->addChild(root, r->getTree());
+    return true;
+}
+
+} // namespace sqlparse

@@ -1,0 +1,288 @@
+// The prediction automata of the parser's decisions 22, 67 and 79, coded from
+// the decisions they stand for. Each looks at no more than two tokens; where
+// that does not decide, a syntactic predicate does. A prediction leaves the
+// input where it found it. When no alternative is viable the exception names
+// the token where the automaton stopped.
+#include "parser/sqliteparser.h"
+
+namespace sqlparse {
+
+using namespace recognizer;
+
+namespace {
+
+const TDfaTables& noTables() {
+    static const TDfaTables tables;
+    return tables;
+}
+
+// Raises no viable alternative at the token with the given buffer index, or
+// sets failed while backtracking; the input stays where it is.
+// A failure after a predicate that passed the nesting limit is reported as
+// that.
+int failAt(TSqliteParser& parser, const std::u16string& description, int decision, int stateNumber,
+           IIntStream* input, int index) {
+    if (parser.getState()->backtracking > 0) {
+        parser.getState()->failed = true;
+        return 0;
+    }
+    const int here = input->index();
+    input->seek(index);
+    if (parser.nestingExceeded()) {
+        ENestingTooDeepException e{Ref<IIntStream>(input)};
+        input->seek(here);
+        throw e;
+    }
+    ENoViableAltException e(description, decision, stateNumber, Ref<IIntStream>(input));
+    input->seek(here);
+    throw e;
+}
+
+// The buffer index of the k-th on-channel token ahead (k >= 1).
+int indexAhead(IIntStream* input, int k) {
+    const int here = input->index();
+    for (int i = 1; i < k; ++i)
+        input->consume();
+    const int at = input->index();
+    input->seek(here);
+    return at;
+}
+
+// Tokens that may follow an operand (decision 67) or a plain object name
+// (decision 22), among those the lexer delivers.
+bool isLexerType(int t) {
+    return (t >= NOT_EQ && t <= STRINGLITERAL) || (t >= T_ACTION && t <= T_WITHOUT) ||
+           (t >= SEMI && t <= BLOB);
+}
+
+const TAntlrBitset& OperandFollowSet() {
+    static const TAntlrBitset s = [] {
+        TAntlrBitset set;
+        for (int t = 0; t < kTokenTypeCount; ++t)
+            if (isLexerType(t)) set.Add(t);
+        for (int t :
+             {DOT,          LP,        INT,         TFLOAT,    VARIABLE,     T_DISTINCT, T_ALL,
+              T_ON,         T_DELETE,  T_UPDATE,    T_INSERT,  T_SET,        T_NULL,     T_DEFAULT,
+              T_SELECT,     T_INTO,    T_VALUES,    T_CREATE,  T_TABLE,      T_UNIQUE,   T_INDEX,
+              T_CONSTRAINT, T_PRIMARY, T_AUTOINCRE, T_CHECK,   T_REFERENCES, T_FOREIGN,  T_CASE,
+              T_EXISTS,     T_DROP,    T_ALTER,     T_TO,      T_ADD,        T_COMMIT,   T_TRANSACTION,
+              T_DEFERRABLE, T_WITH,    T_RECURSIVE, T_WITHOUT, BITNOT,       BLOB})
+            set.Remove(t);
+        return set;
+    }();
+    return s;
+}
+
+const TAntlrBitset& NameFollowSet() {
+    static const TAntlrBitset s = [] {
+        TAntlrBitset set;
+        for (int t = NOT_EQ; t <= CONCAT; ++t)
+            set.Add(t);
+        for (int t :
+             {INT,         TFLOAT,       VARIABLE,     T_DISTINCT, T_ALL,   T_IN,         T_NULL,
+              T_INTO,      T_CREATE,     T_TABLE,      T_UNIQUE,   T_INDEX, T_CONSTRAINT, T_PRIMARY,
+              T_AUTOINCRE, T_CHECK,      T_REFERENCES, T_FOREIGN,  T_CASE,  T_EXISTS,     T_IS,
+              T_ISNULL,    T_NOTNULL,    T_DROP,       T_ALTER,    T_TO,    T_COMMIT,     T_TRANSACTION,
+              T_COLLATE,   T_DEFERRABLE, T_RECURSIVE,  T_WITHOUT,  BITNOT})
+            set.Remove(t);
+        for (int t = 0; t < kTokenTypeCount; ++t)
+            if (ImaginaryTypeSet().Member(t)) set.Remove(t);
+        return set;
+    }();
+    return s;
+}
+
+// Decision 67's name states, one per token type that may begin a plain name
+// or a function call: their slot numbers. -1: no name state.
+const std::array<std::int8_t, kTokenTypeCount>& NameStates() {
+    static const std::array<std::int8_t, kTokenTypeCount> states = [] {
+        std::array<std::int8_t, kTokenTypeCount> a;
+        a.fill(-1);
+        const std::initializer_list<std::initializer_list<int>> order = {
+            {ID},          {T_EXPLAIN},   {T_QUERY},    {T_PLAN},
+            {T_NO},        {T_ACTION},    {T_BEGIN},    {T_DEFERRED},
+            {T_IMMEDIATE}, {T_EXCLUSIVE}, {T_END},      {T_IF},
+            {T_TEMP},      {T_TEMPORARY}, {T_ABORT},    {T_AFTER},
+            {T_ANALYZE},   {T_ASC},       {T_ATTACH},   {T_BEFORE},
+            {T_CASCADE},   {T_CONFLICT},  {T_DATABASE}, {T_DESC},
+            {T_DETACH},    {T_EACH},      {T_FAIL},     {T_FOR},
+            {T_IGNORE},    {T_INITIALLY}, {T_INSTEAD},  {T_LIKE, T_GLOB, T_REGEXP},
+            {T_MATCH},     {T_KEY},       {T_OF},       {T_OFFSET},
+            {T_PRAGMA},    {T_REPLACE},   {T_RESTRICT}, {T_ROW},
+            {T_TRIGGER},   {T_VACUUM},    {T_VIEW},     {T_VIRTUAL},
+            {T_REINDEX},   {T_RENAME},    {T_INDEXED},  {T_CURR_DATE, T_CURR_TIME, T_CURR_TIMESTAMP},
+            {T_ROLLBACK},  {T_SAVEPOINT}, {T_RELEASE},  {T_BY},
+            {T_COLUMN}};
+        std::int8_t slot = 0;
+        for (const auto& types : order) {
+            for (int t : types)
+                a[static_cast<std::size_t>(t)] = slot;
+            ++slot;
+        }
+        return a;
+    }();
+    return states;
+}
+
+constexpr int kCastSlot = 53;  // after CAST (
+constexpr int kRaiseSlot = 54; // after RAISE (
+// The ordinary states that can fail, numbered as the decision's tables do.
+constexpr int kStateStart = 0;
+constexpr int kStateCast = 1;
+constexpr int kStateRaise = 39;
+constexpr int kStateString = 56;
+
+} // namespace
+
+// Decision 67's name states and its slot count must agree.
+static_assert(kDfa67Slots == 55);
+
+TSqliteDFA::TSqliteDFA(TSqliteParser* p, int decision) : TAntlrDFA(p, decision, noTables()), parser(p) {}
+
+int TSqliteDFA::noViable(int stateNumber, IIntStream* input) {
+    return failAt(*parser, getDescription(), decisionNumber, stateNumber, input, input->index());
+}
+
+// ---------------------------------------------------------------------------
+// Decision 22
+
+std::u16string TAntlrDFA22::getDescription() const {
+    return u"477:1: dbname returns [Boolean at] : ( nm DOT n1= nm -> ^( DBNAME_DEF nm nm ) | n2= nm -> ^( "
+           u"DBNAME_DEF TNOP nm ) );";
+}
+
+int TAntlrDFA22::predict(IIntStream* input) {
+    if (!NameStartSet().Member(input->LA(1))) return noViable(0, input);
+    const int next = input->LA(2);
+    if (next == DOT) return 1;
+    if (next == kEOF || NameFollowSet().Member(next)) return 2;
+    return failAt(*parser, getDescription(), decisionNumber, 1, input, indexAhead(input, 2));
+}
+
+// ---------------------------------------------------------------------------
+// Decision 67
+
+std::u16string TAntlrDFA67::getDescription() const {
+    return u"624:1: sub_expression options {k=2; } : ( ( cast_function )=> cast_function -> ^( CAST_FUNC_DEF "
+           u"cast_function ) | ( dfunction )=> dfunction -> ^( DFUNC_DEF dfunction ) | T_RAISE LP ( T_IGNORE "
+           u"| "
+           u"raisetype COMMA nm ) RP | nm DOT nm ( DOT nm )? | sub_select | case_function | did | term | "
+           u"VARIABLE "
+           u");";
+}
+
+int TAntlrDFA67::predict(IIntStream* input) {
+    const int start = input->index();
+    const int first = input->LA(1);
+    auto fail = [&](int stateNumber, int index) {
+        return failAt(*parser, getDescription(), decisionNumber, stateNumber, input, index);
+    };
+    // Saves the token after the first k tokens in the slot, as the special
+    // states do before they rewind to the decision's start.
+    auto save = [&](int slot, int k) {
+        const int at = indexAhead(input, k + 1);
+        TDfa67Slot& s = parser->dfa67Slot(slot);
+        s.la = input->LA(k + 1);
+        s.index = at;
+    };
+    auto slot = [&](int n) { return parser->dfa67Slots_[static_cast<std::size_t>(n)]; };
+
+    if (first == T_CAST || first == T_RAISE) {
+        const int next = input->LA(2);
+        if (next == DOT) return 4;
+        if (next == LP) {
+            if (first == T_CAST) {
+                save(kCastSlot, 2);
+                if (parser->synpred7_Sqlite()) return 1;
+                if (parser->synpred8_Sqlite()) return 2;
+                return fail(kCastSlot, slot(kCastSlot).index);
+            }
+            save(kRaiseSlot, 2);
+            return parser->synpred8_Sqlite() ? 2 : 3;
+        }
+        if (next == kEOF || OperandFollowSet().Member(next)) return 7;
+        return fail(first == T_CAST ? kStateCast : kStateRaise, indexAhead(input, 2));
+    }
+    if (first >= 0 && first < kTokenTypeCount) {
+        if (const int state = NameStates()[static_cast<std::size_t>(first)]; state >= 0) {
+            save(state, 1);
+            if (slot(state).la == DOT) return 4;
+            if (slot(state).la == LP && parser->synpred8_Sqlite()) return 2;
+            // A failed predicate may have left a nested prediction's token in
+            // the slot; the tests after it read what is there now.
+            const int after = slot(state).la;
+            if (after == kEOF || OperandFollowSet().Member(after)) return 7;
+            return fail(state, slot(state).index);
+        }
+    }
+    (void)start;
+    switch (first) {
+    case STRINGLITERAL: {
+        const int next = input->LA(2);
+        if (next == DOT) return 4;
+        if (next == kEOF || OperandFollowSet().Member(next)) return 8;
+        return fail(kStateString, indexAhead(input, 2));
+    }
+    case T_RIGHT:
+    case T_LEFT:
+    case T_CROSS:
+    case T_FULL:
+    case T_INNER:
+    case T_NATURAL:
+    case T_OUTER:
+        return 4;
+    case T_EXISTS:
+    case LP:
+        return 5;
+    case T_CASE:
+        return 6;
+    case INT:
+    case TFLOAT:
+    case T_NULL:
+    case BLOB:
+        return 8;
+    case VARIABLE:
+        return 9;
+    default:
+        return fail(kStateStart, input->index());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Decision 79
+
+std::u16string TAntlrDFA79::getDescription() const {
+    return u"681:1: binary_op : ( ( likeop )=> likeop -> ^( LIKE_OP_DEF likeop ) | ( between_op )=> "
+           u"between_op "
+           u"-> ^( BETWEEN_OP_DEF between_op ) | LESS_THAN | GT | GE | LE | EQ | NOT_EQ | BITAND | BITOR | "
+           u"LSHIFT | "
+           u"RSHIFT | PLUS | MINUS | STAR | SLASH | REM | CONCAT | T_AND | T_OR | T_ESCAPE );";
+}
+
+int TAntlrDFA79::predict(IIntStream* input) {
+    auto fail = [&](int stateNumber, int k) {
+        return failAt(*parser, getDescription(), decisionNumber, stateNumber, input, indexAhead(input, k));
+    };
+    // The LIKE and BETWEEN words, at the k-th token (after an optional NOT).
+    auto words = [&](int stateNumber, int k) {
+        const int t = input->LA(k);
+        if (t == T_LIKE || t == T_GLOB || t == T_REGEXP || t == T_MATCH)
+            return parser->synpred9_Sqlite() ? 1 : fail(stateNumber, k);
+        if (t == T_BETWEEN) return parser->synpred10_Sqlite() ? 2 : fail(stateNumber, k);
+        return -1;
+    };
+    const int first = input->LA(1);
+    if (first == T_NOT) {
+        const int alt = words(1, 2);
+        return alt >= 0 ? alt : fail(1, 2);
+    }
+    if (const int alt = words(0, 1); alt >= 0) return alt;
+    static constexpr int kOperators[] = {LESS_THAN, GT,     GE,     LE,   EQ,      NOT_EQ, BITAND,
+                                         BITOR,     LSHIFT, RSHIFT, PLUS, MINUS,   STAR,   SLASH,
+                                         REM,       CONCAT, T_AND,  T_OR, T_ESCAPE};
+    for (int i = 0; i < static_cast<int>(std::size(kOperators)); ++i)
+        if (first == kOperators[i]) return i + 3;
+    return fail(0, 1);
+}
+
+} // namespace sqlparse

@@ -1,0 +1,374 @@
+// Expression rules. The grammar keeps every binary operator on one level: an
+// expression's tree is the flat sequence of its operands and operators in the
+// order of the text; the tree walkers see the operators in source order.
+#include "parser/sqliteparser.h"
+
+namespace sqlparse {
+
+using namespace recognizer;
+
+namespace {
+
+// Tokens that can begin an expression operand.
+const TAntlrBitset& OperandStartSet() {
+    static const TAntlrBitset s = [] {
+        TAntlrBitset set(NameStartSet().toPackedArray());
+        for (int t : {INT, TFLOAT, VARIABLE, T_NOT, T_NULL, T_CASE, T_EXISTS, LP, PLUS, MINUS, BITNOT, BLOB})
+            set.Add(t);
+        return set;
+    }();
+    return s;
+}
+
+bool startsQuery(int t) {
+    return t == T_SELECT || t == T_VALUES || t == T_WITH;
+}
+
+bool isLikeOperator(int t) {
+    return t == T_LIKE || t == T_GLOB || t == T_REGEXP || t == T_MATCH;
+}
+
+} // namespace
+
+TSqliteParser::RuleResult TSqliteParser::expr_opt() {
+    auto r = begin();
+    auto items = root();
+    if (!call(items, &TSqliteParser::expr, FOLLOW_expr_in_expr_opt)) return r;
+    Ref<ITree> t = root();
+    if (t) adaptor->addChild(t, adaptor->becomeRoot(imaginary(EXPR_DEF), items));
+    finish(*r, t);
+    return r;
+}
+
+TSqliteParser::RuleResult TSqliteParser::expr() {
+    NgInputState = schema::isExpression;
+    auto r = begin();
+    TDepth depth(*this);
+    if (!depth.ok()) return r;
+    auto t = root();
+    if (!call(t, &TSqliteParser::compound_expression, FOLLOW_compound_expression_in_expr)) return r;
+    for (;;) {
+        // Decision 62: one more operator and operand. LIKE and its kin after an
+        // operand continue only before an operand; otherwise they are left to
+        // the caller (a column alias named like, for one).
+        const int la = LA(1);
+        const bool more = la == NOT_EQ || la == T_NOT || la == T_BETWEEN || la == T_AND || la == T_OR ||
+                          la == T_ESCAPE || la == STAR || la == PLUS || la == MINUS ||
+                          (la >= LESS_THAN && la <= CONCAT) ||
+                          (isLikeOperator(la) && OperandStartSet().Member(LA(2)));
+        if (!more) break;
+        if (!call(t, &TSqliteParser::binary_op, FOLLOW_binary_op_in_expr) ||
+            !call(t, &TSqliteParser::compound_expression, FOLLOW_compound_expression_in_expr))
+            return r;
+    }
+    finish(*r, t);
+    if (!backtracking()) {
+        // Completion: the caret before the expression or after its last token
+        // start means that no expression is expected there.
+        const IToken& first = *r->GetStart();
+        const IToken& last = *r->GetStop();
+        if (first.GetLine() == CurrentRow && first.getCharPositionInLine() > CurrentCol - 1)
+            NgInputState = schema::isUnknown;
+        else if (last.GetLine() == CurrentRow && last.getCharPositionInLine() < CurrentCol - 1)
+            NgInputState = schema::isUnknown;
+        else
+            OkInputState = NgInputState;
+    }
+    return r;
+}
+
+TSqliteParser::RuleResult TSqliteParser::compound_expression() {
+    auto r = begin();
+    auto items = root();
+    const int la = LA(1);
+    if ((la == T_NOT || la == PLUS || la == MINUS || la == BITNOT) &&
+        !call(items, &TSqliteParser::unary_op, FOLLOW_unary_op_in_compound_expression))
+        return r;
+    if (!call(items, &TSqliteParser::sub_expression_opt, FOLLOW_sub_expression_opt_in_compound_expression))
+        return r;
+    const int next = LA(1);
+    const bool postfix = next == T_IN || next == T_IS || next == T_ISNULL || next == T_NOTNULL ||
+                         next == T_COLLATE || (next == T_NOT && (LA(2) == T_IN || LA(2) == T_NULL));
+    if (postfix && !call(items, &TSqliteParser::post_fix, FOLLOW_post_fix_in_compound_expression)) return r;
+    Ref<ITree> t = root();
+    if (t) adaptor->addChild(t, adaptor->becomeRoot(imaginary(SUB_EXPR_DEF), items));
+    finish(*r, t);
+    return r;
+}
+
+TSqliteParser::RuleResult TSqliteParser::sub_expression_opt() {
+    auto r = begin();
+    auto items = root();
+    if (!call(items, &TSqliteParser::sub_expression, FOLLOW_sub_expression_in_sub_expression_opt)) return r;
+    Ref<ITree> t = root();
+    if (t) adaptor->addChild(t, adaptor->becomeRoot(imaginary(SUB_EXPR_OPT_DEF), items));
+    finish(*r, t);
+    return r;
+}
+
+TSqliteParser::RuleResult TSqliteParser::sub_expression() {
+    auto r = begin();
+    const int alt = GetDfa67()->predict(input.get());
+    if (failed()) return r;
+    auto t = root();
+    switch (alt) {
+    case 1:
+    case 2: {
+        auto items = root();
+        if (alt == 1 ? !call(items, &TSqliteParser::cast_function, FOLLOW_cast_function_in_sub_expression)
+                     : !call(items, &TSqliteParser::dfunction, FOLLOW_dfunction_in_sub_expression))
+            return r;
+        if (t)
+            adaptor->addChild(t, adaptor->becomeRoot(imaginary(alt == 1 ? CAST_FUNC_DEF : DFUNC_DEF), items));
+        break;
+    }
+    case 3: // RAISE ( IGNORE | raisetype , nm )
+        if (!token(t, T_RAISE, FOLLOW_T_RAISE_in_sub_expression) ||
+            !token(t, LP, FOLLOW_LP_in_sub_expression))
+            return r;
+        if (LA(1) == T_IGNORE) {
+            if (!token(t, T_IGNORE, FOLLOW_T_IGNORE_in_sub_expression)) return r;
+        } else if (LA(1) == T_ROLLBACK || LA(1) == T_ABORT || LA(1) == T_FAIL) {
+            if (!call(t, &TSqliteParser::raisetype, FOLLOW_raisetype_in_sub_expression) ||
+                !token(t, COMMA, FOLLOW_COMMA_in_sub_expression) ||
+                !call(t, &TSqliteParser::nm, FOLLOW_nm_in_sub_expression_raise))
+                return r;
+        } else if (!noViableAlt(65, 0)) {
+            return r;
+        }
+        if (!token(t, RP, FOLLOW_RP_in_sub_expression)) return r;
+        break;
+    case 4: // nm . nm ( . nm )?
+        if (!call(t, &TSqliteParser::nm, FOLLOW_nm_in_sub_expression_qualifier) ||
+            !token(t, DOT, FOLLOW_DOT_in_sub_expression) ||
+            !call(t, &TSqliteParser::nm, FOLLOW_nm_in_sub_expression_name))
+            return r;
+        if (LA(1) == DOT && (!token(t, DOT, FOLLOW_DOT_in_sub_expression) ||
+                             !call(t, &TSqliteParser::nm, FOLLOW_operand_in_sub_expression)))
+            return r;
+        break;
+    case 5:
+        if (!call(t, &TSqliteParser::sub_select, FOLLOW_operand_in_sub_expression)) return r;
+        break;
+    case 6:
+        if (!call(t, &TSqliteParser::case_function, FOLLOW_operand_in_sub_expression)) return r;
+        break;
+    case 7:
+        if (!call(t, &TSqliteParser::did, FOLLOW_operand_in_sub_expression)) return r;
+        break;
+    case 8:
+        if (!call(t, &TSqliteParser::term, FOLLOW_operand_in_sub_expression)) return r;
+        break;
+    default:
+        if (!token(t, VARIABLE, FOLLOW_operand_in_sub_expression)) return r;
+        break;
+    }
+    finish(*r, t);
+    return r;
+}
+
+TSqliteParser::RuleResult TSqliteParser::post_fix() {
+    auto r = begin();
+    auto t = root();
+    const int la = LA(1);
+    bool ok;
+    if (la == T_NOT) {
+        if (LA(2) == T_NULL)
+            ok = call(t, &TSqliteParser::null_op, FOLLOW_null_op_in_post_fix);
+        else if (LA(2) == T_IN)
+            ok = call(t, &TSqliteParser::in_stmt, FOLLOW_in_stmt_in_post_fix);
+        else
+            ok = noViableAlt(68, 2, 2);
+    } else if (la == T_IN) {
+        ok = call(t, &TSqliteParser::in_stmt, FOLLOW_in_stmt_in_post_fix);
+    } else if (la == T_IS || la == T_ISNULL || la == T_NOTNULL) {
+        ok = call(t, &TSqliteParser::null_op, FOLLOW_null_op_in_post_fix);
+    } else if (la == T_COLLATE) {
+        ok = call(t, &TSqliteParser::collate, FOLLOW_collate_in_post_fix);
+    } else {
+        ok = noViableAlt(68, 0);
+    }
+    if (!ok) return r;
+    finish(*r, t);
+    return r;
+}
+
+TSqliteParser::RuleResult TSqliteParser::in_stmt() {
+    auto r = begin();
+    // Decision 70: a list in parentheses (1) or a table name (2).
+    int alt = 0;
+    if (LA(1) == T_IN) {
+        if (LA(2) == LP)
+            alt = 1;
+        else if (NameStartSet().Member(LA(2)))
+            alt = 2;
+        else if (!noViableAlt(70, 1, 2))
+            return r;
+    } else if (LA(1) == T_NOT) {
+        if (LA(2) != T_IN) {
+            if (!noViableAlt(70, 2, 2)) return r;
+        } else if (LA(3) == LP) {
+            alt = 1;
+        } else if (NameStartSet().Member(LA(3))) {
+            alt = 2;
+        } else if (!noViableAlt(70, 5, 3)) {
+            return r;
+        }
+    } else if (!noViableAlt(70, 0)) {
+        return r;
+    }
+    auto t = root();
+    if (alt == 1) {
+        if (!call(t, &TSqliteParser::in_op, FOLLOW_in_op_in_in_stmt_list) ||
+            !token(t, LP, FOLLOW_LP_in_in_stmt))
+            return r;
+        if (startsQuery(LA(1))) {
+            if (!call(t, &TSqliteParser::select_stmt, FOLLOW_list_in_in_stmt)) return r;
+        } else if (OperandStartSet().Member(LA(1))) {
+            if (!call(t, &TSqliteParser::exprlist, FOLLOW_list_in_in_stmt)) return r;
+        } else if (!noViableAlt(69, 0)) {
+            return r;
+        }
+        if (!token(t, RP, FOLLOW_RP_in_in_stmt)) return r;
+    } else {
+        if (!call(t, &TSqliteParser::in_op, FOLLOW_in_op_in_in_stmt_table) ||
+            !call(t, &TSqliteParser::dbname, FOLLOW_dbname_in_in_stmt))
+            return r;
+    }
+    finish(*r, t);
+    return r;
+}
+
+TSqliteParser::RuleResult TSqliteParser::dfunction() {
+    auto r = begin();
+    auto t = root();
+    if (!call(t, &TSqliteParser::did, FOLLOW_did_in_dfunction) || !token(t, LP, FOLLOW_LP_in_dfunction))
+        return r;
+    if ((LA(1) == T_DISTINCT || LA(1) == T_ALL) &&
+        !call(t, &TSqliteParser::distinct, FOLLOW_distinct_in_dfunction))
+        return r;
+    if (OperandStartSet().Member(LA(1))) {
+        if (!call(t, &TSqliteParser::exprlist, FOLLOW_arguments_in_dfunction)) return r;
+    } else if (LA(1) == STAR) {
+        if (!token(t, STAR, FOLLOW_arguments_in_dfunction)) return r;
+    }
+    if (!token(t, RP, FOLLOW_RP_in_dfunction)) return r;
+    finish(*r, t);
+    return r;
+}
+
+TSqliteParser::RuleResult TSqliteParser::cast_function() {
+    auto r = begin();
+    auto t = root();
+    if (!token(t, T_CAST, FOLLOW_T_CAST_in_cast_function) || !token(t, LP, FOLLOW_LP_in_cast_function) ||
+        !call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_cast_function) ||
+        !token(t, T_AS, FOLLOW_T_AS_in_cast_function) ||
+        !call(t, &TSqliteParser::typetoken, FOLLOW_typetoken_in_cast_function) ||
+        !token(t, RP, FOLLOW_RP_in_cast_function))
+        return r;
+    finish(*r, t);
+    return r;
+}
+
+TSqliteParser::RuleResult TSqliteParser::case_function() {
+    auto r = begin();
+    auto t = root();
+    if (!token(t, T_CASE, FOLLOW_T_CASE_in_case_function)) return r;
+    if (OperandStartSet().Member(LA(1)) &&
+        !call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_case_function))
+        return r;
+    if (!call(t, &TSqliteParser::case_exprlist, FOLLOW_case_exprlist_in_case_function)) return r;
+    if (LA(1) == T_ELSE && !call(t, &TSqliteParser::case_else, FOLLOW_case_else_in_case_function)) return r;
+    if (!token(t, T_END, FOLLOW_T_END_in_case_function)) return r;
+    finish(*r, t);
+    return r;
+}
+
+TSqliteParser::RuleResult TSqliteParser::sub_select() {
+    auto r = begin();
+    auto t = root();
+    if (LA(1) == LP) {
+        if (!token(t, LP, FOLLOW_LP_in_sub_select)) return r;
+        if (startsQuery(LA(1))) {
+            if (!call(t, &TSqliteParser::select_stmt, FOLLOW_query_in_sub_select)) return r;
+        } else if (OperandStartSet().Member(LA(1))) {
+            if (!call(t, &TSqliteParser::expr_opt, FOLLOW_query_in_sub_select)) return r;
+        } else if (!noViableAlt(75, 0)) {
+            return r;
+        }
+    } else if (LA(1) == T_EXISTS) {
+        if (!token(t, T_EXISTS, FOLLOW_T_EXISTS_in_sub_select) ||
+            !token(t, LP, FOLLOW_LP_in_sub_select_exists) ||
+            !call(t, &TSqliteParser::select_stmt, FOLLOW_query_in_sub_select))
+            return r;
+    } else if (!noViableAlt(76, 0)) {
+        return r;
+    }
+    if (!token(t, RP, FOLLOW_RP_in_sub_select)) return r;
+    finish(*r, t);
+    return r;
+}
+
+TSqliteParser::RuleResult TSqliteParser::unary_op() {
+    auto r = begin();
+    auto t = root();
+    const int la = LA(1);
+    if (!matchSet(t, la == T_NOT || la == PLUS || la == MINUS || la == BITNOT)) return r;
+    finish(*r, t);
+    return r;
+}
+
+TSqliteParser::RuleResult TSqliteParser::null_op() {
+    auto r = begin();
+    auto t = root();
+    const int la = LA(1);
+    if (la == T_IS) {
+        if (!token(t, T_IS, FOLLOW_T_IS_in_null_op)) return r;
+        if (LA(1) == T_NOT && !token(t, T_NOT, FOLLOW_T_NOT_in_null_op)) return r;
+        if (!token(t, T_NULL, FOLLOW_T_NULL_in_null_op)) return r;
+    } else if (la == T_NOT) {
+        if (!token(t, T_NOT, FOLLOW_T_NOT_in_null_op) || !token(t, T_NULL, FOLLOW_T_NULL_in_null_op))
+            return r;
+    } else if (la == T_ISNULL || la == T_NOTNULL) {
+        if (!token(t, la, FOLLOW_keyword_in_null_op)) return r;
+    } else if (!noViableAlt(78, 0)) {
+        return r;
+    }
+    finish(*r, t);
+    return r;
+}
+
+TSqliteParser::RuleResult TSqliteParser::binary_op() {
+    auto r = begin();
+    const int alt = GetDfa79()->predict(input.get());
+    if (failed()) return r;
+    auto t = root();
+    if (alt == 1 || alt == 2) {
+        auto items = root();
+        if (alt == 1 ? !call(items, &TSqliteParser::likeop, FOLLOW_likeop_in_binary_op)
+                     : !call(items, &TSqliteParser::between_op, FOLLOW_between_op_in_binary_op))
+            return r;
+        if (t)
+            adaptor->addChild(t,
+                              adaptor->becomeRoot(imaginary(alt == 1 ? LIKE_OP_DEF : BETWEEN_OP_DEF), items));
+    } else if (!token(t, LA(1), FOLLOW_operator_in_binary_op)) {
+        return r;
+    }
+    finish(*r, t);
+    return r;
+}
+
+TSqliteParser::RuleResult TSqliteParser::exprlist() {
+    auto r = begin();
+    auto t = root();
+    if (!call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_exprlist)) return r;
+    while (LA(1) == COMMA) {
+        if (!token(t, COMMA, FOLLOW_COMMA_in_exprlist, false) ||
+            !call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_exprlist))
+            return r;
+    }
+    finish(*r, t);
+    return r;
+}
+
+} // namespace sqlparse

@@ -1,0 +1,296 @@
+// The parser's prediction automata of decisions 22, 67 and 79 against
+// reference functions written from the decisions' descriptions, over every
+// sequence of two on-channel token types (the end of input included), and the
+// cases of the descriptions that need more tokens.
+#include "parsertest.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace sqlparse;
+using recognizer::make;
+using recognizer::Ref;
+
+namespace {
+
+// Tokens of the given types, then the end of input.
+class TypeSource : public recognizer::ITokenSource {
+public:
+    explicit TypeSource(std::vector<int> types) : types_(std::move(types)) {}
+    Ref<recognizer::IToken> nextToken() override {
+        const int type = next_ < types_.size() ? types_[next_] : recognizer::kEOF;
+        auto t = recognizer::TAntlrCommonToken::CreateWithText(type, std::u16string(TokenTypeName(type)));
+        t->setLine(1);
+        t->setCharPositionInLine(static_cast<int>(next_) * 10);
+        ++next_;
+        return t;
+    }
+    void reset() override { next_ = 0; }
+
+private:
+    std::vector<int> types_;
+    std::size_t next_ = 0;
+};
+
+// The outcome of one prediction: an alternative, or a failure with the state
+// and the index of the token it names.
+struct Outcome {
+    int alt = 0;
+    int state = -1;
+    int at = -1;
+    bool operator==(const Outcome&) const = default;
+};
+Outcome alt(int a) {
+    return {a, -1, -1};
+}
+Outcome failure(int state, int at) {
+    return {0, state, at};
+}
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    return o.alt ? os << "alt " << o.alt : os << "fails in state " << o.state << " at token " << o.at;
+}
+
+template <class Dfa> Outcome predict(const std::vector<int>& types, Dfa* (TSqliteParser::*getDfa)()) {
+    auto tokens = make<recognizer::TAntlrCommonTokenStream>(make<TypeSource>(types));
+    auto parser = make<TSqliteParser>(tokens);
+    tokens->LT(1);
+    try {
+        const int a = ((*parser).*getDfa)()->predict(tokens.get());
+        EXPECT_EQ(tokens->index(), 0) << "the prediction moved the input";
+        return alt(a);
+    } catch (const recognizer::ENoViableAltException& e) {
+        EXPECT_EQ(tokens->index(), 0) << "the prediction moved the input";
+        // The end-of-input token stands after the last real one.
+        const bool atEnd = e.token && e.token->GetType() == recognizer::kEOF;
+        return failure(e.stateNumber, atEnd     ? static_cast<int>(types.size())
+                                      : e.token ? e.token->getTokenIndex()
+                                                : -1);
+    }
+}
+
+// Every type the lexer delivers on the default channel, and the end of input.
+std::vector<int> onChannelTypes() {
+    std::vector<int> out{recognizer::kEOF};
+    for (int t = NOT_EQ; t <= STRINGLITERAL; ++t)
+        out.push_back(t);
+    for (int t = T_ACTION; t <= T_WITHOUT; ++t)
+        out.push_back(t);
+    for (int t = SEMI; t <= BLOB; ++t)
+        out.push_back(t);
+    return out;
+}
+
+std::set<int> setOf(std::initializer_list<int> l) {
+    return std::set<int>(l);
+}
+
+// The name-start set, as the parser's core lists it.
+const std::set<int> kNameStart = {
+    ID,          STRINGLITERAL, T_ACTION,    T_NO,        T_LIKE,      T_GLOB,           T_REGEXP,
+    T_MATCH,     T_CASCADE,     T_RESTRICT,  T_CURR_DATE, T_CURR_TIME, T_CURR_TIMESTAMP, T_EXPLAIN,
+    T_QUERY,     T_PLAN,        T_REPLACE,   T_REINDEX,   T_ANALYZE,   T_ATTACH,         T_DATABASE,
+    T_DETACH,    T_KEY,         T_VIRTUAL,   T_VIEW,      T_TRIGGER,   T_RAISE,          T_IGNORE,
+    T_CAST,      T_END,         T_CONFLICT,  T_BEGIN,     T_BEFORE,    T_AFTER,          T_INSTEAD,
+    T_OF,        T_FOR,         T_EACH,      T_ROW,       T_ROLLBACK,  T_ABORT,          T_FAIL,
+    T_TEMP,      T_TEMPORARY,   T_RIGHT,     T_LEFT,      T_CROSS,     T_FULL,           T_INNER,
+    T_NATURAL,   T_OUTER,       T_PRAGMA,    T_VACUUM,    T_RENAME,    T_COLUMN,         T_DEFERRED,
+    T_IMMEDIATE, T_EXCLUSIVE,   T_IF,        T_BY,        T_ASC,       T_DESC,           T_OFFSET,
+    T_INITIALLY, T_INDEXED,     T_SAVEPOINT, T_RELEASE};
+const std::set<int> kJoin = {T_RIGHT, T_LEFT, T_CROSS, T_FULL, T_INNER, T_NATURAL, T_OUTER};
+
+TEST(SqlParserDfa, NameStartSetHas67Types) {
+    EXPECT_EQ(kNameStart.size(), 67u);
+    for (int t = 0; t < kTokenTypeCount; ++t)
+        EXPECT_EQ(NameStartSet().Member(t), kNameStart.count(t) == 1) << t;
+}
+
+// Decision 22: a qualified name (1) or a plain one (2).
+Outcome reference22(int t1, int t2) {
+    if (!kNameStart.count(t1)) return failure(0, 0);
+    if (t2 == DOT) return alt(1);
+    const std::set<int> refused = {
+        INT,         TFLOAT,       VARIABLE,     T_DISTINCT, T_ALL,   T_IN,         T_NULL,
+        T_INTO,      T_CREATE,     T_TABLE,      T_UNIQUE,   T_INDEX, T_CONSTRAINT, T_PRIMARY,
+        T_AUTOINCRE, T_CHECK,      T_REFERENCES, T_FOREIGN,  T_CASE,  T_EXISTS,     T_IS,
+        T_ISNULL,    T_NOTNULL,    T_DROP,       T_ALTER,    T_TO,    T_COMMIT,     T_TRANSACTION,
+        T_COLLATE,   T_DEFERRABLE, T_RECURSIVE,  T_WITHOUT,  BITNOT};
+    const bool imaginary = t2 == TNOP || t2 == DBNAME_DEF || (t2 >= CREATE_INDEX_DEF && t2 <= DFUNC_DEF);
+    if (t2 == recognizer::kEOF || (t2 >= NOT_EQ && t2 <= CONCAT && !refused.count(t2) && !imaginary))
+        return alt(2);
+    return failure(1, 1);
+}
+
+// Decision 79: the binary operator.
+Outcome reference79(int t1, int t2) {
+    auto likeWord = [](int t) { return t == T_LIKE || t == T_GLOB || t == T_REGEXP || t == T_MATCH; };
+    if (t1 == T_NOT) {
+        if (likeWord(t2)) return alt(1);
+        if (t2 == T_BETWEEN) return alt(2);
+        return failure(1, 1);
+    }
+    if (likeWord(t1)) return alt(1);
+    if (t1 == T_BETWEEN) return alt(2);
+    const int singles[] = {LESS_THAN, GT,    GE,   LE,    EQ,  NOT_EQ, BITAND, BITOR, LSHIFT,  RSHIFT,
+                           PLUS,      MINUS, STAR, SLASH, REM, CONCAT, T_AND,  T_OR,  T_ESCAPE};
+    for (int i = 0; i < 19; ++i)
+        if (t1 == singles[i]) return alt(i + 3);
+    return failure(0, 0);
+}
+
+// Decision 67's name states in handler order, from the description.
+int nameState(int t) {
+    const std::vector<std::set<int>> order = {
+        {ID},          {T_EXPLAIN},   {T_QUERY},    {T_PLAN},
+        {T_NO},        {T_ACTION},    {T_BEGIN},    {T_DEFERRED},
+        {T_IMMEDIATE}, {T_EXCLUSIVE}, {T_END},      {T_IF},
+        {T_TEMP},      {T_TEMPORARY}, {T_ABORT},    {T_AFTER},
+        {T_ANALYZE},   {T_ASC},       {T_ATTACH},   {T_BEFORE},
+        {T_CASCADE},   {T_CONFLICT},  {T_DATABASE}, {T_DESC},
+        {T_DETACH},    {T_EACH},      {T_FAIL},     {T_FOR},
+        {T_IGNORE},    {T_INITIALLY}, {T_INSTEAD},  setOf({T_LIKE, T_GLOB, T_REGEXP}),
+        {T_MATCH},     {T_KEY},       {T_OF},       {T_OFFSET},
+        {T_PRAGMA},    {T_REPLACE},   {T_RESTRICT}, {T_ROW},
+        {T_TRIGGER},   {T_VACUUM},    {T_VIEW},     {T_VIRTUAL},
+        {T_REINDEX},   {T_RENAME},    {T_INDEXED},  setOf({T_CURR_DATE, T_CURR_TIME, T_CURR_TIMESTAMP}),
+        {T_ROLLBACK},  {T_SAVEPOINT}, {T_RELEASE},  {T_BY},
+        {T_COLUMN}};
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (order[i].count(t)) return static_cast<int>(i);
+    return -1;
+}
+
+bool operandFollow(int t) {
+    if (t == recognizer::kEOF) return true;
+    const bool lexed =
+        (t >= NOT_EQ && t <= STRINGLITERAL) || (t >= T_ACTION && t <= T_WITHOUT) || (t >= SEMI && t <= BLOB);
+    const std::set<int> out = {DOT,     LP,           INT,       TFLOAT,       VARIABLE,      T_DISTINCT,
+                               T_ALL,   T_ON,         T_DELETE,  T_UPDATE,     T_INSERT,      T_SET,
+                               T_NULL,  T_DEFAULT,    T_SELECT,  T_INTO,       T_VALUES,      T_CREATE,
+                               T_TABLE, T_UNIQUE,     T_INDEX,   T_CONSTRAINT, T_PRIMARY,     T_AUTOINCRE,
+                               T_CHECK, T_REFERENCES, T_FOREIGN, T_CASE,       T_EXISTS,      T_DROP,
+                               T_ALTER, T_TO,         T_ADD,     T_COMMIT,     T_TRANSACTION, T_DEFERRABLE,
+                               T_WITH,  T_RECURSIVE,  T_WITHOUT, BITNOT,       BLOB};
+    return lexed && !out.count(t);
+}
+
+// Decision 67 over two tokens and the end of input: no call can parse there,
+// so every predicate after LP fails.
+Outcome reference67(int t1, int t2) {
+    if (t1 == T_CAST || t1 == T_RAISE) {
+        if (t2 == DOT) return alt(4);
+        if (t2 == LP) return t1 == T_CAST ? failure(53, 2) : alt(3);
+        if (operandFollow(t2)) return alt(7);
+        return failure(t1 == T_CAST ? 1 : 39, 1);
+    }
+    if (const int h = nameState(t1); h >= 0) {
+        if (t2 == DOT) return alt(4);
+        if (operandFollow(t2)) return alt(7);
+        return failure(h, 1);
+    }
+    if (t1 == STRINGLITERAL) {
+        if (t2 == DOT) return alt(4);
+        if (operandFollow(t2)) return alt(8);
+        return failure(56, 1);
+    }
+    if (kJoin.count(t1)) return alt(4);
+    if (t1 == T_EXISTS || t1 == LP) return alt(5);
+    if (t1 == T_CASE) return alt(6);
+    if (t1 == INT || t1 == TFLOAT || t1 == T_NULL || t1 == BLOB) return alt(8);
+    if (t1 == VARIABLE) return alt(9);
+    return failure(0, 0);
+}
+
+TEST(SqlParserDfa, EveryTwoTokenSequence) {
+    const auto types = onChannelTypes();
+    EXPECT_EQ(types.size(), 153u); // 152 types and the end of input
+    int mismatches = 0;
+    for (int t1 : types) {
+        for (int t2 : types) {
+            std::vector<int> seq;
+            if (t1 != recognizer::kEOF) seq.push_back(t1);
+            if (t1 != recognizer::kEOF && t2 != recognizer::kEOF) seq.push_back(t2);
+            const int second = t1 == recognizer::kEOF ? recognizer::kEOF : t2;
+            const struct {
+                const char* name;
+                Outcome got, expected;
+            } checks[] = {
+                {"22", predict(seq, &TSqliteParser::GetDfa22), reference22(t1, second)},
+                {"67", predict(seq, &TSqliteParser::GetDfa67), reference67(t1, second)},
+                {"79", predict(seq, &TSqliteParser::GetDfa79), reference79(t1, second)},
+            };
+            for (const auto& c : checks) {
+                if (c.got == c.expected) continue;
+                if (++mismatches <= 20)
+                    ADD_FAILURE() << "decision " << c.name << " on "
+                                  << recognizer::Utf16ToUtf8(TokenTypeName(t1)) << " "
+                                  << recognizer::Utf16ToUtf8(TokenTypeName(second)) << ": " << c.got
+                                  << ", expected " << c.expected;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Decision 67 where the predicates see a whole call.
+TEST(SqlParserDfa, Decision67WithCalls) {
+    struct Case {
+        const char16_t* text;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {u"CAST(x AS INTEGER)", alt(1)},
+        {u"CAST(x)", alt(2)},
+        {u"CAST(x AS)", failure(53, 2)},
+        {u"CAST(", failure(53, -1)},
+        {u"f(x)", alt(2)},
+        {u"f()", alt(2)},
+        {u"f(*)", alt(2)},
+        {u"f(DISTINCT x)", alt(2)},
+        {u"count(ALL x)", alt(2)},
+        {u"like(a, b)", alt(2)},
+        {u"glob(a, b)", alt(2)},
+        {u"RAISE(IGNORE)", alt(2)},
+        {u"RAISE(ABORT, 'text')", alt(2)},
+        {u"RAISE(FAIL, LEFT)", alt(3)},
+        {u"CURRENT_TIMESTAMP()", alt(2)},
+        {u"f.c.d", alt(4)},
+        {u"(SELECT 1)", alt(5)},
+        {u"(1 + 2)", alt(5)},
+        {u"f(a", alt(7)},        // the nested prediction's end of input decides
+        {u"f(1", failure(0, 1)}, // f's slot still holds LP
+        {u"f(g(a", alt(7)},
+    };
+    for (const auto& c : cases) {
+        TSqlParse p(c.text);
+        p.tokens().LT(1);
+        Outcome got;
+        try {
+            got = alt(p.parser().GetDfa67()->predict(&p.tokens()));
+        } catch (const recognizer::ENoViableAltException& e) {
+            got = failure(e.stateNumber,
+                          e.token->GetType() == recognizer::kEOF ? -1 : e.token->getTokenIndex());
+        }
+        EXPECT_EQ(got, c.expected) << recognizer::Utf16ToUtf8(c.text);
+        EXPECT_EQ(p.tokens().index(), 0);
+    }
+}
+
+TEST(SqlParserDfa, WhileBacktrackingFailureSetsTheFlag) {
+    auto tokens = make<recognizer::TAntlrCommonTokenStream>(make<TypeSource>(std::vector<int>{MINUS}));
+    auto parser = make<TSqliteParser>(tokens);
+    tokens->LT(1);
+    parser->getState()->backtracking = 1;
+    EXPECT_EQ(parser->GetDfa67()->predict(tokens.get()), 0);
+    EXPECT_TRUE(parser->getState()->failed);
+    EXPECT_EQ(parser->GetDfa67(), parser->GetDfa67()); // made once
+}
+
+TEST(SqlParserDfa, Descriptions) {
+    TSqlParse p(u"");
+    EXPECT_EQ(p.parser().GetDfa79()->getDescription().substr(0, 19), u"681:1: binary_op : ");
+    EXPECT_EQ(p.parser().GetDfa67()->getDecisionNumber(), 67);
+    EXPECT_EQ(p.parser().GetDfa22()->getDecisionNumber(), 22);
+}
+
+} // namespace
