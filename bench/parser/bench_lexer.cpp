@@ -1,6 +1,7 @@
 // Throughput of the SQL lexer on the Chinook script: every token of the text,
 // blanks and comments included, through nextToken, as a token stream loads it.
 // The rate is reported in bytes of the UTF-8 file per second (target: 30 MB/s).
+#include "parser/runtime/pool.h"
 #include "parser/sqllexer.h"
 
 #include <benchmark/benchmark.h>
@@ -44,6 +45,36 @@ void LexChinook(benchmark::State& state) {
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(LexChinook)->Unit(benchmark::kMillisecond);
+
+// The token pool's memory for a script of 16M characters: while its tokens
+// are loaded, and after the stream and every token are gone.
+void LexLargeScriptMemory(benchmark::State& state) {
+    const std::string utf8 = readScript();
+    if (utf8.empty()) {
+        state.SkipWithError("Chinook_Sqlite.sql not found: set CORVALE_FIXTURES");
+        return;
+    }
+    const std::u16string once = recognizer::Utf8ToUtf16(utf8);
+    std::u16string text;
+    while (text.size() < 16u * 1024 * 1024)
+        text += once;
+    const std::size_t before = recognizer::PoolHeldBytes();
+    std::size_t loaded = 0, after = 0;
+    for (auto _ : state) {
+        {
+            auto lexer = recognizer::make<sqlparse::TSqliteLexer>(
+                recognizer::make<recognizer::TAntlrStringStream>(text));
+            auto stream = recognizer::make<recognizer::TAntlrCommonTokenStream>(lexer);
+            stream->LT(1);
+            loaded = recognizer::PoolHeldBytes();
+        }
+        after = recognizer::PoolHeldBytes();
+    }
+    state.counters["chars"] = static_cast<double>(text.size());
+    state.counters["pool_MB_loaded"] = static_cast<double>(loaded - before) / 1e6;
+    state.counters["pool_MB_after_free"] = static_cast<double>(after - before) / 1e6;
+}
+BENCHMARK(LexLargeScriptMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

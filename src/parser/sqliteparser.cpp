@@ -154,15 +154,36 @@ TSqliteParser::TDepth::TDepth(TSqliteParser& parser) : parser_(parser) {
 // ---------------------------------------------------------------------------
 // Syntactic predicates
 
+bool TSqliteParser::replaySpeculative(std::uint64_t key) {
+    auto kept = predicateMemo_.find(key);
+    if (kept == predicateMemo_.end()) return false;
+    // What the run left in decision 67's slots is part of its outcome.
+    for (const auto& [slot, value] : kept->second.saved)
+        dfa67Slots_[static_cast<std::size_t>(slot)] = value;
+    dfa67Touched_ |= kept->second.touched;
+    if (kept->second.stop >= 0) input->seek(kept->second.stop);
+    state->failed = !kept->second.matched;
+    return true;
+}
+
+void TSqliteParser::keepSpeculative(std::uint64_t key, bool matched, int stop, std::uint64_t outerTouched) {
+    TPredicateOutcome outcome;
+    outcome.matched = matched;
+    outcome.stop = stop;
+    outcome.touched = dfa67Touched_;
+    for (int slot = 0; slot < kDfa67Slots; ++slot)
+        if (dfa67Touched_ & (std::uint64_t{1} << slot))
+            outcome.saved.emplace_back(slot, dfa67Slots_[static_cast<std::size_t>(slot)]);
+    predicateMemo_.emplace(key, std::move(outcome));
+    dfa67Touched_ |= outerTouched;
+}
+
 template <class Fragment> bool TSqliteParser::synpred(int number, Fragment fragment) {
     const int start = input->index();
     const std::uint64_t key = (static_cast<std::uint64_t>(number) << 32) | static_cast<std::uint32_t>(start);
-    if (auto kept = predicateMemo_.find(key); kept != predicateMemo_.end()) {
-        // What the fragment left in decision 67's slots is part of its outcome.
-        for (const auto& [slot, value] : kept->second.saved)
-            dfa67Slots_[static_cast<std::size_t>(slot)] = value;
-        dfa67Touched_ |= kept->second.touched;
-        return kept->second.matched;
+    if (replaySpeculative(key)) {
+        state->failed = false;
+        return predicateMemo_.find(key)->second.matched;
     }
     const std::uint64_t outerTouched = std::exchange(dfa67Touched_, 0);
     const int fsp = state->_fsp;
@@ -178,15 +199,7 @@ template <class Fragment> bool TSqliteParser::synpred(int number, Fragment fragm
     --state->backtracking;
     state->failed = false;
     state->_fsp = fsp;
-
-    TPredicateOutcome outcome;
-    outcome.matched = matched;
-    outcome.touched = dfa67Touched_;
-    for (int slot = 0; slot < kDfa67Slots; ++slot)
-        if (dfa67Touched_ & (std::uint64_t{1} << slot))
-            outcome.saved.emplace_back(slot, dfa67Slots_[static_cast<std::size_t>(slot)]);
-    predicateMemo_.emplace(key, std::move(outcome));
-    dfa67Touched_ |= outerTouched;
+    keepSpeculative(key, matched, -1, outerTouched);
     return matched;
 }
 

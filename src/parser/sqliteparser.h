@@ -279,6 +279,11 @@ private:
     friend class TAntlrDFA67;
     // Runs a predicate's fragment in backtracking mode, or takes its kept outcome.
     template <class Fragment> bool synpred(int number, Fragment fragment);
+    // The body of expr, and its outcomes kept while backtracking: a nested
+    // expression that a predicate has parsed once is not parsed again.
+    void exprBody(TRuleReturn& r);
+    bool replaySpeculative(std::uint64_t key);
+    void keepSpeculative(std::uint64_t key, bool matched, int stop, std::uint64_t outerTouched);
 
     Ref<recognizer::ITreeAdaptor> adaptor;
     Ref<TAntlrDFA22> dfa22;
@@ -287,10 +292,12 @@ private:
     int depth_ = 0;
     bool nestingExceeded_ = false;
 
-    // Kept outcomes of the predicates, by predicate and start index, with what
-    // the fragment left in decision 67's slots.
+    // Kept outcomes of the predicates and of expressions parsed while
+    // backtracking, by kind and start index, with the token index where they
+    // ended and what they left in decision 67's slots.
     struct TPredicateOutcome {
         bool matched = false;
+        int stop = -1;
         std::uint64_t touched = 0;
         std::vector<std::pair<int, TDfa67Slot>> saved;
     };

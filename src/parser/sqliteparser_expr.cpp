@@ -40,13 +40,44 @@ TSqliteParser::RuleResult TSqliteParser::expr_opt() {
     return r;
 }
 
+// Outcomes of expressions parsed while backtracking are kept under this kind
+// (predicates use their numbers).
+constexpr std::uint64_t kSpeculativeExpr = 100;
+
 TSqliteParser::RuleResult TSqliteParser::expr() {
     NgInputState = schema::isExpression;
     auto r = begin();
+    if (backtracking()) {
+        // Nested calls are parsed by the predicate of every enclosing call;
+        // each expression is parsed once, then its outcome is reused.
+        const int start = input->index();
+        const std::uint64_t key = (kSpeculativeExpr << 32) | static_cast<std::uint32_t>(start);
+        if (replaySpeculative(key)) return r;
+        const std::uint64_t outerTouched = std::exchange(dfa67Touched_, 0);
+        exprBody(*r);
+        keepSpeculative(key, !failed(), input->index(), outerTouched);
+        return r;
+    }
+    exprBody(*r);
+    if (!r->GetStop()) return r; // left early
+    // Completion: the caret before the expression or after its last token's
+    // start means that no expression is expected there.
+    const IToken& first = *r->GetStart();
+    const IToken& last = *r->GetStop();
+    if (first.GetLine() == CurrentRow && first.getCharPositionInLine() > CurrentCol - 1)
+        NgInputState = schema::isUnknown;
+    else if (last.GetLine() == CurrentRow && last.getCharPositionInLine() < CurrentCol - 1)
+        NgInputState = schema::isUnknown;
+    else
+        OkInputState = NgInputState;
+    return r;
+}
+
+void TSqliteParser::exprBody(TRuleReturn& r) {
     TDepth depth(*this);
-    if (!depth.ok()) return r;
+    if (!depth.ok()) return;
     auto t = root();
-    if (!call(t, &TSqliteParser::compound_expression, FOLLOW_compound_expression_in_expr)) return r;
+    if (!call(t, &TSqliteParser::compound_expression, FOLLOW_compound_expression_in_expr)) return;
     for (;;) {
         // Decision 62: one more operator and operand. LIKE and its kin after an
         // operand continue only before an operand; otherwise they are left to
@@ -59,22 +90,9 @@ TSqliteParser::RuleResult TSqliteParser::expr() {
         if (!more) break;
         if (!call(t, &TSqliteParser::binary_op, FOLLOW_binary_op_in_expr) ||
             !call(t, &TSqliteParser::compound_expression, FOLLOW_compound_expression_in_expr))
-            return r;
+            return;
     }
-    finish(*r, t);
-    if (!backtracking()) {
-        // Completion: the caret before the expression or after its last token
-        // start means that no expression is expected there.
-        const IToken& first = *r->GetStart();
-        const IToken& last = *r->GetStop();
-        if (first.GetLine() == CurrentRow && first.getCharPositionInLine() > CurrentCol - 1)
-            NgInputState = schema::isUnknown;
-        else if (last.GetLine() == CurrentRow && last.getCharPositionInLine() < CurrentCol - 1)
-            NgInputState = schema::isUnknown;
-        else
-            OkInputState = NgInputState;
-    }
-    return r;
+    finish(r, t);
 }
 
 TSqliteParser::RuleResult TSqliteParser::compound_expression() {

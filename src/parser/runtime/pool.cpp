@@ -1,60 +1,73 @@
 #include "parser/runtime/pool.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <new>
-#include <vector>
 
 namespace recognizer {
+
+#if defined(__SANITIZE_ADDRESS__)
+
+void* PoolAllocate(std::size_t size) {
+    return ::operator new(size);
+}
+
+void PoolFree(void* p, std::size_t) noexcept {
+    ::operator delete(p);
+}
+
+std::size_t PoolHeldBytes() noexcept {
+    return 0;
+}
+
+#else
 
 namespace {
 
 constexpr std::size_t kGranule = 16;    // blocks come in multiples of 16 bytes
 constexpr std::size_t kMaxPooled = 256; // larger objects go to the heap
 constexpr std::size_t kClasses = kMaxPooled / kGranule;
-constexpr std::size_t kSlabBytes = 64 * 1024;
+constexpr std::size_t kSlabBytes = 64 * 1024; // also the slabs' alignment
 
-struct FreeBlock {
-    FreeBlock* next;
+// At the start of every slab. The count holds one for every block in use and
+// one more while a thread still cuts blocks from the slab.
+struct alignas(kGranule) SlabHeader {
+    std::atomic<std::size_t> uses{1};
 };
 
-// Every slab ever made, so that they stay reachable (and are never freed).
-struct SlabRegistry {
-    std::mutex lock;
-    std::vector<void*> slabs;
-};
+std::atomic<std::size_t> heldBytes{0};
 
-SlabRegistry& registry() {
-    static SlabRegistry* r = new SlabRegistry; // lives as long as the process
-    return *r;
+void release(SlabHeader* slab) noexcept {
+    if (slab->uses.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        slab->~SlabHeader();
+        std::free(slab);
+        heldBytes.fetch_sub(kSlabBytes, std::memory_order_relaxed);
+    }
 }
 
-struct ThreadPool {
-    FreeBlock* free[kClasses] = {};
+struct ThreadSlabs {
+    SlabHeader* slab[kClasses] = {};
+    std::size_t next[kClasses] = {}; // offset of the next block in slab
+    ~ThreadSlabs() {
+        for (SlabHeader* s : slab)
+            if (s) release(s);
+    }
 };
 
-thread_local ThreadPool threadPool;
+thread_local ThreadSlabs threadSlabs;
 
 std::size_t sizeClass(std::size_t size) {
     return (size + kGranule - 1) / kGranule - 1;
 }
 
-void refill(std::size_t cls) {
-    const std::size_t block = (cls + 1) * kGranule;
-    void* slab = ::operator new(kSlabBytes);
-    {
-        SlabRegistry& r = registry();
-        std::lock_guard<std::mutex> guard(r.lock);
-        r.slabs.push_back(slab);
-    }
-    char* p = static_cast<char*>(slab);
-    FreeBlock* head = threadPool.free[cls];
-    for (std::size_t off = 0; off + block <= kSlabBytes; off += block) {
-        auto* b = reinterpret_cast<FreeBlock*>(p + off);
-        b->next = head;
-        head = b;
-    }
-    threadPool.free[cls] = head;
+void newSlab(std::size_t cls) {
+    void* memory = std::aligned_alloc(kSlabBytes, kSlabBytes);
+    if (!memory) throw std::bad_alloc();
+    heldBytes.fetch_add(kSlabBytes, std::memory_order_relaxed);
+    if (threadSlabs.slab[cls]) release(threadSlabs.slab[cls]);
+    threadSlabs.slab[cls] = new (memory) SlabHeader;
+    threadSlabs.next[cls] = sizeof(SlabHeader);
 }
 
 } // namespace
@@ -62,10 +75,13 @@ void refill(std::size_t cls) {
 void* PoolAllocate(std::size_t size) {
     if (size == 0 || size > kMaxPooled) return ::operator new(size);
     const std::size_t cls = sizeClass(size);
-    if (!threadPool.free[cls]) refill(cls);
-    FreeBlock* b = threadPool.free[cls];
-    threadPool.free[cls] = b->next;
-    return b;
+    const std::size_t block = (cls + 1) * kGranule;
+    if (!threadSlabs.slab[cls] || threadSlabs.next[cls] + block > kSlabBytes) newSlab(cls);
+    SlabHeader* slab = threadSlabs.slab[cls];
+    slab->uses.fetch_add(1, std::memory_order_relaxed);
+    void* p = reinterpret_cast<char*>(slab) + threadSlabs.next[cls];
+    threadSlabs.next[cls] += block;
+    return p;
 }
 
 void PoolFree(void* p, std::size_t size) noexcept {
@@ -74,10 +90,14 @@ void PoolFree(void* p, std::size_t size) noexcept {
         ::operator delete(p);
         return;
     }
-    const std::size_t cls = sizeClass(size);
-    auto* b = static_cast<FreeBlock*>(p);
-    b->next = threadPool.free[cls];
-    threadPool.free[cls] = b;
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    release(reinterpret_cast<SlabHeader*>(address & ~(std::uintptr_t{kSlabBytes} - 1)));
 }
+
+std::size_t PoolHeldBytes() noexcept {
+    return heldBytes.load(std::memory_order_relaxed);
+}
+
+#endif
 
 } // namespace recognizer
