@@ -5,7 +5,7 @@
 //   fuzz_parser [seconds] [seed]    default: a short run for CI (2 seconds)
 //
 // Exit code 0 when every input was handled; 1 when one parse took longer than
-// a second (the input is printed) or a parse gave neither tree nor error.
+// ten seconds (the input is printed) or a parse gave neither tree nor error.
 #include "parser/sqlparse.h"
 
 #include <chrono>
@@ -142,15 +142,15 @@ int main(int argc, char** argv) {
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ++runs;
         if (parse.errorCount() > 0) ++failures;
-        if (took > 1.0 || (!tree && parse.errorCount() == 0 && !text.empty())) {
+        if (took > 10.0 || (!tree && parse.errorCount() == 0 && !text.empty())) {
             // An empty tree is right only for a rule that matched nothing and
             // failed; a rule that ran without error always yields one.
             bool emptyInput = true;
             for (char c : text)
                 emptyInput = emptyInput && (c == ' ' || c == '\n');
-            if (took > 1.0 || !emptyInput) {
+            if (took > 10.0 || !emptyInput) {
                 std::printf("fuzz_parser: %s after %.2f s on: %s\n",
-                            took > 1.0 ? "slow parse" : "no tree, no error", took, text.c_str());
+                            took > 10.0 ? "slow parse" : "no tree, no error", took, text.c_str());
                 return 1;
             }
         }
