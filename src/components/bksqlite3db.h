@@ -124,9 +124,9 @@ public:
     bool NewCollation(const QString& locale, const QString& collation);
 
     // Runs PRAGMA integrity_check (quick_check when quick) on the main or the
-    // named database; errMsg gets the first line of the report. True exactly
-    // when that line is "ok"; any failure answers false and leaves errMsg as
-    // it was.
+    // named database; errMsg gets the report, one line a row. True exactly
+    // when the report is "ok". When the check cannot run (a damaged file),
+    // the answer is false and errMsg gets the engine's message.
     bool IntegrityCheck(const QString& databaseName, bool quick, QString& errMsg);
     // Runs PRAGMA wal_checkpoint with the action ("passive", "full",
     // "restart" or "truncate"; any other raises ESQLiteError) on the main or

@@ -35,11 +35,15 @@ bool TBkSqlite3DB::IntegrityCheck(const QString& databaseName, bool quick, QStri
                          : QStringLiteral("PRAGMA %1.%2").arg(DoubleQuoted(databaseName), pragma));
         query.Open();
         if (query.FieldCount() > 0 && !query.IsEmpty()) {
-            query.First();
-            errMsg = query.Fields(0)->AsString();
+            QStringList rows;
+            for (query.First(); !query.Eof(); query.Next())
+                rows << query.Fields(0)->AsString();
+            errMsg = rows.join(u'\n');
         }
         query.Close();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // A check that cannot run says why; an empty answer would hide it.
+        errMsg = ErrorText(error);
         return false;
     }
     return errMsg.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0;

@@ -26,7 +26,7 @@ protected:
     QTemporaryDir fDir;
 };
 
-TEST_F(SchemaQueriesTest, IntegrityCheckReportsTheEnginesFirstLine) {
+TEST_F(SchemaQueriesTest, IntegrityCheckReportsTheEnginesAnswer) {
     const QString path =
         Build(QStringLiteral("sound.db"),
               "CREATE TABLE t(a, b); CREATE INDEX tb ON t(b); INSERT INTO t VALUES (1, 'x'), (2, 'y');");
@@ -46,10 +46,10 @@ TEST_F(SchemaQueriesTest, IntegrityCheckReportsTheEnginesFirstLine) {
     EXPECT_TRUE(seen.contains(QStringLiteral("PRAGMA quick_check")));
     EXPECT_TRUE(seen.contains(QStringLiteral("PRAGMA \"it's \"\"aux\"\"\".quick_check")));
 
-    // A failing statement leaves the message as it was.
+    // A failing statement answers with the engine's message.
     message = QStringLiteral("as it was");
     EXPECT_FALSE(db.IntegrityCheck(QStringLiteral("no such db"), false, message));
-    EXPECT_EQ(message, QStringLiteral("as it was"));
+    EXPECT_EQ(message, QStringLiteral("unknown database \"no such db\""));
 }
 
 TEST_F(SchemaQueriesTest, IntegrityCheckOfDamagedDatabases) {
@@ -65,11 +65,11 @@ TEST_F(SchemaQueriesTest, IntegrityCheckOfDamagedDatabases) {
     db.SetDatabase(path);
     QString message;
     EXPECT_FALSE(db.IntegrityCheck(QString(), false, message));
-    EXPECT_EQ(message, report.section(u'\n', 0, 0)); // the first line only
+    EXPECT_EQ(message, report); // every line of the report
 
     // The index points at the table's pages: the engine reports a few lines,
     // then fails with "database disk image is malformed". That failure wins:
-    // false, and the message stays as it was.
+    // false, with the engine's message.
     const QString broken =
         Build(QStringLiteral("broken.db"),
               "CREATE TABLE t(a, b); CREATE INDEX tb ON t(b);"
@@ -81,7 +81,7 @@ TEST_F(SchemaQueriesTest, IntegrityCheckOfDamagedDatabases) {
     brokenDb.SetDatabase(broken);
     message = QStringLiteral("unchanged");
     EXPECT_FALSE(brokenDb.IntegrityCheck(QString(), false, message));
-    EXPECT_EQ(message, QStringLiteral("unchanged"));
+    EXPECT_EQ(message, QStringLiteral("database disk image is malformed"));
 }
 
 TEST_F(SchemaQueriesTest, CheckpointMovesTheLogIntoTheFile) {
