@@ -1,6 +1,8 @@
 #include "db/dbnode.h"
 
 #include "components/bksqlite3db.h"
+#include "components/esqliteerror.h"
+#include "components/sqliteengine.h"
 #include "db/attachednodes.h"
 #include "db/dbnoderegistry.h"
 #include "db/dmglobal.h"
@@ -17,6 +19,13 @@
 #include <climits>
 
 namespace {
+
+// Gives the connection back its MustExist setting when the scope ends.
+struct TMustExistScope {
+    TBkSqlite3DB& db;
+    bool value;
+    ~TMustExistScope() { db.SetMustExist(value); }
+};
 
 // Repaints the node when the scope ends, also when an exception passes.
 class TRepaintScope {
@@ -187,7 +196,8 @@ void TRootNode::CreateDatabaseNode(TSqliteDBDialogType dialogType) {
     } catch (const Exception& e) {
         MsgError(e.Message());
     }
-    raw->OpenDb();
+    // The create dialog made the file; a file it could not make yet is made here.
+    raw->OpenDb(ofmMayCreate);
 }
 
 // ---- TDBNode ---------------------------------------------------------------------
@@ -440,7 +450,36 @@ void TDBNode::ApplyStoredSettings(TDBItem& item) {
     if (!item.TempDir().isEmpty() && QDir(item.TempDir()).exists()) db.SetTempStoreDir(item.TempDir());
 }
 
-void TDBNode::OpenDb() {
+// Reads the schema once: a file that this engine cannot read (a lock held by
+// another process past the busy timeout, the wrong key, SQL of a newer
+// engine) is reported once and closed again, before anything else is tried.
+bool TDBNode::CheckReadable() {
+    TBkSqlite3DB* db = fDatabase;
+    try {
+        db->SQLite3_ExecSQL(QStringLiteral("SELECT count(*) FROM main.sqlite_master"));
+        return true;
+    } catch (const Exception& e) {
+        const auto* sqlError = dynamic_cast<const ESQLiteError*>(&e);
+        switch (sqlError ? sqlError->ErrorCode() : -1) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOTADB:
+        case SQLITE_CANTOPEN:
+        case SQLITE_AUTH:
+        case -1:
+            MsgError(Tr("ERROR:%1!").arg(e.Message()));
+            break;
+        default:
+            MsgError(Tr("ERROR:SQLite %1 cannot read the database %2; it may use SQL of a newer SQLite: %3")
+                         .arg(db->Version(), fDBAlias, e.Message()));
+            break;
+        }
+        db->Close();
+        return false;
+    }
+}
+
+void TDBNode::OpenDb(TOpenFileMode mode) {
     TRepaintScope repaint(this);
     TBkSqlite3DB* db = fDatabase;
     if (!db) return;
@@ -451,9 +490,16 @@ void TDBNode::OpenDb() {
         db->OnProgress = [](TASQLite3DB*, int&) {
             if (QCoreApplication::instance()) QCoreApplication::processEvents();
         };
-        db->Open();
+        {
+            // A registered file that is gone is reported, not recreated empty.
+            const bool mustExist = db->MustExist();
+            db->SetMustExist(mode == ofmMustExist && !IsMemoryDatabase());
+            TMustExistScope restore{*db, mustExist};
+            db->Open();
+        }
         TConfiguration* config = Configuration();
         if (config) db->SetBusyTimeout(config->SQLEditorOptions()->BusyTimeOut());
+        if (!CheckReadable()) return;
 
         fDBItem = nullptr;
         if (config) {

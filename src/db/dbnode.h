@@ -28,6 +28,9 @@ class TCollationsNode;
 // canonicalisation, a file that does not exist yet by its absolute clean path.
 bool SameDatabaseFile(const QString& a, const QString& b);
 
+// Whether opening a database node may create its file.
+enum TOpenFileMode { ofmMustExist, ofmMayCreate };
+
 class TRootNode : public TNodeObject {
 public:
     QString GetCaption(int columnIndex) override;
@@ -105,7 +108,10 @@ public:
     void NotifyEditDb();
 
     // ---- verbs -----------------------------------------------------------------
-    void OpenDb();
+    // Opens the database with its stored settings. A registered file that no
+    // longer exists is reported and not created; ofmMayCreate (a database
+    // just created through the dialog) lets the engine create it.
+    void OpenDb(TOpenFileMode mode = ofmMustExist);
     void OpenEncryptedDb();
     void CloseDb();
     void EditDb();
@@ -139,6 +145,9 @@ private:
     // Unregister or drop: the question, then close, broadcast, leave the
     // registry, delete the node and the configuration entry.
     void RemoveDatabase(bool dropFile);
+    // Reads the schema of the opened database; on failure says why once,
+    // closes the connection and answers false.
+    bool CheckReadable();
     // Writes the stored settings of the entry to the open connection.
     void ApplyStoredSettings(TDBItem& item);
     // The position of this node among the root's children.

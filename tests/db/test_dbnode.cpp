@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -228,6 +230,173 @@ TEST_F(DbNodeTest, ExtensionsLoadInListOrder) {
     node->GetNodeDatabase()->GetDbNames(QStringLiteral("select name from temp.ext_log order by rowid"),
                                         names);
     EXPECT_EQ(names, (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+}
+
+// Files this engine cannot read, made by the sqlite3 shell, which is newer:
+// one error that names the engine's version and says what it read, and the
+// node stays closed.
+TEST_F(DbNodeTest, ADatabaseOfANewerEngineGivesOneErrorAndStaysClosed) {
+    const struct {
+        const char* name;
+        const char* script;
+        const char* engineMessage;
+    } cases[] = {
+        {"strict", "CREATE TABLE s(a INTEGER, b TEXT) STRICT; INSERT INTO s VALUES (1, 'x');",
+         "malformed database schema (s) - near \"STRICT\": syntax error"},
+        {"generated", "CREATE TABLE ok(x); CREATE TABLE g(a INT, b INT GENERATED ALWAYS AS (a * 2));",
+         "malformed database schema (g) - near \"AS\": syntax error"},
+    };
+    auto contents = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    std::vector<QByteArray> before;
+    for (const auto& c : cases) {
+        const QString file = Path(QString::fromLatin1(c.name) + QStringLiteral(".db"));
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), {file, QString::fromLatin1(c.script)});
+        ASSERT_TRUE(shell.waitForFinished(60000));
+        ASSERT_EQ(shell.exitCode(), 0) << c.name;
+        before.push_back(contents(file));
+        Register(file, QString::fromLatin1(c.name));
+    }
+    fRoot->LoadDatabases();
+    QStringList broadcasts;
+    TListener listener(QStringLiteral("l"), &broadcasts);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        auto* node = dynamic_cast<TDBNode*>(fRoot->Node()->Child(i)->Data());
+        fSink.Said.clear();
+        node->Edit(); // a double click
+        EXPECT_FALSE(node->Connected()) << c.name;
+        EXPECT_EQ(node->Node()->ChildCount(), 0) << c.name;
+        EXPECT_EQ(node->GetImageIndex(0), 11);
+        ASSERT_EQ(fSink.Said.size(), 1) << fSink.Said.join('\n').toStdString();
+        EXPECT_EQ(fSink.Said[0],
+                  QStringLiteral("Error: ERROR:SQLite %1 cannot read the database %2; it may use SQL of a "
+                                 "newer SQLite: %3")
+                      .arg(node->GetNodeDatabase()->Version(), QString::fromLatin1(c.name),
+                           QString::fromUtf8(c.engineMessage)));
+        EXPECT_TRUE(fSink.Said[0].contains(QStringLiteral("3.15.2")));
+        EXPECT_EQ(contents(Path(QString::fromLatin1(c.name) + QStringLiteral(".db"))), before[i]) << c.name;
+    }
+    EXPECT_TRUE(broadcasts.isEmpty());
+}
+
+// Another process holds the file locked: the open gives up after the busy
+// timeout with the engine's "database is locked", tries nothing else, and
+// the node stays closed; once the lock is gone it opens.
+TEST_F(DbNodeTest, ALockedDatabaseGivesUpAfterTheBusyTimeoutAndStaysClosed) {
+    const QString file = MakeDatabase("locked.db");
+    TDBItem* item = Register(file, QStringLiteral("Locked"));
+    item->SetJournalMode(QStringLiteral("WAL"));
+    fConfig.Config().SQLEditorOptions()->SetBusyTimeOut(1);
+    TDBNode* node = Load();
+    QStringList broadcasts;
+    TListener listener(QStringLiteral("l"), &broadcasts);
+    {
+        TLockHolder lock(file);
+        TStatementLog log;
+        node->OpenDb();
+        EXPECT_FALSE(node->Connected());
+        EXPECT_EQ(fSink.Said, QStringList{QStringLiteral("Error: ERROR:database is locked!")});
+        EXPECT_EQ(node->Node()->ChildCount(), 0);
+        // Nothing after the schema read was tried.
+        EXPECT_TRUE(log.Starting({QStringLiteral("PRAGMA")}).isEmpty())
+            << log.Statements.join('\n').toStdString();
+    }
+    EXPECT_TRUE(broadcasts.isEmpty());
+    fSink.Said.clear();
+    node->OpenDb();
+    EXPECT_TRUE(node->Connected()) << fSink.Said.join('\n').toStdString();
+    EXPECT_NE(node->TablesNode(), nullptr);
+    EXPECT_EQ(broadcasts, QStringList{QStringLiteral("l open")});
+}
+
+// A registered file that was deleted or moved is reported missing, and no
+// empty database takes its place; a database made through the create
+// dialog may still be created by the open.
+TEST_F(DbNodeTest, AMissingRegisteredFileIsReportedAndNothingIsCreated) {
+    const QString gone = Path("gone.db");
+    Register(gone, QStringLiteral("Gone"));
+    TDBNode* node = Load();
+    QStringList broadcasts;
+    TListener listener(QStringLiteral("l"), &broadcasts);
+    node->OpenDb();
+    node->Edit();
+    EXPECT_FALSE(node->Connected());
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    EXPECT_EQ(fSink.Said, QStringList(2, QStringLiteral("Error: Database %1 does not exist").arg(gone)));
+    EXPECT_TRUE(broadcasts.isEmpty());
+    EXPECT_FALSE(node->GetNodeDatabase()->MustExist());
+
+    const QString made = Path("made.db");
+    fDialogs.DatabaseDialog = [&](TSqliteDBDialogType type, TBkSqlite3DB*, TEdtDbValues& v) {
+        EXPECT_EQ(type, sdtCreate);
+        v.DatabaseName = made;
+        v.DBAlias = QStringLiteral("Made");
+        return true;
+    };
+    fSink.Said.clear();
+    fRoot->ExecuteVerb(Verb(Verbs::CreateDatabase));
+    auto* created = dynamic_cast<TDBNode*>(fRoot->Node()->Child(1)->Data());
+    ASSERT_NE(created, nullptr);
+    EXPECT_TRUE(created->Connected()) << fSink.Said.join('\n').toStdString();
+    EXPECT_EQ(RunShell(made, QStringLiteral("PRAGMA schema_version;")), QStringLiteral("0"));
+}
+
+// Overwrites bytes of the file behind an open connection, and moves the
+// file's change counter (and the schema cookie) on so that the connection
+// reads the file (and the schema) again.
+void Damage(const QString& file, qint64 offset, const QByteArray& bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(offset));
+    f.write(bytes);
+    for (qint64 counterAt : {24, 40}) {
+        ASSERT_TRUE(f.seek(counterAt + 3));
+        const char low = f.read(1).at(0);
+        ASSERT_TRUE(f.seek(counterAt + 3));
+        f.write(QByteArray(1, char(low + 1)));
+    }
+}
+
+// Integrity Check on a damaged file shows what the engine found: every row
+// of the check's report, or the engine's message when the check cannot run.
+TEST_F(DbNodeTest, IntegrityCheckOfACorruptDatabaseShowsTheReportOrTheEnginesMessage) {
+    const QString file = Path("corrupt.db");
+    int rc = -1;
+    RunShell(file,
+             QStringLiteral("CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT); CREATE INDEX tb ON t(b);"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+                            " INSERT INTO t SELECT i, printf('row-%04d-xyz', i) FROM n;"),
+             &rc);
+    ASSERT_EQ(rc, 0);
+    Register(file, QStringLiteral("Corrupt"));
+    TDBNode* node = Load();
+    node->OpenDb();
+    ASSERT_TRUE(node->Connected()) << fSink.Said.join('\n').toStdString();
+
+    // One text of the table or the index changed: rows go missing from the index.
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const qint64 at = original.readAll().indexOf("row-0017-xyz");
+    original.close();
+    ASSERT_GT(at, 0);
+    Damage(file, at, "ROW");
+    const QString report = RunShell(file, QStringLiteral("PRAGMA integrity_check;"));
+    ASSERT_GT(report.count(u'\n'), 0) << report.toStdString();
+    fSink.Said.clear();
+    node->ExecuteVerb(Verb(Verbs::IntegrityCheck));
+    EXPECT_EQ(fSink.Said, QStringList{QStringLiteral("Error: ") + report});
+
+    // The schema page overwritten: the check itself fails.
+    Damage(file, 100, QByteArray(1000, '\xff'));
+    RunShell(file, QStringLiteral("PRAGMA integrity_check;"), &rc);
+    ASSERT_NE(rc, 0);
+    fSink.Said.clear();
+    node->ExecuteVerb(Verb(Verbs::IntegrityCheck));
+    EXPECT_EQ(fSink.Said, QStringList{QStringLiteral("Error: database disk image is malformed")});
 }
 
 TEST_F(DbNodeTest, WrongKeyClosesTheDatabaseWithoutBroadcast) {
