@@ -10,15 +10,6 @@
 
 namespace {
 
-class TRepaintScope {
-public:
-    explicit TRepaintScope(const TNodeObject* node) : fNode(node) {}
-    ~TRepaintScope() { fNode->Invalidate(); }
-
-private:
-    const TNodeObject* fNode;
-};
-
 TMasterNode::TPageRelease& PageRelease() {
     static TMasterNode::TPageRelease release;
     return release;

@@ -27,16 +27,6 @@ struct TMustExistScope {
     ~TMustExistScope() { db.SetMustExist(value); }
 };
 
-// Repaints the node when the scope ends, also when an exception passes.
-class TRepaintScope {
-public:
-    explicit TRepaintScope(const TNodeObject* node) : fNode(node) {}
-    ~TRepaintScope() { fNode->Invalidate(); }
-
-private:
-    const TNodeObject* fNode;
-};
-
 bool IsMemoryName(const QString& name) {
     return name.trimmed().compare(QStringLiteral(":memory:"), Qt::CaseInsensitive) == 0;
 }

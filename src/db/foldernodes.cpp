@@ -14,15 +14,6 @@
 
 namespace {
 
-class TRepaintScope {
-public:
-    explicit TRepaintScope(const TNodeObject* node) : fNode(node) {}
-    ~TRepaintScope() { fNode->Invalidate(); }
-
-private:
-    const TNodeObject* fNode;
-};
-
 QString CountCaption(const char* text, int count) {
     QString caption = Tr(text);
     caption.replace(QStringLiteral("%d"), QString::number(count));

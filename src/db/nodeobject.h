@@ -211,6 +211,18 @@ private:
     int fTag = 0;
 };
 
+// Repaints the node when the scope ends, also when an exception passes.
+class TRepaintScope {
+public:
+    explicit TRepaintScope(const TNodeObject* node) : fNode(node) {}
+    ~TRepaintScope() { fNode->Invalidate(); }
+    TRepaintScope(const TRepaintScope&) = delete;
+    TRepaintScope& operator=(const TRepaintScope&) = delete;
+
+private:
+    const TNodeObject* fNode;
+};
+
 // Adds a top-level (or child) node to a tree and tells the object its tree and
 // node; what the hosting frame does for its top node.
 TTreeNode* AddNodeToTree(TNodeTree* tree, std::unique_ptr<TNodeObject> node, TTreeNode* parent);

@@ -8,15 +8,6 @@
 
 namespace {
 
-class TRepaintScope {
-public:
-    explicit TRepaintScope(const TNodeObject* node) : fNode(node) {}
-    ~TRepaintScope() { fNode->Invalidate(); }
-
-private:
-    const TNodeObject* fNode;
-};
-
 QString QuotedList(const QStringList& names) {
     QStringList quoted;
     for (const QString& name : names)
