@@ -13,6 +13,9 @@
 #include "lib/configuration.h"
 #include "lib/messages.h"
 
+#include "support/modaldialog.h"
+#include "support/testsupport.h"
+
 #include <QApplication>
 #include <QDockWidget>
 #include <QProcess>
@@ -25,31 +28,10 @@
 #include <functional>
 #include <memory>
 
-namespace {
+using testsupport::OnModalDialog;
+using testsupport::TRecordingSink;
 
-class TRecordingSink : public IMessageSink {
-public:
-    void Error(const QString& text) override { Said << QStringLiteral("Error: ") + text; }
-    void Information(const QString& text) override { Said << QStringLiteral("Information: ") + text; }
-    bool WarningYesNo(const QString& text, TDefaultAnswer) override {
-        Said << QStringLiteral("Warning: ") + text;
-        return false;
-    }
-    QStringList Said;
-};
-
-void OnModalDialog(std::function<void(QWidget*)> step) {
-    QTimer::singleShot(0, [step] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) {
-            QTimer::singleShot(10, [step] { OnModalDialog(step); });
-            return;
-        }
-        step(dialog);
-    });
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -71,7 +53,6 @@ void TestCommandLine::fileOnTheCommandLineIsRegisteredAndOpened() {
     QVERIFY(shell.waitForFinished(60000) && shell.exitCode() == 0);
 
     TRecordingSink sink;
-    IMessageSink* oldSink = SetMessageSink(&sink);
     {
         TNodeDialogsScope dialogs;
         TConfigurationScope configuration;
@@ -127,7 +108,6 @@ void TestCommandLine::fileOnTheCommandLineIsRegisteredAndOpened() {
             window.grab().save(shots + QStringLiteral("/commandline-main-window.png"));
         }
     }
-    SetMessageSink(oldSink);
     // Nothing went wrong on the way, apart from a Syntaxer that a test folder may lack.
     for (const QString& said : sink.Said)
         QVERIFY2(said.contains(QLatin1String("yntaxer")), qPrintable(said));

@@ -16,6 +16,9 @@
 #include "ui/fileframe.h"
 #include "ui/inputform.h"
 
+#include "support/modaldialog.h"
+#include "support/testsupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -36,30 +39,10 @@
 #include <functional>
 #include <memory>
 
+using testsupport::OnModalDialog;
+using testsupport::TRecordingSink;
+
 namespace {
-
-class TRecordingSink : public IMessageSink {
-public:
-    void Error(const QString& text) override { Said << QStringLiteral("Error: ") + text; }
-    void Information(const QString& text) override { Said << QStringLiteral("Information: ") + text; }
-    bool WarningYesNo(const QString& text, TDefaultAnswer) override {
-        Said << QStringLiteral("Warning: ") + text;
-        return false;
-    }
-    QStringList Said;
-};
-
-// Runs the step on the modal dialog that the next call opens.
-void OnModalDialog(std::function<void(QWidget*)> step) {
-    QTimer::singleShot(0, [step] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) {
-            QTimer::singleShot(10, [step] { OnModalDialog(step); });
-            return;
-        }
-        step(dialog);
-    });
-}
 
 // What the shell prints for the script (trimmed), or FAILED and its errors.
 QString Shell(const QString& program, const QString& database, const QString& script) {
@@ -141,7 +124,6 @@ private:
     std::unique_ptr<QTemporaryDir> fHome;
     std::unique_ptr<TConfigurationScope> fConfig;
     std::unique_ptr<TRecordingSink> fSink;
-    IMessageSink* fOldSink = nullptr;
     std::unique_ptr<TNodeDialogsScope> fDialogs;
     std::unique_ptr<TExplorerForm> fForm;
     std::unique_ptr<TSQLiteMonitor> fMonitor;
@@ -153,7 +135,6 @@ void TestRegDbForm::init() {
     qputenv("XDG_CONFIG_HOME", fHome->path().toUtf8());
     fConfig = std::make_unique<TConfigurationScope>();
     fSink = std::make_unique<TRecordingSink>();
-    fOldSink = SetMessageSink(fSink.get());
     fDialogs = std::make_unique<TNodeDialogsScope>();
     fStatements.clear();
     fMonitor = std::make_unique<TSQLiteMonitor>();
@@ -166,7 +147,6 @@ void TestRegDbForm::cleanup() {
     fForm.reset();
     fMonitor.reset();
     fDialogs.reset();
-    SetMessageSink(fOldSink);
     fSink.reset();
     fConfig.reset();
     fHome.reset();

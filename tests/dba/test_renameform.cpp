@@ -11,6 +11,9 @@
 #include "lib/configuration.h"
 #include "lib/messages.h"
 
+#include "support/modaldialog.h"
+#include "support/testsupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -25,29 +28,10 @@
 #include <functional>
 #include <memory>
 
+using testsupport::OnModalDialog;
+using testsupport::TRecordingSink;
+
 namespace {
-
-class TRecordingSink : public IMessageSink {
-public:
-    void Error(const QString& text) override { Said << QStringLiteral("Error: ") + text; }
-    void Information(const QString& text) override { Said << QStringLiteral("Information: ") + text; }
-    bool WarningYesNo(const QString& text, TDefaultAnswer) override {
-        Said << QStringLiteral("Warning: ") + text;
-        return false;
-    }
-    QStringList Said;
-};
-
-void OnModalDialog(std::function<void(QWidget*)> step) {
-    QTimer::singleShot(0, [step] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) {
-            QTimer::singleShot(10, [step] { OnModalDialog(step); });
-            return;
-        }
-        step(dialog);
-    });
-}
 
 QString Shell(const QString& database, const QString& script) {
     QProcess process;
@@ -88,7 +72,6 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> fHome;
     std::unique_ptr<TRecordingSink> fSink;
-    IMessageSink* fOldSink = nullptr;
     QString fShop;
 };
 
@@ -96,7 +79,6 @@ void TestRenameForm::init() {
     fHome = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", fHome->path().toUtf8());
     fSink = std::make_unique<TRecordingSink>();
-    fOldSink = SetMessageSink(fSink.get());
     fShop = fHome->path() + QStringLiteral("/shop.db");
     QCOMPARE(Shell(fShop, QStringLiteral("CREATE TABLE customer(id INTEGER PRIMARY KEY);"
                                          "CREATE TABLE orders(id INTEGER PRIMARY KEY, "
@@ -106,7 +88,6 @@ void TestRenameForm::init() {
 }
 
 void TestRenameForm::cleanup() {
-    SetMessageSink(fOldSink);
     fSink.reset();
     fHome.reset();
 }

@@ -9,6 +9,9 @@
 #include "ui/inputform.h"
 #include "ui/searchdialogs.h"
 
+#include "support/modaldialog.h"
+#include "support/testsupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -24,30 +27,10 @@
 
 #include <functional>
 
+using testsupport::OnModalDialog;
+using testsupport::TRecordingSink;
+
 namespace {
-
-class TRecordingSink : public IMessageSink {
-public:
-    void Error(const QString& text) override { Said << QStringLiteral("Error: ") + text; }
-    void Information(const QString& text) override { Said << QStringLiteral("Information: ") + text; }
-    bool WarningYesNo(const QString& text, TDefaultAnswer) override {
-        Said << QStringLiteral("Warning: ") + text;
-        return false;
-    }
-    QStringList Said;
-};
-
-// Runs the step on the modal dialog that the next call opens.
-void OnModalDialog(std::function<void(QWidget*)> step) {
-    QTimer::singleShot(0, [step] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) {
-            QTimer::singleShot(10, [step] { OnModalDialog(step); });
-            return;
-        }
-        step(dialog);
-    });
-}
 
 QString Lines(std::initializer_list<const char*> entries) {
     QStringList list;
@@ -93,16 +76,13 @@ private slots:
 
 private:
     std::unique_ptr<TRecordingSink> fSink;
-    IMessageSink* fOldSink = nullptr;
 };
 
 void TestSmallDialogs::init() {
     fSink = std::make_unique<TRecordingSink>();
-    fOldSink = SetMessageSink(fSink.get());
 }
 
 void TestSmallDialogs::cleanup() {
-    SetMessageSink(fOldSink);
     fSink.reset();
 }
 
