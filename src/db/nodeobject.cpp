@@ -4,6 +4,7 @@
 #include "components/sqlitemonitor.h"
 #include "db/nodeservices.h"
 #include "lib/exception.h"
+#include "lib/utils.h"
 
 #include <QRegularExpression>
 
@@ -340,52 +341,6 @@ QString QualifiedObjectName(const QString& name, const QString& schema) {
         prefix = QuoteIdentifier(schema);
     return prefix + QLatin1Char('.') + QuoteIdentifier(name);
 }
-
-namespace {
-
-// Reads comma text: items separated by commas or blanks (characters up to
-// the blank), double quotes grouping an item with inner quotes doubled.
-QStringList ReadCommaText(const QString& text) {
-    QStringList items;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    auto skipBlanks = [&] {
-        while (i < n && text[i] <= QLatin1Char(' '))
-            ++i;
-    };
-    skipBlanks();
-    while (i < n) {
-        QString item;
-        if (text[i] == QLatin1Char('"')) {
-            ++i;
-            while (i < n) {
-                if (text[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                        item += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += text[i++];
-            }
-        } else {
-            while (i < n && text[i] > QLatin1Char(' ') && text[i] != QLatin1Char(','))
-                item += text[i++];
-        }
-        items << item;
-        skipBlanks();
-        if (i < n && text[i] == QLatin1Char(',')) {
-            ++i;
-            skipBlanks();
-            if (i >= n) items << QString();
-        }
-    }
-    return items;
-}
-
-} // namespace
 
 QString QuoteNameList(const QString& names) {
     // Each name is quoted on its own and the quoted names are joined by plain

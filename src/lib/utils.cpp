@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cfenv>
 
 std::int64_t GetFileSize64(const QString& path) {
@@ -47,6 +48,68 @@ bool IsIntegerText(const QString& text) {
     bool ok = false;
     text.toInt(&ok);
     return ok;
+}
+
+QStringList ReadCommaText(const QString& text) {
+    QStringList items;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto skipBlanks = [&] {
+        while (i < n && text[i] <= QLatin1Char(' '))
+            ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        QString item;
+        if (text[i] == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (text[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                        item += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+        } else {
+            while (i < n && text[i] > QLatin1Char(' ') && text[i] != QLatin1Char(','))
+                item += text[i++];
+        }
+        items << item;
+        skipBlanks();
+        if (i < n && text[i] == QLatin1Char(',')) {
+            ++i;
+            skipBlanks();
+            if (i >= n) items << QString();
+        }
+    }
+    return items;
+}
+
+QString WriteCommaText(const QStringList& items) {
+    QString text;
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        const QString& item = items[k];
+        if (k > 0) text += QLatin1Char(',');
+        const bool quote = std::any_of(item.begin(), item.end(), [](QChar c) {
+            return c <= QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('"');
+        });
+        if (!quote) {
+            text += item;
+            continue;
+        }
+        text += QLatin1Char('"');
+        for (QChar c : item) {
+            if (c == QLatin1Char('"')) text += QLatin1Char('"');
+            text += c;
+        }
+        text += QLatin1Char('"');
+    }
+    return text;
 }
 
 QString GetShellFolderPath(TShellFolder folder) {

@@ -24,6 +24,17 @@ bool IsTrueText(const QString& text);
 // True when the text holds no "." and converts to a 32-bit integer.
 bool IsIntegerText(const QString& text);
 
+// Comma text, the one format in which name lists travel between the grids,
+// the check lists and the DDL generator. Reading: items are separated by
+// commas or by blanks (any character up to the space) outside double quotes;
+// a double quote groups an item, a doubled one inside stands for itself.
+// "a, b" gives a and b; "\"first name\",x" gives first name and x.
+QStringList ReadCommaText(const QString& text);
+// Writing: the items joined by commas without spaces; an item that holds a
+// blank, a comma or a double quote is written in double quotes with inner
+// double quotes doubled, so ReadCommaText gives the items back.
+QString WriteCommaText(const QStringList& items);
+
 // The user's special folders that the program keeps files in.
 enum class TShellFolder {
     sfAppData,      // configuration: $XDG_CONFIG_HOME

@@ -43,6 +43,37 @@ TEST(TextTests, TrueAndIntegerTexts) {
     }
 }
 
+TEST(CommaText, ReadAndWrite) {
+    // text: what a cell or a check list holds; items: what the reader gives;
+    // written: what the writer makes of those items (empty: the text itself).
+    struct Case {
+        const char* name;
+        const char* text;
+        QStringList items;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"empty", "", {}, ""},
+        {"plain", "a,b", {"a", "b"}, ""},
+        {"blank after comma separates", "a, b", {"a", "b"}, "a,b"},
+        {"unquoted blank separates", "a b", {"a", "b"}, "a,b"},
+        {"blank name quoted", "\"first name\",x", {"first name", "x"}, ""},
+        {"comma inside quotes", "\"a,b\",c", {"a,b", "c"}, ""},
+        {"doubled quote", "\"say \"\"hi\"\"\"", {"say \"hi\""}, ""},
+        {"tab quoted", "\"a\tb\"", {"a\tb"}, ""},
+        {"trailing comma gives an empty item", "a,", {"a", ""}, "a,"},
+        {"bracketed name stays as typed", "[a]b],c", {"[a]b]", "c"}, ""},
+        {"non-ASCII", "\"名 前\",列", {"名 前", "列"}, ""},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(ReadCommaText(text), c.items) << c.name;
+        const QString written = *c.written ? QString::fromUtf8(c.written) : text;
+        EXPECT_EQ(WriteCommaText(c.items), written) << c.name;
+        EXPECT_EQ(ReadCommaText(WriteCommaText(c.items)), c.items) << c.name;
+    }
+}
+
 TEST(LowerAsciiChar, OnlyAsciiCapitals) {
     EXPECT_EQ(LowerAsciiChar('A'), 'a');
     EXPECT_EQ(LowerAsciiChar('Z'), 'z');
