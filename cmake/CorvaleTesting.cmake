@@ -5,11 +5,15 @@
 #
 # Each test runs with QT_QPA_PLATFORM=offscreen, a private XDG_RUNTIME_DIR and
 # CORVALE_FIXTURES pointing at the public sample data: the folder given with
-# -DCORVALE_FIXTURES, else ../shared/fixtures beside the checkout when it is
-# there. Tests that need the sample skip without it, and fail when the CI
-# environment variable is set (tests/support/fixtures.h).
+# -DCORVALE_FIXTURES, else the CORVALE_FIXTURES environment variable at
+# configure time, else ../shared/fixtures beside the checkout when it is there.
+# Tests that need the sample skip without it, and fail when the CI environment
+# variable is set (tests/support/fixtures.h).
 
 set(CORVALE_FIXTURES "" CACHE PATH "Folder with the shared sample data for tests")
+if(NOT CORVALE_FIXTURES AND NOT "$ENV{CORVALE_FIXTURES}" STREQUAL "")
+  get_filename_component(CORVALE_FIXTURES "$ENV{CORVALE_FIXTURES}" ABSOLUTE)
+endif()
 if(NOT CORVALE_FIXTURES AND EXISTS "${CMAKE_SOURCE_DIR}/../shared/fixtures")
   get_filename_component(CORVALE_FIXTURES "${CMAKE_SOURCE_DIR}/../shared/fixtures" ABSOLUTE)
 endif()
