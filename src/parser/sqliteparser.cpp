@@ -32,6 +32,12 @@ void TSqliteParser::setTreeAdaptor(Ref<ITreeAdaptor> value) {
 // Syntax hints and completion state
 
 void TSqliteParser::ProcessError(const ERecognitionException& re) {
+    RecordHint(re);
+    if (!re.token || !AtCurrPos(re.token.get())) NgInputState = schema::isUnknown;
+    ++state->syntaxErrors;
+}
+
+void TSqliteParser::RecordHint(const ERecognitionException& re) {
     if (re.token) {
         const int beginCol = re.token->getCharPositionInLine() + 1;
         const int endCol = beginCol + static_cast<int>(re.token->getText().size());
@@ -44,8 +50,12 @@ void TSqliteParser::ProcessError(const ERecognitionException& re) {
             HintList.push_back(std::move(hint));
         }
     }
-    if (!re.token || !AtCurrPos(re.token.get())) NgInputState = schema::isUnknown;
-    ++state->syntaxErrors;
+}
+
+void TSqliteParser::ReportError(const ERecognitionException& e) {
+    const int before = state->syntaxErrors;
+    TAntlrParser::ReportError(e);
+    if (inStatement_ && !statementRepair_ && state->syntaxErrors > before) statementRepair_ = e.clone();
 }
 
 bool TSqliteParser::AtCurrPos(const IToken* token) const {
@@ -91,6 +101,9 @@ void TSqliteParser::finish(TRuleReturn& r, const Ref<ITree>& root) {
 }
 
 bool TSqliteParser::token(const Ref<ITree>& root, int ttype, FollowId follow, bool keep) {
+    // A ";" ends a statement: it is never skipped as an extra token.
+    if (LA(1) == SEMI && ttype != SEMI && LA(2) == ttype && !backtracking())
+        throw EMismatchedTokenException(ttype, input);
     Ref<IInterface> sym = match(input.get(), ttype, &Follow(follow));
     if (state->failed) return false;
     if (keep && root)
@@ -220,6 +233,26 @@ bool TSqliteParser::synpred9_Sqlite() {
 bool TSqliteParser::synpred10_Sqlite() {
     return synpred(
         10, [this] { call(nullptr, &TSqliteParser::between_op, FOLLOW_between_op_in_synpred10_Sqlite); });
+}
+
+bool TSqliteParser::synpred4_Sqlite() {
+    return synpred(4, [this] {
+        token(nullptr, T_ATTACH, FOLLOW_T_ATTACH_in_synpred4_Sqlite) &&
+            token(nullptr, T_DATABASE, FOLLOW_T_DATABASE_in_synpred4_Sqlite);
+    });
+}
+
+bool TSqliteParser::synpred5_Sqlite() {
+    return synpred(5, [this] {
+        token(nullptr, T_DETACH, FOLLOW_T_DETACH_in_synpred5_Sqlite) &&
+            token(nullptr, T_DATABASE, FOLLOW_T_DATABASE_in_synpred5_Sqlite);
+    });
+}
+
+bool TSqliteParser::synpred6_Sqlite() {
+    return synpred(6, [this] {
+        call(nullptr, &TSqliteParser::defer_subclause, FOLLOW_defer_subclause_in_synpred6_Sqlite);
+    });
 }
 
 } // namespace sqlparse

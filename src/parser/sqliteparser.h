@@ -84,6 +84,28 @@ public:
     std::u16string getDescription() const override;
 };
 
+// Decision 49 of column_constraint: which kind of column constraint follows.
+// Its tables come from src/parser/dfa/parser_dfa49.txt; the two states that
+// test a deferral clause run the predicate over defer_subclause.
+class TAntlrDFA49 : public recognizer::TAntlrDFA {
+public:
+    explicit TAntlrDFA49(TSqliteParser* parser);
+    std::u16string getDescription() const override;
+    int specialStateTransition(int s, recognizer::IIntStream* input) override;
+
+private:
+    TSqliteParser* parser;
+};
+
+// Decision 112 of alter_stmt: COLUMN as the keyword (1) or as the name of the
+// added column (2).
+class TAntlrDFA112 : public TSqliteDFA {
+public:
+    explicit TAntlrDFA112(TSqliteParser* parser) : TSqliteDFA(parser, 112) {}
+    int predict(recognizer::IIntStream* input) override;
+    std::u16string getDescription() const override;
+};
+
 // What the name states of decision 67 save while their predicate runs: the
 // token after the name and its index. Nested predictions of the same kind of
 // operand overwrite the entry of their state; the tests after a failed
@@ -133,6 +155,11 @@ public:
 
     // Records a recognition error as a syntax error (and a hint when its token has text).
     void ProcessError(const recognizer::ERecognitionException& re);
+    // The hint of ProcessError alone, without counting.
+    void RecordHint(const recognizer::ERecognitionException& re);
+    // Counts a mismatch that a token match repaired; inside a statement of a
+    // script the first one is kept to become the statement's hint.
+    void ReportError(const recognizer::ERecognitionException& e) override;
     // Whether the token lies at the caret (CurrentRow, CurrentCol).
     bool AtCurrPos(const recognizer::IToken* token) const;
     schema::TInputState GetInputState() const {
@@ -210,6 +237,85 @@ public:
     RuleResult exprlist();
     // SELECT, the statement rules' entry into queries.
     RuleResult select_stmt();
+    RuleResult with_stmt();
+    RuleResult tableview_name();
+    RuleResult indexed_opt();
+
+    // Scripts and statements (sqliteparser_stmt.cpp)
+    RuleResult sql_script();
+    RuleResult sql_stmt();
+    RuleResult explain();
+    RuleResult sub_sql_stmt();
+    RuleResult sql_data_stmt();
+    RuleResult sql_schema_stmt();
+    RuleResult pragma_stmt();
+    RuleResult drop_stmt();
+    RuleResult vacuum_stmt();
+    RuleResult alter_stmt();
+    RuleResult sql_transaction_stmt();
+    RuleResult trans_opt();
+    RuleResult transtype();
+    RuleResult conflict_clause();
+    RuleResult conflict_algorithm();
+    RuleResult orconf();
+    RuleResult resolvetype();
+    RuleResult reindex_stmt();
+    RuleResult analyze_stmt();
+    RuleResult attach_stmt();
+    RuleResult key_opt();
+    // INSERT, UPDATE and DELETE (sqliteparser_dml.cpp)
+    RuleResult insert_stmt();
+    RuleResult values_stmt();
+    RuleResult insert_cmd();
+    RuleResult inscollist_opt();
+    RuleResult update_stmt();
+    RuleResult delete_stmt();
+    RuleResult table_name();
+    // CREATE statements (sqliteparser_create.cpp)
+    RuleResult create_stmt();
+    RuleResult create_virtual_table_stmt();
+    RuleResult vtabarglist_opt();
+    RuleResult vtabarglist();
+    RuleResult create_table_stmt();
+    RuleResult table_column_stmt();
+    RuleResult table_options();
+    RuleResult column_list();
+    RuleResult tcons_list();
+    RuleResult column_constraint();
+    RuleResult default_value_opt();
+    RuleResult default_value();
+    RuleResult tcons();
+    RuleResult column();
+    RuleResult carglist();
+    RuleResult carg();
+    RuleResult defer_subclause();
+    RuleResult init_deferred_pred_opt();
+    RuleResult table_select_stmt();
+    RuleResult create_view_stmt();
+    RuleResult eidlist_opt();
+    RuleResult idxlist();
+    RuleResult temp();
+    RuleResult create_trigger_stmt();
+    RuleResult trigger_event();
+    RuleResult database_event();
+    RuleResult for_stmt();
+    RuleResult trigger_action();
+    RuleResult trigger_cmd_list();
+    RuleResult trigger_cmd();
+    RuleResult create_index_stmt();
+    RuleResult column_name();
+    TAntlrDFA49* GetDfa49();
+    TAntlrDFA112* GetDfa112();
+    bool synpred4_Sqlite();
+    bool synpred5_Sqlite();
+    bool synpred6_Sqlite();
+    // The lexer's errors of the text being parsed. The statement rules make
+    // each one the error of the statement it lies in; the errors from
+    // LexicalErrorsClaimed() on are left to the caller.
+    void SetLexicalErrors(const std::vector<recognizer::TLexicalError>* errors) { lexicalErrors_ = errors; }
+    std::size_t LexicalErrorsClaimed() const { return lexicalClaimed_; }
+    // Records a character the lexer dropped as a syntax error with a hint.
+    void ProcessLexicalError(const recognizer::TLexicalError& e);
 
     // Syntactic predicates: each tries its fragment from the current token
     // without any effect and tells whether it matched. Outcomes are kept per
@@ -289,6 +395,22 @@ private:
     Ref<TAntlrDFA22> dfa22;
     Ref<TAntlrDFA67> dfa67;
     Ref<TAntlrDFA79> dfa79;
+    // Statement rules
+    Ref<TAntlrDFA49> dfa49;
+    Ref<TAntlrDFA112> dfa112;
+    const std::vector<recognizer::TLexicalError>* lexicalErrors_ = nullptr;
+    std::size_t lexicalClaimed_ = 0;
+    bool inStatement_ = false;
+    std::shared_ptr<recognizer::ERecognitionException> statementRepair_;
+    // Records the lexical errors before character index to as hints; true when
+    // one of them lies at or after from, in the statement that spans [from, to).
+    bool claimLexicalErrors(int from, int to);
+    // The type of the token after the WITH clause ahead (0 when the clause
+    // does not parse), found without building or reporting anything.
+    int tokenAfterWithClause();
+    // After a failed statement that began at the token index start: skips to
+    // the semicolon that ends it.
+    void resyncStatement(int start);
     int depth_ = 0;
     bool nestingExceeded_ = false;
 

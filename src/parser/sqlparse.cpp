@@ -6,7 +6,9 @@ using namespace recognizer;
 
 TSqlParse::TSqlParse(std::u16string text)
     : lexer_(make<TSqliteLexer>(make<TAntlrStringStream>(std::move(text)))),
-      tokens_(make<TAntlrCommonTokenStream>(lexer_)), parser_(make<TSqliteParser>(tokens_)) {}
+      tokens_(make<TAntlrCommonTokenStream>(lexer_)), parser_(make<TSqliteParser>(tokens_)) {
+    parser_->SetLexicalErrors(&lexer_->getLexicalErrors());
+}
 
 Ref<ITree> TSqlParse::run(const std::function<TSqliteParser::RuleResult()>& rule) {
     Ref<ITree> tree;
@@ -17,16 +19,13 @@ Ref<ITree> TSqlParse::run(const std::function<TSqliteParser::RuleResult()>& rule
         parser_->ProcessError(e);
     }
     tokens_->LT(1); // the whole text is lexed by now, also when the rule read nothing
-    for (const TLexicalError& e : lexer_->getLexicalErrors()) {
-        auto hint = std::make_unique<schema::TSyntaxCheck>();
-        hint->SetHint(QString::fromStdU16String(e.message));
-        hint->SetRow(e.line);
-        hint->SetBeginCol(e.charPositionInLine + 1);
-        hint->SetEndCol(e.charPositionInLine + 2);
-        parser_->HintList.push_back(std::move(hint));
-        ++parser_->getState()->syntaxErrors;
-    }
-    if (!lexer_->getLexicalErrors().empty()) tree = nullptr;
+    // The statement rules have made the errors inside statements the errors of
+    // their statements; the others make the whole parse fail.
+    const auto& errors = lexer_->getLexicalErrors();
+    const std::size_t claimed = parser_->LexicalErrorsClaimed();
+    for (std::size_t i = claimed; i < errors.size(); ++i)
+        parser_->ProcessLexicalError(errors[i]);
+    if (errors.size() > claimed) tree = nullptr;
     return tree;
 }
 
