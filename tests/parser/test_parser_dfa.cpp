@@ -1,4 +1,4 @@
-// The parser's prediction automata of decisions 22, 67 and 79 against
+// The parser's prediction automata of decisions 22, 49, 67, 79 and 112 against
 // reference functions written from the decisions' descriptions, over every
 // sequence of two on-channel token types (the end of input included), and the
 // cases of the descriptions that need more tokens.
@@ -201,6 +201,47 @@ Outcome reference67(int t1, int t2) {
     return failure(0, 0);
 }
 
+// Decision 49: the column constraint by its first token, or by the token
+// after NOT; DEFERRABLE only when the whole deferral clause parses (here it
+// fails only on INITIALLY at the end of input).
+Outcome reference49(int t1, int t2) {
+    switch (t1) {
+    case T_NULL:
+        return alt(2);
+    case T_PRIMARY:
+        return alt(4);
+    case T_UNIQUE:
+        return alt(5);
+    case T_CHECK:
+        return alt(6);
+    case T_REFERENCES:
+        return alt(7);
+    case T_DEFAULT:
+        return alt(8);
+    case T_COLLATE:
+        return alt(9);
+    case T_DEFERRABLE:
+        return t2 == T_INITIALLY ? failure(0, 0) : alt(1);
+    case T_NOT:
+        if (t2 == T_NULL) return alt(3);
+        if (t2 == T_DEFERRABLE) return alt(1);
+        return failure(1, 1);
+    default:
+        return failure(0, 0);
+    }
+}
+
+// Decision 112: COLUMN is the keyword when a name follows it, the column's
+// name when a constraint, ";" or the end follows.
+Outcome reference112(int t1, int t2) {
+    if (t1 != T_COLUMN) return kNameStart.count(t1) ? alt(2) : failure(0, 0);
+    if (kNameStart.count(t2)) return alt(1);
+    const std::set<int> nameOnly = {T_NOT,        T_NULL,       T_DEFAULT, T_UNIQUE,
+                                    T_CONSTRAINT, T_PRIMARY,    T_CHECK,   T_REFERENCES,
+                                    T_COLLATE,    T_DEFERRABLE, SEMI,      recognizer::kEOF};
+    return nameOnly.count(t2) ? alt(2) : failure(1, 1);
+}
+
 TEST(SqlParserDfa, EveryTwoTokenSequence) {
     const auto types = onChannelTypes();
     EXPECT_EQ(types.size(), 153u); // 152 types and the end of input
@@ -218,6 +259,8 @@ TEST(SqlParserDfa, EveryTwoTokenSequence) {
                 {"22", predict(seq, &TSqliteParser::GetDfa22), reference22(t1, second)},
                 {"67", predict(seq, &TSqliteParser::GetDfa67), reference67(t1, second)},
                 {"79", predict(seq, &TSqliteParser::GetDfa79), reference79(t1, second)},
+                {"49", predict(seq, &TSqliteParser::GetDfa49), reference49(t1, second)},
+                {"112", predict(seq, &TSqliteParser::GetDfa112), reference112(t1, second)},
             };
             for (const auto& c : checks) {
                 if (c.got == c.expected) continue;
@@ -291,6 +334,9 @@ TEST(SqlParserDfa, Descriptions) {
     EXPECT_EQ(p.parser().GetDfa79()->getDescription().substr(0, 19), u"681:1: binary_op : ");
     EXPECT_EQ(p.parser().GetDfa67()->getDecisionNumber(), 67);
     EXPECT_EQ(p.parser().GetDfa22()->getDecisionNumber(), 22);
+    EXPECT_EQ(p.parser().GetDfa49()->getDescription().substr(0, 33), u"554:4: ( ( defer_subclause )=> de");
+    EXPECT_EQ(p.parser().GetDfa112()->getDescription(), u"835:14: ( T_COLUMN )?");
+    EXPECT_EQ(p.parser().GetDfa112()->getDecisionNumber(), 112);
 }
 
 } // namespace
