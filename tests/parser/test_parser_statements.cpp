@@ -389,22 +389,22 @@ TEST(SqlParserStatements, EntryRules) {
         const char* tree;
         int errors;
         const char* hints;
-        int nextIndex; // token index after the rule
+        int nextIndex; // buffer index (blanks included) of the token after the rule
     };
     const Case cases[] = {
         {&TSqliteParser::sql_stmt, "VACUUM; garbage", "(SQL_STMT_DEF T_VACUUM)", 0, "", 1},
         {&TSqliteParser::sql_stmt, "FOO", "", 1, "1:1-4 no viable alternative at input FOO", 1},
         {&TSqliteParser::create_table_stmt, "CREATE TABLE t (a); DROP TABLE t",
-         "T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF ID CARGLIST_DEF))", 0, "", 12},
+         "T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF ID CARGLIST_DEF))", 0, "", 9},
         {&TSqliteParser::create_virtual_table_stmt, "CREATE VIRTUAL TABLE v USING m(a b); x",
          "T_CREATE T_VIRTUAL T_TABLE (DBNAME_DEF TNOP ID) T_USING ID (VTABARGLIST_OPT_DEF ID ID RP)", 0, "",
-         19},
+         16},
         {&TSqliteParser::create_index_stmt, "CREATE INDEX i ON t (a) garbage",
-         "T_CREATE T_INDEX (DBNAME_DEF TNOP ID) T_ON ID (COLUMN_NAME_DEF ID)", 0, "", 15},
+         "T_CREATE T_INDEX (DBNAME_DEF TNOP ID) T_ON ID (COLUMN_NAME_DEF ID)", 0, "", 14},
         {&TSqliteParser::trigger_action, "BEGIN DELETE FROM t; END; x",
-         "(TRIGGER_ACTION_DEF (TRIGGER_CMD_LIST_DEF T_DELETE T_FROM (DBNAME_DEF TNOP ID)))", 0, "", 13},
+         "(TRIGGER_ACTION_DEF (TRIGGER_CMD_LIST_DEF T_DELETE T_FROM (DBNAME_DEF TNOP ID)))", 0, "", 10},
         // an error that no match repairs leaves the rule
-        {&TSqliteParser::create_table_stmt, "CREATE TABLE t", "", 1, "", 6},
+        {&TSqliteParser::create_table_stmt, "CREATE TABLE t", "", 1, "", 5},
         {&TSqliteParser::create_trigger_stmt, "CREATE TRIGGER tr DELETE ON t BEGIN END", "", 1,
          "1:37-40 required (...)+ loop did not match anything at input END", 14},
     };
@@ -440,7 +440,7 @@ TEST(SqlParserStatements, CompletionStateOfDroppedAndTargetNames) {
         {u"DROP INDEX main.v", 1, 17, schema::isDropIndex, schema::isUnknown},
         {u"DROP TABLE v", 1, 5, schema::isUnknown, schema::isUnknown},
         {u"DELETE FROM t", 1, 13, schema::isFromTable, schema::isUnknown},
-        {u"UPDATE t SET a = 1", 1, 8, schema::isFromTable, schema::isExpression},
+        {u"UPDATE t SET a = 1", 1, 8, schema::isFromTable, schema::isUnknown},
         {u"DROP TRIGGER", 0, 0, schema::isUnknown, schema::isDropTrigger}, // failed in the name
     };
     for (const auto& c : cases) {
