@@ -451,7 +451,7 @@ int TASQLite3DB::TResultTable::ColumnIndex(const QString& name) const {
     return -1;
 }
 
-bool TASQLite3DB::GetTable(const QString& sql, TResultTable& table) {
+bool TASQLite3DB::GetTable(const QString& sql, TResultTable& table, QString* errorText) {
     table = TResultTable();
     const TSqliteEngine& engine = Engine();
     const QByteArray text = sql.toUtf8();
@@ -463,7 +463,10 @@ bool TASQLite3DB::GetTable(const QString& sql, TResultTable& table) {
         TRunScope running(*this);
         rc = engine.sqlite3_get_table(fDBHandle, text.constData(), &result, &rows, &columns, &error);
     }
-    if (error) engine.sqlite3_free(error);
+    if (error) {
+        if (errorText) *errorText = ConvertString(error);
+        engine.sqlite3_free(error);
+    }
     if (rc != SQLITE_OK) {
         if (result) engine.sqlite3_free_table(result);
         return false;
@@ -903,6 +906,46 @@ void TASQLite3DB::GetPrimaryKeys(const QString& databaseName, const QString& tab
         if (SafeStrToInt64(table.Cell(r, pk)) != 0) list.append(table.Cell(r, name));
 }
 
+bool TASQLite3DB::GetColumns(const QString& databaseName, const QString& tableName, QStringList& names,
+                             QStringList& keys, QString& error) {
+    CheckIdle();
+    names.clear();
+    keys.clear();
+    if (!EnsureConnected()) return true;
+    TResultTable table;
+    if (!GetTable(SchemaPragma(databaseName, "table_info", tableName), table, &error)) return false;
+    const int name = table.ColumnIndex(QStringLiteral("name"));
+    const int pk = table.ColumnIndex(QStringLiteral("pk"));
+    if (name < 0 || pk < 0) return true;
+    for (int r = 0; r < table.rows; ++r) {
+        names.append(table.Cell(r, name));
+        if (SafeStrToInt64(table.Cell(r, pk)) != 0) keys.append(table.Cell(r, name));
+    }
+    return true;
+}
+
+void TASQLite3DB::GetSchemaEntries(const QString& type, const QString& databaseName,
+                                   std::vector<TSchemaEntry>& entries) {
+    CheckIdle();
+    entries.clear();
+    if (!EnsureConnected()) return;
+    QString master;
+    if (databaseName.isEmpty())
+        master = QStringLiteral("sqlite_master");
+    else if (databaseName.compare(QLatin1String("Temp"), Qt::CaseInsensitive) == 0)
+        master = QStringLiteral("sqlite_temp_master");
+    else
+        master = DoubleQuoted(databaseName) + QStringLiteral(".sqlite_master");
+    TResultTable table;
+    if (!GetTable(
+            QStringLiteral("SELECT name, sql, rootpage FROM %1 WHERE type=%2").arg(master, QuotedStr(type)),
+            table))
+        return;
+    entries.reserve(static_cast<std::size_t>(table.rows));
+    for (int r = 0; r < table.rows; ++r)
+        entries.push_back({table.Cell(r, 0), table.Cell(r, 1), SafeStrToInt64(table.Cell(r, 2))});
+}
+
 QStringList TASQLite3DB::GetWithoutRowIdKey(const QString& databaseName, const QString& tableName) {
     CheckIdle();
     if (!EnsureConnected()) return QStringList();
@@ -980,4 +1023,31 @@ void TASQLite3DB::SetUserVersion(int version, const QString& databaseName) {
 QString TASQLite3DB::Version() const {
     const TSqliteEngine* engine = SqliteEngine();
     return engine ? QString::fromUtf8(engine->sqlite3_libversion()) : QString();
+}
+
+// ---------------------------------------------------------------------------
+
+TSchemaReadScope::TSchemaReadScope(TASQLite3DB* database) {
+    if (!database || !database->Connected() || database->InTransaction() || !database->DBHandle()) return;
+    if (!SqliteEngine() || !SqliteEngine()->sqlite3_get_autocommit(database->DBHandle())) return;
+    try {
+        database->SQLite3_ExecSQL(QStringLiteral("BEGIN"));
+        fDatabase = database;
+    } catch (const std::exception&) {
+        // Reading goes on statement by statement.
+    }
+}
+
+TSchemaReadScope::~TSchemaReadScope() {
+    if (!fDatabase || !fDatabase->Connected() || !SqliteEngine() ||
+        SqliteEngine()->sqlite3_get_autocommit(fDatabase->DBHandle()))
+        return;
+    try {
+        fDatabase->SQLite3_ExecSQL(QStringLiteral("COMMIT"));
+    } catch (const std::exception&) {
+        try {
+            fDatabase->SQLite3_ExecSQL(QStringLiteral("ROLLBACK"));
+        } catch (const std::exception&) {
+        }
+    }
 }

@@ -185,6 +185,23 @@ public:
     void GetTableIndexNames(const QString& tableName, const QString& databaseName, QStringList& list);
     void GetFieldNames(const QString& databaseName, const QString& tableName, QStringList& list);
     void GetPrimaryKeys(const QString& databaseName, const QString& tableName, QStringList& list);
+    // The columns of a table or view (the table_info PRAGMA, one statement) in
+    // column order, and those of them that belong to the primary key. False,
+    // with the engine's message in error, when the PRAGMA fails (a view over
+    // a table that is gone, a virtual table whose module is not loaded).
+    bool GetColumns(const QString& databaseName, const QString& tableName, QStringList& names,
+                    QStringList& keys, QString& error);
+    // One row of a schema's master table.
+    struct TSchemaEntry {
+        QString Name;
+        QString Sql;         // empty for an automatic index
+        qint64 RootPage = 0; // 0 for a virtual table
+    };
+    // Every object of the type ("table", "index", ...) in the schema's master
+    // table (sqlite_temp_master for "Temp"), in one statement; empty on an
+    // engine error.
+    void GetSchemaEntries(const QString& type, const QString& databaseName,
+                          std::vector<TSchemaEntry>& entries);
     // The columns of a WITHOUT ROWID table's primary key, in key order (read
     // through pragma index_xinfo of its primary-key index); empty for a table
     // with a rowid, and for anything that is not a table.
@@ -226,8 +243,9 @@ protected:
     };
     // Connects when closed; false when the connection is still closed.
     bool EnsureConnected();
-    // Runs the statement with sqlite3_get_table; false on an engine error.
-    bool GetTable(const QString& sql, TResultTable& table);
+    // Runs the statement with sqlite3_get_table; false on an engine error,
+    // whose message goes to error when it is given.
+    bool GetTable(const QString& sql, TResultTable& table, QString* error = nullptr);
     // Refuses every call while a statement of this connection is running.
     void CheckIdle() const;
     // The key bytes of a key text, as the engine's key and hexkey PRAGMAs take them.
@@ -282,4 +300,19 @@ private:
     // control to OnProgress at most every 30 ms.
     unsigned fProgressTicks = 0;
     std::int64_t fLastProgressMs = 0;
+};
+
+// Reads a database's schema in one read transaction: the file is locked once
+// for the whole reading instead of once per statement. Nothing happens when
+// the connection is closed or a transaction is open already. The transaction
+// only reads, so ending it cannot lose anything; an error there is ignored.
+class TSchemaReadScope {
+public:
+    explicit TSchemaReadScope(TASQLite3DB* database);
+    ~TSchemaReadScope();
+    TSchemaReadScope(const TSchemaReadScope&) = delete;
+    TSchemaReadScope& operator=(const TSchemaReadScope&) = delete;
+
+private:
+    TASQLite3DB* fDatabase = nullptr;
 };

@@ -366,6 +366,7 @@ QString TDBNode::GetInformation() {
 
 void TDBNode::RefreshChildren() {
     TRepaintScope repaint(this);
+    TSchemaReadScope reading(fDatabase);
     EnsureFolder(fAttachedNode, nsAttached);
     EnsureFolder(fTblNode, nsTable);
     EnsureFolder(fViewNode, nsView);

@@ -9,6 +9,7 @@
 #include "lib/messages.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 
@@ -32,22 +33,27 @@ bool BuildFields(TNodeObject* node) {
 
 // Rebuilds a folder from the listed names: children no longer listed go,
 // new names get a node of the folder's kind (set up by init), tables and
-// views (re)read their fields, and the folder sorts itself.
+// views read their fields, and the folder sorts itself. An existing table or
+// view re-reads its fields when fieldsChanged says so (always without it).
+// The whole folder is read in one read transaction.
 void RefreshFolder(TNodeObject* folder, const QStringList& names,
-                   const std::function<std::unique_ptr<TNodeObject>(const QString&)>& create,
-                   bool withFields) {
+                   const std::function<std::unique_ptr<TNodeObject>(const QString&)>& create, bool withFields,
+                   const std::function<bool(TNodeObject*)>& fieldsChanged = nullptr) {
     TRepaintScope repaint(folder);
+    TSchemaReadScope reading(folder->GetNodeDatabase());
     TNodeObject::TChildList children;
     TNodeObject::ListChildCaptions(folder->Node(), children);
     folder->RemoveStaleChildren(names, children);
     const bool fields = withFields && BuildFields(folder);
     QHash<QString, TTreeNode*> existing;
+    existing.reserve(static_cast<qsizetype>(children.size()) + names.size());
     for (const auto& [caption, node] : children)
-        existing.insert(caption.toLower(), node);
+        existing.insert(caption.toCaseFolded(), node);
     for (const QString& name : names) {
-        const QString key = name.toLower();
+        const QString key = name.toCaseFolded();
         if (TTreeNode* node = existing.value(key)) {
-            if (fields && node->Data()) node->Data()->RefreshChildren();
+            TNodeObject* object = node->Data();
+            if (fields && object && (!fieldsChanged || fieldsChanged(object))) object->RefreshChildren();
             continue;
         }
         std::unique_ptr<TNodeObject> child = create(name);
@@ -70,26 +76,34 @@ void RefreshFields(TNodeObject* node, const QString& objectName, bool readKeys) 
     if (!db) return;
     TNodeObject::TChildList children;
     TNodeObject::ListChildCaptions(node->Node(), children);
-    QStringList columns;
     // The temporary master table lives in the temp schema, whichever folder lists it.
     const bool tempMaster =
         objectName.compare(QStringLiteral("sqlite_temp_master"), Qt::CaseInsensitive) == 0;
-    db->GetFieldList(
-        QualifiedObjectName(objectName, tempMaster ? QStringLiteral("temp") : node->DatabaseName()), columns);
+    const QString schema = tempMaster ? QStringLiteral("temp") : node->DatabaseName();
+    QStringList columns;
     QStringList keys;
-    if (readKeys) db->GetPrimaryKeys(node->DatabaseName(), objectName, keys);
+    QString error;
+    if (!db->GetColumns(schema, objectName, columns, keys, error))
+        MsgError(
+            Tr("Retriving %1's Field List Failed: %2").arg(QualifiedObjectName(objectName, schema), error));
+    if (!readKeys) keys.clear();
     node->RemoveStaleChildren(columns, children);
-    QHash<QString, TTreeNode*> existing;
+    QSet<QString> existing;
     for (const auto& [caption, child] : children)
-        existing.insert(caption.toLower(), child);
+        existing.insert(caption.toCaseFolded());
+    QSet<QString> keySet;
+    for (const QString& key : keys)
+        keySet.insert(key.toCaseFolded());
     for (const QString& column : columns) {
-        if (existing.contains(column.toLower())) continue;
+        const QString folded = column.toCaseFolded();
+        if (existing.contains(folded)) continue;
         auto field = std::make_unique<TFieldNode>();
         field->SetNodeDatabase(db);
         field->SetFieldName(column);
         field->SetDatabaseName(node->DatabaseName());
-        field->SetIsPK(keys.contains(column, Qt::CaseInsensitive));
-        existing.insert(column.toLower(), node->AddNodeToExplorer(std::move(field), node->Node()));
+        field->SetIsPK(keySet.contains(folded));
+        node->AddNodeToExplorer(std::move(field), node->Node());
+        existing.insert(folded);
     }
 }
 
@@ -185,18 +199,47 @@ void TTablesNode::ExecuteVerb(const QString& verb) {
 
 void TTablesNode::RefreshChildren() {
     QStringList names;
-    if (fDatabase) fDatabase->GetAllTables(names, true, DatabaseName());
+    // The CREATE text of every table, read in one statement: virtual tables
+    // have no root page, and a table whose text did not change since its
+    // fields were read keeps them.
+    QHash<QString, TBkSqlite3DB::TSchemaEntry> entries;
+    TSchemaReadScope reading(fDatabase);
+    if (fDatabase) {
+        fDatabase->GetAllTables(names, true, DatabaseName());
+        std::vector<TBkSqlite3DB::TSchemaEntry> rows;
+        fDatabase->GetSchemaEntries(QStringLiteral("table"), DatabaseName(), rows);
+        entries.reserve(static_cast<qsizetype>(rows.size()));
+        for (auto& row : rows)
+            entries.insert(row.Name.toCaseFolded(), std::move(row));
+    }
+    auto schemaSql = [&entries](const QString& name) {
+        const auto found = entries.constFind(name.toCaseFolded());
+        return found == entries.cend() ? QString() : found->Sql;
+    };
     RefreshFolder(
         this, names,
-        [this](const QString& name) {
+        [&](const QString& name) {
             auto table = std::make_unique<TTableNode>();
             table->SetNodeDatabase(fDatabase);
             table->SetDatabaseName(DatabaseName());
             table->SetTableName(name);
-            table->InitNodeStates();
+            const auto found = entries.constFind(name.toCaseFolded());
+            table->InitNodeStates(found != entries.cend() && found->RootPage == 0);
+            table->SetSchemaSql(schemaSql(name));
             return table;
         },
-        true);
+        true,
+        [&](TNodeObject* object) {
+            auto* table = dynamic_cast<TTableNode*>(object);
+            if (!table) return true;
+            const QString sql = schemaSql(table->TableName());
+            // The schema tables have no CREATE text of their own: always re-read.
+            if (sql.isEmpty() || sql != table->SchemaSql()) {
+                table->SetSchemaSql(sql);
+                return true;
+            }
+            return false;
+        });
 }
 
 QString TViewsNode::GetCaption(int) {
@@ -278,13 +321,22 @@ void TIndexesNode::ExecuteVerb(const QString& verb) {
 
 void TIndexesNode::RefreshChildren() {
     QStringList names;
-    if (fDatabase) fDatabase->GetAllIndexes(names, true, DatabaseName());
+    // Automatic indexes have no CREATE text: one statement tells them all.
+    QSet<QString> automatic;
+    TSchemaReadScope reading(fDatabase);
+    if (fDatabase) {
+        fDatabase->GetAllIndexes(names, true, DatabaseName());
+        std::vector<TBkSqlite3DB::TSchemaEntry> rows;
+        fDatabase->GetSchemaEntries(QStringLiteral("index"), DatabaseName(), rows);
+        for (const auto& row : rows)
+            if (row.Sql.trimmed().isEmpty()) automatic.insert(row.Name);
+    }
     RefreshFolder(
         this, names,
-        [this](const QString& name) {
+        [&](const QString& name) {
             auto index = std::make_unique<TIndexNode>();
             index->SetIndexName(name);
-            index->SetIsSysIndex(fDatabase->IsSysIndex(name, DatabaseName()));
+            index->SetIsSysIndex(automatic.contains(name));
             return index;
         },
         false);
@@ -323,11 +375,15 @@ void TCollationsNode::RefreshChildren() {
 // ---- tables -------------------------------------------------------------------------
 
 void TTableNode::InitNodeStates() {
+    InitNodeStates(fDatabase && fDatabase->IsVirtualTable(fTableName, DatabaseName()));
+}
+
+void TTableNode::InitNodeStates(bool isVirtual) {
     fNodeStates = {};
     if (!fDatabase) return;
     if (fDatabase->IsSysTable(fTableName))
         fNodeStates = {nsSystem};
-    else if (fDatabase->IsVirtualTable(fTableName, DatabaseName()))
+    else if (isVirtual)
         fNodeStates = {nsVirtual};
     else if (TBkSqlite3DB::IsTempObj(DatabaseName()))
         fNodeStates = {nsTemp};

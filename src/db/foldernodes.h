@@ -80,6 +80,12 @@ public:
 
     // System, else virtual, else temporary, else nothing.
     void InitNodeStates();
+    // The same when the caller knows already whether the table is virtual.
+    void InitNodeStates(bool isVirtual);
+    // The CREATE text the field nodes were read for: a refresh re-reads the
+    // fields only when the stored text differs.
+    QString SchemaSql() const { return fSchemaSql; }
+    void SetSchemaSql(const QString& value) { fSchemaSql = value; }
     // The tables referenced by the table's foreign keys, one entry per key row.
     void GetForeignTables(QStringList& list);
 
@@ -113,6 +119,7 @@ private:
 
     QString fTableName;
     TNodeStates fNodeStates;
+    QString fSchemaSql;
 };
 
 class TViewNode : public TNodeObject {

@@ -7,6 +7,7 @@
 #include "lib/utils.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace Verbs {
 const char* const Separator = "-";
@@ -294,11 +295,19 @@ void TNodeObject::ListChildCaptions(TTreeNode* node, TChildList& list) {
 }
 
 void TNodeObject::RemoveStaleChildren(const QStringList& names, TChildList& children) {
-    for (int i = static_cast<int>(children.size()) - 1; i >= 0; --i) {
-        if (names.contains(children[static_cast<size_t>(i)].first, Qt::CaseInsensitive)) continue;
-        DeleteNode(children[static_cast<size_t>(i)].second);
-        children.erase(children.begin() + i);
+    QSet<QString> listed;
+    listed.reserve(names.size());
+    for (const QString& name : names)
+        listed.insert(name.toCaseFolded());
+    TChildList kept;
+    kept.reserve(children.size());
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (listed.contains(it->first.toCaseFolded()))
+            kept.push_back(*it);
+        else
+            DeleteNode(it->second);
     }
+    children.assign(kept.rbegin(), kept.rend());
 }
 
 void TNodeObject::InvalidateTreeNode(TTreeNode* node) const {

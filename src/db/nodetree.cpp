@@ -6,14 +6,6 @@
 
 TTreeNode::~TTreeNode() = default;
 
-int TTreeNode::Index() const {
-    if (!fParent) return 0;
-    const auto& siblings = fParent->fChildren;
-    for (size_t i = 0; i < siblings.size(); ++i)
-        if (siblings[i].get() == this) return static_cast<int>(i);
-    return -1;
-}
-
 TNodeTree::TNodeTree()
     : fRoot(new TTreeNode(this, nullptr)),
       fCompare([](TTreeNode* a, TTreeNode* b) { return CompareNodeObjects(a->Data(), b->Data()); }) {
@@ -31,9 +23,15 @@ TTreeNode* TNodeTree::AddChild(TTreeNode* parent, std::unique_ptr<TNodeObject> d
     if (fObserver) fObserver->NodeAboutToBeInserted(parent, row);
     parent->fChildren.emplace_back(new TTreeNode(this, parent));
     TTreeNode* node = parent->fChildren.back().get();
+    node->fIndex = row;
     node->fData = std::move(data);
     if (fObserver) fObserver->NodeInserted(node);
     return node;
+}
+
+void TNodeTree::Renumber(TTreeNode* node, int from) {
+    for (int i = from; i < node->ChildCount(); ++i)
+        node->fChildren[static_cast<size_t>(i)]->fIndex = i;
 }
 
 void TNodeTree::ForgetSubtree(TTreeNode* node) {
@@ -61,6 +59,7 @@ void TNodeTree::DeleteNode(TTreeNode* node) {
     // node objects sees a consistent tree.
     std::unique_ptr<TTreeNode> owned = std::move(parent->fChildren[static_cast<size_t>(row)]);
     parent->fChildren.erase(parent->fChildren.begin() + row);
+    Renumber(parent, row);
     FreeSubtreeData(owned.get());
     owned.reset();
     if (fObserver) fObserver->NodeRemoved(parent, row);
@@ -88,6 +87,7 @@ void TNodeTree::Sort(TTreeNode* node) {
                      [this](const std::unique_ptr<TTreeNode>& a, const std::unique_ptr<TTreeNode>& b) {
                          return fCompare(a.get(), b.get()) < 0;
                      });
+    Renumber(node, 0);
     if (fObserver) fObserver->ChildrenSorted(node);
 }
 

@@ -30,7 +30,7 @@ public:
     int ChildCount() const { return static_cast<int>(fChildren.size()); }
     TTreeNode* Child(int index) const { return fChildren.at(static_cast<size_t>(index)).get(); }
     // Position among its siblings.
-    int Index() const;
+    int Index() const { return fIndex; }
     // The node object this node carries (owned by the node); may be nullptr.
     TNodeObject* Data() const { return fData.get(); }
 
@@ -44,6 +44,7 @@ private:
 
     TNodeTree* fTree;
     TTreeNode* fParent;
+    int fIndex = 0; // kept by the tree on every insertion, removal and sort
     std::vector<std::unique_ptr<TTreeNode>> fChildren;
     std::unique_ptr<TNodeObject> fData;
     bool fVisible = true;
@@ -134,6 +135,8 @@ public:
     ITreeObserver* Observer() const { return fObserver; }
 
 private:
+    // Gives the children of the node from the given one on their positions.
+    static void Renumber(TTreeNode* node, int from);
     void ForgetSubtree(TTreeNode* node);
     void FreeSubtreeData(TTreeNode* node);
     bool Iterate(TTreeNode* node, const std::function<bool(TTreeNode*)>& visit);

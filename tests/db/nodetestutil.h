@@ -4,6 +4,7 @@
 #pragma once
 
 #include "components/asqlite3db.h"
+#include "components/sqlitemonitor.h"
 #include "db/dmglobal.h"
 #include "db/nodeservices.h"
 #include "support/testsupport.h"
@@ -140,6 +141,30 @@ public:
 
 private:
     ISqlLog* fOld;
+};
+
+// Collects every statement that any connection runs.
+class TStatementLog {
+public:
+    TStatementLog() {
+        fMonitor.SetOnProfile(
+            [this](TASQLite3DB*, const char* sql, std::uint64_t) { Statements << QString::fromUtf8(sql); });
+    }
+    // The statements that start with one of the prefixes (any case).
+    QStringList Starting(const QStringList& prefixes) const {
+        QStringList result;
+        for (const QString& s : Statements)
+            for (const QString& p : prefixes)
+                if (s.startsWith(p, Qt::CaseInsensitive)) {
+                    result << s;
+                    break;
+                }
+        return result;
+    }
+    QStringList Statements;
+
+private:
+    TSQLiteMonitor fMonitor;
 };
 
 // Holds an exclusive lock on a database from another process (the shell)

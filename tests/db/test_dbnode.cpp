@@ -25,30 +25,6 @@ using namespace testsupport;
 
 namespace {
 
-// Collects every statement that any connection runs.
-class TStatementLog {
-public:
-    TStatementLog() {
-        fMonitor.SetOnProfile(
-            [this](TASQLite3DB*, const char* sql, std::uint64_t) { Statements << QString::fromUtf8(sql); });
-    }
-    // The statements that start with one of the prefixes (any case).
-    QStringList Starting(const QStringList& prefixes) const {
-        QStringList result;
-        for (const QString& s : Statements)
-            for (const QString& p : prefixes)
-                if (s.startsWith(p, Qt::CaseInsensitive)) {
-                    result << s;
-                    break;
-                }
-        return result;
-    }
-    QStringList Statements;
-
-private:
-    TSQLiteMonitor fMonitor;
-};
-
 class DbNodeTest : public ::testing::Test {
 protected:
     void SetUp() override {

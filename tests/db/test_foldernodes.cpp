@@ -549,6 +549,88 @@ TEST_F(FolderTest, AttachedFoldersFollowTheOwnersHideStates) {
     EXPECT_EQ(fTree.FocusedNode(), nullptr);
 }
 
+TEST_F(FolderTest, RefreshRereadsTheFieldsOfChangedTablesOnlyInOneReadTransaction) {
+    const QString file = MakeDatabase("r.db", QStringLiteral("create table a(x integer primary key);"
+                                                             "create table b(y); create index iy on b(y);"
+                                                             "create view v as select * from a;"));
+    TStatementLog log;
+    TDBNode* node = Open(file);
+    // The whole open reads the schema in one transaction.
+    EXPECT_EQ(log.Starting({QStringLiteral("BEGIN")}).size(), 1) << log.Statements.join('\n').toStdString();
+    for (const char* object : {"(\"a\")", "(\"b\")", "(\"v\")"})
+        EXPECT_EQ(log.Statements.filter(QLatin1String(object)).size(), 1) << object;
+    TTreeNode* bNode = ChildNamed<TTableNode>(node->TablesNode(), QStringLiteral("b"))->Node();
+    TTreeNode* yNode = bNode->Child(0);
+
+    // Another process adds a column to a.
+    ASSERT_TRUE(RunShellOk(file, QStringLiteral("alter table a add column z text;")));
+    log.Statements.clear();
+    node->RefreshNodes(rmDb);
+    const QStringList infos = log.Statements.filter(QStringLiteral("table_info"));
+    EXPECT_TRUE(infos.filter(QStringLiteral("\"a\"")).size() == 1) << infos.join('\n').toStdString();
+    EXPECT_TRUE(infos.filter(QStringLiteral("\"b\"")).isEmpty()) << infos.join('\n').toStdString();
+    EXPECT_EQ(log.Starting({QStringLiteral("BEGIN")}).size(), 1);
+    EXPECT_EQ(log.Starting({QStringLiteral("COMMIT")}).size(), 1);
+
+    auto* a = ChildNamed<TTableNode>(node->TablesNode(), QStringLiteral("a"));
+    EXPECT_EQ(Captions(a), (QStringList{QStringLiteral("x"), QStringLiteral("z")}));
+    EXPECT_TRUE(ChildNamed<TFieldNode>(a, QStringLiteral("x"))->IsPK());
+    // The view over a follows, b kept its nodes, the index is still there.
+    EXPECT_EQ(Captions(ChildNamed<TViewNode>(node->ViewsNode(), QStringLiteral("v"))),
+              (QStringList{QStringLiteral("x"), QStringLiteral("z")}));
+    EXPECT_EQ(ChildNamed<TTableNode>(node->TablesNode(), QStringLiteral("b"))->Node(), bNode);
+    EXPECT_EQ(bNode->Child(0), yNode);
+    EXPECT_EQ(Captions(node->IndexesNode()), QStringList{QStringLiteral("iy")});
+    // The connection is out of the read transaction again: a write goes through.
+    node->GetNodeDatabase()->SQLite3_ExecSQL(QStringLiteral("insert into b values(1)"));
+    EXPECT_EQ(RunShell(file, QStringLiteral("select count(*) from b;")), QStringLiteral("1"));
+}
+
+TEST_F(FolderTest, FieldNodesShowDeclaredColumnNamesAndKeysWhateverTheColumnNameSetting) {
+    const QString file = MakeDatabase("f.db", QStringLiteral("create table t(a integer primary key, b);"
+                                                             "create view v as select b from t;"
+                                                             "create table gone(x); create view broken as "
+                                                             "select x from gone; drop table gone;"));
+    TDBItem* item = fConfig.Config().Databases()->Add();
+    item->SetDatabaseName(file);
+    item->SetDbAlias(QStringLiteral("F"));
+    item->SetFullColumnNames(true);
+    fRoot->LoadDatabases();
+    auto* node = dynamic_cast<TDBNode*>(fRoot->Node()->Child(0)->Data());
+    node->OpenDb();
+    ASSERT_TRUE(node->Connected());
+    auto* t = ChildNamed<TTableNode>(node->TablesNode(), QStringLiteral("t"));
+    EXPECT_EQ(Captions(t), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_TRUE(ChildNamed<TFieldNode>(t, QStringLiteral("a"))->IsPK());
+    EXPECT_EQ(Captions(ChildNamed<TViewNode>(node->ViewsNode(), QStringLiteral("v"))), QStringList{"b"});
+    // A view that cannot be read says why and stays without fields.
+    EXPECT_EQ(fSink.Errors, QStringList{QStringLiteral("Retriving MAIN.[broken]'s Field List Failed: "
+                                                       "no such table: main.gone")});
+    EXPECT_TRUE(Captions(ChildNamed<TViewNode>(node->ViewsNode(), QStringLiteral("broken"))).isEmpty());
+}
+
+TEST_F(FolderTest, IndexAndTableKindsComeFromOneSchemaReading) {
+    const QString file = MakeDatabase("k.db", QStringLiteral("create table p(id text primary key, v unique);"
+                                                             "create index pv on p(v);"
+                                                             "create virtual table ft using fts4(body);"));
+    TDBNode* node = Open(file);
+    auto* auto1 = ChildNamed<TIndexNode>(node->IndexesNode(), QStringLiteral("sqlite_autoindex_p_1"));
+    auto* pv = ChildNamed<TIndexNode>(node->IndexesNode(), QStringLiteral("pv"));
+    ASSERT_NE(auto1, nullptr);
+    ASSERT_NE(pv, nullptr);
+    EXPECT_TRUE(auto1->IsSysIndex());
+    EXPECT_FALSE(pv->IsSysIndex());
+    EXPECT_EQ(auto1->IsSysIndex(), node->GetNodeDatabase()->IsSysIndex(auto1->IndexName(), QString()));
+    auto* ft = ChildNamed<TTableNode>(node->TablesNode(), QStringLiteral("ft"));
+    ASSERT_NE(ft, nullptr);
+    EXPECT_TRUE(ft->NodeStates().Contains(nsVirtual));
+    EXPECT_EQ(Captions(ft), QStringList{QStringLiteral("body")});
+    EXPECT_TRUE(ChildNamed<TTableNode>(node->TablesNode(), QStringLiteral("sqlite_master"))
+                    ->NodeStates()
+                    .Contains(nsSystem));
+    EXPECT_TRUE(ChildNamed<TTableNode>(node->TablesNode(), QStringLiteral("p"))->NodeStates().Empty());
+}
+
 TEST(ToolNodes, MasterDetailAndGeneratorNodes) {
     TMasterNode master;
     master.SetTableName(QStringLiteral("orders"));

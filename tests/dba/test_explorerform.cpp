@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -48,6 +49,7 @@ private slots:
     void dropsOneFileOnly();
     void commandsNeedAVisibleWindow();
     void keysOpenAndCheckBoxesCount();
+    void tenThousandTablesShowEveryTableIndexAndColumn();
     void screenshotWithChinookOpen();
 
 private:
@@ -296,6 +298,74 @@ void TestExplorerForm::keysOpenAndCheckBoxesCount() {
     Focus(shop);
     fForm->CloseDb();
     QCOMPARE(model->CheckedCount(), 0);
+}
+
+// A generated schema of 10,000 tables (every second one with an index):
+// the window shows each table with its columns, the key column marked, and
+// each index.
+void TestExplorerForm::tenThousandTablesShowEveryTableIndexAndColumn() {
+    constexpr int kTables = 10000;
+    const QString file = fHome->path() + QStringLiteral("/many.db");
+    QString script = QStringLiteral("BEGIN;");
+    for (int i = 0; i < kTables; ++i) {
+        script += QStringLiteral("CREATE TABLE t%1(id INTEGER PRIMARY KEY, name TEXT, value REAL);").arg(i);
+        if (i % 2 == 0) script += QStringLiteral("CREATE INDEX i%1 ON t%1(name);").arg(i);
+    }
+    script += QStringLiteral("CREATE VIEW v AS SELECT id FROM t0;"
+                             "CREATE TRIGGER r AFTER INSERT ON t1 BEGIN SELECT 1; END; COMMIT;");
+    QVERIFY(testsupport::RunShellOk(file, script));
+    fForm.reset();
+    TDBItem* item = Configuration()->Databases()->Add();
+    item->SetDatabaseName(file);
+    item->SetDbAlias(QStringLiteral("Many"));
+    fForm = std::make_unique<TExplorerForm>();
+    fForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fForm.get()));
+
+    TTreeNode* many = DbNode(QStringLiteral("Many"));
+    QVERIFY(many);
+    Focus(many);
+    fForm->OpenDb();
+    QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join('\n')));
+
+    // Read through the model, as the view shows it.
+    TExplorerTreeModel* model = fForm->DbExplorer()->Model();
+    const QModelIndex tables = model->IndexOf(Child(many, QStringLiteral("Tables")));
+    QVERIFY(tables.isValid());
+    QCOMPARE(tables.data(Qt::DisplayRole).toString(), QStringLiteral("Tables(%1)").arg(kTables + 2));
+    QSet<QString> seen;
+    for (int row = 0; row < model->rowCount(tables); ++row) {
+        const QModelIndex table = model->index(row, 0, tables);
+        const QString name = table.data(Qt::DisplayRole).toString();
+        if (name.startsWith(QLatin1String("sqlite_"))) continue;
+        seen.insert(name);
+        QStringList columns;
+        for (int c = 0; c < model->rowCount(table); ++c)
+            columns << model->index(c, 0, table).data(Qt::DisplayRole).toString();
+        QCOMPARE(columns, QStringList({"id", "name", "value"}));
+        auto* id = dynamic_cast<TFieldNode*>(model->NodeOf(model->index(0, 0, table))->Data());
+        QVERIFY(id && id->IsPK());
+    }
+    QCOMPARE(seen.size(), kTables);
+    for (int i = 0; i < kTables; ++i)
+        QVERIFY2(seen.contains(QStringLiteral("t%1").arg(i)), qPrintable(QString::number(i)));
+
+    const QModelIndex indices = model->IndexOf(Child(many, QStringLiteral("Indices")));
+    QSet<QString> indexNames;
+    for (int row = 0; row < model->rowCount(indices); ++row)
+        indexNames.insert(model->index(row, 0, indices).data(Qt::DisplayRole).toString());
+    QCOMPARE(indexNames.size(), kTables / 2);
+    for (int i = 0; i < kTables; i += 2)
+        QVERIFY(indexNames.contains(QStringLiteral("i%1").arg(i)));
+    QCOMPARE(model->IndexOf(Child(many, QStringLiteral("Views"))).data(Qt::DisplayRole).toString(),
+             QStringLiteral("Views(1)"));
+    QCOMPARE(model->IndexOf(Child(many, QStringLiteral("Triggers"))).data(Qt::DisplayRole).toString(),
+             QStringLiteral("Triggers(1)"));
+    // The view scrolls through the opened folder.
+    QTreeView* view = fForm->DbExplorer()->vstExplorer();
+    view->expand(tables);
+    view->scrollToBottom();
+    QTest::qWait(50);
 }
 
 // Not a check: with CORVALE_SCREENSHOT set to a PNG path (and a real
