@@ -1,0 +1,1005 @@
+#include "dba/dataframe.h"
+
+#include "components/datasetmodel.h"
+#include "components/esqliteerror.h"
+#include "components/sqlitedatasets.h"
+#include "components/sqlitemonitor.h"
+#include "db/nodeobject.h"
+#include "db/nodeservices.h"
+#include "dba/dataedit.h"
+#include "dba/dmglobalview.h"
+#include "dba/griddelegates.h"
+#include "lib/exception.h"
+#include "lib/gettext.h"
+#include "lib/messages.h"
+#include "ui/inputform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDataStream>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// Our own copy of records: every value with its kind, so that a paste into a
+// grid brings back NULL, '' and X'' and the storage classes exactly. The
+// plain text beside it is what the shell prints in its tab mode.
+const QString kRecordsMime = QStringLiteral("application/x-corvale-records");
+
+// The width of the row indicator column.
+constexpr int kIndicatorWidth = 45;
+// Rows measured when the column widths are fitted.
+constexpr int kFitRows = 200;
+// The widest a fitted column becomes.
+constexpr int kFitMaxWidth = 400;
+
+class TUnavailableDataFrameTools : public IDataFrameTools {
+public:
+    void ShowExportWizard(TDataFrame*) override { Say(TrNoop("The export wizard")); }
+    void ShowImportWizard(TDataFrame*) override { Say(TrNoop("The CSV import wizard")); }
+    void ShowDataGenerator(TDataFrame*) override { Say(TrNoop("The test data generator")); }
+
+private:
+    static void Say(const char* what) { MsgInformation(TUnavailableNodeDialogs::NotAvailableText(Tr(what))); }
+};
+
+IDataFrameTools* gTools = nullptr;
+
+QString ErrorText(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+    return QString::fromUtf8(e.what());
+}
+
+// Draws a record as a card: one "Name: value" line per visible field.
+class TCardDelegate : public QStyledItemDelegate {
+public:
+    explicit TCardDelegate(TCardView* view) : QStyledItemDelegate(view), fView(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int lines = std::max(1, VisibleColumns(index.model()));
+        return QSize(260, lines * option.fontMetrics.height() + 10);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->save();
+        const QRect card = option.rect.adjusted(1, 1, -2, -2);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->fillRect(card, option.palette.color(selected ? QPalette::AlternateBase : QPalette::Base));
+        painter->setPen(option.palette.color(selected ? QPalette::Highlight : QPalette::Mid));
+        painter->drawRect(card);
+        const QAbstractItemModel* model = index.model();
+        const int lineHeight = option.fontMetrics.height();
+        int y = card.top() + 5;
+        QFont bold = option.font;
+        bold.setBold(true);
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (fView->ColumnHidden && fView->ColumnHidden(column)) continue;
+            const QModelIndex cell = model->index(index.row(), column);
+            const QString caption = model->headerData(column, Qt::Horizontal).toString() + u':';
+            QRect line(card.left() + 5, y, card.width() - 10, lineHeight);
+            if (selected && column == fView->FocusedField() && fView->currentIndex().row() == index.row())
+                painter->fillRect(line, option.palette.color(QPalette::Highlight).lighter(170));
+            painter->setPen(option.palette.color(QPalette::Text));
+            painter->setFont(bold);
+            painter->drawText(line.adjusted(0, 0, -line.width() / 2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                              caption);
+            const QString placeholder = TGridEditorDelegate::PlaceholderText(cell);
+            painter->setFont(option.font);
+            if (!placeholder.isEmpty())
+                painter->setPen(option.palette.color(QPalette::Disabled, QPalette::Text));
+            const QRect valueRect = line.adjusted(line.width() / 2, 0, 0, 0);
+            painter->drawText(
+                valueRect, Qt::AlignLeft | Qt::AlignVCenter,
+                option.fontMetrics.elidedText(placeholder.isEmpty() ? cell.data().toString() : placeholder,
+                                              Qt::ElideRight, valueRect.width()));
+            y += lineHeight;
+        }
+        painter->restore();
+    }
+
+    int VisibleColumns(const QAbstractItemModel* model) const {
+        int count = 0;
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (!fView->ColumnHidden || !fView->ColumnHidden(column)) ++count;
+        return count;
+    }
+
+private:
+    TCardView* fView;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Dataset commands
+
+bool DatasetActionEnabled(TDatasetAction action, const TSQLite3CustomDataset* dataSet) {
+    if (!dataSet || !dataSet->Active()) return false;
+    const TDataSetState state = dataSet->State();
+    const bool editing = state == dsEdit || state == dsInsert;
+    const bool canModify = !dataSet->ReadOnly();
+    const int recNo = dataSet->RecNo();
+    const int count = dataSet->RecordCount();
+    switch (action) {
+    case daFirst:
+    case daPrior:
+        return recNo > 0;
+    case daNext:
+    case daLast:
+        return recNo >= 0 && recNo < count - 1;
+    case daRefresh:
+        return !editing;
+    case daInsert:
+        return canModify;
+    case daCopy:
+    case daDelete:
+        return canModify && !dataSet->IsEmpty();
+    case daPost:
+    case daCancel:
+        return editing;
+    }
+    return false;
+}
+
+void ExecuteDatasetAction(TDatasetAction action, TSQLite3CustomDataset* dataSet) {
+    if (!DatasetActionEnabled(action, dataSet)) return;
+    switch (action) {
+    case daFirst:
+        return dataSet->First();
+    case daPrior:
+        return dataSet->Prior();
+    case daNext:
+        return dataSet->Next();
+    case daLast:
+        return dataSet->Last();
+    case daRefresh:
+        return dataSet->Refresh();
+    case daInsert:
+        return dataSet->Insert();
+    case daCopy: {
+        // A new record with the values of the current one, as they are.
+        dataSet->CheckBrowseMode();
+        std::vector<TValue> values;
+        for (int i = 0; i < dataSet->FieldCount(); ++i)
+            values.push_back(dataSet->Fields(i)->Value());
+        dataSet->Insert();
+        for (int i = 0; i < dataSet->FieldCount(); ++i)
+            if (dataSet->Fields(i)->IsDataField() && !dataSet->Fields(i)->ReadOnly())
+                dataSet->Fields(i)->SetValue(values[std::size_t(i)]);
+        return;
+    }
+    case daDelete:
+        return dataSet->Delete();
+    case daPost:
+        return dataSet->Post();
+    case daCancel:
+        return dataSet->Cancel();
+    }
+}
+
+IDataFrameTools& DataFrameTools() {
+    static TUnavailableDataFrameTools unavailable;
+    return gTools ? *gTools : unavailable;
+}
+
+IDataFrameTools* SetDataFrameTools(IDataFrameTools* tools) {
+    IDataFrameTools* old = gTools;
+    gTools = tools;
+    return old;
+}
+
+// ---------------------------------------------------------------------------
+// Views
+
+TIndicatorHeader::TIndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+    setSectionResizeMode(QHeaderView::Fixed);
+    setDefaultAlignment(Qt::AlignCenter);
+    setFixedWidth(kIndicatorWidth);
+}
+
+void TIndicatorHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    painter->save();
+    painter->fillRect(rect, palette().color(QPalette::Button));
+    painter->setPen(palette().color(QPalette::Mid));
+    painter->drawLine(rect.topLeft(), rect.bottomLeft());
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    const auto* view = qobject_cast<const QAbstractItemView*>(parentWidget());
+    const bool selected = view && view->selectionModel() &&
+                          view->selectionModel()->isRowSelected(logicalIndex, view->rootIndex());
+    QFont font = painter->font();
+    font.setBold(selected);
+    painter->setFont(font);
+    painter->setPen(selected ? QColor(Qt::blue) : QColor(Qt::black));
+    painter->drawText(rect, Qt::AlignCenter, QString::number(logicalIndex + 1));
+    painter->restore();
+}
+
+TDataGridView::TDataGridView(QWidget* parent) : QTableView(parent) {
+    setVerticalHeader(new TIndicatorHeader(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    horizontalHeader()->setResizeContentsPrecision(kFitRows);
+}
+
+void TDataGridView::CommitEditor() {
+    if (state() != QAbstractItemView::EditingState) return;
+    // The open cell editor: the grid's editors carry their kind's name.
+    for (QWidget* editor :
+         viewport()->findChildren<QWidget*>(TGridEditorDelegate::EditorName(), Qt::FindDirectChildrenOnly)) {
+        if (editor->isHidden()) continue;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return;
+    }
+}
+
+TCardView::TCardView(QWidget* parent) : QListView(parent) {
+    setViewMode(QListView::IconMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setSpacing(7);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new TCardDelegate(this));
+}
+
+void TCardView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid()) {
+        const QRect rect = visualRect(index);
+        const int line = (event->position().toPoint().y() - rect.top() - 6) / fontMetrics().height();
+        int visible = 0;
+        for (int column = 0; column < model()->columnCount(); ++column) {
+            if (ColumnHidden && ColumnHidden(column)) continue;
+            if (visible++ == line) fFocusedField = column;
+        }
+    }
+    QListView::mousePressEvent(event);
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+
+TDataFrame::TDataFrame(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("TDataFrame"));
+    fDataSource = new TDataSource(this);
+    fDataSource->setObjectName(QStringLiteral("dsData"));
+    fModel = new TDatasetModel(nullptr, this);
+    fProxy = new QSortFilterProxyModel(this);
+    fProxy->setSourceModel(fModel);
+    fProxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    fProxy->setFilterKeyColumn(-1);
+    fProxy->setSortRole(TDatasetModel::RawValueRole);
+    fProxy->setDynamicSortFilter(false);
+    connect(fModel, &TDatasetModel::ErrorOccurred, this, [](const QString& message) { MsgError(message); });
+
+    fToolBar = new QToolBar(this);
+    fToolBar->setObjectName(QStringLiteral("tlbData"));
+    fToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    fLimit = new QSpinBox(this);
+    fLimit->setObjectName(QStringLiteral("seLimit"));
+    fLimit->setToolTip(TrNoop("Limit Count"));
+    // A page size: 0 reads every row, a negative one would mean nothing.
+    fLimit->setRange(0, INT_MAX);
+    fLimit->setSingleStep(1000);
+    fLimit->setValue(1000);
+
+    fLevels = new QTabWidget(this);
+    fLevels->setObjectName(QStringLiteral("dgData"));
+    fLevels->setTabPosition(QTabWidget::North);
+    fView = new TDataGridView(fLevels);
+    fView->setObjectName(QStringLiteral("dgvView"));
+    fView->setModel(fProxy);
+    fView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    fView->setSortingEnabled(true);
+    fCard = new TCardView(fLevels);
+    fCard->setObjectName(QStringLiteral("dgvCard"));
+    fCard->setModel(fProxy);
+    fCard->ColumnHidden = [this](int column) { return fView->isColumnHidden(column); };
+    fLevels->addTab(fView, TrNoop(" Table"));
+    fLevels->addTab(fCard, TrNoop(" Card"));
+
+    fStatus = new QStatusBar(this);
+    fStatus->setObjectName(QStringLiteral("statGrid"));
+    fStatus->setSizeGripEnabled(false);
+    const int widths[4] = {150, 150, 150, 100};
+    for (int i = 0; i < 4; ++i) {
+        fPanels[i] = new QLabel(fStatus);
+        fPanels[i]->setObjectName(QStringLiteral("statGridPanel%1").arg(i));
+        fPanels[i]->setProperty("noTranslate", true);
+        fPanels[i]->setFixedWidth(widths[i]);
+        fStatus->addWidget(fPanels[i]);
+    }
+
+    fPopup = new QMenu(this);
+    fPopup->setObjectName(QStringLiteral("pbGrid"));
+    CreateActions();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(fToolBar);
+    layout->addWidget(fLevels, 1);
+    layout->addWidget(fStatus);
+
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(fView), static_cast<QAbstractItemView*>(fCard)}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+            UpdateActions();
+            fPopup->exec(view->viewport()->mapToGlobal(pos));
+        });
+        // The frame posts a pending record itself when the user moves to
+        // another row; the views' own submit would also post a new record
+        // the moment it becomes the current row.
+        disconnect(view->selectionModel(), SIGNAL(currentRowChanged(QModelIndex, QModelIndex)), fProxy,
+                   SLOT(submit()));
+        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex& current) { CurrentViewRowChanged(current); });
+    }
+    connect(fView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { SyncViewToDataset(); }); });
+
+    ApplyContentStyle();
+    connect(dmGlobalView(), &TdmGlobalView::ContentStyleChanged, this, [this] { ApplyContentStyle(); });
+
+    fUpdateTimer = new QTimer(this);
+    fUpdateTimer->setObjectName(QStringLiteral("tmrUpdate"));
+    fUpdateTimer->setInterval(200);
+    connect(fUpdateTimer, &QTimer::timeout, this, &TDataFrame::UpdateActions);
+    fUpdateTimer->start();
+
+    TranslateComponent(this);
+    UpdateActions();
+}
+
+TDataFrame::~TDataFrame() {
+    fUpdateTimer->stop();
+    if (fFieldChooser) delete fFieldChooser;
+}
+
+void TDataFrame::Retranslate() {
+    TranslateComponent(this);
+    UpdateActions();
+}
+
+void TDataFrame::ApplyContentStyle() {
+    TdmGlobalView* style = dmGlobalView();
+    QFont font = style->stylContentFont();
+    if (font.family().isEmpty()) return;
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(fView), static_cast<QAbstractItemView*>(fCard)}) {
+        view->setFont(font);
+        QPalette palette = view->palette();
+        if (style->stylContentColor().isValid()) palette.setColor(QPalette::Text, style->stylContentColor());
+        view->setPalette(palette);
+    }
+}
+
+void TDataFrame::Guard(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        MsgError(ErrorText(e));
+    }
+    UpdateActions();
+}
+
+QAction* TDataFrame::AddAction(const char* name, const char* caption, const char* hint,
+                               std::function<void()> run) {
+    auto* action = new QAction(QString::fromUtf8(caption ? caption : hint), this);
+    action->setObjectName(QString::fromLatin1(name));
+    if (hint) action->setToolTip(QString::fromUtf8(hint));
+    connect(action, &QAction::triggered, this, [this, run] { Guard(run); });
+    return action;
+}
+
+QAction* TDataFrame::Action(const char* name) const {
+    return findChild<QAction*>(QString::fromLatin1(name));
+}
+
+void TDataFrame::CreateActions() {
+    auto datasetAction = [this](TDatasetAction action) {
+        return [this, action] {
+            fView->CommitEditor();
+            ExecuteDatasetAction(action, fDataset);
+            if (action == daRefresh) FitColumns();
+        };
+    };
+    QAction* first = AddAction("actFirst", TrNoop("First"), nullptr, datasetAction(daFirst));
+    QAction* previous = AddAction("actPrevious", TrNoop("Previous"), nullptr, datasetAction(daPrior));
+    QAction* next = AddAction("actNext", TrNoop("Next"), nullptr, datasetAction(daNext));
+    QAction* last = AddAction("actLast", TrNoop("Last"), nullptr, datasetAction(daLast));
+    QAction* refresh = AddAction("actRefresh", TrNoop("Refresh"), nullptr, datasetAction(daRefresh));
+    QAction* saveBookmark = AddAction("actSaveBookmark", TrNoop("Save Bookmark"), nullptr, [this] {
+        fView->CommitEditor();
+        if (fDataset) fBookmark = fDataset->GetBookmark();
+    });
+    QAction* gotoBookmark = AddAction("actGotoBookmark", TrNoop("Goto Bookmark"), nullptr, [this] {
+        if (fDataset && fBookmark) fDataset->GotoBookmark(fBookmark);
+    });
+    QAction* filter = AddAction("actFilter", TrNoop("Filter Data"), nullptr, [this] { FilterData(); });
+    QAction* copy = AddAction("actCopy", TrNoop("Copy"), nullptr, datasetAction(daCopy));
+    QAction* remove = AddAction("actDelete", TrNoop("Delete"), nullptr, datasetAction(daDelete));
+    QAction* insert = AddAction("actInsert", TrNoop("Insert"), nullptr, datasetAction(daInsert));
+    QAction* post = AddAction("actPost", TrNoop("Post"), nullptr, datasetAction(daPost));
+    QAction* cancel = AddAction("actCancel", TrNoop("Cancel"), nullptr, datasetAction(daCancel));
+    QAction* emptyTable =
+        AddAction("actEmptyTable", nullptr, TrNoop("Empty Table"), [this] { EmptyTable(); });
+    QAction* import = AddAction("actImport", nullptr, TrNoop("Import Data"),
+                                [this] { DataFrameTools().ShowImportWizard(this); });
+    QAction* exportData = AddAction("actExport", TrNoop("Export"), TrNoop("Export..."),
+                                    [this] { DataFrameTools().ShowExportWizard(this); });
+    QAction* generator = AddAction("actGenerator", TrNoop("Test Data Generator"), nullptr,
+                                   [this] { DataFrameTools().ShowDataGenerator(this); });
+    QAction* print = AddAction("actPrint", TrNoop("Print"), nullptr, [this] { Print(); });
+    QAction* prevOffset = AddAction("actPrevOffset", nullptr, TrNoop("Previous Offset"),
+                                    [this] { MoveOffset(-fLimit->value()); });
+    QAction* nextOffset =
+        AddAction("actNextOffset", nullptr, TrNoop("Next Offset"), [this] { MoveOffset(fLimit->value()); });
+    QAction* fetchAll = AddAction("actFetchall", nullptr, TrNoop("Fetch All Data"), [this] { FetchAll(); });
+    QAction* copyAll =
+        AddAction("actCopyGridAll", TrNoop("Copy All To ClipBoard"), nullptr, [this] { CopyRecords(true); });
+    QAction* copySelected = AddAction("actCopySelected", TrNoop("Copy Selected To Clipboard"), nullptr,
+                                      [this] { CopyRecords(false); });
+    QAction* paste = AddAction("actPaste", TrNoop("Paste Records"), nullptr, [this] { PasteRecords(true); });
+    QAction* clone = AddAction("actClone", TrNoop("Clone Record"), nullptr, [this] {
+        CopyRecords(false);
+        PasteRecords(false);
+    });
+    QAction* clearSorting = AddAction("actClearSorting", TrNoop("Clear Sorting"), nullptr, [this] {
+        fView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        fProxy->sort(-1);
+        SyncViewToDataset();
+    });
+    QAction* bestFit = AddAction("actBestFit", TrNoop("Apply BestFit"), nullptr, [this] { FitColumns(); });
+    QAction* fieldChooser =
+        AddAction("actFieldChooser", TrNoop("Field Chooser"), nullptr, [this] { ToggleFieldChooser(); });
+
+    fToolBar->addActions({first, previous, next, last, refresh, saveBookmark, gotoBookmark, filter});
+    fToolBar->addSeparator();
+    fToolBar->addActions({copy, remove, insert, post, cancel, emptyTable, import, exportData});
+    fToolBar->addSeparator();
+    fToolBar->addAction(generator);
+    fToolBar->addSeparator();
+    fToolBar->addAction(print);
+    fToolBar->addSeparator();
+    fToolBar->addAction(prevOffset);
+    fLimitAction = fToolBar->addWidget(fLimit);
+    fToolBar->addActions({nextOffset, fetchAll});
+
+    fPopup->addActions({copyAll, copySelected, paste});
+    fPopup->addSeparator();
+    fPopup->addAction(clone);
+    fPopup->addSeparator();
+    fPopup->addActions({clearSorting, bestFit});
+    fPopup->addSeparator();
+    fPopup->addAction(fieldChooser);
+    // The frame's own commands while the focus is in it.
+    addActions({copyAll, copySelected, paste});
+}
+
+// ---------------------------------------------------------------------------
+// Binding
+
+void TDataFrame::BindDataset(TSQLite3CustomDataset* dataSet, const QStringList* mappings,
+                             TDataSource* masterSource) {
+    if (fDataset) disconnect(fDataset, nullptr, this, nullptr);
+    fDataset = dataSet;
+    fDataSource->SetDataSet(dataSet);
+    fBookmark = 0;
+    if (mappings) {
+        QStringList masters, details;
+        for (const QString& line : *mappings) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq < 0) continue;
+            details << line.left(eq);
+            masters << line.mid(eq + 1);
+        }
+        dataSet->SetMasterSource(masterSource);
+        dataSet->SetMasterFields(masters.join(u';'));
+        dataSet->SetDetailFields(details.join(u';'));
+    }
+    // While rows come and go the views move their current row themselves;
+    // that is no move of the user's. The flag is up before the model hears of
+    // the change and down after it has passed it on.
+    using DS = TSQLite3CustomDataset;
+    if (dataSet)
+        for (auto signal : {&DS::RowAboutToBeInserted, &DS::RowAboutToBeRemoved})
+            connect(dataSet, signal, this, [this] { fModelChanging = true; });
+    if (dataSet) connect(dataSet, &DS::DataAboutToReset, this, [this] { fModelChanging = true; });
+    fModel->SetDataSet(dataSet);
+    if (!dataSet) return;
+    for (auto signal : {&DS::RowInserted, &DS::RowRemoved})
+        connect(dataSet, signal, this, [this] { fModelChanging = false; });
+    connect(dataSet, &DS::DataReset, this, [this] { fModelChanging = false; });
+    connect(dataSet, &TSQLite3CustomDataset::AfterScroll, this, [this] { SyncViewToDataset(); });
+    connect(dataSet, &TSQLite3CustomDataset::StateChanged, this, [this] { SyncViewToDataset(); });
+    connect(dataSet, &TSQLite3CustomDataset::DataReset, this, [this] {
+        if (fDataset && fDataset->Active() && fModel->columnCount() != int(fDelegates.size())) RebuildViews();
+        SyncViewToDataset();
+    });
+}
+
+void TDataFrame::InitDataFrame(TSQLite3CustomDataset* dataSet, const QString& databaseName,
+                               const QString& tableName, const QStringList* mappings,
+                               TDataSource* masterSource) {
+    BindDataset(dataSet, nullptr, nullptr);
+    if (auto* table = qobject_cast<TASQLite3Table*>(dataSet))
+        table->SetTableName(QualifiedObjectName(tableName, databaseName));
+    if (mappings) BindDataset(dataSet, mappings, masterSource);
+    dataSet->Open();
+    RebuildViews();
+    fTableName = tableName;
+    fDatabaseName = databaseName;
+    SyncViewToDataset();
+    UpdateActions();
+}
+
+void TDataFrame::InitQueryFrame(TSQLite3CustomDataset* dataSet, const QStringList* mappings,
+                                TDataSource* masterSource) {
+    BindDataset(dataSet, mappings, masterSource);
+    dataSet->SetReadOnly(true);
+    dataSet->Open();
+    RebuildViews();
+    SyncViewToDataset();
+    UpdateActions();
+}
+
+void TDataFrame::RebuildViews() {
+    for (TGridEditorDelegate* delegate : fDelegates) {
+        for (int column = 0; column < fModel->columnCount() + 1; ++column)
+            if (fView->itemDelegateForColumn(column) == delegate)
+                fView->setItemDelegateForColumn(column, nullptr);
+        delegate->deleteLater();
+    }
+    fDelegates.clear();
+    if (!fDataset || !fDataset->Active()) return;
+    const bool readOnly = fDataset->ReadOnly();
+    for (int column = 0; column < fDataset->FieldCount(); ++column) {
+        auto* delegate =
+            new TGridEditorDelegate(GridEditorKind(fDataset->Fields(column)->DataType(), readOnly), this);
+        // The first key typed into a cell already edits the record.
+        connect(delegate, &TGridEditorDelegate::EditingStarted, this, [this](const QModelIndex& index) {
+            Guard([this, index] {
+                if (!fDataset || fDataset->State() != dsBrowse) return;
+                fDataset->SetRecNo(fProxy->mapToSource(index).row());
+                fDataset->Edit();
+            });
+        });
+        connect(delegate, &TGridEditorDelegate::ButtonClicked, this, [this](const QModelIndex& index) {
+            fView->setCurrentIndex(index);
+            Guard([this] { EditBlobField(); });
+        });
+        fView->setItemDelegateForColumn(column, delegate);
+        fView->setColumnHidden(column, false);
+        fDelegates.push_back(delegate);
+    }
+    FitColumns();
+}
+
+void TDataFrame::FitColumns() {
+    if (CardViewVisible()) return;
+    fView->resizeColumnsToContents();
+    for (int column = 0; column < fProxy->columnCount(); ++column)
+        if (fView->columnWidth(column) > kFitMaxWidth) fView->setColumnWidth(column, kFitMaxWidth);
+}
+
+bool TDataFrame::CardViewVisible() const {
+    return fLevels->currentWidget() == fCard;
+}
+
+// The view's current row follows the dataset's current record.
+void TDataFrame::SyncViewToDataset() {
+    if (fSyncing || !fDataset || !fDataset->Active()) return;
+    const int row = fDataset->State() == dsInsert ? fDataset->InsertRow() : fDataset->RecNo();
+    if (row < 0 || row >= fModel->rowCount()) return;
+    fSyncing = true;
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(fView), static_cast<QAbstractItemView*>(fCard)}) {
+        const int column = view->currentIndex().isValid() ? view->currentIndex().column() : 0;
+        const QModelIndex index = fProxy->mapFromSource(fModel->index(row, column));
+        if (index.isValid() && view->currentIndex() != index)
+            view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+    }
+    fSyncing = false;
+}
+
+// The dataset's current record follows the row the user moved to.
+void TDataFrame::CurrentViewRowChanged(const QModelIndex& current) {
+    if (fSyncing || fModelChanging || !fDataset || !fDataset->Active() || !current.isValid()) return;
+    const int row = fProxy->mapToSource(current).row();
+    if (fDataset->State() == dsInsert && row == fDataset->InsertRow()) return;
+    if (fDataset->State() != dsInsert && row == fDataset->RecNo()) return;
+    fSyncing = true;
+    try {
+        fDataset->CheckBrowseMode();
+        fDataset->SetRecNo(row);
+    } catch (const std::exception& e) {
+        fSyncing = false;
+        MsgError(ErrorText(e));
+        SyncViewToDataset();
+        return;
+    }
+    fSyncing = false;
+    SyncViewToDataset();
+}
+
+// ---------------------------------------------------------------------------
+// Status and enabled states
+
+QString TDataFrame::StatusText(int panel) const {
+    return panel >= 0 && panel < 4 ? fPanels[panel]->text() : QString();
+}
+
+void TDataFrame::UpdateActions() {
+    const TSQLite3CustomDataset* ds = fDataset;
+    const bool active = ds && ds->Active();
+    const bool readOnly = !ds || ds->ReadOnly();
+    const bool hasRecords = active && !ds->IsEmpty();
+    const bool browsing = active && ds->State() == dsBrowse;
+
+    auto set = [this](const char* name, bool enabled, bool visible = true) {
+        QAction* action = Action(name);
+        action->setVisible(visible);
+        action->setEnabled(enabled && visible);
+    };
+    set("actFirst", DatasetActionEnabled(daFirst, ds));
+    set("actPrevious", DatasetActionEnabled(daPrior, ds));
+    set("actNext", DatasetActionEnabled(daNext, ds));
+    set("actLast", DatasetActionEnabled(daLast, ds));
+    set("actRefresh", DatasetActionEnabled(daRefresh, ds));
+    set("actInsert", DatasetActionEnabled(daInsert, ds), !readOnly);
+    set("actCopy", DatasetActionEnabled(daCopy, ds) && browsing, !readOnly);
+    set("actDelete", DatasetActionEnabled(daDelete, ds), !readOnly);
+    set("actPost", DatasetActionEnabled(daPost, ds), !readOnly);
+    set("actCancel", DatasetActionEnabled(daCancel, ds), !readOnly);
+    set("actSaveBookmark", hasRecords);
+    set("actGotoBookmark", active && fBookmark != 0);
+    set("actFilter", true);
+    set("actEmptyTable", hasRecords && browsing, !readOnly);
+    set("actImport", active, !readOnly);
+    set("actExport", hasRecords);
+    set("actGenerator", active, !readOnly);
+    set("actPrint", hasRecords);
+    set("actPrevOffset", active, !readOnly);
+    set("actNextOffset", active, !readOnly);
+    set("actFetchall", active, !readOnly);
+    if (fLimitAction) fLimitAction->setVisible(!readOnly);
+    set("actCopyGridAll", hasRecords && browsing);
+    set("actCopySelected", hasRecords && browsing);
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    set("actPaste", browsing && !readOnly && mime && mime->hasText() && !mime->text().isEmpty());
+    set("actClone", hasRecords && browsing && !readOnly);
+    set("actClearSorting", fProxy->sortColumn() >= 0 && !CardViewVisible());
+    set("actBestFit", !CardViewVisible());
+    set("actFieldChooser", !fFieldChooser || !fFieldChooser->isVisible());
+
+    if (active) {
+        fPanels[0]->setText(Tr("Fetched Records:%1").arg(ds->RecordCount()));
+        fPanels[1]->setText(Tr("Current Record:%1").arg(ds->RecNo() + 1));
+        fPanels[2]->setText(
+            readOnly ? QString() : Tr("Limit:%1 Offset:%2").arg(ds->RecordLimit()).arg(ds->RecordOffset()));
+    } else {
+        for (int i = 0; i < 3; ++i)
+            fPanels[i]->clear();
+    }
+}
+
+bool TDataFrame::QueryStatus(TEditOperation operation) {
+    return operation == eoPrint && fDataset && fDataset->Active() && !fDataset->IsEmpty();
+}
+
+// ---------------------------------------------------------------------------
+// Paging
+
+void TDataFrame::MoveOffset(int step) {
+    if (!fDataset) return;
+    fView->CommitEditor();
+    fDataset->CheckBrowseMode();
+    fDataset->SetRecordLimit(fLimit->value());
+    const long long offset = static_cast<long long>(fDataset->RecordOffset()) + step;
+    fDataset->SetRecordOffset(int(std::clamp<long long>(offset, 0, INT_MAX)));
+    fDataset->Refresh();
+    FitColumns();
+}
+
+void TDataFrame::FetchAll() {
+    if (!fDataset) return;
+    fView->CommitEditor();
+    fDataset->CheckBrowseMode();
+    fDataset->SetRecordLimit(0);
+    fDataset->Refresh();
+    FitColumns();
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard
+
+std::vector<int> TDataFrame::AllRows() const {
+    std::vector<int> rows;
+    for (int row = 0; row < fProxy->rowCount(); ++row)
+        rows.push_back(row);
+    return rows;
+}
+
+std::vector<int> TDataFrame::SelectedRows() const {
+    const QAbstractItemView* view = CardViewVisible() ? static_cast<const QAbstractItemView*>(fCard) : fView;
+    std::vector<int> rows;
+    for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    if (rows.empty() && view->currentIndex().isValid()) rows.push_back(view->currentIndex().row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+QString TDataFrame::RecordsText(const std::vector<int>& rows) const {
+    QStringList lines;
+    QStringList captions;
+    std::vector<int> columns;
+    for (int column = 0; column < fProxy->columnCount(); ++column) {
+        if (fView->isColumnHidden(column)) continue;
+        columns.push_back(column);
+        captions << fProxy->headerData(column, Qt::Horizontal).toString();
+    }
+    lines << captions.join(u'\t');
+    for (int row : rows) {
+        QStringList values;
+        for (int column : columns)
+            values << fProxy->index(row, column).data(Qt::DisplayRole).toString();
+        lines << values.join(u'\t');
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+void TDataFrame::CopyRecords(bool all) {
+    if (!fDataset || !fDataset->Active()) return;
+    fView->CommitEditor();
+    const std::vector<int> rows = all ? AllRows() : SelectedRows();
+    auto* mime = new QMimeData;
+    const QString text = RecordsText(rows);
+    mime->setText(text);
+    QByteArray records;
+    QDataStream out(&records, QIODevice::WriteOnly);
+    out << text;
+    std::vector<int> columns;
+    for (int column = 0; column < fProxy->columnCount(); ++column)
+        if (!fView->isColumnHidden(column)) columns.push_back(column);
+    out << qint32(rows.size()) << qint32(columns.size());
+    for (int row : rows)
+        for (int column : columns) {
+            const QModelIndex index = fProxy->index(row, column);
+            const bool isNull = index.data(TDatasetModel::IsNullRole).toBool();
+            out << isNull << (isNull ? QVariant() : index.data(TDatasetModel::RawValueRole));
+        }
+    mime->setData(kRecordsMime, records);
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void TDataFrame::PasteRecords(bool allLines) {
+    if (!fDataset || !fDataset->Active()) return;
+    TSQLite3CustomDataset& ds = *fDataset;
+    fView->CommitEditor();
+    ds.CheckBrowseMode();
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    const QString text = mime ? mime->text() : QString();
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines)
+        if (line.endsWith(u'\r')) line.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    if (lines.isEmpty()) {
+        MsgError(Tr("invalid clipboard data!"));
+        return;
+    }
+    // Values with their kinds when the records are our own copy of this text.
+    std::vector<std::vector<TValue>> typed;
+    if (mime->hasFormat(kRecordsMime)) {
+        QByteArray records = mime->data(kRecordsMime);
+        QDataStream in(&records, QIODevice::ReadOnly);
+        QString copiedText;
+        qint32 rows = 0, columns = 0;
+        in >> copiedText >> rows >> columns;
+        if (copiedText == text && in.status() == QDataStream::Ok && rows >= 0 && columns >= 0) {
+            for (qint32 r = 0; r < rows && in.status() == QDataStream::Ok; ++r) {
+                std::vector<TValue> values;
+                for (qint32 c = 0; c < columns; ++c) {
+                    bool isNull = true;
+                    QVariant data;
+                    in >> isNull >> data;
+                    values.push_back(isNull ? TValue::Null() : TValue(data));
+                }
+                typed.push_back(std::move(values));
+            }
+            if (in.status() != QDataStream::Ok || int(typed.size()) != lines.size() - 1) typed.clear();
+        }
+    }
+    // A first line of the column captions is not a record.
+    QStringList captions;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        captions << ds.Fields(i)->DisplayName();
+    const int lineCount = allLines ? int(lines.size()) : std::min(2, int(lines.size()));
+    int firstRecord = 0;
+    if (lines.first() == captions.join(u'\t') || !typed.empty()) firstRecord = 1;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    fView->setEnabled(false);
+    fCard->setEnabled(false);
+    std::unique_ptr<QProgressDialog> progress;
+    if (allLines) {
+        progress =
+            std::make_unique<QProgressDialog>(Tr("Inserting Data..."), Tr("Cancel"), 0, lineCount, this);
+        progress->setWindowTitle(Tr("Inserting Data..."));
+        progress->setWindowModality(Qt::WindowModal);
+        connect(progress.get(), &QProgressDialog::canceled, this, [this] { fPastingCancel = true; });
+    }
+    fPastingCancel = false;
+    for (int i = firstRecord; i < lineCount; ++i) {
+        try {
+            ds.Append();
+            if (!typed.empty()) {
+                const std::vector<TValue>& values = typed[std::size_t(i - 1)];
+                for (int j = 0; j < int(values.size()) && j < ds.FieldCount(); ++j)
+                    ds.Fields(j)->SetValue(values[std::size_t(j)]);
+            } else {
+                const QStringList values = lines[i].split(u'\t');
+                for (int j = 0; j < int(values.size()) && j < ds.FieldCount(); ++j)
+                    ds.Fields(j)->SetValue(TValue(values[j]));
+            }
+            if (allLines) ds.Post();
+        } catch (const std::exception& e) {
+            // The failed record is not kept half-made: it is reported and dropped.
+            if (ds.State() == dsInsert) ds.Cancel();
+            if (!MsgWarningYesNo(Tr("Paste Failed:") + ErrorText(e) + u'\n' + Tr("Do you want to continue?")))
+                break;
+        }
+        if (progress) progress->setValue(i + 1);
+        QApplication::processEvents();
+        if (fPastingCancel) break;
+    }
+    if (progress) progress->hide();
+    QApplication::restoreOverrideCursor();
+    fView->setEnabled(true);
+    fCard->setEnabled(true);
+    fPastingCancel = false;
+    SyncViewToDataset();
+}
+
+// ---------------------------------------------------------------------------
+// Table commands
+
+void TDataFrame::EmptyTable() {
+    if (!fDataset || !fDataset->Active() || fDataset->ReadOnly()) return;
+    if (!MsgWarningYesNo(Tr("Do you want to empty the table?"), daNo)) return;
+    TASQLite3DB* db = fDataset->Connection();
+    if (!db) return;
+    db->SQLite3_ExecSQL(QStringLiteral("Delete from ") + QualifiedObjectName(fTableName, fDatabaseName));
+    fDataset->Refresh();
+    FitColumns();
+}
+
+void TDataFrame::EditBlobField() {
+    if (!fDataset || !fDataset->Active()) return;
+    int column = -1;
+    if (CardViewVisible()) {
+        column = fCard->FocusedField();
+    } else {
+        fView->CommitEditor();
+        column = fView->currentIndex().column();
+    }
+    if (column < 0 || column >= fDataset->FieldCount()) return;
+    const TField* field = fDataset->Fields(column);
+    ShowDataEditor(fDataset, field->FieldName(), field->DataType(), fDataset->ReadOnly());
+}
+
+void TDataFrame::FilterData() {
+    QString text = fProxy->property("filterText").toString();
+    if (InputQueryEx(Tr("Show the records that contain:"), text, false, text) != iqOk) return;
+    fProxy->setProperty("filterText", text);
+    fProxy->setFilterFixedString(text);
+    SyncViewToDataset();
+}
+
+void TDataFrame::ToggleFieldChooser() {
+    if (fFieldChooser && fFieldChooser->isVisible()) return;
+    if (!fFieldChooser) {
+        auto* dialog = new QDialog(this, Qt::Tool);
+        dialog->setObjectName(QStringLiteral("FieldChooser"));
+        dialog->setWindowTitle(TrNoop("Field Chooser"));
+        auto* list = new QListWidget(dialog);
+        list->setObjectName(QStringLiteral("lstFields"));
+        list->setProperty("noTranslate", true);
+        auto* layout = new QVBoxLayout(dialog);
+        layout->addWidget(list);
+        connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+            fView->setColumnHidden(item->data(Qt::UserRole).toInt(), item->checkState() != Qt::Checked);
+            fCard->viewport()->update();
+            fCard->doItemsLayout();
+        });
+        TranslateComponent(dialog);
+        fFieldChooser = dialog;
+    }
+    auto* list = fFieldChooser->findChild<QListWidget*>(QStringLiteral("lstFields"));
+    const QSignalBlocker blocker(list);
+    list->clear();
+    for (int column = 0; column < fProxy->columnCount(); ++column) {
+        auto* item = new QListWidgetItem(fProxy->headerData(column, Qt::Horizontal).toString(), list);
+        item->setData(Qt::UserRole, column);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(fView->isColumnHidden(column) ? Qt::Unchecked : Qt::Checked);
+    }
+    fFieldChooser->show();
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+void TDataFrame::PrintReport(QPrinter* printer) const {
+    QString html = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>");
+    std::vector<int> columns;
+    for (int column = 0; column < fProxy->columnCount(); ++column) {
+        if (fView->isColumnHidden(column)) continue;
+        columns.push_back(column);
+        html += QStringLiteral("<th>%1</th>")
+                    .arg(fProxy->headerData(column, Qt::Horizontal).toString().toHtmlEscaped());
+    }
+    html += QStringLiteral("</tr>");
+    for (int row = 0; row < fProxy->rowCount(); ++row) {
+        html += QStringLiteral("<tr>");
+        for (int column : columns)
+            html += QStringLiteral("<td>%1</td>")
+                        .arg(fProxy->index(row, column).data().toString().toHtmlEscaped());
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table>");
+    QTextDocument document;
+    document.setDefaultFont(fView->font());
+    document.setMetaInformation(QTextDocument::DocumentTitle, Tr("Report"));
+    document.setHtml(html);
+    document.print(printer);
+}
+
+void TDataFrame::Print() {
+    if (!QueryStatus(eoPrint)) return;
+    QPrinter printer;
+    printer.setDocName(Tr("Report"));
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* target) { PrintReport(target); });
+    preview.exec();
+}

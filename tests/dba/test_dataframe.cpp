@@ -1,0 +1,497 @@
+// The data grid frame offscreen on real database files, with the sqlite3
+// shell as the oracle: the enabled rules of the dataset commands, paging
+// and Fetch All, a query frame's hidden commands, an edit that changes one
+// cell and nothing else, copying as the shell prints rows, pasting (extra
+// values, bad values, a failing constraint, NULL against '' against X''),
+// and Empty Table on tables with awkward names.
+#include "components/bksqlite3db.h"
+#include "components/datasetmodel.h"
+#include "components/sqlitedatasets.h"
+#include "dba/dataedit.h"
+#include "dba/dataframe.h"
+#include "dba/griddelegates.h"
+#include "lib/messages.h"
+
+#include "support/modaldialog.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <memory>
+
+using testsupport::OnModalDialog;
+using testsupport::TRecordingSink;
+
+namespace {
+
+void AddMapping(TBkSqliteMapper& mapper, const char* type, TFieldType fieldType) {
+    TMapItem* item = mapper.Mappings()->Add();
+    item->SetDataType(QString::fromLatin1(type));
+    item->SetFieldType(fieldType);
+}
+
+void SetClipboardText(const QString& text) {
+    QApplication::clipboard()->setText(text);
+}
+
+} // namespace
+
+class TestDataFrame : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> fDir;
+    QString fPath;
+    TBkSqliteMapper fMapper;
+    std::unique_ptr<TBkSqlite3DB> fDb;
+    std::unique_ptr<TRecordingSink> fSink;
+
+    QString Sqlite3(const QString& script) { return testsupport::RunSqlite3(fPath, script); }
+
+    void Connect() {
+        fDb = std::make_unique<TBkSqlite3DB>();
+        fDb->SetMapper(&fMapper);
+        fDb->SetDatabase(fPath);
+        fDb->SetConnected(true);
+    }
+
+    // A table frame over a new table dataset on the table.
+    std::unique_ptr<TASQLite3Table> OpenTable(TDataFrame& frame, const QString& table) {
+        auto dataSet = std::make_unique<TASQLite3Table>();
+        dataSet->SetConnection(fDb.get());
+        frame.InitDataFrame(dataSet.get(), QString(), table);
+        return dataSet;
+    }
+
+    // The action's state as "visible/enabled".
+    static QString State(TDataFrame& frame, const char* name) {
+        QAction* action = frame.Action(name);
+        return QStringLiteral("%1/%2").arg(action->isVisible() ? 'v' : '-', action->isEnabled() ? 'e' : '-');
+    }
+
+private slots:
+    void initTestCase() {
+        AddMapping(fMapper, "integer", ftLargeint);
+        AddMapping(fMapper, "real", ftFloat);
+        AddMapping(fMapper, "blob", ftBlob);
+        AddMapping(fMapper, "graphic", ftGraphic);
+        AddMapping(fMapper, "memo", ftWideMemo);
+    }
+
+    void init() {
+        fDir = std::make_unique<QTemporaryDir>();
+        fPath = fDir->path() + QStringLiteral("/grid.db");
+        fSink = std::make_unique<TRecordingSink>();
+    }
+
+    void cleanup() {
+        fDb.reset();
+        fSink.reset();
+        fDir.reset();
+        QApplication::clipboard()->clear();
+    }
+
+    void datasetActionRules_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("readOnly");
+        // First Prior Next Last Refresh Insert Copy Delete Post Cancel
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("empty") << "" << false << "----RI----";
+        QTest::newRow("first-of-three") << "first" << false << "--NLRICD--";
+        QTest::newRow("middle") << "middle" << false << "FPNLRICD--";
+        QTest::newRow("last") << "last" << false << "FP--RICD--";
+        QTest::newRow("read-only") << "middle" << true << "FPNLR-----";
+        QTest::newRow("editing") << "edit" << false << "FPNL-ICDPC";
+        QTest::newRow("inserting") << "insert" << false << "-----ICDPC";
+        QTest::newRow("one-row") << "one" << false << "----RICD--";
+    }
+
+    void datasetActionRules() {
+        QFETCH(QString, setup);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, enabled);
+        const int rows = setup.isEmpty() ? 0 : setup == QLatin1String("one") ? 1 : 3;
+        QString script = QStringLiteral("create table t(id integer primary key, name text);");
+        for (int i = 1; i <= rows; ++i)
+            script += QStringLiteral("insert into t values(%1, 'n%1');").arg(i);
+        QCOMPARE(Sqlite3(script), QString());
+        Connect();
+        TASQLite3Table table;
+        table.SetConnection(fDb.get());
+        table.SetTableName(QStringLiteral("t"));
+        table.SetReadOnly(readOnly);
+        table.Open();
+        if (setup == QLatin1String("middle") || setup == QLatin1String("edit")) table.SetRecNo(1);
+        if (setup == QLatin1String("last")) table.Last();
+        if (setup == QLatin1String("edit")) table.Edit();
+        if (setup == QLatin1String("insert")) table.Insert();
+        const TDatasetAction actions[] = {daFirst,  daPrior, daNext,   daLast, daRefresh,
+                                          daInsert, daCopy,  daDelete, daPost, daCancel};
+        const char letters[] = "FPNLRICDPC";
+        QString got;
+        for (int i = 0; i < 10; ++i)
+            got += DatasetActionEnabled(actions[i], &table) ? QChar::fromLatin1(letters[i]) : u'-';
+        QCOMPARE(got, enabled);
+        QVERIFY(!DatasetActionEnabled(daFirst, nullptr));
+    }
+
+    void pagingOf2500RowsAndFetchAll() {
+        QCOMPARE(Sqlite3("create table t(id integer primary key, name text);"
+                         "with recursive c(i) as (select 1 union all select i + 1 from c where i < 2500) "
+                         "insert into t select i, 'row ' || i from c;"),
+                 QString());
+        Connect();
+        TDataFrame frame;
+        frame.resize(800, 600);
+        frame.show();
+        auto table = OpenTable(frame, QStringLiteral("t"));
+        auto firstId = [&] { return frame.Model()->index(0, 0).data().toString(); };
+        auto lastId = [&] {
+            return frame.Model()->index(frame.Model()->rowCount() - 1, 0).data().toString();
+        };
+        QCOMPARE(frame.seLimit()->value(), 1000);
+        QCOMPARE(frame.Model()->rowCount(), 1000);
+        QCOMPARE(firstId(), QStringLiteral("1"));
+        frame.UpdateActions();
+        QCOMPARE(frame.StatusText(0), QStringLiteral("Fetched Records:1000"));
+        QCOMPARE(frame.StatusText(1), QStringLiteral("Current Record:1"));
+        QCOMPARE(frame.StatusText(2), QStringLiteral("Limit:1000 Offset:0"));
+
+        frame.Action("actNextOffset")->trigger();
+        QCOMPARE(frame.Model()->rowCount(), 1000);
+        QCOMPARE(firstId(), QStringLiteral("1001"));
+        QCOMPARE(lastId(), QStringLiteral("2000"));
+        frame.Action("actNextOffset")->trigger();
+        QCOMPARE(frame.Model()->rowCount(), 500);
+        QCOMPARE(lastId(), QStringLiteral("2500"));
+        frame.Action("actPrevOffset")->trigger();
+        QCOMPARE(firstId(), QStringLiteral("1001"));
+        QCOMPARE(frame.StatusText(2), QStringLiteral("Limit:1000 Offset:1000"));
+
+        // Fetch All keeps the offset and drops the limit.
+        frame.Action("actFetchall")->trigger();
+        QCOMPARE(table->RecordLimit(), 0);
+        QCOMPARE(table->RecordOffset(), 1000);
+        QCOMPARE(frame.Model()->rowCount(), 1500);
+        QCOMPARE(firstId(), QStringLiteral("1001"));
+        QCOMPARE(lastId(), QStringLiteral("2500"));
+
+        // The limit box sets the page; the offset never goes below 0.
+        frame.seLimit()->setValue(1000);
+        table->SetRecordOffset(500);
+        frame.Action("actPrevOffset")->trigger();
+        QCOMPARE(table->RecordOffset(), 0);
+        QCOMPARE(firstId(), QStringLiteral("1"));
+        QVERIFY(fSink->Said.isEmpty());
+    }
+
+    void queryFrameHidesWhatWouldChangeRows() {
+        QCOMPARE(Sqlite3("create table t(id integer primary key, name text);"
+                         "insert into t values(1,'a'),(2,'b');"),
+                 QString());
+        Connect();
+        TDataFrame frame;
+        frame.show();
+        TASQLite3Query query;
+        query.SetConnection(fDb.get());
+        query.SetSQL(QStringLiteral("select * from t"));
+        frame.InitQueryFrame(&query);
+        frame.UpdateActions();
+        QVERIFY(query.ReadOnly());
+        for (const char* hidden :
+             {"actInsert", "actCopy", "actDelete", "actPost", "actCancel", "actEmptyTable", "actImport",
+              "actGenerator", "actPrevOffset", "actNextOffset", "actFetchall"})
+            QVERIFY2(!frame.Action(hidden)->isVisible(), hidden);
+        for (const char* shown : {"actFirst", "actNext", "actRefresh", "actExport", "actPrint", "actFilter"})
+            QVERIFY2(frame.Action(shown)->isVisible(), shown);
+        QVERIFY(!frame.seLimit()->isVisibleTo(&frame));
+        QCOMPARE(frame.StatusText(0), QStringLiteral("Fetched Records:2"));
+        QCOMPARE(frame.StatusText(2), QString());
+        QVERIFY(frame.QueryStatus(eoPrint));
+        QVERIFY(!frame.QueryStatus(eoCopy));
+        QVERIFY(!(frame.Model()->flags(frame.Model()->index(0, 1)) & Qt::ItemIsEditable));
+        // The view kinds of editors.
+        auto* delegate = qobject_cast<TGridEditorDelegate*>(frame.dgvView()->itemDelegateForColumn(0));
+        QVERIFY(delegate);
+        QVERIFY(delegate->ReadOnly());
+
+        // Apply BestFit is for the table view only.
+        QVERIFY(frame.Action("actBestFit")->isEnabled());
+        frame.dgData()->setCurrentIndex(1);
+        frame.UpdateActions();
+        QVERIFY(!frame.Action("actBestFit")->isEnabled());
+    }
+
+    void editChangesOneCellAndNothingElse() {
+        QCOMPARE(Sqlite3("create table t(id integer primary key, i integer, r real, s text, b blob, n);"
+                         "insert into t values(1, 9007199254740993, 0.1, '007', x'00ff', null),"
+                         "(2, null, 2.5, '', x'', 'x');"),
+                 QString());
+        const QString query = QStringLiteral("select id, typeof(i), i, typeof(r), r, typeof(s), quote(s), "
+                                             "typeof(b), hex(b), typeof(n), n from t;");
+        const QString before = Sqlite3(query);
+        Connect();
+        TDataFrame frame;
+        frame.resize(900, 400);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        auto table = OpenTable(frame, QStringLiteral("t"));
+        // Type into the cell of row 2, column s, as a user does, and post.
+        TDataGridView* view = frame.dgvView();
+        const QModelIndex cell = frame.Proxy()->index(1, 3);
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        auto* editor = view->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QString());
+        QTest::keyClicks(editor, QStringLiteral("new"));
+        QCOMPARE(table->State(), dsEdit); // the first key edits
+        frame.UpdateActions();
+        frame.Action("actPost")->trigger();
+        QCOMPARE(table->State(), dsBrowse);
+        QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join(u'\n')));
+        QString expected = before;
+        expected.replace(QStringLiteral("2|null||real|2.5|text|''|blob||text|x"),
+                         QStringLiteral("2|null||real|2.5|text|'new'|blob||text|x"));
+        QVERIFY(expected != before);
+        QCOMPARE(Sqlite3(query), expected);
+
+        // Opening an editor and leaving it unchanged writes nothing.
+        const QModelIndex nullCell = frame.Proxy()->index(1, 1);
+        view->setCurrentIndex(nullCell);
+        view->edit(nullCell);
+        view->CommitEditor();
+        QCOMPARE(table->State(), dsBrowse);
+        QCOMPARE(Sqlite3(query), expected);
+    }
+
+    void nullEmptyTextAndEmptyBlobStayApart() {
+        QCOMPARE(Sqlite3("create table t(id integer primary key, s text, b blob);"
+                         "create table u(id integer primary key, s text, b blob);"
+                         "insert into t values(1, null, null), (2, '', x''), (3, 'x', x'00');"),
+                 QString());
+        Connect();
+        TDataFrame source;
+        source.show();
+        auto t = OpenTable(source, QStringLiteral("t"));
+        auto placeholder = [&](int row, int column) {
+            return TGridEditorDelegate::PlaceholderText(source.Proxy()->index(row, column));
+        };
+        QCOMPARE(placeholder(0, 1), QStringLiteral("(NULL)"));
+        QCOMPARE(placeholder(0, 2), QStringLiteral("(NULL)"));
+        QCOMPARE(placeholder(1, 1), QString());
+        QCOMPARE(placeholder(1, 2), QStringLiteral("(empty BLOB)"));
+        QCOMPARE(placeholder(2, 2), QString());
+
+        source.Action("actCopyGridAll")->trigger();
+        TDataFrame target;
+        target.show();
+        auto u = OpenTable(target, QStringLiteral("u"));
+        target.UpdateActions();
+        QVERIFY(target.Action("actPaste")->isEnabled());
+        target.Action("actPaste")->trigger();
+        QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join(u'\n')));
+        const QString values = QStringLiteral("select id, typeof(s), quote(s), typeof(b), quote(b) from %1;");
+        QCOMPARE(Sqlite3(values.arg(QLatin1String("u"))), Sqlite3(values.arg(QLatin1String("t"))));
+        QCOMPARE(Sqlite3(values.arg(QLatin1String("u"))),
+                 QStringLiteral("1|null|NULL|null|NULL\n2|text|''|blob|X''\n3|text|'x'|blob|X'00'"));
+    }
+
+    void copyGivesTheShellsTabText() {
+        QREQUIRE_FIXTURE(script, "Chinook_Sqlite.sql");
+        fPath = testsupport::BuildChinook(fDir->path());
+        QVERIFY(!fPath.isEmpty());
+        Connect();
+        TDataFrame frame;
+        frame.show();
+        auto table = OpenTable(frame, QStringLiteral("Track"));
+        frame.Action("actCopyGridAll")->trigger();
+        const QString copied = QApplication::clipboard()->text();
+        const QString shell = Sqlite3(".headers on\n.mode tabs\nselect * from Track limit 1000;");
+        QCOMPARE(copied.trimmed(), shell);
+
+        // The selected rows only, in the grid's order.
+        frame.dgvView()->selectRow(4);
+        frame.Action("actCopySelected")->trigger();
+        QCOMPARE(QApplication::clipboard()->text().trimmed(),
+                 Sqlite3(".headers on\n.mode tabs\nselect * from Track where TrackId = 5;"));
+    }
+
+    void pasteCases_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("extra-values-dropped") << "10\tten\textra\n11\televen\n"
+                                              << QList<bool>{} << "1|one\n10|ten\n11|eleven"
+                                              << "";
+        QTest::newRow("caption-line-skipped") << "id\tname\n12\ttwelve\n"
+                                              << QList<bool>{} << "1|one\n12|twelve"
+                                              << "";
+        QTest::newRow("missing-values-left-empty") << "13\n"
+                                                   << QList<bool>{} << "1|one\n13|"
+                                                   << "";
+        QTest::newRow("bad-number-yes-goes-on")
+            << "abc\tbad\n14\tfourteen\n"
+            << QList<bool>{true} << "1|one\n14|fourteen"
+            << "Warning: Paste Failed:'abc' is not a valid integer value\nDo you want to continue?";
+        QTest::newRow("constraint-stops-at-that-row")
+            << "15\tfifteen\n16\tone\n17\tseventeen\n"
+            << QList<bool>{} << "1|one\n15|fifteen"
+            << "Warning: Paste Failed:UNIQUE constraint failed: t.name\nDo you want to continue?";
+        QTest::newRow("constraint-yes-skips-only-that-row")
+            << "15\tfifteen\n16\tone\n17\tseventeen\n"
+            << QList<bool>{true} << "1|one\n15|fifteen\n17|seventeen"
+            << "Warning: Paste Failed:UNIQUE constraint failed: t.name\nDo you want to continue?";
+        QTest::newRow("empty-clipboard") << "" << QList<bool>{} << "1|one"
+                                         << "Error: invalid clipboard data!";
+    }
+
+    void pasteCases() {
+        QFETCH(QString, clipboard);
+        QFETCH(QList<bool>, answers);
+        QFETCH(QString, rows);
+        QFETCH(QString, said);
+        QCOMPARE(Sqlite3("create table t(id integer primary key, name text unique);"
+                         "insert into t values(1, 'one');"),
+                 QString());
+        Connect();
+        TDataFrame frame;
+        frame.show();
+        auto table = OpenTable(frame, QStringLiteral("t"));
+        SetClipboardText(clipboard);
+        for (bool answer : answers)
+            fSink->Answers.push_back(answer);
+        frame.PasteRecords(true);
+        QCOMPARE(fSink->Said.join(u'\n'), said);
+        QCOMPARE(Sqlite3("select id, name from t order by id;"), rows);
+        QCOMPARE(table->State(), dsBrowse);
+        for (TDefaultAnswer answer : fSink->Defaults)
+            QCOMPARE(answer, daNo);
+    }
+
+    void cloneLeavesOneUnpostedCopy() {
+        QCOMPARE(Sqlite3("create table t(id integer primary key, name text, b blob);"
+                         "insert into t values(1, 'one', x'01'), (2, 'two', null);"),
+                 QString());
+        Connect();
+        TDataFrame frame;
+        frame.show();
+        auto table = OpenTable(frame, QStringLiteral("t"));
+        frame.dgvView()->selectRow(1);
+        frame.UpdateActions();
+        frame.Action("actClone")->trigger();
+        QCOMPARE(table->State(), dsInsert);
+        QCOMPARE(table->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("two"));
+        QVERIFY(table->FieldByName(QStringLiteral("b"))->IsNull());
+        QCOMPARE(Sqlite3("select count(*) from t;"), QStringLiteral("2"));
+        table->FieldByName(QStringLiteral("id"))->SetAsLargeInt(3);
+        frame.Action("actPost")->trigger();
+        QCOMPARE(Sqlite3("select id, name, quote(b) from t order by id;"),
+                 QStringLiteral("1|one|X'01'\n2|two|NULL\n3|two|NULL"));
+    }
+
+    void emptyTableEmptiesExactlyThatTable_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("brackets") << "[x]";
+        QTest::newRow("closing-bracket") << "a]b";
+        QTest::newRow("quotes") << "it's \"q\"";
+        QTest::newRow("semicolon") << "x; drop table keep";
+    }
+
+    void emptyTableEmptiesExactlyThatTable() {
+        QFETCH(QString, name);
+        QString quoted = name;
+        quoted.replace(u'"', QLatin1String("\"\""));
+        quoted = u'"' + quoted + u'"';
+        QCOMPARE(Sqlite3(QStringLiteral("create table %1(v); insert into %1 values(1),(2);"
+                                        "create table x(v); insert into x values(1);"
+                                        "create table keep(v); insert into keep values(1);")
+                             .arg(quoted)),
+                 QString());
+        Connect();
+        TDataFrame frame;
+        frame.show();
+        auto table = OpenTable(frame, name);
+        QCOMPARE(frame.Model()->rowCount(), 2);
+        frame.UpdateActions();
+        // The question defaults to No, and No keeps every row.
+        frame.Action("actEmptyTable")->trigger();
+        QCOMPARE(fSink->Warnings, QStringList{QStringLiteral("Do you want to empty the table?")});
+        QCOMPARE(fSink->Defaults.back(), daNo);
+        QCOMPARE(Sqlite3(QStringLiteral("select count(*) from %1;").arg(quoted)), QStringLiteral("2"));
+        fSink->Answers.push_back(true);
+        frame.Action("actEmptyTable")->trigger();
+        QCOMPARE(frame.Model()->rowCount(), 0);
+        QCOMPARE(Sqlite3(QStringLiteral("select (select count(*) from %1), (select count(*) from x), "
+                                        "(select count(*) from keep);")
+                             .arg(quoted)),
+                 QStringLiteral("0|1|1"));
+    }
+
+    void blobButtonOpensTheFieldEditorOnItsOwnDataset() {
+        QCOMPARE(Sqlite3("create table a(id integer primary key, data blob);"
+                         "create table b(id integer primary key, data blob);"
+                         "insert into a values(1, x'0a0b'); insert into b values(1, x'0c0d0e');"),
+                 QString());
+        Connect();
+        TDataFrame first, second;
+        first.resize(500, 300);
+        second.resize(500, 300);
+        first.show();
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        auto a = OpenTable(first, QStringLiteral("a"));
+        auto b = OpenTable(second, QStringLiteral("b"));
+        for (auto [frame, title, bytes] : {std::tuple{&second, "Field: data", QByteArray("\x0c\x0d\x0e")},
+                                           std::tuple{&first, "Field: data", QByteArray("\x0a\x0b")}}) {
+            TDataGridView* view = frame->dgvView();
+            const QRect cell = view->visualRect(frame->Proxy()->index(0, 1));
+            QByteArray shown;
+            QStringList pages;
+            OnModalDialog([&](QWidget* dialog) {
+                auto* editor = qobject_cast<TDataEditDlg*>(dialog);
+                QVERIFY(editor);
+                QCOMPARE(editor->windowTitle(), QString::fromLatin1(title));
+                shown = editor->HexEditor()->Data();
+                for (int i = 0; i < editor->jpcViewField()->count(); ++i)
+                    pages << editor->jpcViewField()->widget(i)->objectName();
+                editor->reject();
+            });
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              TGridEditorDelegate::ButtonRect(cell).center());
+            QCOMPARE(shown, bytes);
+            QCOMPARE(pages, QStringList{QStringLiteral("tsHex")});
+        }
+        QVERIFY(fSink->Said.isEmpty());
+    }
+
+    void unavailableToolsSayso() {
+        QCOMPARE(Sqlite3("create table t(v); insert into t values(1);"), QString());
+        Connect();
+        TDataFrame frame;
+        frame.show();
+        auto table = OpenTable(frame, QStringLiteral("t"));
+        frame.UpdateActions();
+        frame.Action("actExport")->trigger();
+        frame.Action("actImport")->trigger();
+        frame.Action("actGenerator")->trigger();
+        QCOMPARE(fSink->Infos,
+                 (QStringList{QStringLiteral("The export wizard is not available yet."),
+                              QStringLiteral("The CSV import wizard is not available yet."),
+                              QStringLiteral("The test data generator is not available yet.")}));
+    }
+};
+
+QTEST_MAIN(TestDataFrame)
+#include "test_dataframe.moc"
