@@ -190,8 +190,13 @@ void TDataEditDlg::Guard(const std::function<void()>& action) {
     UpdateActions();
 }
 
-QAction* TDataEditDlg::AddAction(QWidget* owner, const char* name, const char* caption, const char* hint,
+QAction* TDataEditDlg::AddAction(const char* name, const char* caption, const char* hint,
                                  std::function<void()> run) {
+    return AddActionTo(this, name, caption, hint, std::move(run));
+}
+
+QAction* TDataEditDlg::AddActionTo(QWidget* owner, const char* name, const char* caption, const char* hint,
+                                   std::function<void()> run) {
     auto* action = new QAction(QString::fromUtf8(caption ? caption : hint), owner);
     action->setObjectName(QString::fromLatin1(name));
     if (hint) action->setToolTip(QString::fromUtf8(hint));
@@ -207,36 +212,35 @@ void TDataEditDlg::CreateActions() {
     auto navigate = [this](TDatasetAction action) {
         return [this, action] { Navigate([this, action] { ExecuteDatasetAction(action, fDataSet); }); };
     };
-    fToolBar->addAction(AddAction(this, "actFirst", TrNoop("&First"), nullptr, navigate(daFirst)));
-    fToolBar->addAction(AddAction(this, "actPrior", TrNoop("&Prior"), nullptr, navigate(daPrior)));
-    fToolBar->addAction(AddAction(this, "actNext", TrNoop("&Next"), nullptr, navigate(daNext)));
-    fToolBar->addAction(AddAction(this, "actLast", TrNoop("&Last"), nullptr, navigate(daLast)));
-    fToolBar->addAction(AddAction(this, "actRefresh", TrNoop("&Refresh"), nullptr, navigate(daRefresh)));
-    fToolBar->addAction(AddAction(this, "actPost", TrNoop("P&ost"), nullptr, [this] {
+    fToolBar->addAction(AddAction("actFirst", TrNoop("&First"), nullptr, navigate(daFirst)));
+    fToolBar->addAction(AddAction("actPrior", TrNoop("&Prior"), nullptr, navigate(daPrior)));
+    fToolBar->addAction(AddAction("actNext", TrNoop("&Next"), nullptr, navigate(daNext)));
+    fToolBar->addAction(AddAction("actLast", TrNoop("&Last"), nullptr, navigate(daLast)));
+    fToolBar->addAction(AddAction("actRefresh", TrNoop("&Refresh"), nullptr, navigate(daRefresh)));
+    fToolBar->addAction(AddAction("actPost", TrNoop("P&ost"), nullptr, [this] {
         UpdateRecord();
         if (fDataSet) fDataSet->Post();
     }));
-    fToolBar->addAction(AddAction(this, "actCancel", TrNoop("&Cancel"), nullptr, [this] {
+    fToolBar->addAction(AddAction("actCancel", TrNoop("&Cancel"), nullptr, [this] {
         fModified = false;
         if (fDataSet) fDataSet->Cancel();
         LoadContent();
     }));
     fToolBar->addSeparator();
-    fToolBar->addAction(
-        AddAction(this, "actLoad", nullptr, TrNoop("Load from file"), [this] { LoadFile(); }));
-    fToolBar->addAction(AddAction(this, "actSave", nullptr, TrNoop("Save as file"), [this] { SaveFile(); }));
+    fToolBar->addAction(AddAction("actLoad", nullptr, TrNoop("Load from file"), [this] { LoadFile(); }));
+    fToolBar->addAction(AddAction("actSave", nullptr, TrNoop("Save as file"), [this] { SaveFile(); }));
     fToolBar->addSeparator();
-    fToolBar->addAction(AddAction(this, "actClose", TrNoop("C&lose"), nullptr, [this] { close(); }));
+    fToolBar->addAction(AddAction("actClose", TrNoop("C&lose"), nullptr, [this] { close(); }));
 
     // The picture's popup.
     auto* imageMenu = new QMenu(fImageLabel);
     imageMenu->setObjectName(QStringLiteral("pmImage"));
-    QAction* copyImage = AddAction(imageMenu, "actCopyImage", TrNoop("Copy to clipboard"), nullptr, [this] {
+    QAction* copyImage = AddActionTo(imageMenu, "actCopyImage", TrNoop("Copy to clipboard"), nullptr, [this] {
         QImage image;
         if (image.loadFromData(fImageBytes)) QApplication::clipboard()->setImage(image);
     });
     copyImage->setShortcut(QKeySequence::Copy);
-    QAction* cutImage = AddAction(imageMenu, "actCutImage", TrNoop("Cut to clipboard"), nullptr, [this] {
+    QAction* cutImage = AddActionTo(imageMenu, "actCutImage", TrNoop("Cut to clipboard"), nullptr, [this] {
         QImage image;
         if (image.loadFromData(fImageBytes)) QApplication::clipboard()->setImage(image);
         ShowImage(QByteArray());
@@ -244,7 +248,7 @@ void TDataEditDlg::CreateActions() {
     });
     cutImage->setShortcut(QKeySequence::Cut);
     QAction* pasteImage =
-        AddAction(imageMenu, "actPasteImage", TrNoop("Paste from clipboard"), nullptr, [this] {
+        AddActionTo(imageMenu, "actPasteImage", TrNoop("Paste from clipboard"), nullptr, [this] {
             const QImage image = QApplication::clipboard()->image();
             if (image.isNull()) return;
             // A picture from the clipboard has no file format of its own: it is stored as PNG.
@@ -266,20 +270,20 @@ void TDataEditDlg::CreateActions() {
     auto* hexMenu = new QMenu(fHexEditor);
     hexMenu->setObjectName(QStringLiteral("pmHex"));
     hexMenu->addAction(
-        AddAction(hexMenu, "actHexUndo", TrNoop("Undo"), nullptr, [this] { fHexEditor->Undo(); }));
+        AddActionTo(hexMenu, "actHexUndo", TrNoop("Undo"), nullptr, [this] { fHexEditor->Undo(); }));
     hexMenu->addAction(
-        AddAction(hexMenu, "actHexRedo", TrNoop("Redo"), nullptr, [this] { fHexEditor->Redo(); }));
+        AddActionTo(hexMenu, "actHexRedo", TrNoop("Redo"), nullptr, [this] { fHexEditor->Redo(); }));
     hexMenu->addSeparator();
     hexMenu->addAction(
-        AddAction(hexMenu, "actHexCut", TrNoop("Cut"), nullptr, [this] { fHexEditor->Cut(); }));
+        AddActionTo(hexMenu, "actHexCut", TrNoop("Cut"), nullptr, [this] { fHexEditor->Cut(); }));
     hexMenu->addAction(
-        AddAction(hexMenu, "actHexCopy", TrNoop("Copy"), nullptr, [this] { fHexEditor->Copy(); }));
+        AddActionTo(hexMenu, "actHexCopy", TrNoop("Copy"), nullptr, [this] { fHexEditor->Copy(); }));
     hexMenu->addAction(
-        AddAction(hexMenu, "actHexPaste", TrNoop("Paste"), nullptr, [this] { fHexEditor->Paste(); }));
-    hexMenu->addAction(AddAction(hexMenu, "actHexDelete", TrNoop("Delete"), nullptr,
-                                 [this] { fHexEditor->DeleteSelection(); }));
-    hexMenu->addAction(AddAction(hexMenu, "actHexSelectAll", TrNoop("Select All"), nullptr,
-                                 [this] { fHexEditor->SelectAll(); }));
+        AddActionTo(hexMenu, "actHexPaste", TrNoop("Paste"), nullptr, [this] { fHexEditor->Paste(); }));
+    hexMenu->addAction(AddActionTo(hexMenu, "actHexDelete", TrNoop("Delete"), nullptr,
+                                   [this] { fHexEditor->DeleteSelection(); }));
+    hexMenu->addAction(AddActionTo(hexMenu, "actHexSelectAll", TrNoop("Select All"), nullptr,
+                                   [this] { fHexEditor->SelectAll(); }));
     connect(fHexEditor, &QWidget::customContextMenuRequested, this, [this, hexMenu](const QPoint& pos) {
         UpdateActions();
         hexMenu->exec(fHexEditor->viewport()->mapToGlobal(pos));

@@ -101,8 +101,10 @@ protected:
     void done(int result) override;
 
 private:
-    QAction* AddAction(QWidget* owner, const char* name, const char* caption, const char* hint,
-                       std::function<void()> run);
+    QAction* AddAction(const char* name, const char* caption, const char* hint, std::function<void()> run);
+    // The same for a popup menu's action.
+    QAction* AddActionTo(QWidget* owner, const char* name, const char* caption, const char* hint,
+                         std::function<void()> run);
     void CreateActions();
     void Navigate(const std::function<void()>& step);
     void ContentEdited();
