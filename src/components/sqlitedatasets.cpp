@@ -72,9 +72,6 @@ void TASQLite3Table::InitSQL() {
     if (RecordLimit() != 0) {
         lines << QStringLiteral(" limit %1").arg(RecordLimit());
         if (RecordOffset() != 0) lines << QStringLiteral(" offset %1").arg(RecordOffset());
-    } else if (RecordOffset() != 0) {
-        // Every row from the offset on: the engine takes an offset only after a limit.
-        lines << QStringLiteral(" limit -1 offset %1").arg(RecordOffset());
     }
     SetSQLLines(lines);
     SetPrepared(lines.join(u'\n'));

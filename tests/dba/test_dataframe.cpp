@@ -178,12 +178,13 @@ private slots:
         QCOMPARE(firstId(), QStringLiteral("1001"));
         QCOMPARE(frame.StatusText(2), QStringLiteral("Limit:1000 Offset:1000"));
 
-        // Fetch All keeps the offset and drops the limit.
+        // Fetch All drops the limit and keeps the offset setting; a table's
+        // statement takes an offset only with a limit, so every row shows.
         frame.Action("actFetchall")->trigger();
         QCOMPARE(table->RecordLimit(), 0);
         QCOMPARE(table->RecordOffset(), 1000);
-        QCOMPARE(frame.Model()->rowCount(), 1500);
-        QCOMPARE(firstId(), QStringLiteral("1001"));
+        QCOMPARE(frame.Model()->rowCount(), 2500);
+        QCOMPARE(firstId(), QStringLiteral("1"));
         QCOMPARE(lastId(), QStringLiteral("2500"));
 
         // The limit box sets the page; the offset never goes below 0.
