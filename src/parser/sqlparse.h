@@ -28,6 +28,7 @@ public:
 
     TSqliteParser& parser() { return *parser_; }
     recognizer::TAntlrCommonTokenStream& tokens() { return *tokens_; }
+    TSqliteLexer& lexer() { return *lexer_; }
     int errorCount() const { return parser_->getNumberOfSyntaxErrors(); }
 
 private:
