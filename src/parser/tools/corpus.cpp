@@ -1,11 +1,11 @@
 #include "corpus.h"
 
 #include "parser/sqlparse.h"
-// After the parser's headers: QtCore's keyword macros (emit) would change them.
-#include "components/sqliteengine.h"
-#include "lib/exception.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -26,46 +26,82 @@ std::string utf8(std::u16string_view s) {
     return Utf16ToUtf8(s);
 }
 
-// The engine's connection to an empty in-memory database.
-class TMemoryDatabase {
+// The engine's entry points that the comparison calls. The library is loaded
+// with dlopen and kept for the process, never linked.
+struct TEngine {
+    decltype(&::sqlite3_open) open = nullptr;
+    decltype(&::sqlite3_close) close = nullptr;
+    decltype(&::sqlite3_complete16) complete16 = nullptr;
+    decltype(&::sqlite3_prepare_v2) prepare = nullptr;
+    decltype(&::sqlite3_step) step = nullptr;
+    decltype(&::sqlite3_column_text16) columnText16 = nullptr;
+    decltype(&::sqlite3_finalize) finalize = nullptr;
+    decltype(&::sqlite3_errmsg16) errmsg16 = nullptr;
+};
+
+const TEngine* loadEngine(const std::string& library, std::string& error) {
+    static std::map<std::string, TEngine> loaded;
+    auto found = loaded.find(library);
+    if (found != loaded.end()) return &found->second;
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        error = "cannot load the engine library " + library;
+        return nullptr;
+    }
+    TEngine e;
+    bool ok = true;
+    auto bind = [&](auto& entry, const char* name) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(handle, name));
+        ok = ok && entry;
+    };
+    bind(e.open, "sqlite3_open");
+    bind(e.close, "sqlite3_close");
+    bind(e.complete16, "sqlite3_complete16");
+    bind(e.prepare, "sqlite3_prepare_v2");
+    bind(e.step, "sqlite3_step");
+    bind(e.columnText16, "sqlite3_column_text16");
+    bind(e.finalize, "sqlite3_finalize");
+    bind(e.errmsg16, "sqlite3_errmsg16");
+    if (!ok) {
+        error = "the engine library " + library + " lacks an entry point";
+        return nullptr;
+    }
+    return &loaded.emplace(library, e).first->second;
+}
+
+// A connection of the engine, closed with it.
+class TConnection {
 public:
-    explicit TMemoryDatabase(const TSqliteEngine& engine) : engine_(engine) {
-        if (engine_.sqlite3_open(":memory:", &db_) != SQLITE_OK) db_ = nullptr;
+    TConnection(const TEngine& engine, const std::string& path) : engine_(engine) {
+        if (engine_.open(path.c_str(), &db_) != SQLITE_OK) {
+            engine_.close(db_);
+            db_ = nullptr;
+        }
     }
-    ~TMemoryDatabase() {
-        if (db_) engine_.sqlite3_close(db_);
+    ~TConnection() {
+        if (db_) engine_.close(db_);
     }
-    TMemoryDatabase(const TMemoryDatabase&) = delete;
-    TMemoryDatabase& operator=(const TMemoryDatabase&) = delete;
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
     sqlite3* get() const { return db_; }
     std::string message() const {
-        auto* m = static_cast<const char16_t*>(engine_.sqlite3_errmsg16(db_));
+        auto* m = static_cast<const char16_t*>(engine_.errmsg16(db_));
         return m ? utf8(m) : std::string();
     }
 
 private:
-    const TSqliteEngine& engine_;
+    const TEngine& engine_;
     sqlite3* db_ = nullptr;
 };
 
-bool loadEngine(const std::string& library, std::string& error) {
-    try {
-        if (LoadSqliteEngine(QString::fromStdString(library))) return true;
-        error = "cannot load the engine library " + library;
-    } catch (const ::Exception& e) {
-        error = e.what();
-    }
-    return false;
-}
-
 // The statement ends of sqlite3_complete: each ";" that completes the text
 // from the end of the statement before it.
-std::vector<int> engineEnds(const TSqliteEngine& engine, const std::u16string& text) {
+std::vector<int> engineEnds(const TEngine& engine, const std::u16string& text) {
     std::vector<int> ends;
     std::size_t start = 0;
     for (std::size_t p = text.find(u';'); p != std::u16string::npos; p = text.find(u';', p + 1)) {
         const std::u16string candidate = text.substr(start, p - start + 1);
-        if (engine.sqlite3_complete16(candidate.c_str())) {
+        if (engine.complete16(candidate.c_str())) {
             ends.push_back(static_cast<int>(p));
             start = p + 1;
         }
@@ -112,31 +148,30 @@ bool LoadCorpus(const std::string& path, std::u16string& text, std::string& erro
         text = Utf8ToUtf16(data);
         return true;
     }
-    if (!loadEngine("libsqlcipher.so.0", error)) return false;
-    const TSqliteEngine& engine = Engine();
-    sqlite3* db = nullptr;
-    const bool opened = engine.sqlite3_open(path.c_str(), &db) == SQLITE_OK;
-    std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(db, engine.sqlite3_close);
+    const TEngine* engine = loadEngine("libsqlcipher.so.0", error);
+    if (!engine) return false;
+    TConnection db(*engine, path);
     sqlite3_stmt* stmt = nullptr;
-    if (!opened ||
-        engine.sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid",
-                                  -1, &stmt, nullptr) != SQLITE_OK) {
+    if (!db.get() ||
+        engine->prepare(db.get(), "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid", -1,
+                        &stmt, nullptr) != SQLITE_OK) {
         error = "cannot read the schema of " + path;
         return false;
     }
     text.clear();
-    while (engine.sqlite3_step(stmt) == SQLITE_ROW) {
-        auto* sql = static_cast<const char16_t*>(engine.sqlite3_column_text16(stmt, 0));
+    while (engine->step(stmt) == SQLITE_ROW) {
+        auto* sql = static_cast<const char16_t*>(engine->columnText16(stmt, 0));
         text += std::u16string(sql ? sql : u"") + u";\n";
     }
-    engine.sqlite3_finalize(stmt);
+    engine->finalize(stmt);
     return true;
 }
 
 bool Compare(const std::u16string& text, TComparison& out, std::string& error, const std::string& library) {
-    if (!loadEngine(library, error)) return false;
-    const TSqliteEngine& engine = Engine();
-    TMemoryDatabase db(engine);
+    const TEngine* loaded = loadEngine(library, error);
+    if (!loaded) return false;
+    const TEngine& engine = *loaded;
+    TConnection db(engine, ":memory:");
     if (!db.get()) {
         error = "cannot open an in-memory database";
         return false;
@@ -193,8 +228,8 @@ bool Compare(const std::u16string& text, TComparison& out, std::string& error, c
     for (TStatement& s : out.statements) {
         const std::string sql = utf8(std::u16string_view(text).substr(s.begin, s.end - s.begin));
         sqlite3_stmt* stmt = nullptr;
-        const int rc = engine.sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &stmt, nullptr);
-        if (stmt) engine.sqlite3_finalize(stmt);
+        const int rc = engine.prepare(db.get(), sql.c_str(), -1, &stmt, nullptr);
+        if (stmt) engine.finalize(stmt);
         if (rc != SQLITE_OK) s.engineMessage = db.message();
         s.engineAccepts = rc == SQLITE_OK || !IsSyntaxMessage(s.engineMessage);
     }
