@@ -531,7 +531,14 @@ void TDBNode::OpenDb(TOpenFileMode mode) {
                 db->AttachDb(attached->Items(i)->DatabaseName(), attached->Items(i)->DbAlias());
         }
 
+        fReadCancelled = false;
         RefreshChildren();
+        if (fReadCancelled) {
+            // The user stopped the open: nobody has heard of it yet.
+            fReadCancelled = false;
+            CloseConnection();
+            return;
+        }
         NotifyOpenDb();
     } catch (const Exception& e) {
         MsgError(e.Message());
@@ -570,20 +577,24 @@ void TDBNode::ClearKey() {
 void TDBNode::CloseDb() {
     TRepaintScope repaint(this);
     try {
-        fDatabase->Close();
-        if (TTreeNode* node = Node())
-            while (node->ChildCount() > 0)
-                DeleteNode(node->Child(node->ChildCount() - 1));
-        fAttachedNode = nullptr;
-        fTblNode = nullptr;
-        fViewNode = nullptr;
-        fTriggerNode = nullptr;
-        fIndexNode = nullptr;
-        fCollationNode = nullptr;
+        CloseConnection();
         NotifyCloseDb();
     } catch (const Exception& e) {
         MsgError(e.Message());
     }
+}
+
+void TDBNode::CloseConnection() {
+    fDatabase->Close();
+    if (TTreeNode* node = Node())
+        while (node->ChildCount() > 0)
+            DeleteNode(node->Child(node->ChildCount() - 1));
+    fAttachedNode = nullptr;
+    fTblNode = nullptr;
+    fViewNode = nullptr;
+    fTriggerNode = nullptr;
+    fIndexNode = nullptr;
+    fCollationNode = nullptr;
 }
 
 int TDBNode::PositionInRoot() const {

@@ -81,6 +81,10 @@ public:
     void SetDBItem(TDBItem* value) { fDBItem = value; }
     // The database is ":memory:" (any case).
     bool IsMemoryDatabase() const;
+    // Set when the user cancelled reading the database's objects; an open
+    // that was cancelled closes the database again.
+    bool ReadCancelled() const { return fReadCancelled; }
+    void SetReadCancelled(bool value) { fReadCancelled = value; }
 
     // ---- node operations -----------------------------------------------------
     TBkSqlite3DB* GetNodeDatabase() const override { return fDatabase; }
@@ -153,8 +157,12 @@ private:
     // The position of this node among the root's children.
     int PositionInRoot() const;
 
+    // Closes the connection and removes the folders.
+    void CloseConnection();
+
     QString fDBAlias;
     bool fCloseDbOnFree = true;
+    bool fReadCancelled = false;
     TNodeStates fHideStates;
     QPointer<TDBItem> fDBItem;
     std::unique_ptr<TBkSqlite3DB> fOwnDatabase;

@@ -8,6 +8,7 @@
 #include "lib/exception.h"
 #include "lib/messages.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 
@@ -31,11 +32,36 @@ bool BuildFields(TNodeObject* node) {
     return !owner || !owner->HideStates().Contains(nsFields);
 }
 
+// The progress of reading a folder's fields: the window is asked at most
+// every 30 ms; once the user cancelled, the reading of the owning database
+// node counts as cancelled.
+class TFieldProgress {
+public:
+    explicit TFieldProgress(TNodeObject* folder) : fOwner(OwningDbNode(folder)) {}
+
+    // False once the reading was cancelled (also by an earlier folder).
+    bool Step(int position, int max) {
+        if (fOwner && fOwner->ReadCancelled()) return false;
+        if (fClock.isValid() && fClock.elapsed() < 30) return true;
+        fClock.start();
+        if (!fWindow) fWindow = NodeDialogs().StartReadProgress(Tr("Reading the database's objects..."));
+        if (!fWindow || fWindow->Step(position, max)) return true;
+        if (fOwner) fOwner->SetReadCancelled(true);
+        return false;
+    }
+
+private:
+    TDBNode* fOwner;
+    QElapsedTimer fClock;
+    std::unique_ptr<IReadProgress> fWindow;
+};
+
 // Rebuilds a folder from the listed names: children no longer listed go,
 // new names get a node of the folder's kind (set up by init), tables and
-// views read their fields, and the folder sorts itself. An existing table or
-// view re-reads its fields when fieldsChanged says so (always without it).
-// The whole folder is read in one read transaction.
+// views read their fields, and the folder sorts itself. A table or view
+// reads its fields when fieldsChanged says so (always without it). The whole
+// folder is read in one read transaction. When the user cancels the reading,
+// the remaining objects are listed without reading their fields.
 void RefreshFolder(TNodeObject* folder, const QStringList& names,
                    const std::function<std::unique_ptr<TNodeObject>(const QString&)>& create, bool withFields,
                    const std::function<bool(TNodeObject*)>& fieldsChanged = nullptr) {
@@ -44,16 +70,25 @@ void RefreshFolder(TNodeObject* folder, const QStringList& names,
     TNodeObject::TChildList children;
     TNodeObject::ListChildCaptions(folder->Node(), children);
     folder->RemoveStaleChildren(names, children);
-    const bool fields = withFields && BuildFields(folder);
+    bool fields = withFields && BuildFields(folder);
+    TFieldProgress progress(folder);
+    auto readFields = [&](TNodeObject* object, int position) {
+        if (!fields || !object) return;
+        if (!progress.Step(position, static_cast<int>(names.size()))) {
+            fields = false;
+            return;
+        }
+        if (!fieldsChanged || fieldsChanged(object)) object->RefreshChildren();
+    };
     QHash<QString, TTreeNode*> existing;
     existing.reserve(static_cast<qsizetype>(children.size()) + names.size());
     for (const auto& [caption, node] : children)
         existing.insert(caption.toCaseFolded(), node);
-    for (const QString& name : names) {
+    for (int position = 0; position < names.size(); ++position) {
+        const QString& name = names[position];
         const QString key = name.toCaseFolded();
         if (TTreeNode* node = existing.value(key)) {
-            TNodeObject* object = node->Data();
-            if (fields && object && (!fieldsChanged || fieldsChanged(object))) object->RefreshChildren();
+            readFields(node->Data(), position);
             continue;
         }
         std::unique_ptr<TNodeObject> child = create(name);
@@ -62,7 +97,7 @@ void RefreshFolder(TNodeObject* folder, const QStringList& names,
         TNodeObject* raw = child.get();
         TTreeNode* node = folder->AddNodeToExplorer(std::move(child), folder->Node());
         existing.insert(key, node);
-        if (fields) raw->RefreshChildren();
+        readFields(raw, position);
         UpdateVisible(raw);
     }
     folder->Sort();
@@ -225,7 +260,6 @@ void TTablesNode::RefreshChildren() {
             table->SetTableName(name);
             const auto found = entries.constFind(name.toCaseFolded());
             table->InitNodeStates(found != entries.cend() && found->RootPage == 0);
-            table->SetSchemaSql(schemaSql(name));
             return table;
         },
         true,

@@ -137,3 +137,7 @@ void TUnavailableNodeDialogs::ShowImportDbWizard(TBkSqlite3DB*) {
 void TUnavailableNodeDialogs::OpenQueryWindow(TBkSqlite3DB*, const QString&) {
     NotAvailable("The SQL editor window");
 }
+
+std::unique_ptr<IReadProgress> TUnavailableNodeDialogs::StartReadProgress(const QString&) {
+    return nullptr;
+}

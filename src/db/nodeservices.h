@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class TASQLite3DB;
@@ -65,6 +66,14 @@ struct TEdtDbValues {
 inline constexpr int mrOk = 1;
 inline constexpr int mrCancel = 2;
 
+// A progress window of a long reading; Step answers false once the user
+// pressed Cancel.
+class IReadProgress {
+public:
+    virtual ~IReadProgress() = default;
+    virtual bool Step(int position, int max) = 0;
+};
+
 class INodeDialogs {
 public:
     virtual ~INodeDialogs() = default;
@@ -111,6 +120,10 @@ public:
     // A new SQL editor window on the connection with the text, shown, which
     // then runs the text.
     virtual void OpenQueryWindow(TBkSqlite3DB* database, const QString& sql) = 0;
+    // A modal progress window with a Cancel button for reading the objects of
+    // a large database; it appears only when the reading takes a while.
+    // nullptr when there is none.
+    virtual std::unique_ptr<IReadProgress> StartReadProgress(const QString& text) = 0;
 };
 
 // Every entry reports "%s is not available yet." with MsgInformation and
@@ -139,6 +152,8 @@ public:
     void ShowRestoreWizard(TBkSqlite3DB* database) override;
     void ShowImportDbWizard(TBkSqlite3DB* database) override;
     void OpenQueryWindow(TBkSqlite3DB* database, const QString& sql) override;
+    // None: the reading runs to its end.
+    std::unique_ptr<IReadProgress> StartReadProgress(const QString& text) override;
 
     // The message an unavailable entry shows, for the named window.
     static QString NotAvailableText(const QString& what);

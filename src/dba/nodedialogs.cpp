@@ -2,8 +2,36 @@
 
 #include "dba/regdbform.h"
 #include "dba/renameform.h"
+#include "lib/gettext.h"
 #include "ui/forms.h"
 #include "ui/inputform.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+namespace {
+
+class TReadProgressDialog : public IReadProgress {
+public:
+    explicit TReadProgressDialog(const QString& text)
+        : fDialog(text, Tr("Cancel"), 0, 0, ApplicationMainWindow()) {
+        fDialog.setWindowModality(Qt::ApplicationModal);
+        fDialog.setMinimumDuration(500);
+        fDialog.setAutoReset(false);
+        fDialog.setAutoClose(false);
+    }
+    bool Step(int position, int max) override {
+        if (fDialog.maximum() != max) fDialog.setMaximum(max);
+        fDialog.setValue(position);
+        QCoreApplication::processEvents();
+        return !fDialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog fDialog;
+};
+
+} // namespace
 
 bool TWindowNodeDialogs::ShowDatabaseDialog(TSqliteDBDialogType type, TBkSqlite3DB* database,
                                             TEdtDbValues& values) {
@@ -22,6 +50,10 @@ int TWindowNodeDialogs::InputQueryEx(const QString& prompt, const QString& defau
 
 bool TWindowNodeDialogs::ShowRenameForm(const QString& prompt, const QString& oldName, QString& newName) {
     return TFormRename::ShowRenameForm(prompt, oldName, newName);
+}
+
+std::unique_ptr<IReadProgress> TWindowNodeDialogs::StartReadProgress(const QString& text) {
+    return std::make_unique<TReadProgressDialog>(text);
 }
 
 TNodeDialogsScope::TNodeDialogsScope() : fPrevious(SetNodeDialogs(&fDialogs)) {}

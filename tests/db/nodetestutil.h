@@ -95,7 +95,25 @@ public:
         Calls << QStringLiteral("query window [%1]").arg(sql);
     }
 
+    // Answers every step with !CancelReading; the windows and their steps go
+    // to Progress.
+    std::unique_ptr<IReadProgress> StartReadProgress(const QString& text) override {
+        struct TProgress : IReadProgress {
+            TScriptedDialogs* owner;
+            bool Step(int position, int max) override {
+                owner->Progress << QStringLiteral("step %1/%2").arg(position).arg(max);
+                return !owner->CancelReading;
+            }
+        };
+        Progress << QStringLiteral("window [%1]").arg(text);
+        auto progress = std::make_unique<TProgress>();
+        progress->owner = this;
+        return progress;
+    }
+
     QStringList Calls;
+    QStringList Progress;
+    bool CancelReading = false;
     bool Ok = true;
     int InputResult = mrOk;
     QString InputText;

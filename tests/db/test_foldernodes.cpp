@@ -586,6 +586,43 @@ TEST_F(FolderTest, RefreshRereadsTheFieldsOfChangedTablesOnlyInOneReadTransactio
     EXPECT_EQ(RunShell(file, QStringLiteral("select count(*) from b;")), QStringLiteral("1"));
 }
 
+TEST_F(FolderTest, CancellingTheReadingClosesAnOpenAndKeepsARefreshOpen) {
+    const QString file = MakeDatabase("c.db", QStringLiteral("create table a(x); create table b(y);"));
+    TDBItem* item = fConfig.Config().Databases()->Add();
+    item->SetDatabaseName(file);
+    item->SetDbAlias(QStringLiteral("C"));
+    fRoot->LoadDatabases();
+    auto* node = dynamic_cast<TDBNode*>(fRoot->Node()->Child(0)->Data());
+    QStringList broadcasts;
+    TListener listener(QStringLiteral("w"), &broadcasts);
+    fDialogs.CancelReading = true;
+    node->OpenDb();
+    EXPECT_TRUE(fDialogs.Progress.contains(QStringLiteral("window [Reading the database's objects...]")));
+    EXPECT_FALSE(node->Connected());
+    EXPECT_EQ(node->Node()->ChildCount(), 0);
+    EXPECT_TRUE(broadcasts.isEmpty());
+    EXPECT_TRUE(fSink.Said.isEmpty()) << fSink.Said.join('\n').toStdString();
+
+    // Without a cancel it opens; a cancelled refresh lists every table and
+    // leaves the database open.
+    fDialogs.CancelReading = false;
+    node->OpenDb();
+    ASSERT_TRUE(node->Connected());
+    EXPECT_EQ(broadcasts, QStringList{QStringLiteral("w open")});
+    ASSERT_TRUE(RunShellOk(file, QStringLiteral("create table c(z);")));
+    fDialogs.CancelReading = true;
+    node->RefreshNodes(rmTable);
+    EXPECT_TRUE(node->Connected());
+    auto* c = ChildNamed<TTableNode>(node->TablesNode(), QStringLiteral("c"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Captions(c), QStringList{});
+    // The next refresh reads what the cancelled one left out.
+    fDialogs.CancelReading = false;
+    node->SetReadCancelled(false);
+    node->RefreshNodes(rmTable);
+    EXPECT_EQ(Captions(ChildNamed<TTableNode>(node->TablesNode(), QStringLiteral("c"))), QStringList{"z"});
+}
+
 TEST_F(FolderTest, FieldNodesShowDeclaredColumnNamesAndKeysWhateverTheColumnNameSetting) {
     const QString file = MakeDatabase("f.db", QStringLiteral("create table t(a integer primary key, b);"
                                                              "create view v as select b from t;"

@@ -7,15 +7,18 @@
 #include "db/nodeservices.h"
 #include "dba/explorerform.h"
 #include "dba/explorerframe.h"
+#include "dba/nodedialogs.h"
 #include "lib/configuration.h"
 #include "lib/messages.h"
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +53,7 @@ private slots:
     void commandsNeedAVisibleWindow();
     void keysOpenAndCheckBoxesCount();
     void tenThousandTablesShowEveryTableIndexAndColumn();
+    void readingProgressCanBeCancelled();
     void screenshotWithChinookOpen();
 
 private:
@@ -366,6 +370,22 @@ void TestExplorerForm::tenThousandTablesShowEveryTableIndexAndColumn() {
     view->expand(tables);
     view->scrollToBottom();
     QTest::qWait(50);
+}
+
+// The windows' progress of a long reading: modal, and Cancel ends it.
+void TestExplorerForm::readingProgressCanBeCancelled() {
+    TWindowNodeDialogs dialogs;
+    std::unique_ptr<IReadProgress> progress = dialogs.StartReadProgress(QStringLiteral("Reading"));
+    QVERIFY(progress->Step(1, 10));
+    QProgressDialog* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QProgressDialog*>(widget)) window = dialog;
+    QVERIFY(window);
+    QCOMPARE(window->labelText(), QStringLiteral("Reading"));
+    QCOMPARE(window->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(window->value(), 1);
+    window->cancel();
+    QVERIFY(!progress->Step(2, 10));
 }
 
 // Not a check: with CORVALE_SCREENSHOT set to a PNG path (and a real
