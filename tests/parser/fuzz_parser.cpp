@@ -1,5 +1,7 @@
-// Random and mutated expressions through the SQL parser's rules: no crash, no
-// hang, and every outcome is either a tree or a counted error. Run under the
+// Random and mutated expressions through the SQL parser's rules, and random
+// and mutated scripts of statements through the script rule: no crash, no
+// hang, and every outcome is either a tree or a counted error; a script
+// always yields a tree and never more hints than errors. Run under the
 // sanitizers.
 //
 //   fuzz_parser [seconds] [seed]    default: a short run for CI (2 seconds)
@@ -20,18 +22,20 @@ using namespace sqlparse;
 namespace {
 
 const char* const kWords[] = {
-    "a",      "t.c",    "s.t.c",   "1",       "1.5e3",   "'x'",     "x'00'",   "NULL",
-    "?",      ":p",     "@v",      "$w",      "f",       "count",   "CAST",    "RAISE",
-    "IGNORE", "ABORT",  "LIKE",    "GLOB",    "REGEXP",  "MATCH",   "NOT",     "BETWEEN",
-    "AND",    "OR",     "IN",      "IS",      "ISNULL",  "NOTNULL", "COLLATE", "NOCASE",
-    "CASE",   "WHEN",   "THEN",    "ELSE",    "END",     "EXISTS",  "SELECT",  "DISTINCT",
-    "ALL",    "AS",     "INTEGER", "VARCHAR", "ESCAPE",  "LEFT",    "key",     "current_time",
-    "(",      ")",      ",",       ".",       "*",       "+",       "-",       "~",
-    "||",     "|",      "&",       "<<",      ">>",      "<",       "<=",      ">",
-    ">=",     "=",      "==",      "!=",      "<>",      "/",       "%",       ";",
-    "ON",     "DELETE", "SET",     "DEFAULT", "CASCADE", "NO",      "ACTION",  "WHERE",
-    "LIMIT",  "OFFSET", "ORDER",   "BY",      "ASC",     "GROUP",   "[b c]",   "\"q\"",
-    "`r`",    "#",      "'open",   "/* c */", "-- c\n",  "\n"};
+    "a", "t.c", "s.t.c", "1", "1.5e3", "'x'", "x'00'", "NULL", "?", ":p", "@v", "$w", "f", "count", "CAST",
+    "RAISE", "IGNORE", "ABORT", "LIKE", "GLOB", "REGEXP", "MATCH", "NOT", "BETWEEN", "AND", "OR", "IN", "IS",
+    "ISNULL", "NOTNULL", "COLLATE", "NOCASE", "CASE", "WHEN", "THEN", "ELSE", "END", "EXISTS", "SELECT",
+    "DISTINCT", "ALL", "AS", "INTEGER", "VARCHAR", "ESCAPE", "LEFT", "key", "current_time", "(", ")", ",",
+    ".", "*", "+", "-", "~", "||", "|", "&", "<<", ">>", "<", "<=", ">", ">=", "=", "==", "!=", "<>", "/",
+    "%", ";", "ON", "DELETE", "SET", "DEFAULT", "CASCADE", "NO", "ACTION", "WHERE", "LIMIT", "OFFSET",
+    "ORDER", "BY", "ASC", "GROUP", "[b c]", "\"q\"", "`r`", "#", "'open", "/* c */", "-- c\n", "\n",
+    // statement words
+    "CREATE", "TABLE", "TEMP", "VIEW", "TRIGGER", "INDEX", "UNIQUE", "VIRTUAL", "USING", "IF", "INSERT",
+    "INTO", "VALUES", "REPLACE", "UPDATE", "FROM", "PRAGMA", "DROP", "ALTER", "ADD", "COLUMN", "RENAME", "TO",
+    "WITHOUT", "ROWID", "EXPLAIN", "QUERY", "PLAN", "ATTACH", "DETACH", "DATABASE", "VACUUM", "REINDEX",
+    "ANALYZE", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "TRANSACTION", "WITH", "RECURSIVE",
+    "BEFORE", "AFTER", "INSTEAD", "OF", "FOR", "EACH", "ROW", "PRIMARY", "AUTOINCREMENT", "CONSTRAINT",
+    "CHECK", "REFERENCES", "FOREIGN", "DEFERRABLE", "INITIALLY", "DEFERRED", "CONFLICT"};
 
 // The pieces one after the other (appending, not operator+ on a literal).
 std::string join(std::initializer_list<std::string> pieces) {
@@ -109,6 +113,73 @@ std::string randomWords(std::mt19937& rng) {
     return s;
 }
 
+// One statement of a script, its parts random.
+std::string randomStatement(std::mt19937& rng) {
+    static const char* names[] = {"t", "\"q x\"", "[b c]", "key", "end", "main.t", "'s'", "temp"};
+    auto n = [&] { return std::string(names[rng() % std::size(names)]); };
+    auto e = [&] { return randomExpr(rng, static_cast<int>(rng() % 3)); };
+    switch (rng() % 20) {
+    case 0:
+        return join({"CREATE TABLE IF NOT EXISTS ", n(), " (", n(), " INTEGER PRIMARY KEY AUTOINCREMENT, ",
+                     n(), " TEXT NOT NULL DEFAULT 'x' COLLATE NOCASE, ", n(), " CHECK (", e(), "), UNIQUE (",
+                     n(), ") ON CONFLICT IGNORE)"});
+    case 1:
+        return join({"CREATE TEMP TABLE ", n(), " (", n(), " REFERENCES ", n(), " (", n(),
+                     ") ON DELETE CASCADE NOT DEFERRABLE INITIALLY IMMEDIATE, FOREIGN KEY (", n(),
+                     ") REFERENCES ", n(), " MATCH FULL DEFERRABLE) WITHOUT ROWID"});
+    case 2:
+        return join({"CREATE TABLE ", n(), " (", n(), " DEFAULT -1, ", n(), " DEFAULT (", e(), "), ", n(),
+                     " DEFAULT CURRENT_TIMESTAMP)"});
+    case 3:
+        return join({"INSERT OR REPLACE INTO ", n(), " (", n(), ", ", n(), ") DEFAULT VALUES"});
+    case 4:
+        return join(
+            {"UPDATE OR IGNORE ", n(), " INDEXED BY ", n(), " SET ", n(), " = ", e(), " WHERE ", e()});
+    case 5:
+        return join({"DELETE FROM ", n(), " NOT INDEXED WHERE ", e()});
+    case 6:
+        return join({"PRAGMA ", n(), " = ", rng() % 2 ? "-1" : "ON"});
+    case 7:
+        return join({"PRAGMA ", n(), "(", n(), ")"});
+    case 8:
+        return join({"DROP ", rng() % 2 ? "TABLE" : "INDEX", " IF EXISTS ", n()});
+    case 9:
+        return join(
+            {"ALTER TABLE ", n(), rng() % 2 ? " ADD COLUMN " : " ADD ", n(), " VARCHAR(10) NOT NULL"});
+    case 10:
+        return join({"ALTER TABLE ", n(), " RENAME TO ", n()});
+    case 11:
+        return join({"ATTACH DATABASE ", e(), " AS ", e(), " KEY ", e()});
+    case 12:
+        return join({"DETACH ", e()});
+    case 13:
+        return join({"CREATE UNIQUE INDEX IF NOT EXISTS ", n(), " ON ", n(), " (", n(),
+                     " COLLATE NOCASE DESC, ", n(), ") WHERE ", e()});
+    case 14:
+        return join({"CREATE TRIGGER ", n(), " BEFORE UPDATE OF ", n(), " ON ", n(), " FOR EACH ROW WHEN ",
+                     e(), " BEGIN UPDATE ", n(), " SET ", n(), " = RAISE(ABORT, 'no'); DELETE FROM ", n(),
+                     "; END"});
+    case 15:
+        return join({"CREATE VIRTUAL TABLE ", n(), " USING fts4(", n(), ", ", n(), ", tokenize=porter)"});
+    case 16:
+        return join({"BEGIN IMMEDIATE TRANSACTION ", n()});
+    case 17:
+        return join({"ROLLBACK TO SAVEPOINT ", n()});
+    case 18:
+        return join({"EXPLAIN QUERY PLAN REINDEX ", n()});
+    default:
+        return join({"VACUUM ", n()});
+    }
+}
+
+std::string randomScript(std::mt19937& rng) {
+    std::string s;
+    const int n = 1 + static_cast<int>(rng() % 6);
+    for (int i = 0; i < n; ++i)
+        s += randomStatement(rng) + (rng() % 2 ? ";\n" : "; ");
+    return s;
+}
+
 const TSqlParse::Rule kRules[] = {
     &TSqliteParser::expr_opt, &TSqliteParser::exprlist,    &TSqliteParser::typetoken, &TSqliteParser::refargs,
     &TSqliteParser::setlist,  &TSqliteParser::orderby_opt, &TSqliteParser::limit_opt, &TSqliteParser::nmnum};
@@ -123,25 +194,42 @@ int main(int argc, char** argv) {
     long runs = 0, failures = 0;
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
         std::string text;
-        switch (rng() % 3) {
+        const unsigned kind = rng() % 6;
+        switch (kind) {
         case 0:
             text = randomExpr(rng, static_cast<int>(rng() % 6));
             break;
         case 1:
             text = mutate(randomExpr(rng, static_cast<int>(rng() % 5)), rng);
             break;
-        default:
+        case 2:
             text = randomWords(rng);
+            break;
+        case 3:
+            text = randomScript(rng);
+            break;
+        case 4:
+            text = mutate(randomScript(rng), rng);
+            break;
+        default:
+            text = join({randomWords(rng), ";", randomWords(rng)});
         }
         if (rng() % 50 == 0)
             text = join({std::string(1000 + rng() % 1500, '('), text}); // past the nesting limit
-        const TSqlParse::Rule rule = kRules[rng() % std::size(kRules)];
+        const bool script = kind >= 3;
+        const TSqlParse::Rule rule = script ? &TSqliteParser::sql_script : kRules[rng() % std::size(kRules)];
         const auto t0 = std::chrono::steady_clock::now();
         TSqlParse parse(recognizer::Utf8ToUtf16(text));
         auto tree = parse.Run(rule);
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ++runs;
         if (parse.errorCount() > 0) ++failures;
+        if (script &&
+            (!tree || parse.parser().HintList.size() > static_cast<std::size_t>(parse.errorCount()))) {
+            std::printf("fuzz_parser: %s on: %s\n", tree ? "more hints than errors" : "a script without tree",
+                        text.c_str());
+            return 1;
+        }
         if (took > 10.0 || (!tree && parse.errorCount() == 0 && !text.empty())) {
             // An empty tree is right only for a rule that matched nothing and
             // failed; a rule that ran without error always yields one.
