@@ -50,7 +50,6 @@ QIcon ColumnImage(int index) {
 // ---------------------------------------------------------------- popup base
 
 TPopupControl::TPopupControl(TCustomDropDownEdit* edit) : QWidget(edit, Qt::Popup), fEdit(edit) {
-    setAttribute(Qt::WA_WindowPropagation);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(this);
@@ -86,9 +85,9 @@ void TPopupControl::ClosePopUp(bool accept) {
 }
 
 void TPopupControl::mousePressEvent(QMouseEvent* event) {
-    // A press outside closes the popup, and Qt replays it to the widget under
-    // the mouse. On the edit's own button that would open the popup again, so
-    // that press is not replayed (QComboBox does the same).
+    // A press outside closes the popup, and where the platform replays it to
+    // the widget under the mouse, a press on the edit's own button would open
+    // the popup again: that press is not replayed (QComboBox does the same).
     if (!rect().contains(event->position().toPoint()) && fEdit->Button()) {
         QToolButton* button = fEdit->Button();
         const QPoint onButton = button->mapFromGlobal(event->globalPosition().toPoint());

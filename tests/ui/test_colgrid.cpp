@@ -378,8 +378,7 @@ void TestColumnGrid::buttonClosesAnOpenPopup() {
     QVERIFY(!edit->DroppedDown());
     QVERIFY(!QApplication::activePopupWidget());
     // Through the window system the open popup takes the press and closes.
-    // (The offscreen platform replays no press outside a popup; the X11 run
-    // checks that the press is not replayed to the button.)
+    // (The X11 run checks the same with real clicks.)
     QTest::mouseClick(button, Qt::LeftButton);
     QTRY_VERIFY(edit->Popup()->isVisible());
     QPointer<TGridInplaceSynEdit> alive(edit);
