@@ -260,5 +260,5 @@ QString TTableFieldNode::GetCaption(int columnIndex) {
 }
 
 int TTableFieldNode::GetImageIndex(int columnIndex) {
-    return columnIndex == 0 ? TFieldNode::GetImageIndex(0) : -1;
+    return columnIndex == 0 ? TFieldNode::GetImageIndex(0) : eiNone;
 }

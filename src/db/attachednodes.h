@@ -22,7 +22,7 @@ class TIndexesNode;
 class TAttachedDbsNode : public TNodeObject {
 public:
     QString GetCaption(int columnIndex) override;
-    int GetImageIndex(int) override { return 16; }
+    int GetImageIndex(int) override { return eiFolder; }
     TNodeStates GetNodeStates() override { return {nsNodes}; }
     void ExecuteVerb(const QString& verb) override;
     void RefreshChildren() override;
@@ -47,7 +47,7 @@ public:
     TIndexesNode* IndexesNode();
 
     QString GetCaption(int) override { return fDBAlias; }
-    int GetImageIndex(int) override { return 10; }
+    int GetImageIndex(int) override { return eiDatabase; }
     TNodeStates GetNodeStates() override;
     bool HasOrder() override { return true; }
     // The attached file.
@@ -93,7 +93,7 @@ public:
     void SetIsView(bool value) { fIsView = value; }
 
     QString GetCaption(int) override { return QStringLiteral("Master:") + fTableName; }
-    int GetImageIndex(int) override { return 0; }
+    int GetImageIndex(int) override { return eiDocument; }
 
     // How the browser takes a node's page (and, when it is the last page, the
     // splitter) off its window and frees them. Without one, the page and the
@@ -116,7 +116,7 @@ public:
     QStringList Mappings() const { return fMappings; }
     void SetMappings(const QStringList& value) { fMappings = value; }
     QString GetCaption(int) override { return QStringLiteral("Detail:") + TableName(); }
-    int GetImageIndex(int) override { return 1; }
+    int GetImageIndex(int) override { return eiQuery; }
 
 private:
     QStringList fMappings;

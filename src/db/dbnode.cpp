@@ -102,7 +102,7 @@ QString TRootNode::GetCaption(int) {
 }
 
 int TRootNode::GetImageIndex(int) {
-    return 3;
+    return eiDatabases;
 }
 
 TNodeStates TRootNode::GetNodeStates() {
@@ -343,8 +343,8 @@ QString TDBNode::GetCaption(int) {
 
 int TDBNode::GetImageIndex(int) {
     const bool connected = Connected();
-    if (IsMemoryDatabase()) return connected ? 31 : 32;
-    return connected ? 10 : 11;
+    if (IsMemoryDatabase()) return connected ? eiMemoryDb : eiMemoryDbClosed;
+    return connected ? eiDatabase : eiDatabaseClosed;
 }
 
 void TDBNode::Edit() {
@@ -509,7 +509,7 @@ void TDBNode::OpenDb(TOpenFileMode mode) {
             } catch (const Exception& e) {
                 MsgError(Tr("ERROR:%1!").arg(e.Message()));
                 const auto* sqlError = dynamic_cast<const ESQLiteError*>(&e);
-                if (sqlError && sqlError->ErrorCode() == 26 && db->Connected()) {
+                if (sqlError && sqlError->ErrorCode() == SQLITE_NOTADB && db->Connected()) {
                     // Not a database, or the wrong key: nothing more can be read.
                     db->Close();
                     return;
@@ -548,8 +548,8 @@ void TDBNode::OpenDb(TOpenFileMode mode) {
 void TDBNode::OpenEncryptedDb() {
     QString key;
     const int result = NodeDialogs().InputQueryEx(Tr("Input Database Key"), QString(), true, key);
-    if (result != mrOk && result != 5) return;
-    fDatabase->SetHexPassword(result == 5);
+    if (result != mrOk && result != mrOkHex) return;
+    fDatabase->SetHexPassword(result == mrOkHex);
     fDatabase->SetPassword(key);
     OpenDb();
 }
@@ -559,7 +559,7 @@ void TDBNode::SetKey() {
     const int result = NodeDialogs().InputDatabaseKey(key);
     if (result == mrCancel) return;
     try {
-        fDatabase->SetHexPassword((result & 4) != 0);
+        fDatabase->SetHexPassword(result == mrOkHex);
         fDatabase->SetKey(key);
     } catch (const Exception& e) {
         MsgError(Tr("ERROR:%1").arg(e.Message()));

@@ -433,10 +433,10 @@ void TTableNode::GetForeignTables(QStringList& list) {
 }
 
 int TTableNode::GetImageIndex(int) {
-    if (fNodeStates.Contains(nsSystem)) return 20;
-    if (fNodeStates.Contains(nsTemp)) return 19;
-    if (fNodeStates.Contains(nsVirtual)) return 28;
-    return 15;
+    if (fNodeStates.Contains(nsSystem)) return eiSystemTable;
+    if (fNodeStates.Contains(nsTemp)) return eiTempTable;
+    if (fNodeStates.Contains(nsVirtual)) return eiVirtualTable;
+    return eiTable;
 }
 
 QString TTableNode::GetInformation() {
@@ -586,7 +586,7 @@ void TTableNode::DoReindex() {
 // ---- views --------------------------------------------------------------------------
 
 int TViewNode::GetImageIndex(int) {
-    return TBkSqlite3DB::IsTempObj(DatabaseName()) ? 18 : 17;
+    return TBkSqlite3DB::IsTempObj(DatabaseName()) ? eiTempView : eiView;
 }
 
 TNodeStates TViewNode::GetNodeStates() {
@@ -663,7 +663,7 @@ void TViewNode::DoDrop() {
 // ---- triggers -----------------------------------------------------------------------
 
 int TTriggerNode::GetImageIndex(int) {
-    return TBkSqlite3DB::IsTempObj(DatabaseName()) ? 22 : 21;
+    return TBkSqlite3DB::IsTempObj(DatabaseName()) ? eiTempTrigger : eiTrigger;
 }
 
 TNodeStates TTriggerNode::GetNodeStates() {
@@ -729,9 +729,9 @@ void TTriggerNode::DoDrop() {
 // ---- indexes ------------------------------------------------------------------------
 
 int TIndexNode::GetImageIndex(int) {
-    if (fIsSysIndex) return 24;
-    if (TBkSqlite3DB::IsTempObj(DatabaseName())) return 25;
-    return 23;
+    if (fIsSysIndex) return eiSystemIndex;
+    if (TBkSqlite3DB::IsTempObj(DatabaseName())) return eiTempIndex;
+    return eiIndex;
 }
 
 TNodeStates TIndexNode::GetNodeStates() {

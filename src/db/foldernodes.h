@@ -14,7 +14,7 @@
 // A folder of one kind of object under a database node.
 class TFolderNode : public TNodeObject {
 public:
-    int GetImageIndex(int) override { return 16; }
+    int GetImageIndex(int) override { return eiFolder; }
     TNodeStates GetNodeStates() override { return {nsNodes}; }
 };
 
@@ -212,7 +212,7 @@ public:
     void SetObjectName(const QString& name) override { fCollationName = name; }
 
     QString GetCaption(int) override { return fCollationName; }
-    int GetImageIndex(int) override { return 29; }
+    int GetImageIndex(int) override { return eiCollation; }
     bool HasOrder() override { return true; }
     void ExecuteVerb(const QString& verb) override;
 
@@ -232,7 +232,7 @@ public:
     void SetObjectName(const QString& name) override { fFieldName = name; }
 
     QString GetCaption(int) override { return fFieldName; }
-    int GetImageIndex(int) override { return fIsPK ? 33 : 30; }
+    int GetImageIndex(int) override { return fIsPK ? eiKeyField : eiField; }
     TNodeStates GetNodeStates() override { return {nsFields}; }
 
 private:

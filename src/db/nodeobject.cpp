@@ -83,25 +83,25 @@ public:
 
 struct TVerbImage {
     const char* caption;
-    int image;
+    TExplorerImage image;
 };
 
 const TVerbImage kVerbImages[] = {
-    {Verbs::RegisterDatabase, 6},
-    {Verbs::CreateDatabase, 26},
-    {Verbs::CreateMemoryDatabase, 31},
-    {Verbs::OpenDatabase, 12},
-    {Verbs::OpenEncryptedDatabase, 12},
-    {Verbs::ClearEncryptionKey, 23},
-    {Verbs::SetEncryptionKey, 23},
-    {Verbs::UnRegisterDatabase, 13},
-    {Verbs::CloseDatabase, 11},
-    {Verbs::QueryData, 1},
-    {Verbs::NewTable, 15},
-    {Verbs::NewView, 17},
-    {Verbs::NewTrigger, 21},
-    {Verbs::NewIndex, 23},
-    {Verbs::NewVirtualTable, 28},
+    {Verbs::RegisterDatabase, eiRegisterDb},
+    {Verbs::CreateDatabase, eiCreateDb},
+    {Verbs::CreateMemoryDatabase, eiMemoryDb},
+    {Verbs::OpenDatabase, eiOpenDb},
+    {Verbs::OpenEncryptedDatabase, eiOpenDb},
+    {Verbs::ClearEncryptionKey, eiIndex},
+    {Verbs::SetEncryptionKey, eiIndex},
+    {Verbs::UnRegisterDatabase, eiUnregisterDb},
+    {Verbs::CloseDatabase, eiDatabaseClosed},
+    {Verbs::QueryData, eiQuery},
+    {Verbs::NewTable, eiTable},
+    {Verbs::NewView, eiView},
+    {Verbs::NewTrigger, eiTrigger},
+    {Verbs::NewIndex, eiIndex},
+    {Verbs::NewVirtualTable, eiVirtualTable},
 };
 
 } // namespace
@@ -139,7 +139,7 @@ QString TNodeObject::GetCaption(int) {
 }
 
 int TNodeObject::GetImageIndex(int) {
-    return -1;
+    return eiNone;
 }
 
 const QStringList& TNodeObject::GetVerbs() {
@@ -155,7 +155,7 @@ void TNodeObject::ExecuteVerb(const QString&) {}
 int TNodeObject::GetVerbImageIndex(const QString& verb) {
     for (const TVerbImage& entry : kVerbImages)
         if (IsVerb(verb, entry.caption)) return entry.image;
-    return -1;
+    return eiNone;
 }
 
 bool TNodeObject::ValidateVerb(const QString&) {

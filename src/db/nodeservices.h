@@ -65,6 +65,8 @@ struct TEdtDbValues {
 // Results of the key and input dialogs.
 inline constexpr int mrOk = 1;
 inline constexpr int mrCancel = 2;
+// OK with "Hex Password" ticked.
+inline constexpr int mrOkHex = 5;
 
 // A progress window of a long reading; Step answers false once the user
 // pressed Cancel.
@@ -83,10 +85,10 @@ public:
     // changed settings to it. True on OK, with values filled.
     virtual bool ShowDatabaseDialog(TSqliteDBDialogType type, TBkSqlite3DB* database,
                                     TEdtDbValues& values) = 0;
-    // The input dialog: mrCancel, else mrOk, or 5 when "Hex Password" was ticked.
+    // The input dialog: mrCancel, else mrOk, or mrOkHex when "Hex Password" was ticked.
     virtual int InputQueryEx(const QString& prompt, const QString& defaultText, bool isPassword,
                              QString& input) = 0;
-    // The key dialog (typed twice): mrCancel, else mrOk plus 4 for a hex key.
+    // The key dialog (typed twice): mrCancel, else mrOk, or mrOkHex for a hex key.
     virtual int InputDatabaseKey(QString& key) = 0;
     // True on OK; quick is the second option.
     virtual bool AskIntegrityCheckMode(bool& quick) = 0;

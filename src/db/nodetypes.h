@@ -8,6 +8,40 @@
 #include <cstdint>
 #include <initializer_list>
 
+// The explorer's pictures, by the numbers that the node objects, the verb
+// table and the windows' image list give them (the windows draw each one).
+enum TExplorerImage {
+    eiNone = -1,
+    eiDocument = 0, // a master node
+    eiQuery = 1,    // a detail node, "Query Data"
+    eiGreyDocument = 2,
+    eiDatabases = 3, // the root
+    eiRegisterDb = 6,
+    eiDatabase = 10, // an open database, an attached database, a data source
+    eiDatabaseClosed = 11,
+    eiOpenDb = 12,
+    eiUnregisterDb = 13,
+    eiTable = 15,
+    eiFolder = 16,
+    eiView = 17,
+    eiTempView = 18,
+    eiTempTable = 19,
+    eiSystemTable = 20,
+    eiTrigger = 21,
+    eiTempTrigger = 22,
+    eiIndex = 23, // a key: also the encryption-key verbs
+    eiSystemIndex = 24,
+    eiTempIndex = 25,
+    eiCreateDb = 26,
+    eiVirtualTable = 28,
+    eiCollation = 29,
+    eiField = 30,
+    eiMemoryDb = 31,
+    eiMemoryDbClosed = 32,
+    eiKeyField = 33, // a primary-key column
+    eiLastImage = eiKeyField
+};
+
 // What a node is. nsNodes: it holds other nodes (database, folder, attached
 // database); nsSystem: a system table or automatic index; nsVirtual: a
 // virtual table; nsTemp: an object of the temporary database; nsFields: a

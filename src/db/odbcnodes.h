@@ -22,7 +22,7 @@ public:
     TAdoTablesNode* TablesNode();
 
     QString GetCaption(int) override { return fDBAlias; }
-    int GetImageIndex(int) override { return 10; }
+    int GetImageIndex(int) override { return eiDatabase; }
     TNodeStates GetNodeStates() override { return {nsNodes}; }
     // The node offers no verbs.
     bool ValidateVerb(const QString&) override { return false; }
@@ -43,7 +43,7 @@ public:
     void SetConnection(TOdbcConnection* value) { fConnection = value; }
 
     QString GetCaption(int columnIndex) override;
-    int GetImageIndex(int) override { return 16; }
+    int GetImageIndex(int) override { return eiFolder; }
     TNodeStates GetNodeStates() override { return {nsNodes}; }
     // The source's tables (system tables left out) as table nodes; errors of
     // the source propagate.
@@ -62,7 +62,7 @@ public:
     void SetConnection(TOdbcConnection* value) { fConnection = value; }
 
     QString GetCaption(int) override { return fTableName; }
-    int GetImageIndex(int) override { return 15; }
+    int GetImageIndex(int) override { return eiTable; }
     bool HasOrder() override { return true; }
 
     // A CREATE TABLE statement for the source table: every column with the

@@ -1,6 +1,7 @@
 #include "dba/dmglobalview.h"
 
 #include "db/dmglobal.h"
+#include "db/nodetypes.h"
 #include "lib/configuration.h"
 
 #include <QGuiApplication>
@@ -47,61 +48,61 @@ const QColor kBlue(0x2f, 0x6f, 0xb7), kGreen(0x2e, 0x9b, 0x4f), kGrey(0x8a, 0x8a
     kTeal(0x1f, 0x8f, 0x99);
 
 // Image numbers as the node objects use them.
-TImage ImageOf(int index) {
-    switch (index) {
-    case 0:
+TImage ImageOf(TExplorerImage image) {
+    switch (image) {
+    case eiDocument:
         return {TShape::Document, kBlue};
-    case 1:
+    case eiQuery:
         return {TShape::Query, kGreen};
-    case 2:
+    case eiGreyDocument:
         return {TShape::Document, kGrey};
-    case 3:
+    case eiDatabases:
         return {TShape::Databases, kBlue};
-    case 6:
+    case eiRegisterDb:
         return {TShape::Register, kGreen};
-    case 10:
+    case eiDatabase:
         return {TShape::Database, kGreen};
-    case 11:
+    case eiDatabaseClosed:
         return {TShape::Database, kGrey};
-    case 12:
+    case eiOpenDb:
         return {TShape::OpenDb, kGreen};
-    case 13:
+    case eiUnregisterDb:
         return {TShape::Unregister, kRed};
-    case 15:
+    case eiTable:
         return {TShape::Table, kBlue};
-    case 16:
+    case eiFolder:
         return {TShape::Folder, kGold};
-    case 17:
+    case eiView:
         return {TShape::View, kTeal};
-    case 18:
+    case eiTempView:
         return {TShape::View, kOrange};
-    case 19:
+    case eiTempTable:
         return {TShape::Table, kOrange};
-    case 20:
+    case eiSystemTable:
         return {TShape::Table, kGrey};
-    case 21:
+    case eiTrigger:
         return {TShape::Trigger, kGold};
-    case 22:
+    case eiTempTrigger:
         return {TShape::Trigger, kOrange};
-    case 23:
+    case eiIndex:
         return {TShape::Key, kGold};
-    case 24:
+    case eiSystemIndex:
         return {TShape::Key, kGrey};
-    case 25:
+    case eiTempIndex:
         return {TShape::Key, kOrange};
-    case 26:
+    case eiCreateDb:
         return {TShape::CreateDb, kBlue};
-    case 28:
+    case eiVirtualTable:
         return {TShape::Table, kPurple};
-    case 29:
+    case eiCollation:
         return {TShape::Collation, kPurple};
-    case 30:
+    case eiField:
         return {TShape::Field, kBlue};
-    case 31:
+    case eiMemoryDb:
         return {TShape::Memory, kGreen};
-    case 32:
+    case eiMemoryDbClosed:
         return {TShape::Memory, kGrey};
-    case 33:
+    case eiKeyField:
         return {TShape::Key, kGold};
     default:
         return {TShape::None, kGrey};
@@ -278,8 +279,8 @@ QIcon MakeIcon(const TImage& image) {
 } // namespace
 
 TdmGlobalView::TdmGlobalView(QObject* owner) : QObject(owner) {
-    for (int i = 0; i <= 33; ++i)
-        fExtract << MakeIcon(ImageOf(i));
+    for (int i = 0; i <= eiLastImage; ++i)
+        fExtract << MakeIcon(ImageOf(static_cast<TExplorerImage>(i)));
     // The SQL windows use the same pictures for now.
     fSql = fExtract;
     if (TdmGlobal* module = dmGlobal())

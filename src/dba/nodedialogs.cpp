@@ -43,6 +43,9 @@ bool TWindowNodeDialogs::ShowDatabaseDialog(TSqliteDBDialogType type, TBkSqlite3
     return true;
 }
 
+static_assert(iqOk == mrOk && iqCancel == mrCancel && iqOkHex == mrOkHex,
+              "the input dialog answers with the node dialogs' results");
+
 int TWindowNodeDialogs::InputQueryEx(const QString& prompt, const QString& defaultText, bool isPassword,
                                      QString& input) {
     return ::InputQueryEx(prompt, defaultText, isPassword, input);

@@ -82,10 +82,10 @@ TEST_F(DbNodeTest, LoadDatabasesAddsAndRegistersOneNodePerEntry) {
     auto* a = dynamic_cast<TDBNode*>(fRoot->Node()->Child(0)->Data());
     ASSERT_NE(a, nullptr);
     EXPECT_FALSE(a->Connected());
-    EXPECT_EQ(a->GetImageIndex(0), 11);
+    EXPECT_EQ(a->GetImageIndex(0), eiDatabaseClosed);
     EXPECT_EQ(GetDbAlias(a->GetNodeDatabase()), QStringLiteral("A"));
     auto* memory = dynamic_cast<TDBNode*>(fRoot->Node()->Child(1)->Data());
-    EXPECT_EQ(memory->GetImageIndex(0), 32);
+    EXPECT_EQ(memory->GetImageIndex(0), eiMemoryDbClosed);
     EXPECT_EQ(memory->GetInformation(), QStringLiteral("Memory Database"));
     EXPECT_EQ(a->GetInformation(), Path("a.db"));
 }
@@ -136,7 +136,7 @@ TEST_F(DbNodeTest, OpenRunsTheStoredSettingsInOrderThenAttaches) {
     EXPECT_EQ(node->DBItem(), item);
     EXPECT_EQ(node->GetNodeDatabase()->JournalMode(), QStringLiteral("wal"));
     EXPECT_EQ(broadcasts, QStringList{QStringLiteral("l open")});
-    EXPECT_EQ(node->GetImageIndex(0), 10);
+    EXPECT_EQ(node->GetImageIndex(0), eiDatabase);
 }
 
 TEST_F(DbNodeTest, MissingFrameAndPageLimitsKeepTheEngineDefaults) {
@@ -246,7 +246,7 @@ TEST_F(DbNodeTest, ADatabaseOfANewerEngineGivesOneErrorAndStaysClosed) {
         node->Edit(); // a double click
         EXPECT_FALSE(node->Connected()) << c.name;
         EXPECT_EQ(node->Node()->ChildCount(), 0) << c.name;
-        EXPECT_EQ(node->GetImageIndex(0), 11);
+        EXPECT_EQ(node->GetImageIndex(0), eiDatabaseClosed);
         ASSERT_EQ(fSink.Said.size(), 1) << fSink.Said.join('\n').toStdString();
         EXPECT_EQ(fSink.Said[0],
                   QStringLiteral("Error: ERROR:SQLite %1 cannot read the database %2; it may use SQL of a "
@@ -375,6 +375,26 @@ TEST_F(DbNodeTest, IntegrityCheckOfACorruptDatabaseShowsTheReportOrTheEnginesMes
     EXPECT_EQ(fSink.Said, QStringList{QStringLiteral("Error: database disk image is malformed")});
 }
 
+TEST_F(DbNodeTest, HexAnswersOfTheKeyDialogsGiveHexKeys) {
+    const QString file = Path("hex.db");
+    ASSERT_TRUE(RunShellOk(file, QStringLiteral("PRAGMA key='ABC'; create table t(a);")));
+    Register(file, QStringLiteral("Hex"));
+    TDBNode* node = Load();
+    // "414243" are the bytes of ABC.
+    fDialogs.InputResult = mrOkHex;
+    fDialogs.InputText = QStringLiteral("414243");
+    node->ExecuteVerb(Verb(Verbs::OpenEncryptedDatabase));
+    ASSERT_TRUE(node->Connected()) << fSink.Said.join('\n').toStdString();
+    EXPECT_TRUE(node->GetNodeDatabase()->HexPassword());
+    fDialogs.InputText = QStringLiteral("58595A");
+    node->ExecuteVerb(Verb(Verbs::SetEncryptionKey));
+    EXPECT_TRUE(fSink.Said.isEmpty()) << fSink.Said.join('\n').toStdString();
+    node->CloseDb();
+    EXPECT_EQ(
+        RunShellKeyed(file, QStringLiteral("PRAGMA key='XYZ';"), QStringLiteral("select count(*) from t;")),
+        QStringLiteral("0"));
+}
+
 TEST_F(DbNodeTest, WrongKeyClosesTheDatabaseWithoutBroadcast) {
     const QString file = Path("secret.db");
     {
@@ -396,7 +416,7 @@ TEST_F(DbNodeTest, WrongKeyClosesTheDatabaseWithoutBroadcast) {
     ASSERT_EQ(fSink.Said.size(), 1);
     EXPECT_EQ(fSink.Said[0], QStringLiteral("Error: ERROR:file is encrypted or is not a database!"));
     EXPECT_EQ(node->Node()->ChildCount(), 0);
-    EXPECT_EQ(node->GetImageIndex(0), 11);
+    EXPECT_EQ(node->GetImageIndex(0), eiDatabaseClosed);
 
     fSink.Said.clear();
     fDialogs.InputText = QStringLiteral("right");
@@ -653,7 +673,7 @@ TEST_F(DbNodeTest, CreateMemoryDatabaseOpensIt) {
     ASSERT_EQ(fRoot->Node()->ChildCount(), 1);
     auto* node = dynamic_cast<TDBNode*>(fRoot->Node()->Child(0)->Data());
     EXPECT_TRUE(node->Connected()) << fSink.Said.join('\n').toStdString();
-    EXPECT_EQ(node->GetImageIndex(0), 31);
+    EXPECT_EQ(node->GetImageIndex(0), eiMemoryDb);
     EXPECT_EQ(node->DBItem(), fConfig.Config().Databases()->Items(0));
 }
 

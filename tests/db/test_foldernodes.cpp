@@ -139,14 +139,14 @@ TEST_F(ChinookTest, CompositePrimaryKeyColumnsCarryTheKeyImage) {
     EXPECT_EQ(Captions(playlistTrack),
               (QStringList{QStringLiteral("PlaylistId"), QStringLiteral("TrackId")}));
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(playlistTrack->Node()->Child(i)->Data()->GetImageIndex(0), 33);
+        EXPECT_EQ(playlistTrack->Node()->Child(i)->Data()->GetImageIndex(0), eiKeyField);
     auto* album = ChildNamed<TTableNode>(fNode->TablesNode(), QStringLiteral("Album"));
     EXPECT_EQ(Captions(album),
               (QStringList{QStringLiteral("AlbumId"), QStringLiteral("Title"), QStringLiteral("ArtistId")}));
-    EXPECT_EQ(album->Node()->Child(0)->Data()->GetImageIndex(0), 33);
-    EXPECT_EQ(album->Node()->Child(1)->Data()->GetImageIndex(0), 30);
+    EXPECT_EQ(album->Node()->Child(0)->Data()->GetImageIndex(0), eiKeyField);
+    EXPECT_EQ(album->Node()->Child(1)->Data()->GetImageIndex(0), eiField);
     EXPECT_EQ(album->GetInformation(), QStringLiteral("Physical Table"));
-    EXPECT_EQ(album->GetImageIndex(0), 15);
+    EXPECT_EQ(album->GetImageIndex(0), eiTable);
     QStringList foreign;
     auto* track = ChildNamed<TTableNode>(fNode->TablesNode(), QStringLiteral("Track"));
     track->GetForeignTables(foreign);
@@ -158,7 +158,7 @@ TEST_F(ChinookTest, CompositePrimaryKeyColumnsCarryTheKeyImage) {
         ChildNamed<TIndexNode>(fNode->IndexesNode(), QStringLiteral("sqlite_autoindex_PlaylistTrack_1"));
     ASSERT_NE(autoIndex, nullptr);
     EXPECT_TRUE(autoIndex->IsSysIndex());
-    EXPECT_EQ(autoIndex->GetImageIndex(0), 24);
+    EXPECT_EQ(autoIndex->GetImageIndex(0), eiSystemIndex);
     EXPECT_EQ(autoIndex->GetInformation(), QStringLiteral("System Index"));
 }
 
@@ -457,10 +457,10 @@ TEST_F(FolderTest, VerbsOfViewsTriggersAndAttachedDatabases) {
     auto* tempView = ChildNamed<TViewNode>(temp->ViewsNode(), QStringLiteral("tv"));
     ASSERT_NE(tempView, nullptr);
     EXPECT_EQ(tempView->GetNodeStates(), TNodeStates{nsTemp});
-    EXPECT_EQ(tempView->GetImageIndex(0), 18);
+    EXPECT_EQ(tempView->GetImageIndex(0), eiTempView);
     auto* tempTable = ChildNamed<TTableNode>(temp->TablesNode(), QStringLiteral("tt"));
     ASSERT_NE(tempTable, nullptr);
-    EXPECT_EQ(tempTable->GetImageIndex(0), 19);
+    EXPECT_EQ(tempTable->GetImageIndex(0), eiTempTable);
     EXPECT_EQ(tempTable->GetInformation(), QStringLiteral("Temporary Table"));
     EXPECT_EQ(tempTable->GetQuotedName(tempTable->TableName()), QStringLiteral("temp.[tt]"));
 
@@ -672,12 +672,12 @@ TEST(ToolNodes, MasterDetailAndGeneratorNodes) {
     TMasterNode master;
     master.SetTableName(QStringLiteral("orders"));
     EXPECT_EQ(master.GetCaption(0), QStringLiteral("Master:orders"));
-    EXPECT_EQ(master.GetImageIndex(0), 0);
+    EXPECT_EQ(master.GetImageIndex(0), eiDocument);
     TDetailNode detail;
     detail.SetTableName(QStringLiteral("lines"));
     detail.SetMappings({QStringLiteral("id=order_id")});
     EXPECT_EQ(detail.GetCaption(0), QStringLiteral("Detail:lines"));
-    EXPECT_EQ(detail.GetImageIndex(0), 1);
+    EXPECT_EQ(detail.GetImageIndex(0), eiQuery);
     EXPECT_EQ(detail.Mappings(), QStringList{QStringLiteral("id=order_id")});
 
     QPointer<QObject> control = new QObject;
@@ -697,8 +697,8 @@ TEST(ToolNodes, MasterDetailAndGeneratorNodes) {
     field.SetIsPK(true);
     EXPECT_EQ(field.GetCaption(0), QStringLiteral("id"));
     EXPECT_EQ(field.GetCaption(1), QString());
-    EXPECT_EQ(field.GetImageIndex(0), 33);
-    EXPECT_EQ(field.GetImageIndex(1), -1);
+    EXPECT_EQ(field.GetImageIndex(0), eiKeyField);
+    EXPECT_EQ(field.GetImageIndex(1), eiNone);
     EXPECT_EQ(field.GetNodeStates(), TNodeStates{nsFields});
 }
 

@@ -96,34 +96,34 @@ TEST(VerbImages, TableOfCaptions) {
     TNodeObject node;
     struct Case {
         const char* verb;
-        int image;
-    } cases[] = {{Verbs::RegisterDatabase, 6},
-                 {Verbs::CreateDatabase, 26},
-                 {Verbs::CreateMemoryDatabase, 31},
-                 {Verbs::OpenDatabase, 12},
-                 {Verbs::OpenEncryptedDatabase, 12},
-                 {Verbs::ClearEncryptionKey, 23},
-                 {Verbs::SetEncryptionKey, 23},
-                 {Verbs::UnRegisterDatabase, 13},
-                 {Verbs::CloseDatabase, 11},
-                 {Verbs::QueryData, 1},
-                 {Verbs::NewTable, 15},
-                 {Verbs::NewView, 17},
-                 {Verbs::NewTrigger, 21},
-                 {Verbs::NewIndex, 23},
-                 {Verbs::NewVirtualTable, 28},
-                 {Verbs::DropDatabase, -1},
-                 {Verbs::RefreshTables, -1}};
+        TExplorerImage image;
+    } cases[] = {{Verbs::RegisterDatabase, eiRegisterDb},
+                 {Verbs::CreateDatabase, eiCreateDb},
+                 {Verbs::CreateMemoryDatabase, eiMemoryDb},
+                 {Verbs::OpenDatabase, eiOpenDb},
+                 {Verbs::OpenEncryptedDatabase, eiOpenDb},
+                 {Verbs::ClearEncryptionKey, eiIndex},
+                 {Verbs::SetEncryptionKey, eiIndex},
+                 {Verbs::UnRegisterDatabase, eiUnregisterDb},
+                 {Verbs::CloseDatabase, eiDatabaseClosed},
+                 {Verbs::QueryData, eiQuery},
+                 {Verbs::NewTable, eiTable},
+                 {Verbs::NewView, eiView},
+                 {Verbs::NewTrigger, eiTrigger},
+                 {Verbs::NewIndex, eiIndex},
+                 {Verbs::NewVirtualTable, eiVirtualTable},
+                 {Verbs::DropDatabase, eiNone},
+                 {Verbs::RefreshTables, eiNone}};
     for (const Case& c : cases)
         EXPECT_EQ(node.GetVerbImageIndex(Verb(c.verb)), c.image) << c.verb;
     // Verbs compare exactly: another letter case is another verb.
-    EXPECT_EQ(node.GetVerbImageIndex(QStringLiteral("n&ew index")), -1);
+    EXPECT_EQ(node.GetVerbImageIndex(QStringLiteral("n&ew index")), eiNone);
 }
 
 TEST(BaseNode, DefaultAnswers) {
     TNodeObject node;
     EXPECT_EQ(node.GetCaption(0), QString());
-    EXPECT_EQ(node.GetImageIndex(0), -1);
+    EXPECT_EQ(node.GetImageIndex(0), eiNone);
     EXPECT_TRUE(node.ValidateVerb(QStringLiteral("anything")));
     EXPECT_FALSE(node.HasOrder());
     EXPECT_TRUE(node.GetNodeStates().Empty());
