@@ -1,7 +1,7 @@
 // Opening a 1,000,000-row, 5-column table in the data grid frame: the time
 // until the first page is in the grid's model, beside the sqlcipher shell's
-// SELECT * FROM t LIMIT <page size> of the same table; and the peak memory
-// of opening a page of the large table against a page of a 10,000-row one.
+// SELECT * FROM t LIMIT <page size> of the same table; and the memory that
+// a page of the large table holds against a page of a 10,000-row one.
 // Targets: within 2x of the shell's time; a page's memory independent of the
 // table's size.
 #include "components/bksqlite3db.h"
@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -65,6 +67,12 @@ std::int64_t StatusBytes(const char* key) {
     return 0;
 }
 
+// Bytes of the heap in use.
+std::int64_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return std::int64_t(info.uordblks + info.hblkhd);
+}
+
 void ResetPeak() {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
@@ -73,12 +81,14 @@ void ResetPeak() {
 double gBestFrameMs = std::numeric_limits<double>::max();
 double gBestShellMs = std::numeric_limits<double>::max();
 std::int64_t gPeak[2] = {0, 0};
+std::int64_t gHeld[2] = {0, 0};
 
 // Connection, table dataset and frame, from nothing to the first page in the model.
-void OpenInFrame(benchmark::State& state, const QString& path, std::int64_t& peak, bool timed) {
+void OpenInFrame(benchmark::State& state, const QString& path, int slot, bool timed) {
     for (auto _ : state) {
         ResetPeak();
         const std::int64_t before = StatusBytes("VmRSS:");
+        const std::int64_t heapBefore = HeapInUse();
         QElapsedTimer timer;
         timer.start();
         auto db = std::make_unique<TBkSqlite3DB>();
@@ -92,7 +102,8 @@ void OpenInFrame(benchmark::State& state, const QString& path, std::int64_t& pea
         frame->InitDataFrame(table.get(), QString(), QStringLiteral("t"));
         const double ms = timer.nsecsElapsed() / 1e6;
         if (timed) gBestFrameMs = std::min(gBestFrameMs, ms);
-        peak = std::max(peak, StatusBytes("VmHWM:") - before);
+        gPeak[slot] = std::max(gPeak[slot], StatusBytes("VmHWM:") - before);
+        gHeld[slot] = std::max(gHeld[slot], HeapInUse() - heapBefore);
         if (frame->Model()->rowCount() != kPageSize) state.SkipWithError("wrong page size");
         frame.reset();
         table.reset();
@@ -100,13 +111,20 @@ void OpenInFrame(benchmark::State& state, const QString& path, std::int64_t& pea
     }
 }
 
+// Fonts, styles and the engine library load once per process: not part of a page.
+void BM_WarmUp(benchmark::State& state) {
+    OpenInFrame(state, Data().small, 1, false);
+    gPeak[1] = gHeld[1] = 0;
+}
+BENCHMARK(BM_WarmUp)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void BM_FrameFirstPage1M(benchmark::State& state) {
-    OpenInFrame(state, Data().large, gPeak[0], true);
+    OpenInFrame(state, Data().large, 0, true);
 }
 BENCHMARK(BM_FrameFirstPage1M)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void BM_FrameFirstPage10k(benchmark::State& state) {
-    OpenInFrame(state, Data().small, gPeak[1], false);
+    OpenInFrame(state, Data().small, 1, false);
 }
 BENCHMARK(BM_FrameFirstPage10k)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
@@ -138,9 +156,9 @@ int main(int argc, char** argv) {
                     "SELECT * FROM t LIMIT %d %.1f ms, ratio %.2fx (target 2x)\n",
                     kLargeRows, kPageSize, gBestFrameMs, kPageSize, gBestShellMs,
                     gBestFrameMs / gBestShellMs);
-    if (gPeak[0] > 0 && gPeak[1] > 0)
-        std::printf(
-            "peak memory of opening a page: %.2f MB for %d rows, %.2f MB for %d rows (target: the same)\n",
-            gPeak[0] / 1048576.0, kLargeRows, gPeak[1] / 1048576.0, kSmallRows);
+    std::printf("memory a page holds in the frame: %.2f MB for %d rows, %.2f MB for %d rows; peak resident "
+                "growth %.2f MB and %.2f MB (target: the same for both)\n",
+                gHeld[0] / 1048576.0, kLargeRows, gHeld[1] / 1048576.0, kSmallRows, gPeak[0] / 1048576.0,
+                gPeak[1] / 1048576.0);
     return 0;
 }

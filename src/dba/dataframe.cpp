@@ -247,6 +247,8 @@ TDataGridView::TDataGridView(QWidget* parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     horizontalHeader()->setResizeContentsPrecision(kFitRows);
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 }
 
 void TDataGridView::CommitEditor() {
@@ -613,8 +615,14 @@ void TDataFrame::RebuildViews() {
 void TDataFrame::FitColumns() {
     if (CardViewVisible()) return;
     fView->resizeColumnsToContents();
-    for (int column = 0; column < fProxy->columnCount(); ++column)
-        if (fView->columnWidth(column) > kFitMaxWidth) fView->setColumnWidth(column, kFitMaxWidth);
+    for (int column = 0; column < fProxy->columnCount(); ++column) {
+        int width = std::min(fView->columnWidth(column), kFitMaxWidth);
+        // Room for "(empty BLOB)" beside the button of a BLOB cell.
+        const auto* delegate = qobject_cast<TGridEditorDelegate*>(fView->itemDelegateForColumn(column));
+        if (delegate && delegate->HasButton())
+            width = std::max(width, fView->fontMetrics().horizontalAdvance(Tr("(empty BLOB)")) + 32);
+        fView->setColumnWidth(column, width);
+    }
 }
 
 bool TDataFrame::CardViewVisible() const {

@@ -11,6 +11,7 @@
 #include "dba/dataframe.h"
 #include "dba/griddelegates.h"
 #include "lib/messages.h"
+#include "ui/inputform.h"
 
 #include "support/modaldialog.h"
 #include "support/testsupport.h"
@@ -18,8 +19,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPrinter>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -475,6 +480,105 @@ private slots:
             QCOMPARE(pages, QStringList{QStringLiteral("tsHex")});
         }
         QVERIFY(fSink->Said.isEmpty());
+    }
+
+    void gridEditorKinds_data() {
+        QTest::addColumn<int>("fieldType");
+        QTest::addColumn<int>("editable");
+        QTest::addColumn<int>("readOnly");
+        QTest::newRow("date-time") << int(ftDateTime) << int(gekDateTime) << int(gekDateTimeView);
+        QTest::newRow("date") << int(ftDate) << int(gekDefault) << int(gekDateView);
+        QTest::newRow("time") << int(ftTime) << int(gekDefault) << int(gekTimeView);
+        QTest::newRow("currency") << int(ftCurrency) << int(gekDefault) << int(gekCurrencyView);
+        QTest::newRow("boolean") << int(ftBoolean) << int(gekDefault) << int(gekBoolView);
+        QTest::newRow("large-integer") << int(ftLargeint) << int(gekDefault) << int(gekIntView);
+        QTest::newRow("float") << int(ftFloat) << int(gekDefault) << int(gekFloatView);
+        QTest::newRow("wide-string") << int(ftWideString) << int(gekText) << int(gekTextView);
+        QTest::newRow("guid") << int(ftGuid) << int(gekText) << int(gekTextView);
+        QTest::newRow("blob") << int(ftBlob) << int(gekBlob) << int(gekBlobView);
+        QTest::newRow("graphic") << int(ftGraphic) << int(gekBlob) << int(gekBlobView);
+        QTest::newRow("wide-memo") << int(ftWideMemo) << int(gekBlob) << int(gekBlobView);
+    }
+
+    void gridEditorKinds() {
+        QFETCH(int, fieldType);
+        QFETCH(int, editable);
+        QFETCH(int, readOnly);
+        QCOMPARE(int(GridEditorKind(TFieldType(fieldType), false)), editable);
+        QCOMPARE(int(GridEditorKind(TFieldType(fieldType), true)), readOnly);
+        QVERIFY(TGridEditorDelegate(TGridEditorKind(readOnly)).ReadOnly());
+        QVERIFY(!TGridEditorDelegate(TGridEditorKind(editable)).ReadOnly());
+    }
+
+    void bookmarkFilterAndFieldChooser() {
+        QCOMPARE(
+            Sqlite3("create table t(id integer primary key, name text, note text);"
+                    "insert into t values(1,'alpha','a'),(2,'beta','b'),(3,'gamma','c'),(4,'alphabet','d');"),
+            QString());
+        Connect();
+        TDataFrame frame;
+        frame.show();
+        auto table = OpenTable(frame, QStringLiteral("t"));
+        frame.UpdateActions();
+        QVERIFY(!frame.Action("actGotoBookmark")->isEnabled());
+        table->SetRecNo(2);
+        frame.Action("actSaveBookmark")->trigger();
+        table->First();
+        QCOMPARE(frame.dgvView()->currentIndex().row(), 0);
+        QVERIFY(frame.Action("actGotoBookmark")->isEnabled());
+        frame.Action("actGotoBookmark")->trigger();
+        QCOMPARE(table->RecNo(), 2);
+        QCOMPARE(frame.dgvView()->currentIndex().row(), 2);
+
+        // The filter shows the records that contain the text.
+        OnModalDialog([](QWidget* dialog) {
+            auto* input = qobject_cast<TFormInput*>(dialog);
+            QVERIFY(input);
+            input->edtInput()->setText(QStringLiteral("ALPHA"));
+            input->btnOk()->click();
+        });
+        frame.Action("actFilter")->trigger();
+        QCOMPARE(frame.Proxy()->rowCount(), 2);
+        QCOMPARE(frame.RecordsText({0, 1}), QStringLiteral("id\tname\tnote\n1\talpha\ta\n4\talphabet\td\n"));
+
+        // The field chooser hides a column from the view and from copies.
+        frame.Action("actFieldChooser")->trigger();
+        auto* chooser = frame.findChild<QListWidget*>(QStringLiteral("lstFields"));
+        QVERIFY(chooser && chooser->isVisible());
+        frame.UpdateActions();
+        QVERIFY(!frame.Action("actFieldChooser")->isEnabled());
+        chooser->item(2)->setCheckState(Qt::Unchecked);
+        QVERIFY(frame.dgvView()->isColumnHidden(2));
+        frame.Action("actCopyGridAll")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("id\tname\n1\talpha\n4\talphabet\n"));
+
+        // Cards copy the selected cards.
+        frame.dgData()->setCurrentIndex(1);
+        frame.dgvCard()->selectionModel()->select(frame.Proxy()->index(1, 0),
+                                                  QItemSelectionModel::ClearAndSelect);
+        frame.Action("actCopySelected")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("id\tname\n4\talphabet\n"));
+    }
+
+    void printsTheGrid() {
+        QCOMPARE(Sqlite3("create table t(id integer primary key, name text);"
+                         "insert into t values(1,'<b>not markup</b>');"),
+                 QString());
+        Connect();
+        TDataFrame frame;
+        frame.show();
+        auto table = OpenTable(frame, QStringLiteral("t"));
+        QVERIFY(frame.QueryStatus(eoPrint));
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = fDir->path() + QStringLiteral("/grid.pdf");
+        printer.setOutputFileName(pdf);
+        frame.PrintReport(&printer);
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        frame.Action("actEmptyTable")->setEnabled(true);
+        fSink->Answers.push_back(true);
+        frame.EmptyTable();
+        QVERIFY(!frame.QueryStatus(eoPrint));
     }
 
     void unavailableToolsSayso() {
