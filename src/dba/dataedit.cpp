@@ -1,6 +1,7 @@
 #include "dba/dataedit.h"
 
 #include "components/blobstream.h"
+#include "components/sqlitemonitor.h"
 #include "dba/dataframe.h"
 #include "lib/exception.h"
 #include "lib/gettext.h"
@@ -28,11 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString ErrorText(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
-    return QString::fromUtf8(e.what());
-}
 
 QByteArray ReadFileBytes(const QString& fileName) {
     QFile file(fileName);
@@ -185,7 +181,7 @@ void TDataEditDlg::Guard(const std::function<void()>& action) {
     try {
         action();
     } catch (const std::exception& e) {
-        MsgError(ErrorText(e));
+        HandleAppException(e);
     }
     UpdateActions();
 }
@@ -358,7 +354,7 @@ void TDataEditDlg::LoadContent() {
         }
     } catch (const std::exception& e) {
         fLoading = false;
-        MsgError(ErrorText(e));
+        HandleAppException(e);
         return;
     }
     if (fFieldType == ftBlob) fHexEditor->SetData(bytes);
@@ -386,7 +382,7 @@ void TDataEditDlg::ContentEdited() {
         try {
             fDataSet->Edit();
         } catch (const std::exception& e) {
-            MsgError(ErrorText(e));
+            HandleAppException(e);
         }
     }
     UpdateActions();
@@ -571,7 +567,7 @@ void TDataEditDlg::done(int result) {
     try {
         UpdateRecord();
     } catch (const std::exception& e) {
-        MsgError(ErrorText(e));
+        HandleAppException(e);
     }
     QDialog::done(result);
 }

@@ -414,7 +414,7 @@ void TDataFrame::Guard(const std::function<void()>& action) {
     try {
         action();
     } catch (const std::exception& e) {
-        MsgError(ErrorText(e));
+        HandleAppException(e);
     }
     UpdateActions();
 }
@@ -581,8 +581,9 @@ void TDataFrame::InitQueryFrame(TSQLite3CustomDataset* dataSet, const QStringLis
 }
 
 void TDataFrame::RebuildViews() {
+    const int oldColumns = std::max(int(fDelegates.size()), fModel->columnCount());
     for (TGridEditorDelegate* delegate : fDelegates) {
-        for (int column = 0; column < fModel->columnCount() + 1; ++column)
+        for (int column = 0; column < oldColumns; ++column)
             if (fView->itemDelegateForColumn(column) == delegate)
                 fView->setItemDelegateForColumn(column, nullptr);
         delegate->deleteLater();
@@ -658,7 +659,7 @@ void TDataFrame::CurrentViewRowChanged(const QModelIndex& current) {
         fDataset->SetRecNo(row);
     } catch (const std::exception& e) {
         fSyncing = false;
-        MsgError(ErrorText(e));
+        HandleAppException(e);
         SyncViewToDataset();
         return;
     }
@@ -710,7 +711,7 @@ void TDataFrame::UpdateActions() {
     set("actCopyGridAll", hasRecords && browsing);
     set("actCopySelected", hasRecords && browsing);
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    set("actPaste", browsing && !readOnly && mime && mime->hasText() && !mime->text().isEmpty());
+    set("actPaste", browsing && !readOnly && mime && mime->hasText());
     set("actClone", hasRecords && browsing && !readOnly);
     set("actClearSorting", fProxy->sortColumn() >= 0 && !CardViewVisible());
     set("actBestFit", !CardViewVisible());
