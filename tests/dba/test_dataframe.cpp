@@ -581,6 +581,37 @@ private slots:
         QVERIFY(!frame.QueryStatus(eoPrint));
     }
 
+    void queryFrameOpensTheFieldEditorReadOnlyFromACard() {
+        QCOMPARE(Sqlite3("create table t(id integer primary key, data blob);"
+                         "insert into t values(1, x'01'), (2, x'0203');"),
+                 QString());
+        Connect();
+        TDataFrame frame;
+        frame.show();
+        TASQLite3Query query;
+        query.SetConnection(fDb.get());
+        query.SetSQL(QStringLiteral("select * from t"));
+        frame.InitQueryFrame(&query);
+        frame.dgData()->setCurrentIndex(1);
+        frame.dgvCard()->setCurrentIndex(frame.Proxy()->index(1, 0));
+        QCOMPARE(query.RecNo(), 1);
+        frame.dgvCard()->SetFocusedField(1);
+        bool checked = false;
+        OnModalDialog([&](QWidget* dialog) {
+            auto* editor = qobject_cast<TDataEditDlg*>(dialog);
+            QVERIFY(editor);
+            QCOMPARE(editor->HexEditor()->Data(), QByteArray("\x02\x03"));
+            QVERIFY(editor->HexEditor()->ReadOnly());
+            QVERIFY(!editor->Action("actLoad")->isVisible());
+            QVERIFY(!editor->Action("actPost")->isEnabled());
+            checked = true;
+            editor->reject();
+        });
+        frame.EditBlobField();
+        QVERIFY(checked);
+        QVERIFY(query.ReadOnly());
+    }
+
     void unavailableToolsSayso() {
         QCOMPARE(Sqlite3("create table t(v); insert into t values(1);"), QString());
         Connect();
