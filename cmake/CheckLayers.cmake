@@ -15,13 +15,13 @@
 #   components  components, lib                         no Qt Gui or Widgets
 #   db          db, components, parser, lib             no Qt Gui or Widgets
 #   ui          ui, lib, syntaxer/syntaxer.h            any Qt
-#   dba, datagen, diagram   the windows, ui, db and below, syntaxer/syntaxer.h
+#   editor, dba, datagen, diagram   the windows, ui, db and below, syntaxer/syntaxer.h
 #   app         everything
 # A folder that is not listed is held to the windows' arrows.
 
 cmake_minimum_required(VERSION 3.25)
 
-set(windows dba datagen diagram ui db components parser lib)
+set(windows dba datagen diagram editor ui db components parser lib)
 set(allowed_lib lib)
 set(allowed_parser parser lib)
 set(allowed_syntaxer syntaxer)
