@@ -150,6 +150,8 @@ public:
     bool ExistsDb(const QString& db);
     void GetCollations(QStringList& list, const QString& databaseName = QString());
     void GetFunctions(QStringList& list, const QString& databaseName = QString());
+    // The virtual-table modules; an engine whose PRAGMA lists none gives the
+    // modules its compile options build in (fts3 and fts4, fts5, rtree).
     void GetModules(QStringList& list, const QString& databaseName = QString());
     void GetViewNames(QStringList& list, const QString& databaseName = QString());
     void GetTriggerNames(QStringList& list, const QString& databaseName = QString());

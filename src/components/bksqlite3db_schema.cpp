@@ -256,6 +256,26 @@ void TBkSqlite3DB::GetFunctions(QStringList& list, const QString& databaseName) 
 
 void TBkSqlite3DB::GetModules(QStringList& list, const QString& databaseName) {
     GetDbNames(SchemaPragma("module_list", databaseName), list, 1, 0, scLower);
+    if (!list.isEmpty()) return;
+    // An engine without the PRAGMA: the modules built into it, by its compile options.
+    struct TBuiltIn {
+        const char* option;
+        std::initializer_list<const char*> modules;
+    };
+    const TBuiltIn builtIns[] = {
+        {"ENABLE_FTS3", {"fts3", "fts4"}}, {"ENABLE_FTS5", {"fts5"}}, {"ENABLE_RTREE", {"rtree"}}};
+    for (const TBuiltIn& b : builtIns) {
+        QString used;
+        try {
+            used = GetStrResult(
+                QStringLiteral("select sqlite_compileoption_used('%1')").arg(QLatin1String(b.option)));
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (used == QLatin1String("1"))
+            for (const char* module : b.modules)
+                list.append(QLatin1String(module));
+    }
 }
 
 void TBkSqlite3DB::GetViewNames(QStringList& list, const QString& databaseName) {

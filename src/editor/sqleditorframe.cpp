@@ -124,6 +124,12 @@ void TSyntaxCheckThread::Shutdown() {
     fTimer->Stop();
 }
 
+void TSyntaxCheckThread::RunNow() {
+    if (fTerminated || !fSourceChanged) return;
+    fTimer->Stop();
+    Run();
+}
+
 void TSyntaxCheckThread::Run() {
     if (fTerminated || !fSourceChanged) return;
     fSourceChanged = false;
@@ -134,10 +140,17 @@ void TSyntaxCheckThread::Run() {
 // ---------------------------------------------------------------------------
 // TCompletionList
 
+// The kinds of the items, as the list shows them.
+[[maybe_unused]] const char* const kItemKinds[] = {
+    TrNoop("Keyword"),    TrNoop("Pragma"), TrNoop("DataType"), TrNoop("Function"),
+    TrNoop("Identifier"), TrNoop("Module"), TrNoop("Table"),    TrNoop("View"),
+    TrNoop("Trigger"),    TrNoop("Index"),  TrNoop("Field")};
+
 TCompletionList::TCompletionList(QWidget* editor)
     : QWidget(editor, Qt::ToolTip | Qt::FramelessWindowHint), fView(new QTreeWidget(this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+    setProperty("noTranslate", true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(fView);
@@ -170,7 +183,8 @@ QStringList TCompletionList::Items() const {
 void TCompletionList::Popup(const QPoint& globalPos, const QString& word) {
     Filter(word);
     if (fView->topLevelItemCount() == 0) return;
-    const int rowHeight = fView->sizeHintForRow(0) > 0 ? fView->sizeHintForRow(0) : fontMetrics().height() + 2;
+    const int rowHeight =
+        fView->sizeHintForRow(0) > 0 ? fView->sizeHintForRow(0) : fontMetrics().height() + 2;
     int width = 0;
     for (const auto& [kind, text] : fItems)
         width = std::max(width, fontMetrics().horizontalAdvance(kind + QLatin1String("  ") + text));
@@ -193,7 +207,7 @@ void TCompletionList::Filter(const QString& word) {
         const QStringView bare = text.startsWith(u'[') ? QStringView(text).mid(1) : QStringView(text);
         if (word.isEmpty() || bare.startsWith(word, Qt::CaseInsensitive) ||
             text.startsWith(word, Qt::CaseInsensitive))
-            rows << new QTreeWidgetItem(QStringList{kind, text});
+            rows << new QTreeWidgetItem(QStringList{Tr(kind), text});
     }
     fView->addTopLevelItems(rows);
     if (rows.isEmpty()) {
@@ -262,6 +276,8 @@ TSQLEditorFrame::TSQLEditorFrame(QWidget* parent, std::unique_ptr<TCheckTimer> t
     fEdit->setObjectName(QStringLiteral("seSql"));
     fStatus->setObjectName(QStringLiteral("jsbStatus"));
     fStatus->setSizeGripEnabled(false);
+    fStatus->setProperty("noTranslate", true); // refreshed in the current language
+    fHint->setProperty("noTranslate", true);
     const int widths[4] = {70, 70, 70, 50};
     for (int i = 0; i < 4; ++i) {
         fPanels[i] = new QLabel(fStatus);
@@ -292,8 +308,9 @@ TSQLEditorFrame::TSQLEditorFrame(QWidget* parent, std::unique_ptr<TCheckTimer> t
 
     // The main window owns these keys: its actions reach the frame through
     // IEditor, so the control must not take them for itself.
-    const QKeyCombination mainWindowKeys[] = {Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::Key_X,
-                                              Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_A};
+    const QKeyCombination mainWindowKeys[] = {Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::Key_Y,
+                                              Qt::CTRL | Qt::Key_X, Qt::CTRL | Qt::Key_C,
+                                              Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_A};
     for (QsciCommand* command : fEdit->standardCommands()->commands()) {
         for (QKeyCombination key : mainWindowKeys) {
             if (command->key() == key.toCombined()) command->setKey(0);
@@ -361,17 +378,26 @@ QAction* TSQLEditorFrame::AddAction(const char* name, const char* caption, std::
 void TSQLEditorFrame::CreateActions() {
     // The main window holds the shortcuts of the edit commands; these actions
     // serve the popup menu. Only "Format SQL" has a key of its own here.
-    AddAction("actUndo", TrNoop("Undo"), [this] { Undo(); }, [this] { return QueryStatus(eoUndo); });
-    AddAction("actRedo", TrNoop("Redo"), [this] { Redo(); }, [this] { return QueryStatus(eoRedo); });
-    AddAction("actComment", TrNoop("Comment"), [this] { Comment(); }, [this] { return QueryStatus(eoComment); });
     AddAction(
-        "actUncomment", TrNoop("Uncomment"), [this] { Uncomment(); }, [this] { return QueryStatus(eoUncomment); });
-    AddAction("actCopy", TrNoop("Copy"), [this] { Copy(); }, [this] { return QueryStatus(eoCopy); });
-    AddAction("actCut", TrNoop("Cut"), [this] { Cut(); }, [this] { return QueryStatus(eoCut); });
-    AddAction("actPaste", TrNoop("Paste"), [this] { Paste(); }, [this] { return QueryStatus(eoPaste); });
+        "actUndo", TrNoop("Undo"), [this] { Undo(); }, [this] { return QueryStatus(eoUndo); });
     AddAction(
-        "actSelectAll", TrNoop("Select All"), [this] { SelectAll(); }, [this] { return QueryStatus(eoSelectAll); });
-    AddAction("actDelete", TrNoop("Delete"), [this] { Delete(); }, [this] { return QueryStatus(eoDelete); });
+        "actRedo", TrNoop("Redo"), [this] { Redo(); }, [this] { return QueryStatus(eoRedo); });
+    AddAction(
+        "actComment", TrNoop("Comment"), [this] { Comment(); }, [this] { return QueryStatus(eoComment); });
+    AddAction(
+        "actUncomment", TrNoop("Uncomment"), [this] { Uncomment(); },
+        [this] { return QueryStatus(eoUncomment); });
+    AddAction(
+        "actCopy", TrNoop("Copy"), [this] { Copy(); }, [this] { return QueryStatus(eoCopy); });
+    AddAction(
+        "actCut", TrNoop("Cut"), [this] { Cut(); }, [this] { return QueryStatus(eoCut); });
+    AddAction(
+        "actPaste", TrNoop("Paste"), [this] { Paste(); }, [this] { return QueryStatus(eoPaste); });
+    AddAction(
+        "actSelectAll", TrNoop("Select All"), [this] { SelectAll(); },
+        [this] { return QueryStatus(eoSelectAll); });
+    AddAction(
+        "actDelete", TrNoop("Delete"), [this] { Delete(); }, [this] { return QueryStatus(eoDelete); });
     AddAction(
         "actClear", TrNoop("Clear"),
         [this] {
@@ -381,21 +407,24 @@ void TSQLEditorFrame::CreateActions() {
             fEdit->setReadOnly(readOnly);
         },
         [this] { return QueryStatus(eoClear); });
-    QAction* format =
-        AddAction("actFormat", TrNoop("Format SQL"), [this] { FormatSQL(); }, [this] { return QueryStatus(eoFormat); });
+    QAction* format = AddAction(
+        "actFormat", TrNoop("Format SQL"), [this] { FormatSQL(); }, [this] { return QueryStatus(eoFormat); });
     format->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     format->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 
     for (int k = 0; k < 10; ++k) {
-        const QString caption = QStringLiteral("Bookmark %1").arg(k);
+        // Captions with their number: translated here, left alone by re-translation.
+        const QString caption = Tr("Bookmark %1").arg(k);
         fToggleBookmark[k] = new QAction(caption, this);
         fToggleBookmark[k]->setObjectName(QStringLiteral("actToggleBookmark%1").arg(k));
         fToggleBookmark[k]->setCheckable(true);
+        fToggleBookmark[k]->setProperty("noTranslate", true);
         fToggleBookmark[k]->setProperty("category", QStringLiteral("Bookmark"));
         connect(fToggleBookmark[k], &QAction::triggered, this, [this, k] { ToggleBookmark(k); });
         fGotoBookmark[k] = new QAction(caption, this);
         fGotoBookmark[k]->setObjectName(QStringLiteral("actGotoBookmark%1").arg(k));
         fGotoBookmark[k]->setProperty("category", QStringLiteral("Bookmark"));
+        fGotoBookmark[k]->setProperty("noTranslate", true);
         connect(fGotoBookmark[k], &QAction::triggered, this, [this, k] { GotoBookmark(k); });
     }
 }
@@ -407,9 +436,9 @@ void TSQLEditorFrame::CreatePopupMenu() {
     fPopup->addAction(action("actUndo"));
     fPopup->addAction(action("actRedo"));
     fPopup->addSeparator();
-    QMenu* toggle = fPopup->addMenu(QStringLiteral("Toggle Bookmarks"));
+    QMenu* toggle = fPopup->addMenu(QString::fromUtf8(TrNoop("Toggle Bookmarks")));
     toggle->setObjectName(QStringLiteral("mnuToggleBookmarks"));
-    QMenu* go = fPopup->addMenu(QStringLiteral("Goto Bookmarks"));
+    QMenu* go = fPopup->addMenu(QString::fromUtf8(TrNoop("Goto Bookmarks")));
     go->setObjectName(QStringLiteral("mnuGotoBookmarks"));
     for (int k = 0; k < 10; ++k) {
         toggle->addAction(fToggleBookmark[k]);
@@ -519,7 +548,8 @@ void TSQLEditorFrame::RefreshConfig() {
 QPoint TSQLEditorFrame::GetCaretPos() const {
     const int pos = CurrentBytePos();
     const int line = static_cast<int>(fEdit->SendScintilla(Sci::SCI_LINEFROMPOSITION, (unsigned long)pos));
-    const int lineStart = static_cast<int>(fEdit->SendScintilla(Sci::SCI_POSITIONFROMLINE, (unsigned long)line));
+    const int lineStart =
+        static_cast<int>(fEdit->SendScintilla(Sci::SCI_POSITIONFROMLINE, (unsigned long)line));
     const QString text = StripLineEnd(fEdit->text(line));
     return QPoint(TextPositions::Utf16UnitsOfUtf8Bytes(text, pos - lineStart) + 1, line);
 }
@@ -756,7 +786,8 @@ void TSQLEditorFrame::GotoBookmark(int index) {
 void TSQLEditorFrame::MarkError(int ACol, int ARow) {
     const int line = std::clamp(ARow - 1, 0, std::max(0, fEdit->lines() - 1));
     const QString text = StripLineEnd(fEdit->text(line));
-    const int lineStart = static_cast<int>(fEdit->SendScintilla(Sci::SCI_POSITIONFROMLINE, (unsigned long)line));
+    const int lineStart =
+        static_cast<int>(fEdit->SendScintilla(Sci::SCI_POSITIONFROMLINE, (unsigned long)line));
     const int pos = lineStart + TextPositions::Utf8BytesBefore(text, std::max(0, ACol - 1));
     fEdit->SendScintilla(Sci::SCI_GOTOPOS, (unsigned long)pos);
     fEdit->SendScintilla(Sci::SCI_SCROLLCARET);
@@ -833,10 +864,12 @@ bool TSQLEditorFrame::DoSearch(bool backwards) {
         found = fEdit->findFirstInSelection(s.SearchText, s.RegularExpression, s.CaseSensitive, s.WholeWords,
                                             !backwards, true, false, true);
     } else {
-        if (!fSearchFromCaret) {
-            const long start = backwards ? fEdit->SendScintilla(Sci::SCI_GETLENGTH) : 0;
-            fEdit->SendScintilla(Sci::SCI_SETEMPTYSELECTION, (unsigned long)start);
-        }
+        // The search starts at the caret, the whole text otherwise; backwards
+        // from the start of the selection, so that the occurrence found last
+        // is not found again.
+        long start = fEdit->SendScintilla(backwards ? Sci::SCI_GETSELECTIONSTART : Sci::SCI_GETSELECTIONEND);
+        if (!fSearchFromCaret) start = backwards ? fEdit->SendScintilla(Sci::SCI_GETLENGTH) : 0;
+        fEdit->SendScintilla(Sci::SCI_SETEMPTYSELECTION, (unsigned long)start);
         found = fEdit->findFirst(s.SearchText, s.RegularExpression, s.CaseSensitive, s.WholeWords, true,
                                  !backwards, -1, -1, true, false, true);
     }
@@ -856,8 +889,8 @@ int TSQLEditorFrame::DoReplace() {
                                             true, false, false, true);
     } else {
         if (!fSearchFromCaret) fEdit->SendScintilla(Sci::SCI_SETEMPTYSELECTION, 0UL);
-        found = fEdit->findFirst(s.SearchText, s.RegularExpression, s.CaseSensitive, s.WholeWords, false, true,
-                                 -1, -1, false, false, true);
+        found = fEdit->findFirst(s.SearchText, s.RegularExpression, s.CaseSensitive, s.WholeWords, false,
+                                 true, -1, -1, false, false, true);
     }
     while (found) {
         const long before = fEdit->SendScintilla(Sci::SCI_GETTARGETEND);
@@ -1034,14 +1067,15 @@ void TSQLEditorFrame::RunSyntaxCheck() {
                    TextPositions::Utf8BytesBefore(lineText(row), units);
         };
         const int caretByte = CurrentBytePos();
-        const int caretUnits =
-            static_cast<int>(QString::fromUtf8(utf8.constData(), std::min<int>(caretByte, utf8.size())).size());
+        const int caretUnits = static_cast<int>(
+            QString::fromUtf8(utf8.constData(), std::min<int>(caretByte, utf8.size())).size());
         const int caretRow =
             static_cast<int>(std::upper_bound(starts.begin(), starts.end(), caretUnits) - starts.begin());
-        const int caretCol = TextPositions::CodePointsBefore(lineText(caretRow), caretUnits - starts[caretRow - 1]) + 1;
+        const int caretCol =
+            TextPositions::CodePointsBefore(lineText(caretRow), caretUnits - starts[caretRow - 1]) + 1;
 
-        fContextCode = check(FCheckType, utf8.constData(), caretRow, caretCol, &errorCount, &errors, &parenCount,
-                             &parens, &scopeCount, &scopes);
+        fContextCode = check(FCheckType, utf8.constData(), caretRow, caretCol, &errorCount, &errors,
+                             &parenCount, &parens, &scopeCount, &scopes);
         const auto offset = [&](int row, int column) {
             return TextPositions::Utf16UnitsOfCodePoints(lineText(row), column - 1);
         };
@@ -1078,7 +1112,8 @@ void TSQLEditorFrame::RunSyntaxCheck() {
             scope->iBeginCol = offset(s.BeginLine, s.BeginColumn);
             scope->iEndRow = s.EndLine;
             scope->iEndCol = offset(s.EndLine, s.EndColumn);
-            scope->SetAliasList(QString::fromUtf8(s.AliasText ? s.AliasText : "").split(u'\n', Qt::SkipEmptyParts));
+            scope->SetAliasList(
+                QString::fromUtf8(s.AliasText ? s.AliasText : "").split(u'\n', Qt::SkipEmptyParts));
             fAliasTableList.push_back(std::move(scope));
         }
         if (!fWorkerThread->Enabled()) ClearErrorMarks();
@@ -1243,6 +1278,8 @@ void TSQLEditorFrame::HandleKeyRelease(QKeyEvent* key) {
     if ((mods & Qt::ShiftModifier) && !letter) return;
     if (fKeywordList->isVisible() || fSchemaList->isVisible()) return; // already filtering
     if (GetWordBeforeCaret().size() < 2 || CaretInCommentOrString()) return;
+    // A list is about to open: the context must be that of the text as typed.
+    if (OptionSchemaComplete()) fWorkerThread->RunNow();
     if (OptionSchemaComplete() && fContextCode != 0) {
         FillSchemaProposal(fContextCode);
         if (OptionKeywordComplete()) FillKeywordProposal(fSchemaList, false);

@@ -56,6 +56,9 @@ public:
     void SetEnabled(bool value) { fEnabled = value; }
     // No check runs after this.
     void Shutdown();
+    // Runs the waiting check at once (completion needs the caret's context of
+    // the text as it is); nothing when no change waits.
+    void RunNow();
     // Whether a change waits for its check.
     bool SourceChanged() const { return fSourceChanged; }
     // How many checks have run.
@@ -229,6 +232,8 @@ public:
         QString SearchText, SearchTextHistory, ReplaceText, ReplaceTextHistory;
     };
     static TSearchState& SearchState();
+    // Whether the next search starts at the caret (else it covers the whole text).
+    void SetSearchFromCaret(bool value) { fSearchFromCaret = value; }
     // Runs the shared search once (backwards or forwards); true when found,
     // with the occurrence selected.
     bool DoSearch(bool backwards);

@@ -69,7 +69,7 @@ QString ReadText(const QString& fileName, TDlgEncoding encoding) {
     } else {
         QStringDecoder decoder(UnicodeEncoding(encoding), QStringConverter::Flag::Stateless);
         text = decoder.decode(bytes);
-        valid = !decoder.hasError() && (encoding == teUtf8 || bytes.size() % 2 == 0);
+        valid = !decoder.hasError() && text.isValidUtf16() && (encoding == teUtf8 || bytes.size() % 2 == 0);
     }
     if (!valid)
         throw Exception(Tr("The file %1 is not valid %2 text; choose the encoding it was written in.")

@@ -140,9 +140,17 @@ TEST_F(SchemaOpsTest, ListsOfEveryObjectKindEqualTheShells) {
     list = QStringList{QStringLiteral("stale")};
     db.GetFunctions(list);
     EXPECT_EQ(list, QStringList());
+    // Modules: the ones built into the engine, as its compile options say.
     list = QStringList{QStringLiteral("stale")};
     db.GetModules(list, QStringLiteral("aux"));
-    EXPECT_EQ(list, QStringList());
+    QStringList builtIn;
+    if (shell("select sqlite_compileoption_used('ENABLE_FTS3');") == QStringList{"1"})
+        builtIn << "fts3"
+                << "fts4";
+    if (shell("select sqlite_compileoption_used('ENABLE_FTS5');") == QStringList{"1"}) builtIn << "fts5";
+    if (shell("select sqlite_compileoption_used('ENABLE_RTREE');") == QStringList{"1"}) builtIn << "rtree";
+    EXPECT_EQ(list, builtIn);
+    EXPECT_EQ(list, QStringList({"fts3", "fts4", "rtree"})); // the engine the program ships with
 
     // Objects of every database without duplicates, in order of first sight.
     db.GetAllDbObjects(list, QStringLiteral("TABLE"));

@@ -47,16 +47,11 @@ TEST(LastTokenKind, CaretProbes) {
         bool inLineComment, inBlockComment, inString;
     };
     const Case cases[] = {
-        {u"select ab", false, false, false},
-        {u"select a -- ab", true, false, false},
-        {u"select a /* ab", false, true, false},
-        {u"select a /* x */ ab", false, false, false},
-        {u"select 'ab", false, false, true},
-        {u"select \"ab", false, false, true},
-        {u"select `ab", false, false, true},
-        {u"select 'x' ab", false, false, false},
-        {u"select 'it''s ab", false, false, true},
-        {u"select a\n-- c\nfrom ab", false, false, false},
+        {u"select ab", false, false, false},         {u"select a -- ab", true, false, false},
+        {u"select a /* ab", false, true, false},     {u"select a /* x */ ab", false, false, false},
+        {u"select 'ab", false, false, true},         {u"select \"ab", false, false, true},
+        {u"select `ab", false, false, true},         {u"select 'x' ab", false, false, false},
+        {u"select 'it''s ab", false, false, true},   {u"select a\n-- c\nfrom ab", false, false, false},
         {u"select '--' || ab", false, false, false},
     };
     for (const Case& c : cases) {
