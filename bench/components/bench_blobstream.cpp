@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/peakmemory.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -18,21 +20,6 @@
 namespace {
 
 constexpr qint64 kMB = 1024 * 1024;
-
-// Resident memory figures of this process, in bytes: current and peak.
-std::int64_t StatusBytes(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(std::strlen(key))).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
-void ResetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
 
 struct Peaks {
     std::int64_t write = 0;
@@ -60,19 +47,19 @@ void BM_BlobStreamWriteAndRead(benchmark::State& state) {
             table.SetTableName(QStringLiteral("t"));
             table.Open();
             table.Edit();
-            ResetPeak();
-            const std::int64_t before = StatusBytes("VmRSS:");
+            benchsupport::ResetPeak();
+            const std::int64_t before = benchsupport::StatusBytes("VmRSS:");
             {
                 auto stream = table.CreateBlobStream(table.FieldByName(QStringLiteral("data")), bmWrite);
                 for (qint64 written = 0; written < size; written += piece.size())
                     stream->write(piece);
             }
             table.Post();
-            peaks.write = std::max(peaks.write, StatusBytes("VmHWM:") - before);
+            peaks.write = std::max(peaks.write, benchsupport::StatusBytes("VmHWM:") - before);
         }
         {
-            ResetPeak();
-            const std::int64_t before = StatusBytes("VmRSS:");
+            benchsupport::ResetPeak();
+            const std::int64_t before = benchsupport::StatusBytes("VmRSS:");
             TASQLite3Table table;
             table.SetConnection(&db);
             table.SetTableName(QStringLiteral("t"));
@@ -82,7 +69,7 @@ void BM_BlobStreamWriteAndRead(benchmark::State& state) {
             qint64 total = 0;
             for (qint64 n; (n = stream->read(chunk.data(), chunk.size())) > 0;)
                 total += n;
-            peaks.read = std::max(peaks.read, StatusBytes("VmHWM:") - before);
+            peaks.read = std::max(peaks.read, benchsupport::StatusBytes("VmHWM:") - before);
             if (total != size) state.SkipWithError("the BLOB read back has the wrong size");
         }
         db.SetConnected(false);

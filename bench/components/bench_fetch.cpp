@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/peakmemory.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -44,21 +46,6 @@ Fixture& Data() {
     return fixture;
 }
 
-// Resident memory figures of this process, in bytes: current and peak.
-std::int64_t StatusBytes(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(std::strlen(key))).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
-void ResetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
 double gBestOwnMs = std::numeric_limits<double>::max();
 double gBestShellMs = std::numeric_limits<double>::max();
 std::int64_t gPeakGrowth = 0;
@@ -72,14 +59,14 @@ void BM_QueryDatasetOpen(benchmark::State& state) {
         auto query = std::make_unique<TASQLite3Query>();
         query->SetConnection(&db);
         query->SetSQL(QStringLiteral("select * from t"));
-        ResetPeak();
-        const std::int64_t before = StatusBytes("VmRSS:");
+        benchsupport::ResetPeak();
+        const std::int64_t before = benchsupport::StatusBytes("VmRSS:");
         QElapsedTimer timer;
         timer.start();
         query->Open();
         const double ms = timer.nsecsElapsed() / 1e6;
         gBestOwnMs = std::min(gBestOwnMs, ms);
-        gPeakGrowth = std::max(gPeakGrowth, StatusBytes("VmHWM:") - before);
+        gPeakGrowth = std::max(gPeakGrowth, benchsupport::StatusBytes("VmHWM:") - before);
         if (query->RecordCount() != kRows) state.SkipWithError("wrong row count");
         query.reset();
         db.SetConnected(false);

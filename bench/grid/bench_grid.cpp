@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/peakmemory.h"
+
 #include <malloc.h>
 
 #include <algorithm>
@@ -57,25 +59,10 @@ Fixture& Data() {
     return fixture;
 }
 
-// Resident memory figures of this process, in bytes.
-std::int64_t StatusBytes(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(std::strlen(key))).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
 // Bytes of the heap in use.
 std::int64_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return std::int64_t(info.uordblks + info.hblkhd);
-}
-
-void ResetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
 double gBestFrameMs = std::numeric_limits<double>::max();
@@ -86,8 +73,8 @@ std::int64_t gHeld[2] = {0, 0};
 // Connection, table dataset and frame, from nothing to the first page in the model.
 void OpenInFrame(benchmark::State& state, const QString& path, int slot, bool timed) {
     for (auto _ : state) {
-        ResetPeak();
-        const std::int64_t before = StatusBytes("VmRSS:");
+        benchsupport::ResetPeak();
+        const std::int64_t before = benchsupport::StatusBytes("VmRSS:");
         const std::int64_t heapBefore = HeapInUse();
         QElapsedTimer timer;
         timer.start();
@@ -102,7 +89,7 @@ void OpenInFrame(benchmark::State& state, const QString& path, int slot, bool ti
         frame->InitDataFrame(table.get(), QString(), QStringLiteral("t"));
         const double ms = timer.nsecsElapsed() / 1e6;
         if (timed) gBestFrameMs = std::min(gBestFrameMs, ms);
-        gPeak[slot] = std::max(gPeak[slot], StatusBytes("VmHWM:") - before);
+        gPeak[slot] = std::max(gPeak[slot], benchsupport::StatusBytes("VmHWM:") - before);
         gHeld[slot] = std::max(gHeld[slot], HeapInUse() - heapBefore);
         if (frame->Model()->rowCount() != kPageSize) state.SkipWithError("wrong page size");
         frame.reset();

@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/peakmemory.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -295,26 +297,15 @@ void BM_SyntaxCheckLargeScript(benchmark::State& state) {
 }
 BENCHMARK(BM_SyntaxCheckLargeScript)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// One figure of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
-long long statusBytes(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(key);
-    while (std::getline(status, line))
-        if (line.compare(0, length, key) == 0) return std::atoll(line.c_str() + length) * 1024;
-    return -1;
-}
-
 // Peak growth of resident memory while body runs. Called in a fresh process
 // (see main), so that memory the allocator kept from earlier work does not
 // hide any of it. Returns -1 when it cannot be measured.
 long long peakGrowth(void (*body)()) {
     checkOne("select a.x from t a; select"); // brings the library's code in
-    std::ofstream clear("/proc/self/clear_refs");
-    if (!(clear << "5" << std::flush)) return -1;
-    const long long before = statusBytes("VmRSS:");
+    if (!benchsupport::ResetPeak()) return -1;
+    const long long before = benchsupport::StatusBytes("VmRSS:");
     body();
-    return statusBytes("VmHWM:") - before;
+    return benchsupport::StatusBytes("VmHWM:") - before;
 }
 
 // Runs this program again with "--peak-memory=<which>" and passes its output on.
