@@ -68,6 +68,7 @@ private slots:
     void checkCellLoadsAgainstThePriorState();
     void clickOnACheckCellTogglesOnce();
     void letterOpensTheComboList();
+    void listComboRefillsBeforeItLoads();
     void enterCommitsAndMovesWithTheNextEditorShown();
     void saveSeesTheHalfTypedText();
     void noDataRowStoresNothing();
@@ -157,6 +158,25 @@ void TestColumnGrid::letterOpensTheComboList() {
     QTest::keyClick(combo->view(), Qt::Key_A);
     QCOMPARE(w.grid->Cells(1, 1), QStringLiteral("va"));
     combo->hidePopup();
+}
+
+void TestColumnGrid::listComboRefillsBeforeItLoads() {
+    TWindow w;
+    auto* actions = w.Add<TColGridComboboxColumn>(QStringLiteral("On Delete"));
+    actions->SetStyle(csDropDownList);
+    actions->OnDropDown = [&] {
+        actions->SetItems({QString(), QStringLiteral("NO ACTION"), QStringLiteral("CASCADE")});
+    };
+    w.grid->SetCells(1, 1, QStringLiteral("CASCADE"));
+    QVERIFY(w.Show());
+    auto* combo = w.Editor<TGridInplaceCombo>();
+    QVERIFY(combo);
+    QVERIFY(!combo->isEditable());
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->currentText(), QStringLiteral("CASCADE"));
+    // Choosing an item commits it at once.
+    combo->setCurrentIndex(1);
+    QCOMPARE(w.grid->Cells(1, 1), QStringLiteral("NO ACTION"));
 }
 
 void TestColumnGrid::enterCommitsAndMovesWithTheNextEditorShown() {

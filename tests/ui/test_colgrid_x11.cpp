@@ -173,6 +173,16 @@ void TestColumnGridX11::opensAboveNearTheBottom() {
     QVERIFY(edit);
     QCOMPARE(edit->Popup()->geometry().top(), edit->mapToGlobal(QPoint(0, edit->height())).y());
     edit->ClosePopup(false);
+    // A popup wider than the room to the right stays inside the screen.
+    w.columns.SetDropWidth(400);
+    w.grid->SetRow(2);
+    w.window.move(screen.right() - 600, 40);
+    QTest::qWait(200);
+    edit = w.DropDown(5, 1);
+    QVERIFY(edit);
+    QCOMPARE(edit->Popup()->width(), 400);
+    QCOMPARE(edit->Popup()->geometry().right(), screen.right());
+    edit->ClosePopup(false);
 }
 
 void TestColumnGridX11::screenshot() {
