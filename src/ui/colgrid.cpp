@@ -634,7 +634,9 @@ void TColumnGrid::AddColumn(TColGridColumn* column) {
 void TColumnGrid::RemoveColumn(TColGridColumn* column) {
     const int index = IndexOfColumn(column);
     if (index < 0) return;
-    HideEditor();
+    // A column leaving as it is destroyed can no longer read its editor; the
+    // value is in the cell already, as every change is committed at once.
+    DropEditor();
     column->fGrid = nullptr;
     fColumns.erase(fColumns.begin() + index);
     ApplyDelegates();
@@ -663,11 +665,15 @@ void TColumnGrid::ShowEditor() {
 }
 
 void TColumnGrid::HideEditor() {
+    if (fEditor) commitData(fEditor);
+    DropEditor();
+}
+
+void TColumnGrid::DropEditor() {
     if (!fEditor) return;
     QWidget* editor = fEditor;
-    commitData(editor);
-    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     fEditor = nullptr;
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void TColumnGrid::EditorOpened(QWidget* editor) {

@@ -100,6 +100,8 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // Closes the open editor without committing it.
+    void DropEditor();
     void SyncCurrent();
     void ApplyDelegates();
     void RowSectionMoved(int logical, int oldVisual, int newVisual);
