@@ -72,6 +72,7 @@ private slots:
     void enterCommitsAndMovesWithTheNextEditorShown();
     void saveSeesTheHalfTypedText();
     void noDataRowStoresNothing();
+    void deletingTheEditedRow();
     void rowHeaderDragMovesTheData();
     void handlerErrorsAreShownNotThrown();
     void checkListCell();
@@ -236,6 +237,25 @@ void TestColumnGrid::noDataRowStoresNothing() {
     QCOMPARE(w.grid->Cells(1, 1), QString());
     QTRY_VERIFY(w.Editor<TGridInplaceEdit>());
     QCOMPARE(w.Editor<TGridInplaceEdit>()->text(), QString());
+}
+
+void TestColumnGrid::deletingTheEditedRow() {
+    TWindow w;
+    w.Add<TColGridEditColumn>(QStringLiteral("Name"));
+    w.grid->SetCells(1, 3, QStringLiteral("next"));
+    QVERIFY(w.Show());
+    w.grid->SetRow(2);
+    QTRY_VERIFY(w.Editor<TGridInplaceEdit>());
+    QTest::keyClicks(w.grid->Editor(), QStringLiteral("gone"));
+    w.grid->DeleteRow(2);
+    QCOMPARE(w.grid->RowCount(), 4);
+    QCOMPARE(w.grid->Row(), 1);
+    QCOMPARE(w.grid->Cells(1, 2), QStringLiteral("next"));
+    w.grid->ShowEditor();
+    QTRY_VERIFY(w.Editor<TGridInplaceEdit>());
+    QCOMPARE(w.grid->Editor()->geometry(), w.grid->visualRect(w.grid->Model()->IndexOf(1, 1)));
+    w.grid->SetRowCount(5); // the dropped row was cleared
+    QCOMPARE(w.grid->Cells(1, 4), QString());
 }
 
 void TestColumnGrid::rowHeaderDragMovesTheData() {
