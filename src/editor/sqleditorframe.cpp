@@ -378,35 +378,28 @@ QAction* TSQLEditorFrame::AddAction(const char* name, const char* caption, std::
 void TSQLEditorFrame::CreateActions() {
     // The main window holds the shortcuts of the edit commands; these actions
     // serve the popup menu. Only "Format SQL" has a key of its own here.
-    AddAction(
-        "actUndo", TrNoop("Undo"), [this] { Undo(); }, [this] { return QueryStatus(eoUndo); });
-    AddAction(
-        "actRedo", TrNoop("Redo"), [this] { Redo(); }, [this] { return QueryStatus(eoRedo); });
-    AddAction(
-        "actComment", TrNoop("Comment"), [this] { Comment(); }, [this] { return QueryStatus(eoComment); });
-    AddAction(
-        "actUncomment", TrNoop("Uncomment"), [this] { Uncomment(); },
-        [this] { return QueryStatus(eoUncomment); });
-    AddAction(
-        "actCopy", TrNoop("Copy"), [this] { Copy(); }, [this] { return QueryStatus(eoCopy); });
-    AddAction(
-        "actCut", TrNoop("Cut"), [this] { Cut(); }, [this] { return QueryStatus(eoCut); });
-    AddAction(
-        "actPaste", TrNoop("Paste"), [this] { Paste(); }, [this] { return QueryStatus(eoPaste); });
-    AddAction(
-        "actSelectAll", TrNoop("Select All"), [this] { SelectAll(); },
-        [this] { return QueryStatus(eoSelectAll); });
-    AddAction(
-        "actDelete", TrNoop("Delete"), [this] { Delete(); }, [this] { return QueryStatus(eoDelete); });
-    AddAction(
-        "actClear", TrNoop("Clear"),
-        [this] {
-            const bool readOnly = fEdit->isReadOnly();
-            fEdit->setReadOnly(false);
-            fEdit->clear();
-            fEdit->setReadOnly(readOnly);
-        },
-        [this] { return QueryStatus(eoClear); });
+    struct TCommand {
+        const char* name;
+        const char* caption;
+        std::function<void()> run;
+        TEditOperation op;
+    };
+    const TCommand commands[] = {
+        {"actUndo", TrNoop("Undo"), [this] { Undo(); }, eoUndo},
+        {"actRedo", TrNoop("Redo"), [this] { Redo(); }, eoRedo},
+        {"actComment", TrNoop("Comment"), [this] { Comment(); }, eoComment},
+        {"actUncomment", TrNoop("Uncomment"), [this] { Uncomment(); }, eoUncomment},
+        {"actCopy", TrNoop("Copy"), [this] { Copy(); }, eoCopy},
+        {"actCut", TrNoop("Cut"), [this] { Cut(); }, eoCut},
+        {"actPaste", TrNoop("Paste"), [this] { Paste(); }, eoPaste},
+        {"actSelectAll", TrNoop("Select All"), [this] { SelectAll(); }, eoSelectAll},
+        {"actDelete", TrNoop("Delete"), [this] { Delete(); }, eoDelete},
+        {"actClear", TrNoop("Clear"), [this] { Writable([this] { fEdit->clear(); }); }, eoClear},
+    };
+    for (const TCommand& c : commands) {
+        const TEditOperation op = c.op;
+        AddAction(c.name, c.caption, c.run, [this, op] { return QueryStatus(op); });
+    }
     QAction* format = AddAction(
         "actFormat", TrNoop("Format SQL"), [this] { FormatSQL(); }, [this] { return QueryStatus(eoFormat); });
     format->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
@@ -473,12 +466,23 @@ void TSQLEditorFrame::SetSQL(const QString& value) {
     SetTextUndoable(value.trimmed());
 }
 
-void TSQLEditorFrame::SetTextUndoable(const QString& text) {
+void TSQLEditorFrame::Writable(const std::function<void()>& change) {
     const bool readOnly = fEdit->isReadOnly();
     fEdit->setReadOnly(false);
-    fEdit->selectAll();
-    fEdit->replaceSelectedText(text);
+    try {
+        change();
+    } catch (...) {
+        fEdit->setReadOnly(readOnly);
+        throw;
+    }
     fEdit->setReadOnly(readOnly);
+}
+
+void TSQLEditorFrame::SetTextUndoable(const QString& text) {
+    Writable([&] {
+        fEdit->selectAll();
+        fEdit->replaceSelectedText(text);
+    });
 }
 
 QString TSQLEditorFrame::SelectedSql() const {
@@ -682,10 +686,7 @@ void TSQLEditorFrame::AddLog(const QString& strSql, double fTime, int RowsAffect
         lines = lines.mid(0, kMaxLogLines - 1);
         text = lines.join(u'\n') + u'\n';
     }
-    const bool readOnly = fEdit->isReadOnly();
-    fEdit->setReadOnly(false);
-    fEdit->setText(text);
-    fEdit->setReadOnly(readOnly);
+    Writable([&] { fEdit->setText(text); });
 }
 
 void TSQLEditorFrame::AddToHistory() {
@@ -806,7 +807,7 @@ void TSQLEditorFrame::Find() {
 }
 
 void TSQLEditorFrame::Replace() {
-    if (!QueryStatus(eoReplace) && fEdit->isReadOnly()) return;
+    if (fEdit->isReadOnly()) return;
     RunSearch(true);
 }
 
@@ -943,10 +944,7 @@ QString TSQLEditorFrame::SaveSQL() {
 
 void TSQLEditorFrame::LoadFromFile(const QString& fileName, TDlgEncoding encoding) {
     const QString text = SqlFiles::ReadText(fileName, encoding);
-    const bool readOnly = fEdit->isReadOnly();
-    fEdit->setReadOnly(false);
-    fEdit->setText(text);
-    fEdit->setReadOnly(readOnly);
+    Writable([&] { fEdit->setText(text); });
 }
 
 void TSQLEditorFrame::SaveToFile(const QString& fileName, TDlgEncoding encoding) {
@@ -1060,11 +1058,20 @@ void TSQLEditorFrame::RunSyntaxCheck() {
             int to = row < static_cast<int>(starts.size()) ? starts[row] - 1 : static_cast<int>(text.size());
             return QStringView(text).mid(from, to - from);
         };
-        // Scintilla's positions are bytes of the same UTF-8 text.
+        // Scintilla's positions are bytes of the same UTF-8 text; the lines'
+        // starts in bytes are counted once, when there is a record to place.
+        std::vector<int> byteStarts;
         const auto bytePos = [&](int row, int units) {
-            const int from = starts[row - 1];
-            return static_cast<int>(QStringView(text).left(from).toUtf8().size()) +
-                   TextPositions::Utf8BytesBefore(lineText(row), units);
+            if (byteStarts.empty()) {
+                byteStarts.reserve(starts.size());
+                for (std::size_t line = 0; line < starts.size(); ++line) {
+                    const int from = line == 0 ? 0 : starts[line - 1];
+                    const int before = line == 0 ? 0 : byteStarts.back();
+                    byteStarts.push_back(before + TextPositions::Utf8BytesBefore(QStringView(text).mid(from),
+                                                                                 starts[line] - from));
+                }
+            }
+            return byteStarts[row - 1] + TextPositions::Utf8BytesBefore(lineText(row), units);
         };
         const int caretByte = CurrentBytePos();
         const int caretUnits = static_cast<int>(
@@ -1197,6 +1204,12 @@ bool TSQLEditorFrame::eventFilter(QObject* watched, QEvent* event) {
                 MouseMoved(mouse->position().toPoint(), mouse->globalPosition().toPoint());
             } else if (event->type() == QEvent::Leave) {
                 fHint->hide();
+            } else if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+                auto* drag = static_cast<QDropEvent*>(event);
+                if (drag->mimeData() && drag->mimeData()->hasUrls()) {
+                    drag->acceptProposedAction();
+                    return true;
+                }
             } else if (event->type() == QEvent::Drop) {
                 auto* drop = static_cast<QDropEvent*>(event);
                 const QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();

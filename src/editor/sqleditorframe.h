@@ -259,6 +259,8 @@ private:
     void MouseMoved(const QPoint& viewportPos, const QPoint& globalPos);
     int CurrentBytePos() const;
     void SetTextUndoable(const QString& text);
+    // Runs a change of the text also while the editor is read-only (a log).
+    void Writable(const std::function<void()>& change);
     void RunSearch(bool replace);
     // The characters typed since the last delimiter or blank left of the caret.
     QString TypedPrefix() const;

@@ -25,9 +25,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <csignal>
@@ -100,6 +105,9 @@ private slots:
     void nothingOfferedInStringsAndComments();
     void keywordListWithoutDatabase();
     void choosingReplacesTheTypedWord();
+    void droppedFileIsLoaded();
+    void statusBar();
+    void printPreviewCountsPages();
 
 private:
     void MakeFrame();
@@ -1000,6 +1008,62 @@ void TestSqlEditorFrame::choosingReplacesTheTypedWord() {
     // Undo takes the completion back as one step.
     f.Undo();
     QCOMPARE(e->text(), QStringLiteral("select * from [ar"));
+}
+
+void TestSqlEditorFrame::statusBar() {
+    TSQLEditorFrame& f = *fFrame;
+    const QList<QLabel*> panels = f.jsbStatus()->findChildren<QLabel*>();
+    QCOMPARE(panels.size(), 4);
+    f.seSql()->setText(QStringLiteral("select 1;\n\t😀 x"));
+    f.seSql()->setModified(false);
+    f.seSql()->setCursorPosition(1, 2); // after the tab and the emoji
+    f.UpdateStatus();
+    QCOMPARE(panels[0]->text(), QStringLiteral("      2:  4 ")); // line 2, UTF-16 column 4
+    QCOMPARE(panels[1]->text(), QString());
+    QCOMPARE(panels[2]->text(), QStringLiteral("Insert"));
+    QTest::keyClick(f.seSql(), Qt::Key_Insert);
+    QTest::keyClicks(f.seSql(), QStringLiteral("y"));
+    f.UpdateStatus();
+    QCOMPARE(panels[1]->text(), QStringLiteral("Modified"));
+    QCOMPARE(panels[2]->text(), QStringLiteral("Overwrite"));
+    QCOMPARE(f.seSql()->text(), QStringLiteral("select 1;\n\t😀yx")); // the blank was overwritten
+    f.SetReadOnly(true);
+    f.UpdateStatus();
+    QCOMPARE(panels[2]->text(), QStringLiteral("Read Only"));
+    QCOMPARE(panels[3]->text(), QString());
+}
+
+void TestSqlEditorFrame::droppedFileIsLoaded() {
+    const QString path = fDir.filePath(QStringLiteral("dropped.sql"));
+    const QString text = QStringLiteral("select '日本語';\n");
+    QVERIFY(WriteAll(path, QByteArray("\xFF\xFE") +
+                               QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QWidget* viewport = fFrame->seSql()->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QCOMPARE(fFrame->seSql()->text(), text); // the encoding as detected
+}
+
+void TestSqlEditorFrame::printPreviewCountsPages() {
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("select %1;\n").arg(i);
+    fFrame->seSql()->setText(text);
+    int pages = 0;
+    OnModalDialog([&](QWidget* dialog) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(dialog);
+        QVERIFY(preview);
+        QCOMPARE(preview->windowTitle(), QStringLiteral("Print Preview"));
+        if (auto* widget = preview->findChild<QPrintPreviewWidget*>()) pages = widget->pageCount();
+        preview->reject();
+    });
+    fFrame->Print();
+    QVERIFY(pages > 1); // 300 lines do not fit on one page
 }
 
 QTEST_MAIN(TestSqlEditorFrame)
