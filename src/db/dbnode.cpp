@@ -72,11 +72,7 @@ void AddDbItemFromDialog(const TEdtDbValues& v) {
 // Configuration writes can fail (a full disk); the user hears of it, the
 // tree stays as it is.
 void SaveConfigurationReporting() {
-    try {
-        SaveConfiguration();
-    } catch (const Exception& e) {
-        MsgError(e.Message());
-    }
+    RunReported(SaveConfiguration);
 }
 
 } // namespace
@@ -156,11 +152,7 @@ void TRootNode::RegisterDb(const QString& dbName, const QString& dbAlias) {
     TDBNode* raw = node.get();
     AddNodeToExplorer(std::move(node), Node());
     RegisterDbNode(raw);
-    try {
-        AddDbItemFromDialog(values);
-    } catch (const Exception& e) {
-        MsgError(e.Message());
-    }
+    RunReported([&] { AddDbItemFromDialog(values); });
 }
 
 void TRootNode::CreateDb() {
@@ -181,11 +173,7 @@ void TRootNode::CreateDatabaseNode(TSqliteDBDialogType dialogType) {
     TDBNode* raw = node.get();
     AddNodeToExplorer(std::move(node), Node());
     RegisterDbNode(raw);
-    try {
-        AddDbItemFromDialog(values);
-    } catch (const Exception& e) {
-        MsgError(e.Message());
-    }
+    RunReported([&] { AddDbItemFromDialog(values); });
     // The create dialog made the file; a file it could not make yet is made here.
     raw->OpenDb(ofmMayCreate);
 }
@@ -474,7 +462,7 @@ void TDBNode::OpenDb(TOpenFileMode mode) {
     TRepaintScope repaint(this);
     TBkSqlite3DB* db = fDatabase;
     if (!db) return;
-    try {
+    RunReported([&] {
         db->SetDatabase(DatabaseName());
         if (TdmGlobal* module = dmGlobal()) db->SetMapper(module->SqliteMapper());
         // Keeps the windows alive while a statement runs, so that it can be cancelled.
@@ -540,9 +528,7 @@ void TDBNode::OpenDb(TOpenFileMode mode) {
             return;
         }
         NotifyOpenDb();
-    } catch (const Exception& e) {
-        MsgError(e.Message());
-    }
+    });
 }
 
 void TDBNode::OpenEncryptedDb() {
@@ -558,30 +544,24 @@ void TDBNode::SetKey() {
     QString key;
     const int result = NodeDialogs().InputDatabaseKey(key);
     if (result == mrCancel) return;
-    try {
-        fDatabase->SetHexPassword(result == mrOkHex);
-        fDatabase->SetKey(key);
-    } catch (const Exception& e) {
-        MsgError(Tr("ERROR:%1").arg(e.Message()));
-    }
+    RunReported(
+        [&] {
+            fDatabase->SetHexPassword(result == mrOkHex);
+            fDatabase->SetKey(key);
+        },
+        QString(), Tr("ERROR:%1"));
 }
 
 void TDBNode::ClearKey() {
-    try {
-        fDatabase->ClearKey();
-    } catch (const Exception& e) {
-        MsgError(Tr("ERROR:%1").arg(e.Message()));
-    }
+    RunReported([this] { fDatabase->ClearKey(); }, QString(), Tr("ERROR:%1"));
 }
 
 void TDBNode::CloseDb() {
     TRepaintScope repaint(this);
-    try {
+    RunReported([this] {
         CloseConnection();
         NotifyCloseDb();
-    } catch (const Exception& e) {
-        MsgError(e.Message());
-    }
+    });
 }
 
 void TDBNode::CloseConnection() {
@@ -681,16 +661,14 @@ void TDBNode::RemoveDatabase(bool dropFile) {
 }
 
 void TDBNode::CompactDb() {
-    try {
+    RunReported([this] {
         const QString file = fDatabase->Database();
         const qint64 before = GetFileSize64(file) / 1024;
         fDatabase->Vacuum();
         const qint64 after = GetFileSize64(file) / 1024;
         MsgInformation(
             Tr("Database %1 is compacted from %2 kbytes to %3 kbytes").arg(fDBAlias).arg(before).arg(after));
-    } catch (const Exception& e) {
-        MsgError(e.Message());
-    }
+    });
 }
 
 void TDBNode::IntegrityCheck() {
@@ -704,29 +682,15 @@ void TDBNode::IntegrityCheck() {
 }
 
 void TDBNode::AnalyzeDb() {
-    try {
-        fDatabase->AnalyzeDb();
-        MsgInformation(Tr("Analyze Database Ok!"));
-    } catch (const Exception& e) {
-        MsgError(Tr("ERROR:%1").arg(e.Message()));
-    }
+    RunReported([this] { fDatabase->AnalyzeDb(); }, Tr("Analyze Database Ok!"), Tr("ERROR:%1"));
 }
 
 void TDBNode::ReindexDb() {
-    try {
-        fDatabase->ReindexDb();
-        MsgInformation(Tr("Reindex Database Ok!"));
-    } catch (const Exception& e) {
-        MsgError(Tr("ERROR:%1").arg(e.Message()));
-    }
+    RunReported([this] { fDatabase->ReindexDb(); }, Tr("Reindex Database Ok!"), Tr("ERROR:%1"));
 }
 
 void TDBNode::DbStat() {
-    try {
-        NodeDialogs().OpenQueryWindow(fDatabase, QStringLiteral("Select * From DbStat"));
-    } catch (const Exception& e) {
-        MsgError(e.Message());
-    }
+    RunReported([this] { NodeDialogs().OpenQueryWindow(fDatabase, QStringLiteral("Select * From DbStat")); });
 }
 
 void TDBNode::CheckpointDb() {

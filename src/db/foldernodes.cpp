@@ -144,11 +144,7 @@ void RefreshFields(TNodeObject* node, const QString& objectName, bool readKeys) 
 
 // Runs a verb and shows what it raised.
 template <class Action> void Guarded(Action action, const char* format = nullptr) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        MsgError(format ? Tr(format).arg(e.Message()) : e.Message());
-    }
+    RunReported(action, QString(), format ? Tr(format) : QString());
 }
 
 template <class Node> std::vector<Node*> SelectedOf(const std::vector<TTreeNode*>& selection) {

@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include "exception.h"
+
 #include <cstdio>
 
 namespace {
@@ -33,4 +35,16 @@ void MsgInformation(const QString& text) {
 }
 bool MsgWarningYesNo(const QString& text, TDefaultAnswer defaultAnswer) {
     return gSink->WarningYesNo(text, defaultAnswer);
+}
+
+bool RunReported(const std::function<void()>& action, const QString& okText, const QString& errorFormat) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        MsgError(errorFormat.isEmpty() ? e.Message()
+                                       : QString(errorFormat).replace(QLatin1String("%1"), e.Message()));
+        return false;
+    }
+    if (!okText.isEmpty()) MsgInformation(okText);
+    return true;
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The answer a question takes when the user just presses Enter. Questions
 // whose Yes destroys data (drops, deletes, empties) default to No.
 enum TDefaultAnswer { daNo, daYes };
@@ -31,3 +33,10 @@ void MsgError(const QString& text);
 void MsgInformation(const QString& text);
 // Without a default answer the question defaults to No.
 bool MsgWarningYesNo(const QString& text, TDefaultAnswer defaultAnswer = daNo);
+
+// Runs a user action and reports its outcome: when it raises an Exception,
+// its message is shown with MsgError (inside errorFormat, whose "%1" stands
+// for the message, when that is given) and the answer is false; otherwise
+// okText, when given, is shown with MsgInformation and the answer is true.
+bool RunReported(const std::function<void()>& action, const QString& okText = QString(),
+                 const QString& errorFormat = QString());

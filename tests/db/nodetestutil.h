@@ -9,7 +9,6 @@
 #include "db/nodeservices.h"
 #include "support/testsupport.h"
 
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -183,26 +182,6 @@ public:
 
 private:
     TSQLiteMonitor fMonitor;
-};
-
-// Holds an exclusive lock on a database from another process (the shell)
-// until it is destroyed.
-class TLockHolder {
-public:
-    explicit TLockHolder(const QString& path) {
-        fShell.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), path});
-        fShell.write("BEGIN EXCLUSIVE; SELECT 'locked';\n");
-        while (!fShell.readAllStandardOutput().contains("locked") && fShell.waitForReadyRead(10000)) {
-        }
-    }
-    ~TLockHolder() {
-        fShell.write("ROLLBACK;\n");
-        fShell.closeWriteChannel();
-        fShell.waitForFinished(10000);
-    }
-
-private:
-    QProcess fShell;
 };
 
 } // namespace nodetest

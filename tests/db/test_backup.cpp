@@ -245,26 +245,6 @@ TEST_F(BackupTest, AWalDatabaseIsCopiedWithItsUncheckpointedChanges) {
     EXPECT_EQ(testsupport::RunShell(copy, "SELECT count(*) FROM t;"), QStringLiteral("2001"));
 }
 
-// Holds an exclusive lock on a database from another process (the shell)
-// until it is destroyed.
-class TLockHolder {
-public:
-    explicit TLockHolder(const QString& path) {
-        fShell.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), path});
-        fShell.write("BEGIN EXCLUSIVE; SELECT 'locked';\n");
-        while (!fShell.readAllStandardOutput().contains("locked") && fShell.waitForReadyRead(10000)) {
-        }
-    }
-    ~TLockHolder() {
-        fShell.write("ROLLBACK;\n");
-        fShell.closeWriteChannel();
-        fShell.waitForFinished(10000);
-    }
-
-private:
-    QProcess fShell;
-};
-
 TEST_F(BackupTest, RestoreRefusesEverySourceThatIsNotAReadableDatabase) {
     const QString target = Path("target.db");
     testsupport::RunShell(target, "CREATE TABLE mine(a); INSERT INTO mine VALUES ('kept');");
@@ -392,7 +372,7 @@ TEST_F(BackupTest, ACopyGivesUpAfterTheBusyTimeoutWhileAnotherProcessHoldsALock)
     // The destination is locked: a backup into it, a restore into the source
     // from a locked file, and a restore into a locked database.
     {
-        TLockHolder lock(other);
+        testsupport::TLockHolder lock(other);
         TProgressLog progress;
         QString message;
         EXPECT_EQ(
@@ -411,7 +391,7 @@ TEST_F(BackupTest, ACopyGivesUpAfterTheBusyTimeoutWhileAnotherProcessHoldsALock)
     }
     EXPECT_EQ(Dump(other), otherBefore);
     {
-        TLockHolder lock(source);
+        testsupport::TLockHolder lock(source);
         QString message;
         db.SetBusyTimeout(0);
         EXPECT_EQ(RestoreDatabase(db.DBHandle(), other, nullptr, QByteArray(), kShortBusyMs, &message),

@@ -1,3 +1,4 @@
+#include "lib/exception.h"
 #include "lib/messages.h"
 #include "lib/utils.h"
 
@@ -5,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 TEST(JoinLines, SeparatorOnlyBeforeLinesWithText) {
     struct Case {
@@ -137,6 +140,20 @@ TEST(Messages, GoThroughTheInstalledSink) {
                                       "Warning:Analyze? [Yes]"}));
     SetMessageSink(previous);
     EXPECT_FALSE(MsgWarningYesNo("no sink: always No"));
+}
+
+TEST(Messages, RunReportedSaysTheOutcomeOfAnAction) {
+    RecordingSink sink;
+    IMessageSink* previous = SetMessageSink(&sink);
+    const auto fail = [] { throw Exception(QStringLiteral("disk full")); };
+    EXPECT_TRUE(RunReported([] {}, QStringLiteral("Saved Ok!")));
+    EXPECT_TRUE(RunReported([] {}));
+    EXPECT_FALSE(RunReported(fail, QStringLiteral("Saved Ok!")));
+    EXPECT_FALSE(RunReported(fail, QString(), QStringLiteral("ERROR:%1")));
+    // Only the program's own exceptions are reported here.
+    EXPECT_THROW(RunReported([] { throw std::runtime_error("other"); }), std::runtime_error);
+    EXPECT_EQ(sink.said, QStringList({"Information:Saved Ok!", "Error:disk full", "Error:ERROR:disk full"}));
+    SetMessageSink(previous);
 }
 
 #include "lib/fieldtype.h"

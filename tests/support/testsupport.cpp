@@ -102,6 +102,19 @@ void TRecordingSink::Clear() {
     Defaults.clear();
 }
 
+TLockHolder::TLockHolder(const QString& path) {
+    fShell.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), path});
+    fShell.write("BEGIN EXCLUSIVE; SELECT 'locked';\n");
+    while (!fShell.readAllStandardOutput().contains("locked") && fShell.waitForReadyRead(10000)) {
+    }
+}
+
+TLockHolder::~TLockHolder() {
+    fShell.write("ROLLBACK;\n");
+    fShell.closeWriteChannel();
+    fShell.waitForFinished(10000);
+}
+
 TConfigFolder::TConfigFolder() {
     fSaved = qgetenv("XDG_CONFIG_HOME");
     fHadSaved = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");

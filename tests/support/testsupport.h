@@ -10,6 +10,7 @@
 #include "lib/messages.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -52,6 +53,19 @@ QString Fixture(const QString& name);
 // Builds "<dir>/chinook.db" from the Chinook script with the shell; empty when
 // the script is missing or the shell failed.
 QString BuildChinook(const QString& dir);
+
+// Holds an exclusive lock on a database from another process (the shell)
+// until it is destroyed.
+class TLockHolder {
+public:
+    explicit TLockHolder(const QString& path);
+    ~TLockHolder();
+    TLockHolder(const TLockHolder&) = delete;
+    TLockHolder& operator=(const TLockHolder&) = delete;
+
+private:
+    QProcess fShell;
+};
 
 // Records what the message routines would show, as "Error: ...",
 // "Information: ..." and "Warning: ..." in Said, the bare texts in the list
