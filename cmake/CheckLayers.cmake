@@ -27,7 +27,7 @@ set(allowed_parser parser lib)
 set(allowed_syntaxer syntaxer)
 set(allowed_components components lib)
 set(allowed_db db components parser lib)
-set(allowed_ui ui lib)
+set(allowed_ui ui parser lib)
 set(allowed_windows ${windows})
 set(allowed_app app ${windows})
 

@@ -1,6 +1,8 @@
 #include "editorutils.h"
 
 #include "lib/configuration.h"
+#include "parser/format.h"
+#include "parser/formatteroptions.h"
 #include "translate.h"
 
 #include <QCoreApplication>
@@ -18,23 +20,6 @@ struct TSyntaxerBinding {
 };
 TSyntaxerBinding gSyntaxer;
 QString gSyntaxerFile;
-
-// The options the formatter takes; they mirror the SQL language services'
-// settings object.
-struct TFormatterSettings {
-    TFormatCase KeywordCase = fcUpper;
-    TFormatCase IdentCase = fcUnchange;
-    bool NewlineAtComma = true;
-    int CommaNewlineAmount = 1;
-    int TabAmount = 2;
-    int FormatType = 0;
-};
-
-// Stands in for the formatter of the SQL language services until it is
-// built: it formats nothing, which is its own failure path (text unchanged).
-bool FormatSql(const TFormatterSettings& /*settings*/, QString& /*text*/) {
-    return false;
-}
 
 } // namespace
 
@@ -112,22 +97,13 @@ QString CommentSelection(const QString& selection, bool comment) {
 }
 
 bool FormatSqlText(int formatType, QString& text) {
-    TFormatterSettings settings;
-    if (const TConfiguration* config = Configuration()) {
-        const TSQLEditorOptions& options = *config->SQLEditorOptions();
-        settings.KeywordCase = options.KWCase();
-        settings.IdentCase = options.IdentCase();
-        settings.CommaNewlineAmount = options.CommaNewlineAmount();
-        settings.NewlineAtComma = options.CommaNewline();
-    }
-    settings.TabAmount = 2;
-    settings.FormatType = formatType;
-    QString formatted = text;
-    try {
-        if (!FormatSql(settings, formatted)) return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-    text = formatted;
+    const sqlparse::TFormatType type = formatType == 1 ? sqlparse::ftTriggerAction : sqlparse::ftSql;
+    sqlparse::TFormatterSettings settings;
+    settings.SetFormatType(type);
+    if (const TConfiguration* config = Configuration())
+        settings = sqlparse::FormatterSettingsFromOptions(*config->SQLEditorOptions(), type);
+    std::u16string formatted = text.toStdU16String();
+    if (!sqlparse::FormatSql(settings, formatted)) return false;
+    text = QString::fromStdU16String(formatted);
     return true;
 }

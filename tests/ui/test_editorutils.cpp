@@ -1,9 +1,11 @@
-// The editor utilities: comment and uncomment, the formatter's failure path,
+// The editor utilities: comment and uncomment, formatting with the editor options,
 // and binding the Syntaxer library by absolute path.
+#include "lib/configuration.h"
 #include "ui/editorutils.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestEditorUtils : public QObject {
@@ -13,7 +15,7 @@ private slots:
     void commentLines();
     void commentSelection_data();
     void commentSelection();
-    void formatSqlTextFailsWithoutFormatter();
+    void formatSqlText();
     void syntaxerBinding();
 };
 
@@ -73,11 +75,34 @@ void TestEditorUtils::commentSelection() {
     QCOMPARE(CommentSelection(selection, comment), result);
 }
 
-void TestEditorUtils::formatSqlTextFailsWithoutFormatter() {
-    // Until the SQL formatter exists the routine takes its failure path.
-    QString text = QStringLiteral("select a,b from t");
-    QVERIFY(!FormatSqlText(0, text));
-    QCOMPARE(text, QStringLiteral("select a,b from t"));
+void TestEditorUtils::formatSqlText() {
+    // Without a configuration: the formatter's own defaults.
+    QString text = QStringLiteral("update t set a=1,b=2");
+    QVERIFY(FormatSqlText(0, text));
+    QCOMPARE(text, QStringLiteral("UPDATE t \r\nSET \r\n  a = 1 , \r\n  b = 2 ;\r\n"));
+
+    // With one: its SQL editor options.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    {
+        TConfigurationScope scope;
+        TSQLEditorOptions& options = *Configuration()->SQLEditorOptions();
+        options.SetKWCase(fcLower);
+        options.SetIdentCase(fcUpper);
+        options.SetCommaNewline(false);
+        text = QStringLiteral("UPDATE t SET a=1,b=2");
+        QVERIFY(FormatSqlText(0, text));
+        QCOMPARE(text, QStringLiteral("update T \r\nset \r\n  A = 1 , B = 2 ;\r\n"));
+
+        // A text that does not parse stays as it was.
+        text = QStringLiteral("update t set");
+        QVERIFY(!FormatSqlText(0, text));
+        QCOMPARE(text, QStringLiteral("update t set"));
+        // A statement is no trigger body.
+        text = QStringLiteral("vacuum");
+        QVERIFY(!FormatSqlText(1, text));
+        QCOMPARE(text, QStringLiteral("vacuum"));
+    }
 }
 
 void TestEditorUtils::syntaxerBinding() {

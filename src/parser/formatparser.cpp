@@ -1,0 +1,208 @@
+#include "parser/formatparser.h"
+
+#include <algorithm>
+
+namespace sqlparse {
+
+using namespace recognizer;
+
+void TFormatterSettings::Assign(const TFormatterSettings& source) {
+    FKeywordCase = source.FKeywordCase;
+    FIdentCase = source.FIdentCase;
+    FTabAmount = source.FTabAmount;
+    FNewlineAtComma = source.FNewlineAtComma;
+    FFormatType = source.FFormatType;
+    FCommaNewlineAmount = source.FCommaNewlineAmount;
+}
+
+std::u16string ConvertCase(std::u16string text, TFormatCase formatCase) {
+    auto lower = [&text] {
+        for (char16_t& c : text)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    };
+    switch (formatCase) {
+    case fcUnchange:
+        break;
+    case fcUpper:
+        for (char16_t& c : text)
+            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        break;
+    case fcLower:
+        lower();
+        break;
+    case fcFirstUpper:
+        lower();
+        if (!text.empty() && text[0] >= u'a' && text[0] <= u'z') text[0] = static_cast<char16_t>(text[0] - u'a' + u'A');
+        break;
+    }
+    return text;
+}
+
+TFormatParser::TFormatParser(Ref<ITreeNodeStream> input, TRecognizerSharedState* state)
+    : TAntlrTreeParser(std::move(input), state) {}
+
+bool TFormatParser::IgnoredToken(int /*type*/) const {
+    return true;
+}
+
+bool TFormatParser::CommentToken(int /*type*/) const {
+    return false;
+}
+
+void TFormatParser::Output(std::u16string_view text) {
+    if (FTabFlag) {
+        if (FTab > 0 && FSettings.TabAmount() > 0)
+            FFormattedSql.append(static_cast<std::size_t>(FSettings.TabAmount()) * static_cast<std::size_t>(FTab), u' ');
+        FTabFlag = false;
+    }
+    FFormattedSql.append(text);
+}
+
+void TFormatParser::OutNewline() {
+    if (FNewlineFlag)
+        FNewlineFlag = false;
+    else
+        Output(u"\r\n");
+    FTabFlag = true;
+}
+
+void TFormatParser::Indent() {
+    ++FTab;
+    OutNewline();
+}
+
+void TFormatParser::Unindent() {
+    if (FTab > 0) --FTab;
+}
+
+void TFormatParser::OutCase(std::u16string_view text, TFormatCase formatCase, bool appendSpace) {
+    std::u16string s(text);
+    if (appendSpace) s += u' ';
+    Output(ConvertCase(std::move(s), formatCase));
+}
+
+void TFormatParser::OutKW(const Ref<ITree>& node, bool appendSpace) {
+    OutCase(node->getText(), FSettings.KeywordCase(), appendSpace);
+    OutComment(node);
+}
+
+void TFormatParser::OutId(const Ref<ITree>& node, bool appendSpace) {
+    // A quoted or bracketed name is copied as written.
+    const std::u16string text = node->getText();
+    const bool quoted = !text.empty() && (text[0] == u'"' || text[0] == u'\'' || text[0] == u'`' || text[0] == u'[');
+    OutCase(text, quoted ? fcUnchange : FSettings.IdentCase(), appendSpace);
+    OutComment(node);
+}
+
+void TFormatParser::OutCommon(const Ref<ITree>& node, bool appendSpace) {
+    OutCase(node->getText(), fcUnchange, appendSpace);
+    OutComment(node);
+}
+
+void TFormatParser::OutOp(const Ref<ITree>& node, bool appendSpace) {
+    Output(node->getText());
+    if (appendSpace) Output(u" ");
+}
+
+void TFormatParser::OutVirtual(const Ref<ITree>& node) {
+    const std::u16string text = node->getText();
+    Output(text);
+    Output(u" ");
+    if (text == u",") OutNewline();
+    OutComment(node);
+}
+
+void TFormatParser::OutLP() {
+    Output(u"( ");
+    Indent();
+}
+
+void TFormatParser::OutRP() {
+    Unindent();
+    OutNewline();
+    Output(u") ");
+}
+
+void TFormatParser::OutComma(int& commaCount) {
+    Output(u", ");
+    if (!FSettings.NewlineAtComma()) return;
+    if (++commaCount == FSettings.CommaNewlineAmount()) {
+        FNewlineFlag = false; // the break is written even right after a comment
+        OutNewline();
+        commaCount = 0;
+    }
+}
+
+void TFormatParser::OutComment(const Ref<ITree>& node) {
+    if (!node) return;
+    OutComment(node->getTokenStartIndex() + 1);
+}
+
+namespace {
+
+// The comment's lines, each ended by CR LF; a line break at its end ends the
+// last line and starts no further one.
+std::vector<std::u16string> CommentLines(const std::u16string& text) {
+    std::vector<std::u16string> lines;
+    std::size_t start = 0;
+    const std::size_t n = text.size();
+    while (start < n) {
+        std::size_t end = start;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        lines.push_back(text.substr(start, end - start) + u"\r\n");
+        if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n') ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+void TFormatParser::OutComment(int startIndex) {
+    if (startIndex < 0 || !input) return;
+    ITokenStream* tokens = input->getTokenStream().get();
+    if (!tokens) return;
+    // Comments that an earlier scan could not reach (it stopped at an
+    // operator, a dot or a token the tree leaves out) come first, so that
+    // none is lost.
+    for (int i = FCommentCursor; i < startIndex; ++i) {
+        Ref<IToken> token = tokens->get(i);
+        if (!token) return;
+        if (CommentToken(token->GetType())) WriteComment(token->getText());
+    }
+    int i = std::max(startIndex, FCommentCursor);
+    for (;; ++i) {
+        Ref<IToken> token = tokens->get(i);
+        if (!token) break;
+        const int type = token->GetType();
+        if (IgnoredToken(type)) continue;
+        if (!CommentToken(type)) break;
+        WriteComment(token->getText());
+    }
+    FCommentCursor = i;
+}
+
+void TFormatParser::OutRemainingComments() {
+    if (!input || !input->getTokenStream()) return;
+    OutComment(input->getTokenStream()->size());
+}
+
+void TFormatParser::WriteComment(const std::u16string& text) {
+    const std::vector<std::u16string> lines = CommentLines(text);
+    if (!lines.empty() && lines.front().starts_with(u'-')) {
+        std::u16string all;
+        for (const auto& line : lines)
+            all += line;
+        Output(all);
+    } else {
+        for (const auto& line : lines) {
+            OutNewline();
+            Output(std::u16string_view(line).substr(0, line.size() - 2));
+        }
+        OutNewline();
+    }
+    FNewlineFlag = true;
+}
+
+} // namespace sqlparse

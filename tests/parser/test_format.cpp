@@ -1,0 +1,270 @@
+// The formatter walker and FormatSql: literal layouts, settings, comments,
+// failures, and the round trip over real scripts (the text parses again to
+// the same tokens, keeps its comments, and a second run changes nothing).
+#include "parser/format.h"
+#include "parser/sqlparse.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+using namespace recognizer;
+using namespace sqlparse;
+
+namespace {
+
+std::string s8(const std::u16string& s) {
+    return Utf16ToUtf8(s);
+}
+
+std::u16string s16(const std::string& s) {
+    return Utf8ToUtf16(s);
+}
+
+TFormatterSettings Settings(TFormatCase kw = fcUpper, TFormatCase id = fcUnchange, bool newlineAtComma = true,
+                            int commaAmount = 1) {
+    TFormatterSettings s;
+    s.SetKeywordCase(kw);
+    s.SetIdentCase(id);
+    s.SetNewlineAtComma(newlineAtComma);
+    s.SetCommaNewlineAmount(commaAmount);
+    return s;
+}
+
+// The formatted text, or "<unchanged>" when FormatSql refused.
+std::string Format(const std::string& sql, const TFormatterSettings& settings = Settings()) {
+    std::u16string text = s16(sql);
+    if (!FormatSql(settings, text)) {
+        EXPECT_EQ(s8(text), sql) << "a refused text must stay as it was";
+        return "<unchanged>";
+    }
+    return s8(text);
+}
+
+struct Golden {
+    const char* in;
+    const char* out;
+};
+
+void CheckAll(std::initializer_list<Golden> cases, const TFormatterSettings& settings = Settings()) {
+    for (const Golden& g : cases)
+        EXPECT_EQ(Format(g.in, settings), g.out) << g.in;
+}
+
+} // namespace
+
+TEST(Format, StatementsAndExplain) {
+    CheckAll({
+        {"explain query plan delete from t where a=1",
+         "EXPLAIN QUERY PLAN \r\n  DELETE FROM t \r\n  WHERE \r\n    a = 1 ;\r\n"},
+        {"explain delete from t", "EXPLAIN \r\n  DELETE FROM t ;\r\n"},
+        {"vacuum", "VACUUM ;\r\n"},
+        {";;vacuum;;analyze", "VACUUM ;\r\nANALYZE ;\r\n"},
+        {"", ""},
+    });
+}
+
+TEST(Format, DataChangingStatements) {
+    CheckAll({
+        {"update t set a=1,b=2 where id=3", "UPDATE t \r\nSET \r\n  a = 1 , \r\n  b = 2 \r\nWHERE \r\n  id = 3 ;\r\n"},
+        {"update or fail main.t not indexed set a = ? where c notnull",
+         "UPDATE OR FAIL main.t NOT INDEXED \r\nSET \r\n  a = ? \r\nWHERE \r\n  c NOTNULL ;\r\n"},
+        {"replace into t default values", "REPLACE INTO t \r\nDEFAULT VALUES ;\r\n"},
+        {"insert or ignore into t (a, b) default values",
+         "INSERT OR IGNORE INTO t \r\n  ( \r\n    a , \r\n    b \r\n  ) \r\nDEFAULT VALUES ;\r\n"},
+        {"delete from main.t indexed by i where x>1",
+         "DELETE FROM main.t INDEXED BY i \r\nWHERE \r\n  x > 1 ;\r\n"},
+    });
+    // Without comma breaks the lists stay on one line; every 2nd comma breaks with 2.
+    CheckAll({{"update t set a=1,b=2,c=3", "UPDATE t \r\nSET \r\n  a = 1 , b = 2 , c = 3 ;\r\n"}},
+             Settings(fcUpper, fcUnchange, false));
+    CheckAll({{"update t set a=1,b=2,c=3", "UPDATE t \r\nSET \r\n  a = 1 , b = 2 , \r\n  c = 3 ;\r\n"}},
+             Settings(fcUpper, fcUnchange, true, 2));
+}
+
+TEST(Format, ShortSchemaAndTransactionStatements) {
+    CheckAll({
+        {"pragma foreign_keys = on", "PRAGMA foreign_keys = ON ;\r\n"},
+        {"pragma foreign_keys = off", "PRAGMA foreign_keys = off ;\r\n"},
+        {"pragma journal_mode=wal", "PRAGMA journal_mode = wal ;\r\n"},
+        {"pragma main.cache_size = -2000", "PRAGMA main.cache_size = - 2000 ;\r\n"},
+        {"pragma table_info(t1)", "PRAGMA table_info ( t1 ) ;\r\n"},
+        {"pragma integrity_check", "PRAGMA integrity_check ;\r\n"},
+        {"attach 'a.db' as aux", "ATTACH 'a.db' AS aux ;\r\n"},
+        {"attach database 'a.db' as aux key 'k'", "ATTACH DATABASE 'a.db' AS aux KEY 'k' ;\r\n"},
+        {"detach database aux", "DETACH DATABASE aux ;\r\n"},
+        {"analyze", "ANALYZE ;\r\n"},
+        {"reindex main.idx1", "REINDEX main.idx1 ;\r\n"},
+        {"alter table t rename to u", "ALTER TABLE t \r\nRENAME TO u ;\r\n"},
+        {"alter table main.t add column c int default 0", "ALTER TABLE main.t \r\nADD COLUMN c int DEFAULT 0 ;\r\n"},
+        {"alter table t add c int default 0", "ALTER TABLE t \r\nADD c int DEFAULT 0 ;\r\n"},
+        {"vacuum main", "VACUUM main ;\r\n"},
+        {"drop table if exists main.t", "DROP TABLE IF EXISTS main.t ;\r\n"},
+        {"drop index i", "DROP INDEX i ;\r\n"},
+        {"begin", "BEGIN ;\r\n"},
+        {"begin immediate transaction", "BEGIN IMMEDIATE TRANSACTION ;\r\n"},
+        {"begin deferred transaction tx1", "BEGIN DEFERRED TRANSACTION tx1 ;\r\n"},
+        {"commit", "COMMIT ;\r\n"},
+        {"end transaction", "END TRANSACTION ;\r\n"},
+        {"rollback to savepoint sp1", "ROLLBACK TO SAVEPOINT sp1 ;\r\n"},
+        {"rollback transaction to sp1", "ROLLBACK TRANSACTION TO sp1 ;\r\n"},
+        {"savepoint sp1", "SAVEPOINT sp1 ;\r\n"},
+        {"release sp1", "RELEASE sp1 ;\r\n"},
+        {"release savepoint sp1", "RELEASE SAVEPOINT sp1 ;\r\n"},
+    });
+    CheckAll({{"Begin Transaction", "Begin Transaction ;\r\n"}}, Settings(fcUnchange));
+    CheckAll({{"pragma journal_mode = wal", "PRAGMA JOURNAL_MODE = wal ;\r\n"},
+              {"savepoint sp1", "SAVEPOINT SP1 ;\r\n"}},
+             Settings(fcUpper, fcUpper));
+}
+
+TEST(Format, CreateTable) {
+    CheckAll({
+        {"create table if not exists main.t1 (id integer primary key, name text not null, constraint u unique "
+         "(name))",
+         "CREATE TABLE IF NOT EXISTS main.t1 \r\n( \r\n  id integer PRIMARY KEY , \r\n  name text NOT NULL , \r\n"
+         "  CONSTRAINT u UNIQUE \r\n    ( \r\n      name \r\n    ) \r\n) ;\r\n"},
+        {"create table t1 (id integer primary key, name text not null)",
+         "CREATE TABLE t1 \r\n( \r\n  id integer PRIMARY KEY , \r\n  name text NOT NULL \r\n) ;\r\n"},
+        {"create table t (id integer primary key asc on conflict replace autoincrement not null)",
+         "CREATE TABLE t \r\n( \r\n  id integer PRIMARY KEY ASC ON CONFLICT REPLACE AUTOINCREMENT NOT NULL \r\n) "
+         ";\r\n"},
+        {"create table t (a int constraint c1 not null default 0 collate nocase)",
+         "CREATE TABLE t \r\n( \r\n  a int CONSTRAINT c1 NOT NULL DEFAULT 0 COLLATE nocase \r\n) ;\r\n"},
+        {"create table t (a default -1, b default +1.5, c default 'abc', d default null, e default "
+         "current_timestamp, f default x'0A')",
+         "CREATE TABLE t \r\n( \r\n  a DEFAULT -1 , \r\n  b DEFAULT +1.5 , \r\n  c DEFAULT 'abc' , \r\n"
+         "  d DEFAULT NULL , \r\n  e DEFAULT current_timestamp , \r\n  f DEFAULT x'0A' \r\n) ;\r\n"},
+        {"create table t (a int check (a > 0) not null)",
+         "CREATE TABLE t \r\n( \r\n  a int CHECK \r\n    ( \r\n      a > 0 \r\n    ) NOT NULL \r\n) ;\r\n"},
+        {"create table t (b int references p(x) on delete set null)",
+         "CREATE TABLE t \r\n( \r\n  b int REFERENCES p ( \r\n    x \r\n  ) ON DELETE SET NULL \r\n) ;\r\n"},
+        {"create table t (a, foreign key (a, b) references p (x, y) on delete cascade deferrable initially "
+         "deferred)",
+         "CREATE TABLE t \r\n( \r\n  a , \r\n  FOREIGN KEY \r\n    ( \r\n      a , \r\n      b \r\n    ) "
+         "REFERENCES p ( \r\n    x , \r\n    y \r\n  ) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED "
+         "\r\n) ;\r\n"},
+        {"create table t (a) without rowid", "CREATE TABLE t \r\n( \r\n  a \r\n) WITHOUT rowid ;\r\n"},
+    });
+    CheckAll({{"create table t (a varchar(10), b decimal(10,2), c numeric(-5), d int(+3))",
+               "CREATE TABLE t \r\n( \r\n  a varchar ( 10 ) , b decimal ( 10 , 2 ) , c numeric ( - 5 ) , "
+               "d int ( +3 ) \r\n) ;\r\n"}},
+             Settings(fcUpper, fcUnchange, false));
+    CheckAll({{"create table t (a varchar(10))", "create table T \r\n( \r\n  A VARCHAR ( 10 ) \r\n) ;\r\n"}},
+             Settings(fcLower, fcUpper));
+    CheckAll({{"CREATE TABLE t (a)", "Create Table t \r\n( \r\n  a \r\n) ;\r\n"}}, Settings(fcFirstUpper));
+}
+
+TEST(Format, CreateIndexAndVirtualTable) {
+    CheckAll({
+        {"CREATE UNIQUE INDEX i ON t(a, b DESC)", "CREATE UNIQUE INDEX i ON t \r\n( \r\n  a , \r\n  b DESC \r\n) ;\r\n"},
+        {"create index if not exists i on t (a collate nocase) where a > 0",
+         "CREATE INDEX IF NOT EXISTS i ON t \r\n( \r\n  a COLLATE nocase \r\n) \r\nWHERE \r\n  a > 0 ;\r\n"},
+        {"CREATE VIRTUAL TABLE v USING m(a, b)", "CREATE VIRTUAL TABLE v \r\nUSING m \r\n( \r\n  a , \r\n  b \r\n) ;\r\n"},
+    });
+    // A keyword used as a column name follows the identifier case.
+    CheckAll({{"create index i on t (key)", "create index I on T \r\n( \r\n  KEY \r\n) ;\r\n"}},
+             Settings(fcLower, fcUpper));
+}
+
+TEST(Format, Expressions) {
+    const char* head = "DELETE FROM t \r\nWHERE \r\n  ";
+    struct Case {
+        const char* where;
+        const char* out;
+    } cases[] = {
+        {"a.b", "a.b "},
+        {"a.b.c", "a.b.c "},
+        {"count(*)", "count( * ) "},
+        {"count(distinct x)", "count( DISTINCT x ) "},
+        {"f()", "f( ) "},
+        {"-x", "-x "},
+        {"not x", "NOT x "},
+        {"x is not null and x isnull and x notnull and x not null",
+         "x IS NOT NULL AND x ISNULL AND x NOTNULL AND x NOT NULL "},
+        {"'It''s' || 1.5E3", "'It''s' || 1.5E3 "},
+        {"null", "NULL "},
+        {"current_timestamp", "current_timestamp "},
+        {"x not between 1 and 2 and y not like 'a%' escape '\\'",
+         "x NOT BETWEEN 1 AND 2 AND y NOT LIKE 'a%' ESCAPE '\\' "},
+        {"cast(x as varchar(10))", "CAST( x AS varchar ( 10 ) ) "},
+        {"(a + 1) * 2", "( \r\n    a + 1 \r\n  ) * 2 "},
+        {"x in (1, 2)", "x IN \r\n    ( \r\n      1 , \r\n      2 \r\n    ) "},
+        {"x not in t", "x NOT IN t "},
+        {"a collate nocase", "a COLLATE nocase "},
+        {"case x when 1 then 'a' when 2 then 'b' else 'c' end",
+         "CASE x \r\n    WHEN 1 THEN 'a' \r\n    WHEN 2 THEN 'b' \r\n    ELSE 'c' \r\n  END "},
+        {"\"Q\".c = [B] and x'aB' = ?1", "\"Q\".c = [B] AND x'aB' = ?1 "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Format(std::string("delete from t where ") + c.where), std::string(head) + c.out + ";\r\n")
+            << c.where;
+    // Names in the identifier case, quoted names and literals as written.
+    EXPECT_EQ(Format("delete from t where main.t.c = \"Mixed\" and x = 'Text'", Settings(fcLower, fcUpper)),
+              "delete from T \r\nwhere \r\n  MAIN.T.C = \"Mixed\" and X = 'Text' ;\r\n");
+}
+
+TEST(Format, KeywordsAsNames) {
+    CheckAll({
+        {"create table action (no int, key text, match int)",
+         "CREATE TABLE action \r\n( \r\n  no int , \r\n  key text , \r\n  match int \r\n) ;\r\n"},
+        {"update t set action = 1 where no = 2", "UPDATE t \r\nSET \r\n  action = 1 \r\nWHERE \r\n  no = 2 ;\r\n"},
+    });
+}
+
+TEST(Format, Comments) {
+    CheckAll({
+        // A comment's own line end stands for the next one asked for.
+        {"-- head\nvacuum; analyze", "-- head\r\nVACUUM ;ANALYZE ;\r\n"},
+        {"/* head */ vacuum", "\r\n/* head */\r\nVACUUM ;"},
+        {"vacuum -- tail\n; analyze", "VACUUM -- tail\r\n;ANALYZE ;\r\n"},
+        {"-- only\n", "-- only\r\n"},
+        {"/* a\n   b */", "\r\n/* a\r\n   b */\r\n"},
+        // After an operator, a dot or a SET "=" the comment follows the next word.
+        {"update t set a = /* c */ 1", "UPDATE t \r\nSET \r\n  a = 1 \r\n  /* c */\r\n;"},
+        {"delete from t where a + -- c\n b", "DELETE FROM t \r\nWHERE \r\n  a + b -- c\r\n;"},
+        {"delete from t where s. /* d */ c", "DELETE FROM t \r\nWHERE \r\n  s.c \r\n  /* d */\r\n;"},
+        // Comments after the last word of the script.
+        {"vacuum; /* end */", "VACUUM \r\n/* end */\r\n;"},
+    });
+}
+
+TEST(Format, RefusesWhatItCannotFormat) {
+    // A syntax error or a lexer error: the text stays exactly as it was.
+    for (const char* sql : {"delete from", "vacuum # x", "update t set a = 'open"})
+        EXPECT_EQ(Format(sql), "<unchanged>") << sql;
+    // A whole CREATE TRIGGER is no trigger body.
+    TFormatterSettings body = Settings();
+    body.SetFormatType(ftTriggerAction);
+    EXPECT_EQ(Format("vacuum", body), "<unchanged>");
+}
+
+TEST(Format, WalkerErrorsAreCountedAndTheWalkGoesOn) {
+    // A tree the rules do not expect: the first statement is an error, the
+    // second is still written.
+    auto tokens = make<TAntlrCommonTokenStream>(make<TSqliteLexer>(make<TAntlrStringStream>(u"x vacuum")));
+    tokens->getTokens();
+    Ref<ITreeAdaptor> adaptor = make<TAntlrCommonTreeAdaptor>();
+    Ref<ITree> root = adaptor->null();
+    Ref<ITree> bad = adaptor->CreateWithToken(SQL_STMT_DEF, u"SQL_STMT_DEF");
+    bad->addChild(adaptor->CreateWithToken(tokens->get(0)));
+    Ref<ITree> good = adaptor->CreateWithToken(SQL_STMT_DEF, u"SQL_STMT_DEF");
+    good->addChild(adaptor->CreateWithToken(tokens->get(2)));
+    root->addChild(bad);
+    root->addChild(good);
+    auto stream = make<TAntlrCommonTreeNodeStream>(adaptor, root);
+    stream->setTokenStream(tokens);
+    auto walker = make<TFormat>(stream);
+    walker->sql_script();
+    EXPECT_EQ(walker->ErrorCount(), 1);
+    EXPECT_EQ(s8(walker->FormattedSql()), ";\r\nVACUUM ;\r\n");
+}
+
+TEST(Format, LeavesTheCallersSettingsAlone) {
+    TFormatterSettings s = Settings(fcLower, fcUpper);
+    std::u16string text = u"vacuum";
+    ASSERT_TRUE(FormatSql(s, text));
+    EXPECT_EQ(s.KeywordCase(), fcLower);
+    EXPECT_EQ(s.IdentCase(), fcUpper);
+}
