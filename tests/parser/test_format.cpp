@@ -2,7 +2,9 @@
 // failures, and the round trip over real scripts (the text parses again to
 // the same tokens, keeps its comments, and a second run changes nothing).
 #include "parser/format.h"
+#include "parser/sqllexer.h"
 #include "parser/sqlparse.h"
+#include "parser/vocabulary.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -267,4 +269,142 @@ TEST(Format, LeavesTheCallersSettingsAlone) {
     ASSERT_TRUE(FormatSql(s, text));
     EXPECT_EQ(s.KeywordCase(), fcLower);
     EXPECT_EQ(s.IdentCase(), fcUpper);
+}
+
+namespace {
+
+std::u16string Lower(std::u16string s) {
+    for (char16_t& c : s)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return s;
+}
+
+// The on-channel tokens of a text, with the letters of keywords, names and
+// numbers folded (the settings may change them), and its comments with their
+// line ends normalised.
+struct Tokens {
+    std::vector<std::pair<int, std::u16string>> words;
+    std::vector<std::u16string> comments;
+    bool operator==(const Tokens&) const = default;
+};
+
+Tokens Lex(const std::u16string& text) {
+    Tokens out;
+    auto tokens = make<TAntlrCommonTokenStream>(make<TSqliteLexer>(make<TAntlrStringStream>(text)));
+    for (const Ref<IToken>& t : tokens->getTokens()) {
+        const int type = t->GetType();
+        if (type == kEOF || type == SPACE) continue;
+        if (type == SL_COMMENT || type == ML_COMMENT) {
+            std::u16string c;
+            for (char16_t ch : t->getText())
+                if (ch != u'\r') c += ch;
+            while (!c.empty() && c.back() == u'\n')
+                c.pop_back();
+            out.comments.push_back(c);
+            continue;
+        }
+        const bool folded = IsKeyword(type) || type == ID || type == INT;
+        const bool quoted = !t->getText().empty() && t->getText()[0] == u'[';
+        out.words.emplace_back(type, folded && !quoted ? Lower(t->getText()) : t->getText());
+    }
+    return out;
+}
+
+// The statements of a script, each with its semicolon.
+std::vector<std::u16string> Statements(const std::u16string& script) {
+    std::vector<std::u16string> out;
+    auto tokens = make<TAntlrCommonTokenStream>(make<TSqliteLexer>(make<TAntlrStringStream>(script)));
+    std::u16string current;
+    for (const Ref<IToken>& t : tokens->getTokens()) {
+        if (t->GetType() == kEOF) break;
+        current += t->getText();
+        if (t->GetType() == SEMI) {
+            out.push_back(current);
+            current.clear();
+        }
+    }
+    if (!Lex(current).words.empty()) out.push_back(current);
+    return out;
+}
+
+bool ParsesCleanly(const std::u16string& text) {
+    TSqlParse parse(text);
+    parse.Run(&TSqliteParser::sql_script);
+    return parse.errorCount() == 0;
+}
+
+// Formats each statement that the parser accepts under every keyword case
+// and comma setting, and checks the round trip. Returns how many statements
+// were formatted.
+int RoundTrip(const std::vector<std::u16string>& statements) {
+    int formatted = 0;
+    const TFormatCase cases[] = {fcUnchange, fcUpper, fcLower, fcFirstUpper};
+    for (const std::u16string& sql : statements) {
+        if (!ParsesCleanly(sql)) continue;
+        ++formatted;
+        const Tokens source = Lex(sql);
+        for (TFormatCase kw : cases) {
+            for (int comma : {0, 1, 3}) {
+                const TFormatterSettings settings = Settings(kw, cases[(kw + 1) % 4], comma != 0, comma);
+                std::u16string once = sql;
+                EXPECT_TRUE(FormatSql(settings, once)) << s8(sql);
+                EXPECT_TRUE(ParsesCleanly(once)) << s8(sql) << "\n" << s8(once);
+                EXPECT_EQ(Lex(once), source) << s8(sql) << "\n" << s8(once);
+                std::u16string twice = once;
+                EXPECT_TRUE(FormatSql(settings, twice));
+                EXPECT_EQ(s8(twice), s8(once)) << s8(sql);
+                if (::testing::Test::HasFailure()) return formatted; // one failing statement is enough
+            }
+        }
+    }
+    return formatted;
+}
+
+} // namespace
+
+TEST(FormatRoundTrip, MixedScriptWithComments) {
+    const std::u16string script = uR"(-- a script of every kind of statement
+/* with a block
+   comment */
+explain query plan delete from main.t /* d */ indexed by i where a = 1 and -- x
+  b like 'x%' escape '\';
+update or replace t set a = /* after = */ 1, b = b.c + -2 where c in (1, 2, 3) and d is not null;
+insert or ignore into t (a, b) default values; replace into "T" default values;
+pragma main.journal_mode = WAL; pragma table_info([t]); pragma foreign_keys = on;
+attach database 'x.db' as aux key 'k'; detach aux; analyze main.t; reindex; vacuum;
+alter table t rename to u; alter table t add column c varchar(10, 2) default (1 + 2) collate nocase;
+drop table if exists main.t; drop view v; begin exclusive transaction; rollback to savepoint s;
+savepoint s; release savepoint s; commit transaction; end;
+create temp table if not exists action (no int primary key desc on conflict abort autoincrement,
+  key text constraint nn not null unique check (length(key) < 10) references p (x) on delete set null
+    on update no action match simple deferrable initially immediate,
+  c default -1.5, d default current_date, e blob default x'00ff',
+  constraint pk primary key (no, key) on conflict fail, unique (c), check (c <> d),
+  foreign key (d) references p (y, z) not deferrable) without rowid;
+create unique index if not exists i on t (a collate nocase asc, b desc) where a not null;
+create virtual table v using fts4(a, b, tokenize = porter);
+delete from t where case when a then cast(b as int) else 'x' end || f(distinct g) = count(*);
+)";
+    const std::vector<std::u16string> statements = Statements(script);
+    for (const std::u16string& sql : statements)
+        EXPECT_TRUE(ParsesCleanly(sql)) << s8(sql);
+    EXPECT_EQ(RoundTrip(statements), static_cast<int>(statements.size()));
+    // The script as a whole keeps every comment too.
+    std::u16string whole = script;
+    ASSERT_TRUE(FormatSql(Settings(), whole));
+    EXPECT_EQ(Lex(whole), Lex(script));
+}
+
+TEST(FormatRoundTrip, ChinookScript) {
+    REQUIRE_FIXTURE(path, "Chinook_Sqlite.sql");
+    const std::string bytes = testsupport::ReadFile(path);
+    std::vector<std::u16string> statements = Statements(s16(bytes));
+    ASSERT_FALSE(statements.empty());
+    // Every CREATE statement, and a sample of the rows.
+    std::vector<std::u16string> chosen;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const std::u16string head = Lower(statements[i].substr(0, 40));
+        if (head.find(u"create") != std::u16string::npos || i % 50 == 0) chosen.push_back(statements[i]);
+    }
+    EXPECT_GT(RoundTrip(chosen), 10);
 }
