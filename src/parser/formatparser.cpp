@@ -32,7 +32,8 @@ std::u16string ConvertCase(std::u16string text, TFormatCase formatCase) {
         break;
     case fcFirstUpper:
         lower();
-        if (!text.empty() && text[0] >= u'a' && text[0] <= u'z') text[0] = static_cast<char16_t>(text[0] - u'a' + u'A');
+        if (!text.empty() && text[0] >= u'a' && text[0] <= u'z')
+            text[0] = static_cast<char16_t>(text[0] - u'a' + u'A');
         break;
     }
     return text;
@@ -52,7 +53,8 @@ bool TFormatParser::CommentToken(int /*type*/) const {
 void TFormatParser::Output(std::u16string_view text) {
     if (FTabFlag) {
         if (FTab > 0 && FSettings.TabAmount() > 0)
-            FFormattedSql.append(static_cast<std::size_t>(FSettings.TabAmount()) * static_cast<std::size_t>(FTab), u' ');
+            FFormattedSql.append(
+                static_cast<std::size_t>(FSettings.TabAmount()) * static_cast<std::size_t>(FTab), u' ');
         FTabFlag = false;
     }
     FFormattedSql.append(text);
@@ -89,7 +91,8 @@ void TFormatParser::OutKW(const Ref<ITree>& node, bool appendSpace) {
 void TFormatParser::OutId(const Ref<ITree>& node, bool appendSpace) {
     // A quoted or bracketed name is copied as written.
     const std::u16string text = node->getText();
-    const bool quoted = !text.empty() && (text[0] == u'"' || text[0] == u'\'' || text[0] == u'`' || text[0] == u'[');
+    const bool quoted =
+        !text.empty() && (text[0] == u'"' || text[0] == u'\'' || text[0] == u'`' || text[0] == u'[');
     OutCase(text, quoted ? fcUnchange : FSettings.IdentCase(), appendSpace);
     OutComment(node);
 }

@@ -69,7 +69,8 @@ TEST(Format, StatementsAndExplain) {
 
 TEST(Format, DataChangingStatements) {
     CheckAll({
-        {"update t set a=1,b=2 where id=3", "UPDATE t \r\nSET \r\n  a = 1 , \r\n  b = 2 \r\nWHERE \r\n  id = 3 ;\r\n"},
+        {"update t set a=1,b=2 where id=3",
+         "UPDATE t \r\nSET \r\n  a = 1 , \r\n  b = 2 \r\nWHERE \r\n  id = 3 ;\r\n"},
         {"update or fail main.t not indexed set a = ? where c notnull",
          "UPDATE OR FAIL main.t NOT INDEXED \r\nSET \r\n  a = ? \r\nWHERE \r\n  c NOTNULL ;\r\n"},
         {"replace into t default values", "REPLACE INTO t \r\nDEFAULT VALUES ;\r\n"},
@@ -99,7 +100,8 @@ TEST(Format, ShortSchemaAndTransactionStatements) {
         {"analyze", "ANALYZE ;\r\n"},
         {"reindex main.idx1", "REINDEX main.idx1 ;\r\n"},
         {"alter table t rename to u", "ALTER TABLE t \r\nRENAME TO u ;\r\n"},
-        {"alter table main.t add column c int default 0", "ALTER TABLE main.t \r\nADD COLUMN c int DEFAULT 0 ;\r\n"},
+        {"alter table main.t add column c int default 0",
+         "ALTER TABLE main.t \r\nADD COLUMN c int DEFAULT 0 ;\r\n"},
         {"alter table t add c int default 0", "ALTER TABLE t \r\nADD c int DEFAULT 0 ;\r\n"},
         {"vacuum main", "VACUUM main ;\r\n"},
         {"drop table if exists main.t", "DROP TABLE IF EXISTS main.t ;\r\n"},
@@ -123,14 +125,17 @@ TEST(Format, ShortSchemaAndTransactionStatements) {
 
 TEST(Format, CreateTable) {
     CheckAll({
-        {"create table if not exists main.t1 (id integer primary key, name text not null, constraint u unique "
+        {"create table if not exists main.t1 (id integer primary key, name text not null, constraint u "
+         "unique "
          "(name))",
-         "CREATE TABLE IF NOT EXISTS main.t1 \r\n( \r\n  id integer PRIMARY KEY , \r\n  name text NOT NULL , \r\n"
+         "CREATE TABLE IF NOT EXISTS main.t1 \r\n( \r\n  id integer PRIMARY KEY , \r\n  name text NOT NULL , "
+         "\r\n"
          "  CONSTRAINT u UNIQUE \r\n    ( \r\n      name \r\n    ) \r\n) ;\r\n"},
         {"create table t1 (id integer primary key, name text not null)",
          "CREATE TABLE t1 \r\n( \r\n  id integer PRIMARY KEY , \r\n  name text NOT NULL \r\n) ;\r\n"},
         {"create table t (id integer primary key asc on conflict replace autoincrement not null)",
-         "CREATE TABLE t \r\n( \r\n  id integer PRIMARY KEY ASC ON CONFLICT REPLACE AUTOINCREMENT NOT NULL \r\n) "
+         "CREATE TABLE t \r\n( \r\n  id integer PRIMARY KEY ASC ON CONFLICT REPLACE AUTOINCREMENT NOT NULL "
+         "\r\n) "
          ";\r\n"},
         {"create table t (a int constraint c1 not null default 0 collate nocase)",
          "CREATE TABLE t \r\n( \r\n  a int CONSTRAINT c1 NOT NULL DEFAULT 0 COLLATE nocase \r\n) ;\r\n"},
@@ -160,10 +165,12 @@ TEST(Format, CreateTable) {
 
 TEST(Format, CreateIndexAndVirtualTable) {
     CheckAll({
-        {"CREATE UNIQUE INDEX i ON t(a, b DESC)", "CREATE UNIQUE INDEX i ON t \r\n( \r\n  a , \r\n  b DESC \r\n) ;\r\n"},
+        {"CREATE UNIQUE INDEX i ON t(a, b DESC)",
+         "CREATE UNIQUE INDEX i ON t \r\n( \r\n  a , \r\n  b DESC \r\n) ;\r\n"},
         {"create index if not exists i on t (a collate nocase) where a > 0",
          "CREATE INDEX IF NOT EXISTS i ON t \r\n( \r\n  a COLLATE nocase \r\n) \r\nWHERE \r\n  a > 0 ;\r\n"},
-        {"CREATE VIRTUAL TABLE v USING m(a, b)", "CREATE VIRTUAL TABLE v \r\nUSING m \r\n( \r\n  a , \r\n  b \r\n) ;\r\n"},
+        {"CREATE VIRTUAL TABLE v USING m(a, b)",
+         "CREATE VIRTUAL TABLE v \r\nUSING m \r\n( \r\n  a , \r\n  b \r\n) ;\r\n"},
     });
     // A keyword used as a column name follows the identifier case.
     CheckAll({{"create index i on t (key)", "create index I on T \r\n( \r\n  KEY \r\n) ;\r\n"}},
@@ -211,7 +218,8 @@ TEST(Format, KeywordsAsNames) {
     CheckAll({
         {"create table action (no int, key text, match int)",
          "CREATE TABLE action \r\n( \r\n  no int , \r\n  key text , \r\n  match int \r\n) ;\r\n"},
-        {"update t set action = 1 where no = 2", "UPDATE t \r\nSET \r\n  action = 1 \r\nWHERE \r\n  no = 2 ;\r\n"},
+        {"update t set action = 1 where no = 2",
+         "UPDATE t \r\nSET \r\n  action = 1 \r\nWHERE \r\n  no = 2 ;\r\n"},
     });
 }
 

@@ -119,12 +119,9 @@ TEST(FormatParser, CommaBreaks) {
         int amount;
         const char* out;
     } cases[] = {
-        {true, 3, "a, b, c, \r\nd, e, f, \r\ng"},
-        {true, 1, "a, \r\nb, \r\nc, \r\nd, \r\ne, \r\nf, \r\ng"},
-        {true, 0, "a, b, c, d, e, f, g"},
-        {true, -1, "a, b, c, d, e, f, g"},
-        {false, 3, "a, b, c, d, e, f, g"},
-        {false, 1, "a, b, c, d, e, f, g"},
+        {true, 3, "a, b, c, \r\nd, e, f, \r\ng"}, {true, 1, "a, \r\nb, \r\nc, \r\nd, \r\ne, \r\nf, \r\ng"},
+        {true, 0, "a, b, c, d, e, f, g"},         {true, -1, "a, b, c, d, e, f, g"},
+        {false, 3, "a, b, c, d, e, f, g"},        {false, 1, "a, b, c, d, e, f, g"},
     };
     for (const Case& c : cases) {
         TFormatterSettings s;
