@@ -5,6 +5,7 @@
 #include "components/asqlite3db.h"
 #include "db/dmglobal.h"
 #include "dba/nodedialogs.h"
+#include "editor/sqlpopupeditor.h"
 #include "lib/configuration.h"
 #include "lib/messages.h"
 #include "lib/utils.h"
@@ -164,6 +165,7 @@ int CorvaleMain(int argc, char** argv) {
     InitTranslation(ProgramLocaleFolder());
     TMessageBoxSink messageBoxes;
     SetMessageSink(&messageBoxes);
+    InstallSqlTextPopupEditor();
     int result = 0;
     {
         TNodeDialogsScope nodeDialogs;
