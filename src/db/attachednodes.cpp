@@ -138,52 +138,24 @@ void TAttachedDbNode::Delete() {
     Detach();
 }
 
-template <class Folder> Folder* TAttachedDbNode::Checked(Folder*& field) {
-    if (!field) return nullptr;
-    TTreeNode* node = Node();
-    if (node)
-        for (int i = 0; i < node->ChildCount(); ++i)
-            if (node->Child(i)->Data() == field) return field;
-    field = nullptr;
-    return nullptr;
-}
-
-template <class Folder>
-Folder* TAttachedDbNode::EnsureFolder(Folder*& field, TNodeState state, TNodeStates hidden) {
-    if (Checked(field) || hidden.Contains(state)) return field;
-    auto folder = std::make_unique<Folder>();
-    folder->SetNodeDatabase(fDatabase);
-    folder->SetDatabaseName(fDBAlias);
-    field = folder.get();
-    AddNodeToExplorer(std::move(folder), Node());
-    return field;
-}
-
 TTablesNode* TAttachedDbNode::TablesNode() {
-    return Checked(fTblNode);
+    return fFolders.Tables();
 }
 TViewsNode* TAttachedDbNode::ViewsNode() {
-    return Checked(fViewNode);
+    return fFolders.Views();
 }
 TTriggersNode* TAttachedDbNode::TriggersNode() {
-    return Checked(fTriggerNode);
+    return fFolders.Triggers();
 }
 TIndexesNode* TAttachedDbNode::IndexesNode() {
-    return Checked(fIndexNode);
+    return fFolders.Indexes();
 }
 
 void TAttachedDbNode::RefreshChildren() {
     TRepaintScope repaint(this);
     const TDBNode* owner = OwningDbNode(this);
-    const TNodeStates hidden = owner ? owner->HideStates() : TNodeStates{};
-    EnsureFolder(fTblNode, nsTable, hidden);
-    EnsureFolder(fViewNode, nsView, hidden);
-    EnsureFolder(fTriggerNode, nsTrigger, hidden);
-    EnsureFolder(fIndexNode, nsIndex, hidden);
-    if (TTablesNode* f = TablesNode()) f->RefreshChildren();
-    if (TViewsNode* f = ViewsNode()) f->RefreshChildren();
-    if (TTriggersNode* f = TriggersNode()) f->RefreshChildren();
-    if (TIndexesNode* f = IndexesNode()) f->RefreshChildren();
+    fFolders.Ensure(owner ? owner->HideStates() : TNodeStates{}, fDBAlias);
+    fFolders.Refresh();
 }
 
 void TAttachedDbNode::SelectDbNode(TRefreshMode mode, const QString& nodeName) {

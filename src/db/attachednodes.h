@@ -62,16 +62,11 @@ protected:
     void FillVerbs(QStringList& verbs) override;
 
 private:
-    template <class Folder> Folder* EnsureFolder(Folder*& field, TNodeState state, TNodeStates hidden);
-    template <class Folder> Folder* Checked(Folder*& field);
     void Detach();
     void IntegrityCheck();
 
     QString fDBAlias;
-    TTablesNode* fTblNode = nullptr;
-    TViewsNode* fViewNode = nullptr;
-    TTriggersNode* fTriggerNode = nullptr;
-    TIndexesNode* fIndexNode = nullptr;
+    TObjectFolders fFolders{this};
 };
 
 // ---- the master-detail browser ------------------------------------------------------

@@ -225,16 +225,16 @@ template <class Folder> Folder* TDBNode::EnsureFolder(Folder*& field, TNodeState
 }
 
 TTablesNode* TDBNode::TablesNode() {
-    return Checked(fTblNode);
+    return fFolders.Tables();
 }
 TViewsNode* TDBNode::ViewsNode() {
-    return Checked(fViewNode);
+    return fFolders.Views();
 }
 TTriggersNode* TDBNode::TriggersNode() {
-    return Checked(fTriggerNode);
+    return fFolders.Triggers();
 }
 TIndexesNode* TDBNode::IndexesNode() {
-    return Checked(fIndexNode);
+    return fFolders.Indexes();
 }
 TCollationsNode* TDBNode::CollationsNdoe() {
     return Checked(fCollationNode);
@@ -356,15 +356,9 @@ void TDBNode::RefreshChildren() {
     TRepaintScope repaint(this);
     TSchemaReadScope reading(fDatabase);
     EnsureFolder(fAttachedNode, nsAttached);
-    EnsureFolder(fTblNode, nsTable);
-    EnsureFolder(fViewNode, nsView);
-    EnsureFolder(fTriggerNode, nsTrigger);
-    EnsureFolder(fIndexNode, nsIndex);
+    fFolders.Ensure(fHideStates, QString());
     EnsureFolder(fCollationNode, nsCollation);
-    if (TTablesNode* f = TablesNode()) f->RefreshChildren();
-    if (TViewsNode* f = ViewsNode()) f->RefreshChildren();
-    if (TTriggersNode* f = TriggersNode()) f->RefreshChildren();
-    if (TIndexesNode* f = IndexesNode()) f->RefreshChildren();
+    fFolders.Refresh();
     if (TCollationsNode* f = CollationsNdoe()) f->RefreshChildren();
     if (TAttachedDbsNode* f = AttachedNode()) f->RefreshChildren();
 }
@@ -570,10 +564,7 @@ void TDBNode::CloseConnection() {
         while (node->ChildCount() > 0)
             DeleteNode(node->Child(node->ChildCount() - 1));
     fAttachedNode = nullptr;
-    fTblNode = nullptr;
-    fViewNode = nullptr;
-    fTriggerNode = nullptr;
-    fIndexNode = nullptr;
+    fFolders.Clear();
     fCollationNode = nullptr;
 }
 
@@ -713,13 +704,5 @@ void TDBNode::CheckpointDb() {
 
 void TDummyDbNode::RefreshChildren() {
     if (TablesNode()) return;
-    auto add = [this](auto folder, auto*& field) {
-        folder->SetNodeDatabase(fDatabase);
-        field = folder.get();
-        AddNodeToExplorer(std::move(folder), Node());
-    };
-    add(std::make_unique<TTablesNode>(), fTblNode);
-    add(std::make_unique<TViewsNode>(), fViewNode);
-    add(std::make_unique<TTriggersNode>(), fTriggerNode);
-    add(std::make_unique<TIndexesNode>(), fIndexNode);
+    fFolders.Ensure({}, QString());
 }

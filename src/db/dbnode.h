@@ -5,6 +5,7 @@
 // when its database was opened, closed or edited.
 #pragma once
 
+#include "db/foldernodes.h"
 #include "db/nodeobject.h"
 #include "db/nodeservices.h"
 #include "db/registrynode.h"
@@ -139,10 +140,7 @@ protected:
     template <class Folder> Folder* Checked(Folder*& field);
 
     TAttachedDbsNode* fAttachedNode = nullptr;
-    TTablesNode* fTblNode = nullptr;
-    TViewsNode* fViewNode = nullptr;
-    TTriggersNode* fTriggerNode = nullptr;
-    TIndexesNode* fIndexNode = nullptr;
+    TObjectFolders fFolders{this};
     TCollationsNode* fCollationNode = nullptr;
 
 private:

@@ -402,6 +402,62 @@ void TCollationsNode::RefreshChildren() {
         false);
 }
 
+// ---- the folder set -----------------------------------------------------------------
+
+template <class Folder> Folder* TObjectFolders::Checked(Folder*& field) const {
+    if (!field) return nullptr;
+    if (TTreeNode* node = fOwner->Node())
+        for (int i = 0; i < node->ChildCount(); ++i)
+            if (node->Child(i)->Data() == field) return field;
+    field = nullptr;
+    return nullptr;
+}
+
+TTablesNode* TObjectFolders::Tables() {
+    return Checked(fTables);
+}
+TViewsNode* TObjectFolders::Views() {
+    return Checked(fViews);
+}
+TTriggersNode* TObjectFolders::Triggers() {
+    return Checked(fTriggers);
+}
+TIndexesNode* TObjectFolders::Indexes() {
+    return Checked(fIndexes);
+}
+
+template <class Folder>
+void TObjectFolders::EnsureOne(Folder*& field, TNodeState state, TNodeStates hidden,
+                               const QString& databaseName) {
+    if (Checked(field) || hidden.Contains(state)) return;
+    auto folder = std::make_unique<Folder>();
+    folder->SetNodeDatabase(fOwner->GetNodeDatabase());
+    folder->SetDatabaseName(databaseName);
+    field = folder.get();
+    fOwner->AddNodeToExplorer(std::move(folder), fOwner->Node());
+}
+
+void TObjectFolders::Ensure(TNodeStates hidden, const QString& databaseName) {
+    EnsureOne(fTables, nsTable, hidden, databaseName);
+    EnsureOne(fViews, nsView, hidden, databaseName);
+    EnsureOne(fTriggers, nsTrigger, hidden, databaseName);
+    EnsureOne(fIndexes, nsIndex, hidden, databaseName);
+}
+
+void TObjectFolders::Refresh() {
+    if (TTablesNode* f = Tables()) f->RefreshChildren();
+    if (TViewsNode* f = Views()) f->RefreshChildren();
+    if (TTriggersNode* f = Triggers()) f->RefreshChildren();
+    if (TIndexesNode* f = Indexes()) f->RefreshChildren();
+}
+
+void TObjectFolders::Clear() {
+    fTables = nullptr;
+    fViews = nullptr;
+    fTriggers = nullptr;
+    fIndexes = nullptr;
+}
+
 // ---- tables -------------------------------------------------------------------------
 
 void TTableNode::InitNodeStates() {

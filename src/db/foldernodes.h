@@ -68,6 +68,36 @@ protected:
     void FillVerbs(QStringList& verbs) override;
 };
 
+// The four object folders (Tables, Views, Triggers, Indices) that a database
+// node and an attached database node keep below themselves. A folder that is
+// no longer a child of the owner reads as nullptr.
+class TObjectFolders {
+public:
+    explicit TObjectFolders(TNodeObject* owner) : fOwner(owner) {}
+    TTablesNode* Tables();
+    TViewsNode* Views();
+    TTriggersNode* Triggers();
+    TIndexesNode* Indexes();
+    // Adds the missing folders that are not hidden below the owner, in the
+    // order above, with the owner's connection and the schema name.
+    void Ensure(TNodeStates hidden, const QString& databaseName);
+    // Re-reads the folders that exist, in the same order.
+    void Refresh();
+    // Forgets the folders (after their nodes were deleted).
+    void Clear();
+
+private:
+    template <class Folder> Folder* Checked(Folder*& field) const;
+    template <class Folder>
+    void EnsureOne(Folder*& field, TNodeState state, TNodeStates hidden, const QString& databaseName);
+
+    TNodeObject* fOwner;
+    TTablesNode* fTables = nullptr;
+    TViewsNode* fViews = nullptr;
+    TTriggersNode* fTriggers = nullptr;
+    TIndexesNode* fIndexes = nullptr;
+};
+
 // ---- objects ---------------------------------------------------------------------
 
 class TTableNode : public TNodeObject {
