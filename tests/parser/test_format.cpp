@@ -177,6 +177,21 @@ TEST(Format, CreateIndexAndVirtualTable) {
              Settings(fcLower, fcUpper));
 }
 
+TEST(Format, Triggers) {
+    CheckAll({
+        {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM x; END",
+         "CREATE TRIGGER tr \r\nAFTER INSERT \r\nON t \r\n\r\nBEGIN \r\n  DELETE FROM x ;\r\nEND ;\r\n"},
+        {"create trigger tr before update of a, b on t for each row when new.a > 0 begin update x set a = 1; "
+         "delete from y; end",
+         "CREATE TRIGGER tr \r\nBEFORE UPDATE OF \r\n  a , \r\n  b \r\nON t FOR EACH ROW \r\nWHEN \r\n  "
+         "new.a > 0 "
+         "\r\nBEGIN \r\n  UPDATE x \r\n  SET \r\n    a = 1 ;\r\n  DELETE FROM y ;\r\nEND ;\r\n"},
+    });
+    TFormatterSettings body = Settings(fcLower);
+    body.SetFormatType(ftTriggerAction);
+    CheckAll({{"BEGIN DELETE FROM x; END", "\r\nbegin \r\n  delete from x ;\r\nend "}}, body);
+}
+
 TEST(Format, Expressions) {
     const char* head = "DELETE FROM t \r\nWHERE \r\n  ";
     struct Case {
@@ -323,13 +338,19 @@ std::vector<std::u16string> Statements(const std::u16string& script) {
     std::vector<std::u16string> out;
     auto tokens = make<TAntlrCommonTokenStream>(make<TSqliteLexer>(make<TAntlrStringStream>(script)));
     std::u16string current;
+    bool trigger = false; // inside CREATE TRIGGER, only the ";" after END ends it
+    int last = kEOF;
     for (const Ref<IToken>& t : tokens->getTokens()) {
-        if (t->GetType() == kEOF) break;
+        const int type = t->GetType();
+        if (type == kEOF) break;
         current += t->getText();
-        if (t->GetType() == SEMI) {
+        if (type == T_TRIGGER) trigger = true;
+        if (type == SEMI && (!trigger || last == T_END)) {
             out.push_back(current);
             current.clear();
+            trigger = false;
         }
+        if (type != SPACE && type != SL_COMMENT && type != ML_COMMENT) last = type;
     }
     if (!Lex(current).words.empty()) out.push_back(current);
     return out;
@@ -391,6 +412,9 @@ create temp table if not exists action (no int primary key desc on conflict abor
   foreign key (d) references p (y, z) not deferrable) without rowid;
 create unique index if not exists i on t (a collate nocase asc, b desc) where a not null;
 create virtual table v using fts4(a, b, tokenize = porter);
+create temp trigger if not exists main.tr instead of delete on v -- why
+  begin delete from t where a = old.a; update u set b = null; end;
+create trigger tr after update of a on t when new.a <> old.a begin update t set b = 1 where rowid = new.rowid; end;
 delete from t where case when a then cast(b as int) else 'x' end || f(distinct g) = count(*);
 )";
     const std::vector<std::u16string> statements = Statements(script);
