@@ -921,13 +921,7 @@ void TFormat::column_constraint(Cursor& c) {
         conflict();
         break;
     case T_CHECK:
-        OutKW(c.Next());
-        Indent();
-        OutLP();
-        expr_opt(c.Match(EXPR_DEF));
-        OutRP();
-        Unindent();
-        conflict();
+        check_clause(c);
         break;
     case T_REFERENCES:
         OutKW(c.Next());
@@ -948,6 +942,18 @@ void TFormat::column_constraint(Cursor& c) {
     default:
         throw ETreeMismatch();
     }
+}
+
+// CHECK and its parenthesised condition, one level deeper, and a conflict
+// clause (of a column or of the table).
+void TFormat::check_clause(Cursor& c) {
+    OutKW(c.Match(T_CHECK));
+    Indent();
+    OutLP();
+    expr_opt(c.Match(EXPR_DEF));
+    OutRP();
+    Unindent();
+    if (c.At(T_ON)) conflict_clause(c);
 }
 
 void TFormat::tcons(Cursor& c) {
@@ -978,13 +984,7 @@ void TFormat::tcons(Cursor& c) {
         conflict();
         break;
     case T_CHECK:
-        OutKW(c.Next());
-        Indent();
-        OutLP();
-        expr_opt(c.Match(EXPR_DEF));
-        OutRP();
-        Unindent();
-        conflict();
+        check_clause(c);
         break;
     case T_FOREIGN:
         OutKW(c.Next());

@@ -79,6 +79,7 @@ private:
     void column(const Node& node);
     void column_constraint(Cursor& c);
     void tcons(Cursor& c);
+    void check_clause(Cursor& c);
     void typetoken(Cursor& c);
     void signed_num(Cursor& c);
     void eidlist_opt(const Node& node);
