@@ -80,6 +80,16 @@ TAntlrDFA79* TSqliteParser::GetDfa79() {
     return dfa79.get();
 }
 
+TAntlrDFA154* TSqliteParser::GetDfa154() {
+    if (!dfa154) dfa154 = make<TAntlrDFA154>(this);
+    return dfa154.get();
+}
+
+TAntlrDFA168* TSqliteParser::GetDfa168() {
+    if (!dfa168) dfa168 = make<TAntlrDFA168>(this);
+    return dfa168.get();
+}
+
 TDfa67Slot& TSqliteParser::dfa67Slot(int slot) {
     dfa67Touched_ |= std::uint64_t{1} << slot;
     return dfa67Slots_[static_cast<std::size_t>(slot)];
@@ -252,6 +262,14 @@ bool TSqliteParser::synpred5_Sqlite() {
 bool TSqliteParser::synpred6_Sqlite() {
     return synpred(6, [this] {
         call(nullptr, &TSqliteParser::defer_subclause, FOLLOW_defer_subclause_in_synpred6_Sqlite);
+    });
+}
+
+bool TSqliteParser::synpred12_Sqlite() {
+    return synpred(12, [this] {
+        call(nullptr, &TSqliteParser::nm, FOLLOW_nm_in_synpred12_Sqlite) &&
+            token(nullptr, DOT, FOLLOW_DOT_in_synpred12_Sqlite) &&
+            token(nullptr, STAR, FOLLOW_STAR_in_synpred12_Sqlite);
     });
 }
 

@@ -57,6 +57,8 @@ protected:
     // No viable alternative in the given state: sets failed and gives 0 while
     // backtracking, else raises.
     int noViable(int stateNumber, recognizer::IIntStream* input);
+    // The same, naming the k-th token ahead (k >= 1); the input stays where it is.
+    int noViableAhead(int stateNumber, recognizer::IIntStream* input, int k);
     TSqliteParser* parser;
 };
 
@@ -102,6 +104,23 @@ private:
 class TAntlrDFA112 : public TSqliteDFA {
 public:
     explicit TAntlrDFA112(TSqliteParser* parser) : TSqliteDFA(parser, 112) {}
+    int predict(recognizer::IIntStream* input) override;
+    std::u16string getDescription() const override;
+};
+
+// Decision 154 of sclp: a table's star (1), the star (2) or an expression (3).
+class TAntlrDFA154 : public TSqliteDFA {
+public:
+    explicit TAntlrDFA154(TSqliteParser* parser) : TSqliteDFA(parser, 154) {}
+    int predict(recognizer::IIntStream* input) override;
+    std::u16string getDescription() const override;
+};
+
+// Decision 168 of joinop: the comma (1), a join with two, one or no words
+// after the join keyword (2 to 4) or a plain JOIN (5).
+class TAntlrDFA168 : public TSqliteDFA {
+public:
+    explicit TAntlrDFA168(TSqliteParser* parser) : TSqliteDFA(parser, 168) {}
     int predict(recognizer::IIntStream* input) override;
     std::u16string getDescription() const override;
 };
@@ -235,11 +254,35 @@ public:
     RuleResult null_op();
     RuleResult binary_op();
     RuleResult exprlist();
-    // SELECT, the statement rules' entry into queries.
+    // Queries: SELECT and VALUES, compound operators, result columns, FROM
+    // and its table sources, joins, common table expressions.
     RuleResult select_stmt();
-    RuleResult with_stmt();
+    RuleResult oneselect();
+    RuleResult selcollist();
+    RuleResult sclp();
+    RuleResult sub_select_as();
+    RuleResult multiselect_op();
+    RuleResult from();
+    RuleResult seltablist();
+    RuleResult seltabitem();
+    RuleResult seltablist_paren();
+    Ref<table_as_return> table_as();
     RuleResult tableview_name();
     RuleResult indexed_opt();
+    RuleResult joinop();
+    RuleResult on_opt();
+    RuleResult using_opt();
+    RuleResult with_stmt();
+    RuleResult wqlist();
+    RuleResult wq_stmt();
+    bool synpred12_Sqlite();
+    TAntlrDFA154* GetDfa154();
+    TAntlrDFA168* GetDfa168();
+    // The table references of the simple SELECTs being parsed, innermost last.
+    struct Toneselect_scope {
+        schema::TObjectListRef<schema::TAliasTable> AliasList;
+    };
+    std::vector<Toneselect_scope> oneselect_stack;
 
     // Scripts and statements (sqliteparser_stmt.cpp)
     RuleResult sql_script();
@@ -411,6 +454,8 @@ private:
     // After a failed statement that began at the token index start: skips to
     // the semicolon that ends it.
     void resyncStatement(int start);
+    Ref<TAntlrDFA154> dfa154;
+    Ref<TAntlrDFA168> dfa168;
     int depth_ = 0;
     bool nestingExceeded_ = false;
 

@@ -1,4 +1,5 @@
-// The prediction automata of the parser's decisions 22, 67 and 79, coded from
+// The prediction automata of the parser's decisions 22, 67, 79, 154 and 168,
+// coded from
 // the decisions they stand for. Each looks at no more than two tokens; where
 // that does not decide, a syntactic predicate does. A prediction leaves the
 // input where it found it. When no alternative is viable the exception names
@@ -143,6 +144,10 @@ int TSqliteDFA::noViable(int stateNumber, IIntStream* input) {
     return failAt(*parser, getDescription(), decisionNumber, stateNumber, input, input->index());
 }
 
+int TSqliteDFA::noViableAhead(int stateNumber, IIntStream* input, int k) {
+    return failAt(*parser, getDescription(), decisionNumber, stateNumber, input, indexAhead(input, k));
+}
+
 // ---------------------------------------------------------------------------
 // Decision 22
 
@@ -283,6 +288,74 @@ int TAntlrDFA79::predict(IIntStream* input) {
     for (int i = 0; i < static_cast<int>(std::size(kOperators)); ++i)
         if (first == kOperators[i]) return i + 3;
     return fail(0, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Decision 154
+
+std::u16string TAntlrDFA154::getDescription() const {
+    return u"1014:1: sclp options {backtrack=true; } : ( ( nm DOT STAR )=> nm DOT STAR -> ^( STAR_DEF nm ) | "
+           u"STAR | expr_opt ( sub_select_as )? );";
+}
+
+int TAntlrDFA154::predict(IIntStream* input) {
+    const int first = input->LA(1);
+    if (first == STAR) return 2;
+    switch (first) {
+    case INT:
+    case TFLOAT:
+    case VARIABLE:
+    case T_NOT:
+    case T_NULL:
+    case T_CASE:
+    case T_EXISTS:
+    case LP:
+    case PLUS:
+    case MINUS:
+    case BITNOT:
+    case BLOB:
+        return 3;
+    default:
+        break;
+    }
+    // A name: a table's star after the dot, else an expression that begins
+    // with the name. A join keyword is a name here only before a dot.
+    const bool join = JoinKeywordSet().Member(first);
+    if (!join && first != STRINGLITERAL && !IdStartSet().Member(first)) return noViable(0, input);
+    const int next = input->LA(2);
+    if (next == DOT) {
+        // The special state after the dot: the predicate decides the star.
+        const int third = input->LA(3);
+        if (third == STAR && parser->synpred12_Sqlite()) return 1;
+        if (NameStartSet().Member(third)) return 3;
+        return noViableAhead(0, input, 3);
+    }
+    if (join) return noViableAhead(3, input, 2);
+    if (next == kEOF || OperandFollowSet().Member(next)) return 3;
+    if (next == LP && first != STRINGLITERAL) return 3;
+    return noViableAhead(first == STRINGLITERAL ? 2 : 1, input, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Decision 168
+
+std::u16string TAntlrDFA168::getDescription() const {
+    return u"1080:1: joinop : ( COMMA | join_kw nm nm T_JOIN | join_kw nm T_JOIN | join_kw T_JOIN | T_JOIN "
+           u");";
+}
+
+int TAntlrDFA168::predict(IIntStream* input) {
+    const int first = input->LA(1);
+    if (first == COMMA) return 1;
+    if (first == T_JOIN) return 5;
+    if (!JoinKeywordSet().Member(first)) return noViable(0, input);
+    const int second = input->LA(2);
+    if (second == T_JOIN) return 4;
+    if (!NameStartSet().Member(second)) return noViableAhead(1, input, 2);
+    const int third = input->LA(3);
+    if (third == T_JOIN) return 3;
+    if (NameStartSet().Member(third)) return 2;
+    return noViableAhead(2, input, 3);
 }
 
 } // namespace sqlparse

@@ -1,6 +1,8 @@
-// The parser's prediction automata of decisions 22, 49, 67, 79 and 112 against
-// reference functions written from the decisions' descriptions, over every
-// sequence of two on-channel token types (the end of input included), and the
+// The parser's prediction automata of decisions 22, 49, 67, 79, 112, 154 and
+// 168 against reference functions written from the decisions' descriptions,
+// over every sequence of two on-channel token types (the end of input
+// included; three for decision 168 and after a name and a dot for decision
+// 154), and the
 // cases of the descriptions that need more tokens.
 #include "parsertest.h"
 
@@ -27,6 +29,10 @@ public:
         return t;
     }
     void reset() override { next_ = 0; }
+    void setTypes(std::vector<int> types) {
+        types_ = std::move(types);
+        next_ = 0;
+    }
 
 private:
     std::vector<int> types_;
@@ -51,14 +57,17 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
     return o.alt ? os << "alt " << o.alt : os << "fails in state " << o.state << " at token " << o.at;
 }
 
-template <class Dfa> Outcome predict(const std::vector<int>& types, Dfa* (TSqliteParser::*getDfa)()) {
-    auto tokens = make<recognizer::TAntlrCommonTokenStream>(make<TypeSource>(types));
-    auto parser = make<TSqliteParser>(tokens);
+// One prediction on a parser of its own, or on a parser that is used again
+// for another sequence (where no predicate keeps outcomes between them).
+template <class Dfa>
+Outcome predictOn(TSqliteParser& parser_, recognizer::TAntlrCommonTokenStream* tokens,
+                  const std::vector<int>& types, Dfa* (TSqliteParser::*getDfa)()) {
+    TSqliteParser* parser = &parser_;
     tokens->LT(1);
     try {
-        const int a = ((*parser).*getDfa)()->predict(tokens.get());
+        const int a = ((*parser).*getDfa)()->predict(tokens);
         EXPECT_EQ(tokens->index(), 0) << "the prediction moved the input";
-        return alt(a);
+        return a ? alt(a) : failure(-1, -1);
     } catch (const recognizer::ENoViableAltException& e) {
         EXPECT_EQ(tokens->index(), 0) << "the prediction moved the input";
         // The end-of-input token stands after the last real one.
@@ -67,6 +76,12 @@ template <class Dfa> Outcome predict(const std::vector<int>& types, Dfa* (TSqlit
                                       : e.token ? e.token->getTokenIndex()
                                                 : -1);
     }
+}
+
+template <class Dfa> Outcome predict(const std::vector<int>& types, Dfa* (TSqliteParser::*getDfa)()) {
+    auto tokens = make<recognizer::TAntlrCommonTokenStream>(make<TypeSource>(types));
+    auto parser = make<TSqliteParser>(tokens);
+    return predictOn(*parser, tokens.get(), types, getDfa);
 }
 
 // Every type the lexer delivers on the default channel, and the end of input.
@@ -242,6 +257,36 @@ Outcome reference112(int t1, int t2) {
     return nameOnly.count(t2) ? alt(2) : failure(1, 1);
 }
 
+// Decision 154, the result column: a table's star (1), the star (2) or an
+// expression (3). Only a name followed by a dot looks at a third token.
+Outcome reference154(int t1, int t2, int t3) {
+    if (t1 == STAR) return alt(2);
+    const std::set<int> operandStarts = {INT,      TFLOAT, VARIABLE, T_NOT, T_NULL, T_CASE,
+                                         T_EXISTS, LP,     PLUS,     MINUS, BITNOT, BLOB};
+    if (operandStarts.count(t1)) return alt(3);
+    if (!kNameStart.count(t1)) return failure(0, 0);
+    if (t2 == DOT) {
+        if (t3 == STAR) return alt(1);
+        if (kNameStart.count(t3)) return alt(3);
+        return failure(0, 2);
+    }
+    if (kJoin.count(t1)) return failure(3, 1);
+    if (operandFollow(t2) || (t2 == LP && t1 != STRINGLITERAL)) return alt(3);
+    return failure(t1 == STRINGLITERAL ? 2 : 1, 1);
+}
+
+// Decision 168, the join operator.
+Outcome reference168(int t1, int t2, int t3) {
+    if (t1 == COMMA) return alt(1);
+    if (t1 == T_JOIN) return alt(5);
+    if (!kJoin.count(t1)) return failure(0, 0);
+    if (t2 == T_JOIN) return alt(4);
+    if (!kNameStart.count(t2)) return failure(1, 1);
+    if (t3 == T_JOIN) return alt(3);
+    if (kNameStart.count(t3)) return alt(2);
+    return failure(2, 2);
+}
+
 TEST(SqlParserDfa, EveryTwoTokenSequence) {
     const auto types = onChannelTypes();
     EXPECT_EQ(types.size(), 153u); // 152 types and the end of input
@@ -261,6 +306,8 @@ TEST(SqlParserDfa, EveryTwoTokenSequence) {
                 {"79", predict(seq, &TSqliteParser::GetDfa79), reference79(t1, second)},
                 {"49", predict(seq, &TSqliteParser::GetDfa49), reference49(t1, second)},
                 {"112", predict(seq, &TSqliteParser::GetDfa112), reference112(t1, second)},
+                {"154", predict(seq, &TSqliteParser::GetDfa154), reference154(t1, second, recognizer::kEOF)},
+                {"168", predict(seq, &TSqliteParser::GetDfa168), reference168(t1, second, recognizer::kEOF)},
             };
             for (const auto& c : checks) {
                 if (c.got == c.expected) continue;
@@ -269,6 +316,59 @@ TEST(SqlParserDfa, EveryTwoTokenSequence) {
                                   << recognizer::Utf16ToUtf8(TokenTypeName(t1)) << " "
                                   << recognizer::Utf16ToUtf8(TokenTypeName(second)) << ": " << c.got
                                   << ", expected " << c.expected;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Every sequence of three tokens. Decision 168 runs on one parser, while
+// backtracking where only the third token can make it fail (no exception to
+// build, the failure is the failed flag); decision 154 looks at a third token
+// only after a name and a dot.
+TEST(SqlParserDfa, EveryThreeTokenSequence) {
+    const auto types = onChannelTypes();
+    int mismatches = 0;
+    auto check = [&](const char* name, const std::vector<int>& seq, Outcome got, Outcome expected) {
+        if (got == expected || ++mismatches > 20) return;
+        std::string text;
+        for (int t : seq)
+            text += recognizer::Utf16ToUtf8(TokenTypeName(t)) + " ";
+        ADD_FAILURE() << "decision " << name << " on " << text << ": " << got << ", expected " << expected;
+    };
+    auto source = make<TypeSource>(std::vector<int>{});
+    auto tokens = make<recognizer::TAntlrCommonTokenStream>(source);
+    auto parser = make<TSqliteParser>(tokens);
+    auto predict168 = [&](const std::vector<int>& seq, bool backtracking) {
+        source->setTypes(seq);
+        tokens->setTokenSource(source);
+        parser->getState()->backtracking = backtracking ? 1 : 0;
+        parser->getState()->failed = false;
+        const Outcome got = predictOn(*parser, tokens.get(), seq, &TSqliteParser::GetDfa168);
+        EXPECT_EQ(parser->getState()->failed, backtracking && got.alt == 0);
+        return got;
+    };
+    // Only sequences that end in the end of input can hold it.
+    auto sequence = [](int t1, int t2, int t3) {
+        std::vector<int> seq;
+        for (int t : {t1, t2, t3}) {
+            if (t == recognizer::kEOF) break;
+            seq.push_back(t);
+        }
+        return seq;
+    };
+    for (int t1 : types) {
+        for (int t2 : types) {
+            if (t1 == recognizer::kEOF && t2 != recognizer::kEOF) continue;
+            const bool thirdCounts = kJoin.count(t1) && kNameStart.count(t2);
+            for (int t3 : types) {
+                if (t2 == recognizer::kEOF && t3 != recognizer::kEOF) continue;
+                const auto seq = sequence(t1, t2, t3);
+                Outcome expected = reference168(t1, t2, t3);
+                if (!thirdCounts && expected.alt == 0) expected = failure(-1, -1);
+                check("168", seq, predict168(seq, !thirdCounts), expected);
+                if (t2 == DOT)
+                    check("154", seq, predict(seq, &TSqliteParser::GetDfa154), reference154(t1, t2, t3));
             }
         }
     }
@@ -337,6 +437,9 @@ TEST(SqlParserDfa, Descriptions) {
     EXPECT_EQ(p.parser().GetDfa49()->getDescription().substr(0, 33), u"554:4: ( ( defer_subclause )=> de");
     EXPECT_EQ(p.parser().GetDfa112()->getDescription(), u"835:14: ( T_COLUMN )?");
     EXPECT_EQ(p.parser().GetDfa112()->getDecisionNumber(), 112);
+    EXPECT_EQ(p.parser().GetDfa154()->getDescription().substr(0, 14), u"1014:1: sclp o");
+    EXPECT_EQ(p.parser().GetDfa168()->getDescription().substr(0, 16), u"1080:1: joinop :");
+    EXPECT_EQ(p.parser().GetDfa168(), p.parser().GetDfa168());
 }
 
 } // namespace

@@ -313,11 +313,4 @@ TEST(SqlParserRules, FailedCallPredicateLeavesTheNestedLookahead) {
     EXPECT_EQ(p.nextIndex, 1);
 }
 
-TEST(SqlParserRules, SubSelectsAreNotParsedYet) {
-    const auto p = parse(&TSqliteParser::expr_opt, "(SELECT 1)");
-    EXPECT_EQ(p.errors, 1);
-    ASSERT_EQ(p.hints.size(), 1u);
-    EXPECT_EQ(p.hints[0], "1:2-8 no viable alternative at input SELECT");
-}
-
 } // namespace

@@ -141,6 +141,23 @@ const std::map<std::string, TSqlParse::Rule>& rules() {
         RULE(trigger_cmd),
         RULE(create_index_stmt),
         RULE(column_name),
+        RULE(oneselect),
+        RULE(selcollist),
+        RULE(sclp),
+        RULE(sub_select_as),
+        RULE(multiselect_op),
+        RULE(from),
+        RULE(seltablist),
+        RULE(seltabitem),
+        RULE(seltablist_paren),
+        RULE(tableview_name),
+        RULE(indexed_opt),
+        RULE(joinop),
+        RULE(on_opt),
+        RULE(using_opt),
+        RULE(with_stmt),
+        RULE(wqlist),
+        RULE(wq_stmt),
 #undef RULE
     };
     return table;
