@@ -361,7 +361,6 @@ TEST(SqlParserStatements, CreateVirtualTableTriggerAndIndex) {
          "1:58-61 mismatched input END expecting \"SEMI\""},
         {"CREATE TRIGGER tr BEFORE DELETE ON t BEGIN DELETE FROM a; DROP TABLE x; END; VACUUM",
          "(SQL_STMT_DEF T_VACUUM)", 1, "1:59-63 mismatched input DROP expecting \"T_END\""},
-
         {"CREATE UNIQUE INDEX IF NOT EXISTS s.i ON t (a COLLATE nocase DESC, b) WHERE a > 0",
          "(SQL_STMT_DEF (CREATE_INDEX_DEF T_CREATE T_UNIQUE T_INDEX T_IF T_NOT T_EXISTS (DBNAME_DEF ID ID) "
          "T_ON ID (COLUMN_NAME_DEF ID T_COLLATE ID T_DESC) (COLUMN_NAME_DEF ID) (T_WHERE (EXPR_DEF "
