@@ -1,5 +1,6 @@
-// Random and mutated expressions through the SQL parser's rules, and random
-// and mutated scripts of statements through the script rule: no crash, no
+// Random and mutated expressions through the SQL parser's rules, random and
+// mutated queries through the query rule, and random and mutated scripts of
+// statements through the script rule: no crash, no
 // hang, and every outcome is either a tree or a counted error; a script
 // always yields a tree and never more hints than errors. Run under the
 // sanitizers.
@@ -35,7 +36,9 @@ const char* const kWords[] = {
     "WITHOUT", "ROWID", "EXPLAIN", "QUERY", "PLAN", "ATTACH", "DETACH", "DATABASE", "VACUUM", "REINDEX",
     "ANALYZE", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "TRANSACTION", "WITH", "RECURSIVE",
     "BEFORE", "AFTER", "INSTEAD", "OF", "FOR", "EACH", "ROW", "PRIMARY", "AUTOINCREMENT", "CONSTRAINT",
-    "CHECK", "REFERENCES", "FOREIGN", "DEFERRABLE", "INITIALLY", "DEFERRED", "CONFLICT"};
+    "CHECK", "REFERENCES", "FOREIGN", "DEFERRABLE", "INITIALLY", "DEFERRED", "CONFLICT",
+    // query words
+    "JOIN", "NATURAL", "INNER", "CROSS", "OUTER", "INDEXED", "UNION", "EXCEPT", "INTERSECT", "HAVING", "t.*"};
 
 // The pieces one after the other (appending, not operator+ on a literal).
 std::string join(std::initializer_list<std::string> pieces) {
@@ -75,6 +78,40 @@ std::string randomExpr(std::mt19937& rng, int depth) {
     default:
         return atoms[rng() % std::size(atoms)];
     }
+}
+
+// A query of random shape; its expressions may hold queries again.
+std::string randomSelect(std::mt19937& rng, int depth) {
+    static const char* tables[] = {"t", "main.t", "[b c]", "f(1, 2)", "t INDEXED BY i", "t NOT INDEXED"};
+    auto e = [&] { return randomExpr(rng, static_cast<int>(rng() % 3)); };
+    auto source = [&]() -> std::string {
+        if (depth > 0 && rng() % 4 == 0) return join({"(", randomSelect(rng, depth - 1), ") AS s"});
+        if (rng() % 6 == 0) return join({"(", tables[rng() % std::size(tables)], " JOIN u)"});
+        return join({tables[rng() % std::size(tables)], rng() % 2 ? " x" : ""});
+    };
+    static const char* joins[] = {", ", " JOIN ", " LEFT JOIN ", " LEFT OUTER JOIN ",
+                                  " NATURAL LEFT OUTER JOIN "};
+    std::string s = rng() % 8 == 0 ? join({"VALUES (", e(), ", ", e(), ")"}) : "SELECT ";
+    if (s == "SELECT ") {
+        if (rng() % 3 == 0) s += "DISTINCT ";
+        s += rng() % 4 == 0 ? "*" : join({e(), rng() % 2 ? " AS c" : "", ", t.*"});
+        if (depth > 0 && rng() % 3 == 0) s += join({", (", randomSelect(rng, depth - 1), ")"});
+        if (rng() % 4) {
+            s += join({" FROM ", source()});
+            for (int i = static_cast<int>(rng() % 3); i > 0; --i)
+                s += join({joins[rng() % std::size(joins)], source(),
+                           rng() % 2 ? join({" ON ", e()}) : " USING (a, b)"});
+        }
+        if (rng() % 2) s += join({" WHERE ", e()});
+        if (rng() % 4 == 0) s += join({" GROUP BY ", e(), " HAVING ", e()});
+        if (rng() % 3 == 0) s += join({" ORDER BY ", e(), " DESC LIMIT 1 OFFSET 2"});
+    }
+    if (depth > 0 && rng() % 4 == 0)
+        s += join({rng() % 2 ? " UNION ALL " : " EXCEPT ", randomSelect(rng, depth - 1)});
+    if (depth > 0 && rng() % 6 == 0)
+        s = join(
+            {"WITH RECURSIVE w", rng() % 2 ? "(a)" : "", " AS (", randomSelect(rng, depth - 1), ") ", s});
+    return s;
 }
 
 std::string mutate(const std::string& text, std::mt19937& rng) {
@@ -118,7 +155,14 @@ std::string randomStatement(std::mt19937& rng) {
     static const char* names[] = {"t", "\"q x\"", "[b c]", "key", "end", "main.t", "'s'", "temp"};
     auto n = [&] { return std::string(names[rng() % std::size(names)]); };
     auto e = [&] { return randomExpr(rng, static_cast<int>(rng() % 3)); };
-    switch (rng() % 20) {
+    switch (rng() % 24) {
+    case 20:
+    case 21:
+        return randomSelect(rng, static_cast<int>(rng() % 4));
+    case 22:
+        return join({"INSERT INTO ", n(), " ", randomSelect(rng, 2)});
+    case 23:
+        return join({"CREATE VIEW ", n(), " AS ", randomSelect(rng, 2)});
     case 0:
         return join({"CREATE TABLE IF NOT EXISTS ", n(), " (", n(), " INTEGER PRIMARY KEY AUTOINCREMENT, ",
                      n(), " TEXT NOT NULL DEFAULT 'x' COLLATE NOCASE, ", n(), " CHECK (", e(), "), UNIQUE (",
@@ -181,8 +225,9 @@ std::string randomScript(std::mt19937& rng) {
 }
 
 const TSqlParse::Rule kRules[] = {
-    &TSqliteParser::expr_opt, &TSqliteParser::exprlist,    &TSqliteParser::typetoken, &TSqliteParser::refargs,
-    &TSqliteParser::setlist,  &TSqliteParser::orderby_opt, &TSqliteParser::limit_opt, &TSqliteParser::nmnum};
+    &TSqliteParser::expr_opt,  &TSqliteParser::exprlist, &TSqliteParser::typetoken,
+    &TSqliteParser::refargs,   &TSqliteParser::setlist,  &TSqliteParser::orderby_opt,
+    &TSqliteParser::limit_opt, &TSqliteParser::nmnum,    &TSqliteParser::select_stmt};
 
 } // namespace
 
@@ -194,7 +239,7 @@ int main(int argc, char** argv) {
     long runs = 0, failures = 0;
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
         std::string text;
-        const unsigned kind = rng() % 6;
+        const unsigned kind = rng() % 8;
         switch (kind) {
         case 0:
             text = randomExpr(rng, static_cast<int>(rng() % 6));
@@ -211,13 +256,21 @@ int main(int argc, char** argv) {
         case 4:
             text = mutate(randomScript(rng), rng);
             break;
+        case 6:
+            text = randomSelect(rng, static_cast<int>(rng() % 5));
+            break;
+        case 7:
+            text = mutate(randomSelect(rng, static_cast<int>(rng() % 4)), rng);
+            break;
         default:
             text = join({randomWords(rng), ";", randomWords(rng)});
         }
         if (rng() % 50 == 0)
             text = join({std::string(1000 + rng() % 1500, '('), text}); // past the nesting limit
-        const bool script = kind >= 3;
-        const TSqlParse::Rule rule = script ? &TSqliteParser::sql_script : kRules[rng() % std::size(kRules)];
+        const bool script = kind >= 3 && kind <= 5;
+        const TSqlParse::Rule rule = script      ? &TSqliteParser::sql_script
+                                     : kind >= 6 ? &TSqliteParser::select_stmt
+                                                 : kRules[rng() % std::size(kRules)];
         const auto t0 = std::chrono::steady_clock::now();
         TSqlParse parse(recognizer::Utf8ToUtf16(text));
         auto tree = parse.Run(rule);

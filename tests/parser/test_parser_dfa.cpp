@@ -57,6 +57,33 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
     return o.alt ? os << "alt " << o.alt : os << "fails in state " << o.state << " at token " << o.at;
 }
 
+// A stream of token types alone, for predictions while backtracking, where a
+// failure raises nothing and needs no token.
+class TypeStream : public recognizer::IIntStream {
+public:
+    void setTypes(const std::vector<int>& types) {
+        types_ = types;
+        p_ = 0;
+    }
+    void consume() override { ++p_; }
+    int LA(int i) override {
+        const int at = p_ + i - 1;
+        return at >= 0 && at < static_cast<int>(types_.size()) ? types_[static_cast<std::size_t>(at)]
+                                                               : recognizer::kEOF;
+    }
+    int mark() override { return p_; }
+    int index() override { return p_; }
+    void rewind(int marker) override { p_ = marker; }
+    void rewind() override {}
+    void release(int) override {}
+    void seek(int index) override { p_ = index; }
+    int size() override { return static_cast<int>(types_.size()); }
+
+private:
+    std::vector<int> types_;
+    int p_ = 0;
+};
+
 // One prediction on a parser of its own, or on a parser that is used again
 // for another sequence (where no predicate keeps outcomes between them).
 template <class Dfa>
@@ -336,17 +363,19 @@ TEST(SqlParserDfa, EveryThreeTokenSequence) {
             text += recognizer::Utf16ToUtf8(TokenTypeName(t)) + " ";
         ADD_FAILURE() << "decision " << name << " on " << text << ": " << got << ", expected " << expected;
     };
-    auto source = make<TypeSource>(std::vector<int>{});
-    auto tokens = make<recognizer::TAntlrCommonTokenStream>(source);
-    auto parser = make<TSqliteParser>(tokens);
+    auto parser = make<TSqliteParser>(make<recognizer::TAntlrCommonTokenStream>());
+    auto types168 = make<TypeStream>();
+    // Where the third token cannot make the prediction fail, on the bare
+    // types while backtracking; elsewhere on a token stream of its own.
     auto predict168 = [&](const std::vector<int>& seq, bool backtracking) {
-        source->setTypes(seq);
-        tokens->setTokenSource(source);
-        parser->getState()->backtracking = backtracking ? 1 : 0;
+        if (!backtracking) return predict(seq, &TSqliteParser::GetDfa168);
+        types168->setTypes(seq);
+        parser->getState()->backtracking = 1;
         parser->getState()->failed = false;
-        const Outcome got = predictOn(*parser, tokens.get(), seq, &TSqliteParser::GetDfa168);
-        EXPECT_EQ(parser->getState()->failed, backtracking && got.alt == 0);
-        return got;
+        const int a = parser->GetDfa168()->predict(types168.get());
+        EXPECT_EQ(types168->index(), 0) << "the prediction moved the input";
+        EXPECT_EQ(parser->getState()->failed, a == 0);
+        return a ? alt(a) : failure(-1, -1);
     };
     // Only sequences that end in the end of input can hold it.
     auto sequence = [](int t1, int t2, int t3) {
