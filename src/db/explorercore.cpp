@@ -5,6 +5,7 @@
 #include "components/sqlitemonitor.h"
 #include "db/dbnode.h"
 #include "db/foldernodes.h"
+#include "parser/parserutils.h"
 #include "lib/gettext.h"
 
 #include <QCoreApplication>
@@ -13,10 +14,6 @@
 #include <algorithm>
 
 // ---- statement checks ------------------------------------------------------------
-
-bool AddIfNotExists(QString& /*sql*/) {
-    return false;
-}
 
 namespace {
 

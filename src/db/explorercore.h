@@ -53,11 +53,6 @@ using TImportProgressEvent =
     std::function<void(std::uint32_t max, std::uint32_t position, const QString& text,
                        const QString& errorMessage, bool& abort)>;
 
-// Rewrites one CREATE statement so that "IF NOT EXISTS" follows the object
-// keyword; false, with the text unchanged, when it cannot. Until the SQL
-// language services provide the rewrite this always fails, which is the
-// rewrite's own failure path: the statement is used as it is.
-bool AddIfNotExists(QString& sql);
 
 // True for a text that holds exactly one CREATE statement of the node's
 // kind (a table node: TABLE or VIRTUAL TABLE; a view node: VIEW; a trigger
