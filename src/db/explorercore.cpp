@@ -5,8 +5,8 @@
 #include "components/sqlitemonitor.h"
 #include "db/dbnode.h"
 #include "db/foldernodes.h"
-#include "parser/parserutils.h"
 #include "lib/gettext.h"
+#include "parser/parserutils.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

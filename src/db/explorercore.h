@@ -53,7 +53,6 @@ using TImportProgressEvent =
     std::function<void(std::uint32_t max, std::uint32_t position, const QString& text,
                        const QString& errorMessage, bool& abort)>;
 
-
 // True for a text that holds exactly one CREATE statement of the node's
 // kind (a table node: TABLE or VIRTUAL TABLE; a view node: VIEW; a trigger
 // node: TRIGGER; an index node: INDEX), with nothing after it but blanks,

@@ -11,7 +11,8 @@ using namespace recognizer;
 using namespace sqlparse;
 
 std::u16string ToU16(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<std::size_t>(text.size()));
 }
 
 QString FromU16(const std::u16string& text) {
@@ -41,8 +42,8 @@ std::u16string AliasSql(const QString& alias) {
     const std::u16string text = ToU16(alias);
     TSqliteLexer lexer(make<TAntlrStringStream>(text));
     const auto token = lexer.nextToken();
-    const bool plain = token && token->GetType() == ID && token->getText() == text &&
-                       !text.empty() && text.front() != u'[' && text.front() != u'"' && text.front() != u'`' &&
+    const bool plain = token && token->GetType() == ID && token->getText() == text && !text.empty() &&
+                       text.front() != u'[' && text.front() != u'"' && text.front() != u'`' &&
                        lexer.getLexicalErrors().empty();
     if (plain) return text;
     if (alias.contains(u']') || (alias.startsWith(u'[') && alias.endsWith(u']'))) {
@@ -72,7 +73,8 @@ template <class Edit> bool Rewrite(QString& sql, Edit edit) {
 
 } // namespace
 
-bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint, schema::TStringListRef& statements) {
+bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint,
+                    schema::TStringListRef& statements) {
     col = -1;
     row = -1;
     TSqlParse parse(ToU16(sql));

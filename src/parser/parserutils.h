@@ -15,7 +15,8 @@
 // statements left out). False on a syntax error, with the first hint's 1-based
 // column and row and its message when the parser left a hint (else col and
 // row are -1 and hint stays); statements is not assigned then.
-bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint, schema::TStringListRef& statements);
+bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint,
+                    schema::TStringListRef& statements);
 
 // The kind of the first statement of the text; sstUnknown when it does not
 // parse or has no kind of its own.

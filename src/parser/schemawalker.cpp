@@ -66,7 +66,8 @@ public:
     }
     [[noreturn]] void fail(const std::string& expected) const {
         const auto node = LT();
-        std::string found = node ? recognizer::Utf16ToUtf8(TokenNameAt(&TokenNames(), node->getType())) : "the end of the list";
+        std::string found = node ? recognizer::Utf16ToUtf8(TokenNameAt(&TokenNames(), node->getType()))
+                                 : "the end of the list";
         throw ESchemaWalkError("expected " + expected + ", found " + found);
     }
     [[noreturn]] void fail(const std::u16string& expected) const { fail(recognizer::Utf16ToUtf8(expected)); }
@@ -602,14 +603,16 @@ int TSchema::signed_num(TNodes& in, bool& fits, int& stop) {
     long long value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (negative) value = -value;
-    if (error != std::errc() || end != digits.data() + digits.size() || value < INT32_MIN || value > INT32_MAX) {
+    if (error != std::errc() || end != digits.data() + digits.size() || value < INT32_MIN ||
+        value > INT32_MAX) {
         fits = false;
         return -1;
     }
     return static_cast<int>(value);
 }
 
-std::shared_ptr<TColumnConstraint> TSchema::column_constraint(TNodes& in, std::shared_ptr<TForeignKeyDef>& fk) {
+std::shared_ptr<TColumnConstraint> TSchema::column_constraint(TNodes& in,
+                                                              std::shared_ptr<TForeignKeyDef>& fk) {
     auto c = std::make_shared<TColumnConstraint>();
     if (in.LA() == T_CONSTRAINT) {
         in.any();

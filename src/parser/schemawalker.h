@@ -48,7 +48,8 @@ public:
     std::shared_ptr<schema::TIndexDef> create_index_stmt(const recognizer::Ref<recognizer::ITree>& tree);
     std::shared_ptr<schema::TViewDef> create_view_stmt(const recognizer::Ref<recognizer::ITree>& tree);
     std::shared_ptr<schema::TTriggerDef> create_trigger_stmt(const recognizer::Ref<recognizer::ITree>& tree);
-    std::shared_ptr<schema::TVirtualDef> create_virtual_table_stmt(const recognizer::Ref<recognizer::ITree>& tree);
+    std::shared_ptr<schema::TVirtualDef>
+    create_virtual_table_stmt(const recognizer::Ref<recognizer::ITree>& tree);
 
     // The first statement kind that a rule recorded; sstUnknown before.
     schema::TSQliteSqlType SqliteSqlType() const { return fSqliteSqlType; }

@@ -70,7 +70,8 @@ std::size_t TTweak::statementEnd(std::size_t i, TKind kind) const {
 
 void TTweak::create_stmt() {
     std::size_t keyword = 0;
-    if (kind(0, keyword) == TKind::Other) throw ETweakError("not a CREATE TABLE, INDEX, VIEW or TRIGGER statement");
+    if (kind(0, keyword) == TKind::Other)
+        throw ETweakError("not a CREATE TABLE, INDEX, VIEW or TRIGGER statement");
     if (hasIfNotExists(keyword)) return;
     tokens_->insertAfter(onChannel_[keyword], u" IF NOT EXISTS ");
 }

@@ -304,10 +304,11 @@ TEST_F(ExplorerCoreTest, ReferencedTablesComeFirst) {
     fCore.GetSchema(lines, false);
     EXPECT_EQ(lines,
               QStringList({"Pragma foreign_keys=false;", "Begin Transaction;", "Drop Table If Exists [b];",
-                           "CREATE TABLE b(y);", "Drop Table If Exists [c];",
-                           "CREATE TABLE c(z REFERENCES b);", "Drop Table If Exists [a];",
-                           "CREATE TABLE a(x REFERENCES c);", "Drop Index  If Exists [ia];",
-                           "CREATE INDEX ia ON a(x);", "Commit Transaction;", "Pragma foreign_keys=true;"}));
+                           "CREATE TABLE IF NOT EXISTS  b(y);", "Drop Table If Exists [c];",
+                           "CREATE TABLE IF NOT EXISTS  c(z REFERENCES b);", "Drop Table If Exists [a];",
+                           "CREATE TABLE IF NOT EXISTS  a(x REFERENCES c);", "Drop Index  If Exists [ia];",
+                           "CREATE INDEX IF NOT EXISTS  ia ON a(x);", "Commit Transaction;",
+                           "Pragma foreign_keys=true;"}));
 
     // An abort keeps what was written and leaves the closing lines out.
     fCore.OnExtractProgress = [](std::uint32_t, std::uint32_t position, const QString&, bool& abort) {
@@ -315,7 +316,7 @@ TEST_F(ExplorerCoreTest, ReferencedTablesComeFirst) {
     };
     lines.clear();
     fCore.GetSchema(lines, false);
-    EXPECT_EQ(lines, QStringList({"Drop Table If Exists [b];", "CREATE TABLE b(y);"}));
+    EXPECT_EQ(lines, QStringList({"Drop Table If Exists [b];", "CREATE TABLE IF NOT EXISTS  b(y);"}));
 }
 
 TEST_F(ExplorerCoreTest, ChinookScriptGivesTheSameSchemaAndRows) {
@@ -361,6 +362,29 @@ TEST_F(ExplorerCoreTest, ChinookScriptGivesTheSameSchemaAndRows) {
     const QString originalTypes = RunSqlite3(chinook, types);
     EXPECT_TRUE(originalTypes.contains(QStringLiteral("inv|real|text|")));
     EXPECT_EQ(originalTypes, RunSqlite3(copy, types));
+}
+
+TEST_F(ExplorerCoreTest, ChinookSchemaWithIfNotExistsRunsTwiceIntoOneFile) {
+    CHINOOK_OR_SKIP(fDir.path(), chinook);
+    Open(chinook, QStringLiteral("Chinook"));
+    fCore.SetHideStates({nsSystem});
+    fCore.SetExtractOptions({esoNotExists});
+    QStringList lines;
+    fCore.GetSchema(lines, false);
+    const QString script = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    ASSERT_EQ(script.count(QStringLiteral("IF NOT EXISTS")), script.count(QStringLiteral("CREATE ")));
+
+    int rc = 0;
+    const QString once = Path("once.db"), twice = Path("twice.db");
+    EXPECT_EQ(RunSqlite3(once, script, &rc), QString());
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(RunSqlite3(twice, script + script, &rc), QString());
+    EXPECT_EQ(rc, 0);
+    const QString schema =
+        QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY 1, 2;");
+    EXPECT_EQ(RunSqlite3(twice, schema), RunSqlite3(once, schema));
+    const QString count = QStringLiteral("SELECT count(*) FROM sqlite_master;");
+    EXPECT_EQ(RunSqlite3(once, count), RunSqlite3(chinook, count));
 }
 
 TEST_F(ExplorerCoreTest, ImportRenamesExistingObjectsAsDesigned) {

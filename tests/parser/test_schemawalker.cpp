@@ -1,0 +1,366 @@
+// The schema walker through its entry routines, on trees of the real parser:
+// statement kinds, script splitting, the models of CREATE statements and the
+// CREATE rewriter.
+#include "parser/parserutils.h"
+
+#include <gtest/gtest.h>
+
+using namespace schema;
+
+namespace {
+
+std::string S(const QString& text) {
+    return text.toStdString();
+}
+
+std::string Join(const TStringListRef& list) {
+    return list ? S(list->join(u'|')) : std::string("<none>");
+}
+
+// "name type size precision [constraints]" of a column.
+std::string Describe(const TColumnDef& c) {
+    std::string out = S(c.ColumnName()) + " '" + S(c.ColumnType()) + "' " + std::to_string(c.TypeSize()) +
+                      " " + std::to_string(c.TypePrecision());
+    for (int i = 0; i < c.ConstraintCount(); ++i) {
+        const auto k = c.Constraint(i);
+        out += " [" + std::to_string(k->ConstraintType());
+        if (!k->Name().isEmpty()) out += " name=" + S(k->Name());
+        if (k->Order() != soNone) out += " order=" + std::to_string(k->Order());
+        if (k->Conflict() != caNone) out += " conflict=" + std::to_string(k->Conflict());
+        if (k->AutoIncre()) out += " autoinc";
+        if (!k->Expression().isEmpty()) out += " expr=" + S(k->Expression());
+        if (!k->Value().isEmpty()) out += " value=" + S(k->Value());
+        if (!k->Collate().isEmpty()) out += " collate=" + S(k->Collate());
+        out += "]";
+    }
+    return out;
+}
+
+std::string Describe(const TForeignKeyDef& fk) {
+    return Join(fk.IdxList()) + " -> " + S(fk.Parent()) + "(" + Join(fk.ParentIdxList()) +
+           ") del=" + std::to_string(fk.OnDelete()) + " upd=" + std::to_string(fk.OnUpdate()) +
+           (fk.Deferred() ? " deferred" : "");
+}
+
+TEST(StatementKind, OfEveryStatement) {
+    const struct {
+        const char* sql;
+        TSQliteSqlType kind;
+    } cases[] = {
+        {"EXPLAIN DELETE FROM t", sstExplain},
+        {"PRAGMA cache_size = 100", sstPragmaSetting},
+        {"PRAGMA cache_size(100)", sstPragma},
+        {"PRAGMA cache_size", sstPragma},
+        {"PRAGMA main.cache_size", sstPragma},
+        {"ALTER TABLE t RENAME TO u", sstRenameTable},
+        {"ALTER TABLE t ADD COLUMN c INTEGER REFERENCES p(x)", sstUnknown},
+        {"REINDEX", sstUnknown},
+        {"ANALYZE main", sstUnknown},
+        {"CREATE VIRTUAL TABLE v USING fts4(x)", sstCreateTable},
+        {"CREATE TABLE t (a)", sstCreateTable},
+        {"CREATE INDEX i ON t (a)", sstCreateIndex},
+        {"ROLLBACK TO SAVEPOINT s", sstTransaction},
+        {"RELEASE s", sstTransaction},
+        {"END", sstTransaction},
+        {"BEGIN; INSERT INTO t DEFAULT VALUES", sstTransaction},
+        {"DETACH DATABASE d", sstDetach},
+        {"ATTACH 'x.db' AS x", sstAttach},
+        {"VACUUM", sstVacuum},
+        {"VACUUM main", sstVacuum},
+        {"DROP TABLE IF EXISTS main.t", sstDropTable},
+        {"DROP VIEW v", sstDropView},
+        {"DROP TRIGGER tr", sstDropTrigger},
+        {"DROP INDEX i", sstDropIndex},
+        {"INSERT INTO t DEFAULT VALUES", sstInsert},
+        {"UPDATE t SET a = 1 WHERE b = 2", sstUpdate},
+        {"DELETE FROM t WHERE a = 1", sstDelete},
+        {"DELETE FROM t; DROP TABLE t", sstDelete},
+        {"DELET FROM t", sstUnknown},
+        {"", sstUnknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetStatementKind(QString::fromUtf8(c.sql)), c.kind) << c.sql;
+}
+
+TEST(SplitSqlScript, StatementsAsWritten) {
+    const struct {
+        const char* sql;
+        const char* statements; // joined with "|"
+    } cases[] = {
+        {"DELETE FROM t ; DELETE FROM u;", "DELETE FROM t|DELETE FROM u"},
+        {"DELETE FROM t;;-- note\n DELETE /* keep */ FROM u;", "DELETE FROM t|DELETE /* keep */ FROM u"},
+        {"/* before */ DROP TABLE t /* after */ ;\n", "DROP TABLE t"},
+        {"DROP TABLE t\n  ;VACUUM", "DROP TABLE t|VACUUM"},
+        {"CREATE TABLE t (\n  a,\n  b)", "CREATE TABLE t (\n  a,\n  b)"},
+        {"EXPLAIN DELETE FROM t", "EXPLAIN DELETE FROM t"},
+        {"  ; -- only\n /* comments */ ;", ""},
+    };
+    for (const auto& c : cases) {
+        int col = 0, row = 0;
+        QString hint = QStringLiteral("untouched");
+        TStringListRef list;
+        ASSERT_TRUE(SplitSqlScript(QString::fromUtf8(c.sql), col, row, hint, list))
+            << c.sql << " " << S(hint);
+        EXPECT_EQ(Join(list), c.statements) << c.sql;
+        EXPECT_EQ(col, -1);
+        EXPECT_EQ(row, -1);
+    }
+}
+
+TEST(SplitSqlScript, FirstSyntaxErrorAndNoList) {
+    int col = 0, row = 0;
+    QString hint;
+    TStringListRef list;
+    EXPECT_FALSE(SplitSqlScript(QStringLiteral("DELETE FROM t;\n  DELET FROM u;"), col, row, hint, list));
+    EXPECT_FALSE(list);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(col, 3);
+    EXPECT_FALSE(hint.isEmpty());
+
+    // A character that starts no token fails the split too.
+    EXPECT_FALSE(SplitSqlScript(QStringLiteral("DELETE FROM t; \x01"), col, row, hint, list));
+    EXPECT_FALSE(list);
+}
+
+TEST(ParseTableDef, TableHead) {
+    const struct {
+        const char* sql;
+        const char* name;
+        bool temp, withoutRowId;
+    } cases[] = {
+        {"CREATE TEMP TABLE main.t1 (a)", "main.t1", true, false},
+        {"CREATE TABLE [my table] (a)", "my table", false, false},
+        {"CREATE TABLE IF NOT EXISTS \"q\"\"t\" (a)", "q\"t", false, false},
+        {"CREATE TEMPORARY TABLE t (a PRIMARY KEY) WITHOUT ROWID", "t", true, true},
+        {"CREATE TABLE t (a PRIMARY KEY) WITHOUT whatever", "t", false, true},
+    };
+    for (const auto& c : cases) {
+        const auto table = ParseTableDef(QString::fromUtf8(c.sql));
+        ASSERT_TRUE(table) << c.sql;
+        EXPECT_EQ(S(table->TableName()), c.name) << c.sql;
+        EXPECT_EQ(table->IsTemp(), c.temp) << c.sql;
+        EXPECT_EQ(table->WithoutRowId(), c.withoutRowId) << c.sql;
+    }
+    EXPECT_FALSE(ParseTableDef(QStringLiteral("CREATE TABLE t AS SELECT 1")));
+    EXPECT_FALSE(ParseTableDef(QStringLiteral("CREATE TABLE t (a,)")));
+    EXPECT_FALSE(ParseTableDef(QStringLiteral("CREATE VIEW v AS SELECT 1")));
+    EXPECT_FALSE(ParseTableDef(QString()));
+}
+
+// Ordinals: ctNull 0, ctNotNull 1, ctPrimary 2, ctUnique 3, ctCheck 4,
+// ctDefault 5, ctCollate 6, ctDefer 7, ctForeign 8.
+TEST(ParseTableDef, Columns) {
+    const struct {
+        const char* column;
+        const char* model;
+    } cases[] = {
+        {"a", "a '' -1 -1"},
+        {"a VARCHAR(10)", "a 'VARCHAR' 10 -1"},
+        {"a DECIMAL(10, -2)", "a 'DECIMAL' 10 -2"},
+        {"a INT(+5)", "a 'INT' 5 -1"},
+        {"a UNSIGNED BIG INT NOT NULL", "a 'UNSIGNED BIG INT' -1 -1 [1]"},
+        {"[a b] \"x y\"", "a b 'x y' -1 -1"},
+        // Sizes that are no 32-bit integer keep the declared type whole.
+        {"a NUMERIC(10.5)", "a 'NUMERIC(10.5)' -1 -1"},
+        {"a DECIMAL( 10 , 99999999999 ) NULL", "a 'DECIMAL( 10 , 99999999999 )' -1 -1 [0]"},
+        {"a INT(2147483647)", "a 'INT' 2147483647 -1"},
+        {"a INT(-2147483648)", "a 'INT' -2147483648 -1"},
+        {"a INTEGER PRIMARY KEY DESC ON CONFLICT REPLACE AUTOINCREMENT",
+         "a 'INTEGER' -1 -1 [2 order=2 conflict=5 autoinc]"},
+        {"a DEFAULT -1", "a '' -1 -1 [5 value=-1]"},
+        {"a DEFAULT 'x y'", "a '' -1 -1 [5 value='x y']"},
+        {"a DEFAULT (1 + 2)", "a '' -1 -1 [5 value=(1 + 2)]"},
+        {"a CHECK(  a /* c */ > 0 )", "a '' -1 -1 [4 expr=a /* c */ > 0]"},
+        {"a CONSTRAINT [nn] NOT NULL ON CONFLICT IGNORE UNIQUE ON CONFLICT ROLLBACK",
+         "a '' -1 -1 [1 name=nn conflict=4] [3 conflict=1]"},
+        {"a COLLATE \"NOCASE\"", "a '' -1 -1 [6 collate=NOCASE]"},
+        {"b REFERENCES p(x) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED", "b '' -1 -1 [8] [7]"},
+    };
+    for (const auto& c : cases) {
+        const QString sql = QStringLiteral("CREATE TABLE t (%1)").arg(QString::fromUtf8(c.column));
+        const auto table = ParseTableDef(sql);
+        ASSERT_TRUE(table) << c.column;
+        ASSERT_EQ(table->ColCount(), 1) << c.column;
+        EXPECT_EQ(Describe(*table->Column(0)), c.model) << c.column;
+    }
+}
+
+TEST(ParseTableDef, ForeignKeys) {
+    const struct {
+        const char* body;
+        const char* keys; // one line per foreign key
+    } cases[] = {
+        {"b REFERENCES p(x) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED",
+         "b -> p(x) del=4 upd=0 deferred\n"},
+        {"[b] REFERENCES [p]", "[b] -> [p](<none>) del=0 upd=0\n"},
+        {"b, FOREIGN KEY ([b]) REFERENCES [p]([x])", "b -> [p](x) del=0 upd=0\n"},
+        {"b REFERENCES p1 REFERENCES p2(y)", "b -> p2(y) del=0 upd=0\n"},
+        {"b REFERENCES p NOT DEFERRABLE INITIALLY DEFERRED", "b -> p(<none>) del=0 upd=0\n"},
+        {"b DEFERRABLE INITIALLY DEFERRED REFERENCES p", "b -> p(<none>) del=0 upd=0\n"},
+        {"b REFERENCES p ON UPDATE SET NULL ON DELETE SET DEFAULT MATCH full",
+         "b -> p(<none>) del=3 upd=2\n"},
+        {"b REFERENCES p ON DELETE RESTRICT ON UPDATE NO ACTION", "b -> p(<none>) del=1 upd=0\n"},
+        // The engine accepts ON INSERT and ignores it.
+        {"b REFERENCES p ON INSERT CASCADE ON DELETE CASCADE", "b -> p(<none>) del=4 upd=0\n"},
+        {"a, b, FOREIGN KEY (a, b) REFERENCES q (x, y) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, c "
+         "REFERENCES r",
+         ""}, // not valid: table constraints follow the columns
+        {"a REFERENCES r, b, FOREIGN KEY (a, b) REFERENCES q (x, y) ON UPDATE CASCADE DEFERRABLE INITIALLY "
+         "DEFERRED",
+         "a -> r(<none>) del=0 upd=0\na|b -> q(x|y) del=0 upd=4 deferred\n"},
+    };
+    for (const auto& c : cases) {
+        const auto table =
+            ParseTableDef(QStringLiteral("CREATE TABLE t (%1)").arg(QString::fromUtf8(c.body)));
+        if (!*c.keys) {
+            EXPECT_FALSE(table) << c.body;
+            continue;
+        }
+        ASSERT_TRUE(table) << c.body;
+        std::string keys;
+        for (int i = 0; i < table->ForeignKeyCount(); ++i)
+            keys += Describe(*table->ForeignKey(i)) + "\n";
+        EXPECT_EQ(keys, c.keys) << c.body;
+    }
+}
+
+TEST(ParseTableDef, TableConstraints) {
+    const auto table = ParseTableDef(
+        QStringLiteral("CREATE TABLE t (a, b, CONSTRAINT pk PRIMARY KEY (a, [b]) ON CONFLICT FAIL, "
+                       "UNIQUE (b) ON CONFLICT ABORT, CONSTRAINT c CHECK ( a <> b ), "
+                       "CONSTRAINT PRIMARY KEY (a), FOREIGN KEY (a) REFERENCES p)"));
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->ConstraintCount(), 5);
+    const struct {
+        TConstraintType type;
+        const char* name;
+        const char* columns;
+        TConflictAlgorithm conflict;
+        const char* expression;
+    } expected[] = {
+        {ctPrimary, "pk", "a|b", caFail, ""},       {ctUnique, "", "b", caAbort, ""},
+        {ctCheck, "c", "<none>", caNone, "a <> b"}, {ctPrimary, "", "a", caNone, ""},
+        {ctForeign, "", "<none>", caNone, ""},
+    };
+    for (int i = 0; i < 5; ++i) {
+        const auto k = table->Constraint(i);
+        EXPECT_EQ(k->ConstraintType(), expected[i].type) << i;
+        EXPECT_EQ(S(k->Name()), expected[i].name) << i;
+        EXPECT_EQ(Join(k->ColList()), expected[i].columns) << i;
+        EXPECT_EQ(k->Conflict(), expected[i].conflict) << i;
+        EXPECT_EQ(S(k->Expression()), expected[i].expression) << i;
+    }
+    EXPECT_EQ(table->ForeignKeyCount(), 1);
+}
+
+TEST(ParseIndexDef, Index) {
+    const auto index = ParseIndexDef(
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS main.ix ON t (a COLLATE NOCASE DESC, \"b\" ASC, c) "
+                       "WHERE a > 0"));
+    ASSERT_TRUE(index);
+    EXPECT_EQ(S(index->IndexName()), "main.ix");
+    EXPECT_EQ(S(index->TableName()), "t");
+    EXPECT_TRUE(index->IsUnique());
+    EXPECT_EQ(S(index->Where()), "WHERE a > 0");
+    ASSERT_EQ(index->ColCount(), 3);
+    const struct {
+        const char* column;
+        const char* collate;
+        TSortOrder order;
+    } columns[] = {{"a", "NOCASE", soDesc}, {"b", "", soAsc}, {"c", "", soNone}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(S(index->Column(i)->Column()), columns[i].column);
+        EXPECT_EQ(S(index->Column(i)->Collate()), columns[i].collate);
+        EXPECT_EQ(index->Column(i)->Order(), columns[i].order);
+    }
+    const auto plain = ParseIndexDef(QStringLiteral("CREATE INDEX [i] ON [t] (a)"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(S(plain->IndexName()), "i");
+    EXPECT_EQ(S(plain->TableName()), "t");
+    EXPECT_FALSE(plain->IsUnique());
+    EXPECT_TRUE(plain->Where().isEmpty());
+    EXPECT_FALSE(ParseIndexDef(QStringLiteral("CREATE INDEX i ON t")));
+}
+
+TEST(ParseVirtualDef, Virtual) {
+    const auto vtab =
+        ParseVirtualDef(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS [v] USING fts4( content, "
+                                       "tokenize=porter )"));
+    ASSERT_TRUE(vtab);
+    EXPECT_EQ(S(vtab->VirtualName()), "v");
+    EXPECT_EQ(S(vtab->Extension()), "fts4");
+    EXPECT_EQ(S(vtab->VtabList()), "( content, tokenize=porter )");
+    const auto bare = ParseVirtualDef(QStringLiteral("CREATE VIRTUAL TABLE main.v USING \"m\";"));
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(S(bare->VirtualName()), "main.v");
+    EXPECT_EQ(S(bare->Extension()), "m");
+    EXPECT_TRUE(bare->VtabList().isEmpty());
+}
+
+TEST(AddIfNotExists, Rewrites) {
+    const struct {
+        const char* sql;
+        const char* result; // nullptr: refused, text unchanged
+    } cases[] = {
+        {"CREATE TABLE t (a)", "CREATE TABLE IF NOT EXISTS  t (a)"},
+        {"create temp table t(a)", "create temp table IF NOT EXISTS  t(a)"},
+        {"CREATE UNIQUE INDEX i ON t (a)", "CREATE UNIQUE INDEX IF NOT EXISTS  i ON t (a)"},
+        {"CREATE TEMPORARY VIEW v AS SELECT 1", "CREATE TEMPORARY VIEW IF NOT EXISTS  v AS SELECT 1"},
+        {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END",
+         "CREATE TRIGGER IF NOT EXISTS  tr AFTER INSERT ON t BEGIN SELECT 1; END"},
+        {"CREATE /* c */ TABLE t (a)", "CREATE /* c */ TABLE IF NOT EXISTS  t (a)"},
+        {"CREATE TABLE IF NOT EXISTS t (a)", "CREATE TABLE IF NOT EXISTS t (a)"},
+        {"CREATE TABLE t (a); CREATE TABLE u (b)", "CREATE TABLE IF NOT EXISTS  t (a); CREATE TABLE u (b)"},
+        {"CREATE VIRTUAL TABLE v USING m", nullptr},
+        {"CREATE TEMP INDEX i ON t (a)", nullptr},
+        {"CREAT TABLE t (a)", nullptr},
+        {"DROP TABLE t", nullptr},
+        {"", nullptr},
+        {"CREATE TABLE t (a) \x01", nullptr},
+    };
+    for (const auto& c : cases) {
+        QString sql = QString::fromUtf8(c.sql);
+        EXPECT_EQ(AddIfNotExists(sql), c.result != nullptr) << c.sql;
+        EXPECT_EQ(S(sql), c.result ? c.result : c.sql) << c.sql;
+    }
+}
+
+TEST(ApplySchemaAlias, Rewrites) {
+    const struct {
+        const char* alias;
+        const char* sql;
+        const char* result; // nullptr: refused, text unchanged
+    } cases[] = {
+        {"aux", "CREATE INDEX i ON t(a)", "CREATE INDEX aux.i ON t(a)"},
+        {"aux", "CREATE INDEX main.i ON t(a)", "CREATE INDEX aux.i ON t(a)"},
+        {"aux", "CREATE UNIQUE INDEX \"i\" ON t(a)", "CREATE UNIQUE INDEX aux.\"i\" ON t(a)"},
+        {"aux", "CREATE INDEX IF NOT EXISTS i ON t(a)", "CREATE INDEX IF NOT EXISTS aux.i ON t(a)"},
+        {"aux", "CREATE TRIGGER main.tr AFTER INSERT ON t BEGIN DELETE FROM u; END",
+         "CREATE TRIGGER aux.tr AFTER INSERT ON t BEGIN DELETE FROM u; END"},
+        {"aux", "CREATE TEMP TRIGGER [tr] AFTER INSERT ON t BEGIN DELETE FROM u; END",
+         "CREATE TEMP TRIGGER aux.[tr] AFTER INSERT ON t BEGIN DELETE FROM u; END"},
+        {"my db", "CREATE INDEX i ON t(a)", "CREATE INDEX [my db].i ON t(a)"},
+        {"a]b", "CREATE INDEX i ON t(a)", "CREATE INDEX \"a]b\".i ON t(a)"},
+        {"select", "CREATE INDEX i ON t(a)", "CREATE INDEX [select].i ON t(a)"},
+        // Every index and trigger of the text; a trigger's body and its CASE
+        // ... END do not end the statement early.
+        {"aux",
+         "CREATE INDEX i ON t(a);\nCREATE TRIGGER tr AFTER UPDATE ON t BEGIN UPDATE u SET x = CASE WHEN 1 "
+         "THEN 2 "
+         "END; DELETE FROM u; END;\nCREATE UNIQUE INDEX main.j ON t(b);\n",
+         "CREATE INDEX aux.i ON t(a);\nCREATE TRIGGER aux.tr AFTER UPDATE ON t BEGIN UPDATE u SET x = CASE "
+         "WHEN "
+         "1 THEN 2 END; DELETE FROM u; END;\nCREATE UNIQUE INDEX aux.j ON t(b);\n"},
+        {"aux", "CREATE TABLE t (a)", nullptr},
+        {"aux", "CREATE TEMP TABLE t (a)", nullptr},
+        {"aux", "CREATE INDEX", nullptr},
+        {"", "CREATE INDEX i ON t(a)", nullptr},
+    };
+    for (const auto& c : cases) {
+        QString sql = QString::fromUtf8(c.sql);
+        EXPECT_EQ(ApplySchemaAlias(QString::fromUtf8(c.alias), sql), c.result != nullptr) << c.sql;
+        EXPECT_EQ(S(sql), c.result ? c.result : c.sql) << c.sql;
+    }
+}
+
+} // namespace
