@@ -814,49 +814,35 @@ TStringListRef TSchema::idxlist(TNodes& in) {
 
 // ---- public CREATE rules -------------------------------------------------------------
 
-std::shared_ptr<TTableDef> TSchema::create_table_stmt(const Ref<ITree>& tree) {
+template <class Model>
+std::shared_ptr<Model> TSchema::walkTop(const Ref<ITree>& tree,
+                                        std::shared_ptr<Model> (TSchema::*rule)(TNodes&)) {
     return guarded([&] {
         auto in = TNodes::Top(tree);
-        auto table = walk_create_table(in);
+        auto model = (this->*rule)(in);
         in.end();
-        return table;
+        return model;
     });
+}
+
+std::shared_ptr<TTableDef> TSchema::create_table_stmt(const Ref<ITree>& tree) {
+    return walkTop(tree, &TSchema::walk_create_table);
 }
 
 std::shared_ptr<TIndexDef> TSchema::create_index_stmt(const Ref<ITree>& tree) {
-    return guarded([&] {
-        auto in = TNodes::Top(tree);
-        auto index = walk_create_index(in);
-        in.end();
-        return index;
-    });
+    return walkTop(tree, &TSchema::walk_create_index);
 }
 
 std::shared_ptr<TViewDef> TSchema::create_view_stmt(const Ref<ITree>& tree) {
-    return guarded([&] {
-        auto in = TNodes::Top(tree);
-        auto view = walk_create_view(in);
-        in.end();
-        return view;
-    });
+    return walkTop(tree, &TSchema::walk_create_view);
 }
 
 std::shared_ptr<TTriggerDef> TSchema::create_trigger_stmt(const Ref<ITree>& tree) {
-    return guarded([&] {
-        auto in = TNodes::Top(tree);
-        auto trigger = walk_create_trigger(in);
-        in.end();
-        return trigger;
-    });
+    return walkTop(tree, &TSchema::walk_create_trigger);
 }
 
 std::shared_ptr<TVirtualDef> TSchema::create_virtual_table_stmt(const Ref<ITree>& tree) {
-    return guarded([&] {
-        auto in = TNodes::Top(tree);
-        auto vtab = walk_create_virtual(in);
-        in.end();
-        return vtab;
-    });
+    return walkTop(tree, &TSchema::walk_create_virtual);
 }
 
 } // namespace sqlparse

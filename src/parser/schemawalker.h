@@ -66,6 +66,10 @@ private:
     };
 
     template <class F> auto guarded(F&& walk) -> decltype(walk());
+    // One CREATE rule over the top-level nodes of a parser rule's tree.
+    template <class Model>
+    std::shared_ptr<Model> walkTop(const recognizer::Ref<recognizer::ITree>& tree,
+                                   std::shared_ptr<Model> (TSchema::*rule)(TNodes&));
 
     QString text(const recognizer::ITree* node) const;
     QString text(int start, int stop) const;

@@ -1,6 +1,9 @@
 // The schema walker through its entry routines, on trees of the real parser:
 // statement kinds, script splitting, the models of CREATE statements and the
 // CREATE rewriter.
+#include "parser/schemawalker.h"
+#include "parser/sqlparse.h"
+// After the runtime's headers: QtCore's keyword macros (emit) would change them.
 #include "parser/parserutils.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +363,31 @@ TEST(ApplySchemaAlias, Rewrites) {
         QString sql = QString::fromUtf8(c.sql);
         EXPECT_EQ(ApplySchemaAlias(QString::fromUtf8(c.alias), sql), c.result != nullptr) << c.sql;
         EXPECT_EQ(S(sql), c.result ? c.result : c.sql) << c.sql;
+    }
+}
+
+// A tree of another shape than the rule expects is a counted walk error and
+// gives no result, never a partial one.
+TEST(SchemaWalker, TreeOfAnotherShapeIsACountedError) {
+    sqlparse::TSqlParse parse(u"CREATE INDEX i ON t (a)");
+    const auto tree = parse.Run(&sqlparse::TSqliteParser::create_index_stmt);
+    ASSERT_TRUE(tree);
+    const recognizer::Ref<recognizer::ITokenStream> tokens(&parse.tokens());
+    {
+        sqlparse::TSchema walker(tokens);
+        EXPECT_FALSE(walker.create_table_stmt(tree));
+        EXPECT_EQ(walker.ErrorCount(), 1);
+        EXPECT_FALSE(walker.LastError().isEmpty());
+    }
+    {
+        sqlparse::TSchema walker(tokens);
+        EXPECT_EQ(walker.sql_stmt(tree), sstUnknown);
+        EXPECT_EQ(walker.ErrorCount(), 1);
+    }
+    {
+        sqlparse::TSchema walker(tokens);
+        EXPECT_TRUE(walker.create_index_stmt(tree));
+        EXPECT_EQ(walker.ErrorCount(), 0);
     }
 }
 
