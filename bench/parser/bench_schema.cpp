@@ -2,8 +2,9 @@
 // its statements, and building the models of all its CREATE statements
 // beside parsing the same statements alone (goal: the models within twice
 // the time of the parse alone).
-#include "parser/parserutils.h"
 #include "parser/sqlparse.h"
+// After the runtime's headers: QtCore's keyword macros (emit) would change them.
+#include "parser/parserutils.h"
 
 #include <benchmark/benchmark.h>
 
