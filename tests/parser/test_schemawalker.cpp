@@ -78,6 +78,13 @@ TEST(StatementKind, OfEveryStatement) {
         {"UPDATE t SET a = 1 WHERE b = 2", sstUpdate},
         {"DELETE FROM t WHERE a = 1", sstDelete},
         {"DELETE FROM t; DROP TABLE t", sstDelete},
+        {"EXPLAIN QUERY PLAN SELECT 1", sstExplain},
+        {"SELECT 1; DROP TABLE t", sstSelect},
+        {"WITH c AS (SELECT 1) SELECT * FROM c", sstSelect},
+        {"INSERT INTO t SELECT * FROM u", sstInsert},
+        {"CREATE TABLE t AS SELECT 1", sstCreateTable},
+        {"CREATE VIEW v AS SELECT 1", sstCreateView},
+        {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END", sstCreateTrigger},
         {"DELET FROM t", sstUnknown},
         {"", sstUnknown},
     };
@@ -92,6 +99,9 @@ TEST(SplitSqlScript, StatementsAsWritten) {
     } cases[] = {
         {"DELETE FROM t ; DELETE FROM u;", "DELETE FROM t|DELETE FROM u"},
         {"DELETE FROM t;;-- note\n DELETE /* keep */ FROM u;", "DELETE FROM t|DELETE /* keep */ FROM u"},
+        {"SELECT 1;;-- note\nSELECT /* keep */ 2;", "SELECT 1|SELECT /* keep */ 2"},
+        {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; SELECT 2; END; SELECT 3",
+         "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; SELECT 2; END|SELECT 3"},
         {"/* before */ DROP TABLE t /* after */ ;\n", "DROP TABLE t"},
         {"DROP TABLE t\n  ;VACUUM", "DROP TABLE t|VACUUM"},
         {"CREATE TABLE t (\n  a,\n  b)", "CREATE TABLE t (\n  a,\n  b)"},
@@ -298,6 +308,57 @@ TEST(ParseVirtualDef, Virtual) {
     EXPECT_EQ(S(bare->VirtualName()), "main.v");
     EXPECT_EQ(S(bare->Extension()), "m");
     EXPECT_TRUE(bare->VtabList().isEmpty());
+}
+
+TEST(ParseViewDef, View) {
+    const auto view =
+        ParseViewDef(QStringLiteral("CREATE TEMP VIEW v(x, [y]) AS WITH c AS (SELECT 1) SELECT * FROM c"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(S(view->ViewName()), "v");
+    EXPECT_TRUE(view->IsTemp());
+    EXPECT_EQ(Join(view->ColNames()), "x|y");
+    EXPECT_EQ(S(view->SelectSql()), "WITH c AS (SELECT 1) SELECT * FROM c");
+    const auto plain =
+        ParseViewDef(QStringLiteral("CREATE VIEW main.\"v w\" AS SELECT a FROM t UNION SELECT b FROM u;"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(S(plain->ViewName()), "main.\"v w\"");
+    EXPECT_FALSE(plain->IsTemp());
+    EXPECT_FALSE(plain->ColNames());
+    EXPECT_EQ(S(plain->SelectSql()), "SELECT a FROM t UNION SELECT b FROM u");
+}
+
+TEST(ParseTriggerDef, Trigger) {
+    const auto trigger = ParseTriggerDef(QStringLiteral(
+        "CREATE TRIGGER tr AFTER UPDATE OF a, [b] ON t FOR EACH ROW WHEN new.a > 0 BEGIN SELECT 1; END"));
+    ASSERT_TRUE(trigger);
+    EXPECT_EQ(S(trigger->TriggerName()), "tr");
+    EXPECT_EQ(trigger->TriggerEvent(), teAfter);
+    EXPECT_EQ(trigger->DatabaseEvent(), deUpdateOf);
+    ASSERT_EQ(trigger->ColCount(), 2);
+    EXPECT_EQ(S(trigger->Column(0)), "a");
+    EXPECT_EQ(S(trigger->Column(1)), "b");
+    EXPECT_TRUE(trigger->ForEachRow());
+    EXPECT_EQ(S(trigger->TableViewName()), "t");
+    EXPECT_EQ(S(trigger->TriggerAction()), "WHEN new.a > 0 BEGIN SELECT 1; END");
+
+    const struct {
+        const char* sql;
+        TTriggerEvent timing;
+        TDatabaseEvent event;
+    } cases[] = {
+        {"CREATE TEMP TRIGGER tr DELETE ON t BEGIN SELECT 1; END", teNone, deDelete},
+        {"CREATE TRIGGER tr BEFORE INSERT ON t BEGIN SELECT 1; END", teBefore, deInsert},
+        {"CREATE TRIGGER tr INSTEAD OF UPDATE ON v BEGIN SELECT 1; END", teInstead, deUpdate},
+    };
+    for (const auto& c : cases) {
+        const auto t = ParseTriggerDef(QString::fromUtf8(c.sql));
+        ASSERT_TRUE(t) << c.sql;
+        EXPECT_EQ(t->TriggerEvent(), c.timing) << c.sql;
+        EXPECT_EQ(t->DatabaseEvent(), c.event) << c.sql;
+        EXPECT_EQ(t->ColCount(), 0) << c.sql;
+        EXPECT_FALSE(t->ForEachRow()) << c.sql;
+        EXPECT_EQ(S(t->TriggerAction()), "BEGIN SELECT 1; END") << c.sql;
+    }
 }
 
 TEST(AddIfNotExists, Rewrites) {
