@@ -153,6 +153,17 @@ void CheckSchema(const QString& db) {
             EXPECT_EQ(kind, sstCreateTable);
             CheckTable(db, name, sql);
             ++tables;
+        } else if (type == QLatin1String("view")) {
+            EXPECT_EQ(kind, sstCreateView);
+            const auto view = ParseViewDef(sql);
+            ASSERT_TRUE(view) << sql.toStdString();
+            EXPECT_EQ(view->ViewName(), name);
+        } else if (type == QLatin1String("trigger")) {
+            EXPECT_EQ(kind, sstCreateTrigger);
+            const auto trigger = ParseTriggerDef(sql);
+            ASSERT_TRUE(trigger) << sql.toStdString();
+            EXPECT_EQ(trigger->TriggerName(), name);
+            EXPECT_EQ(trigger->TableViewName(), e[u"tbl_name"].toString());
         } else if (type == QLatin1String("index")) {
             EXPECT_EQ(kind, sstCreateIndex);
             CheckIndex(db, name, e[u"tbl_name"].toString(), sql);
@@ -171,8 +182,8 @@ TEST(SchemaModels, AgreeWithTheEngineOnChinook) {
     CheckSchema(db);
 }
 
-// Keys with every action, partial and collated indexes, odd types and
-// virtual tables.
+// Keys with every action, partial and collated indexes, odd types, virtual
+// tables, a view with a CTE and triggers.
 const char* const kFixture = R"sql(
 CREATE TABLE parent (id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT UNIQUE, "two words" VARCHAR ( 20 , 2 ));
 CREATE TABLE child (
@@ -192,6 +203,14 @@ CREATE UNIQUE INDEX child_p ON child (p DESC, q COLLATE NOCASE ASC) WHERE p IS N
 CREATE INDEX "child q" ON child ("u v", t);
 CREATE VIRTUAL TABLE docs USING fts4(title, body, tokenize=porter);
 CREATE VIRTUAL TABLE boxes USING rtree(id, minX, maxX);
+CREATE VIEW recent (id, label) AS WITH r AS (SELECT id, code FROM parent WHERE id > 10) SELECT * FROM r
+  UNION ALL SELECT id, code FROM parent WHERE id < 0;
+CREATE TRIGGER child_touch AFTER UPDATE OF p, q ON child FOR EACH ROW WHEN new.p IS NOT NULL
+BEGIN
+  UPDATE parent SET code = CASE WHEN code IS NULL THEN 'x' ELSE code END WHERE id = new.p;
+  DELETE FROM plain WHERE a = old.id;
+END;
+CREATE TRIGGER recent_insert INSTEAD OF INSERT ON recent BEGIN INSERT INTO parent (id, code) VALUES (new.id, new.label); END;
 )sql";
 
 TEST(SchemaModels, AgreeWithTheEngineOnKeysIndexesAndTypes) {
