@@ -378,6 +378,87 @@ TEST(SqlParserStatements, CreateVirtualTableTriggerAndIndex) {
         check(c);
 }
 
+TEST(SqlParserStatements, StatementsWithQueries) {
+    const ScriptCase cases[] = {
+        {"SELECT 1; SELECT 2;",
+         "(SQL_STMT_DEF (SELECT_STMT_DEF (T_SELECT (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT)))))) "
+         "(SQL_STMT_DEF (SELECT_STMT_DEF (T_SELECT (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT))))))",
+         0, ""},
+        {"EXPLAIN QUERY PLAN SELECT 1",
+         "(SQL_STMT_DEF (T_EXPLAIN T_QUERY T_PLAN) (SELECT_STMT_DEF (T_SELECT (EXPR_DEF (SUB_EXPR_DEF "
+         "(SUB_EXPR_OPT_DEF INT))))))",
+         0, ""},
+        // a statement ends at ";": the next one is not read into it
+        {"SELECT 1 SELECT 2; SELECT 3",
+         "(SQL_STMT_DEF (SELECT_STMT_DEF (T_SELECT (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT))))))", 1,
+         "1:10-16 mismatched input SELECT expecting \"SEMI\""},
+        // WITH before INSERT, UPDATE and DELETE: its nodes come first under the statement's root
+        {"WITH c AS (SELECT 1) INSERT INTO t SELECT * FROM c",
+         "(SQL_STMT_DEF (INSERT_STMT_DEF T_WITH ID T_AS LP (SELECT_STMT_DEF (T_SELECT (EXPR_DEF "
+         "(SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT))))) RP T_INSERT T_INTO (DBNAME_DEF TNOP ID) (SELECT_STMT_DEF "
+         "(T_SELECT STAR (T_FROM (DBNAME_DEF TNOP ID))))))",
+         0, ""},
+        {"WITH c AS (SELECT 1) SELECT * FROM c",
+         "(SQL_STMT_DEF (SELECT_STMT_DEF T_WITH ID T_AS LP (SELECT_STMT_DEF (T_SELECT (EXPR_DEF "
+         "(SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT))))) RP (T_SELECT STAR (T_FROM (DBNAME_DEF TNOP ID)))))",
+         0, ""},
+        {"WITH RECURSIVE c(x) AS (SELECT 1) UPDATE t SET a = 1",
+         "(SQL_STMT_DEF (UPDATE_STMT_DEF (T_UPDATE T_WITH T_RECURSIVE ID (IDXLIST_DEF ID) T_AS LP "
+         "(SELECT_STMT_DEF (T_SELECT (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT))))) RP (DBNAME_DEF TNOP "
+         "ID) T_SET (SETLIST_DEF (SETITEM_DEF ID (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT))))))))",
+         0, ""},
+        {"WITH c AS (SELECT 1) DELETE FROM t",
+         "(SQL_STMT_DEF (DELETE_STMT_DEF (T_DELETE T_WITH ID T_AS LP (SELECT_STMT_DEF (T_SELECT (EXPR_DEF "
+         "(SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT))))) RP T_FROM (DBNAME_DEF TNOP ID))))",
+         0, ""},
+        {"WITH c AS (SELECT 1 DELETE FROM t; VACUUM", "(SQL_STMT_DEF T_VACUUM)", 1,
+         "1:21-27 mismatched input DELETE expecting \"RP\""},
+        {"REPLACE INTO t VALUES (1, 2)",
+         "(SQL_STMT_DEF (INSERT_STMT_DEF T_REPLACE T_INTO (DBNAME_DEF TNOP ID) (SELECT_STMT_DEF T_VALUES "
+         "(ITEMLIST_DEF (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT))) (EXPR_DEF (SUB_EXPR_DEF "
+         "(SUB_EXPR_OPT_DEF INT)))))))",
+         0, ""},
+        {"VALUES (1, 2)",
+         "(SQL_STMT_DEF (SELECT_STMT_DEF T_VALUES (ITEMLIST_DEF (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF "
+         "INT))) (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT))))))",
+         0, ""},
+        {"INSERT INTO main.t (a, b) SELECT 1, 2",
+         "(SQL_STMT_DEF (INSERT_STMT_DEF T_INSERT T_INTO (DBNAME_DEF ID ID) (INSCOLLIST_OPT_DEF (COLLIST_DEF "
+         "ID ID)) (SELECT_STMT_DEF (T_SELECT (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT))) (EXPR_DEF "
+         "(SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT)))))))",
+         0, ""},
+        {"CREATE TEMP VIEW IF NOT EXISTS main.v(a, b) AS SELECT 1, 2",
+         "(SQL_STMT_DEF (CREATE_VIEW_DEF T_CREATE T_TEMP T_VIEW T_IF T_NOT T_EXISTS (DBNAME_DEF ID ID) "
+         "(IDXLIST_DEF ID ID) T_AS (SELECT_STMT_DEF (T_SELECT (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF "
+         "INT))) (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT)))))))",
+         0, ""},
+        {"CREATE TEMP TABLE IF NOT EXISTS s.t AS SELECT 1",
+         "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TEMP T_TABLE T_IF T_NOT T_EXISTS (DBNAME_DEF ID ID) "
+         "T_AS (SELECT_STMT_DEF (T_SELECT (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT)))))))",
+         0, ""},
+        {"CREATE TRIGGER tr BEFORE INSERT ON t BEGIN SELECT RAISE(IGNORE); INSERT INTO x SELECT * FROM y; "
+         "END",
+         "(SQL_STMT_DEF (CREATE_TRIGGER_DEF T_CREATE T_TRIGGER (DBNAME_DEF TNOP ID) T_BEFORE T_INSERT T_ON "
+         "(DBNAME_DEF TNOP ID) (TRIGGER_ACTION_DEF (TRIGGER_CMD_LIST_DEF (SELECT_STMT_DEF (T_SELECT "
+         "(EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF (DFUNC_DEF T_RAISE LP (EXPR_DEF (SUB_EXPR_DEF "
+         "(SUB_EXPR_OPT_DEF T_IGNORE))) RP)))))) T_INSERT T_INTO (DBNAME_DEF TNOP ID) (SELECT_STMT_DEF "
+         "(T_SELECT STAR (T_FROM (DBNAME_DEF TNOP ID))))))))",
+         0, ""},
+        // outside the grammar: a hint at the first token it cannot take, and the next statement parses
+        {"INSERT INTO t VALUES (1), (2); VACUUM", "(SQL_STMT_DEF T_VACUUM)", 1,
+         "1:25-26 mismatched input , expecting \"SEMI\""},
+        {"INSERT INTO t VALUES (1) ON CONFLICT DO NOTHING; VACUUM", "(SQL_STMT_DEF T_VACUUM)", 1,
+         "1:26-28 mismatched input ON expecting \"SEMI\""},
+        {"CREATE INDEX i ON t (a + 1); VACUUM", "(SQL_STMT_DEF T_VACUUM)", 1,
+         "1:24-25 mismatched input + expecting \"RP\""},
+        {"SELECT row_number() OVER (ORDER BY a) FROM t; VACUUM", "(SQL_STMT_DEF T_VACUUM)", 1,
+         "1:26-27 mismatched input ( expecting \"SEMI\""},
+        {"SELECT * FROM", "", 1, ""},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
 // The rules that the language services call directly read one construct and
 // leave what follows unread.
 TEST(SqlParserStatements, EntryRules) {
