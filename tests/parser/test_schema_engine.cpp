@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <set>
+#include <sstream>
 
 using namespace schema;
 
@@ -248,6 +250,50 @@ TEST(AddIfNotExists, StatementsRunTwiceInTheShell) {
     EXPECT_EQ(code, 0);
     const QString names = QStringLiteral(".mode list\nSELECT type, name FROM (%1)").arg(objects);
     EXPECT_EQ(testsupport::RunSqlite3(target, names), testsupport::RunSqlite3(source, names));
+}
+
+} // namespace
+
+namespace {
+
+// The split of the Chinook dump against the engine's own statement ends: lines
+// are gathered until sqlite3_complete (the engine loaded with dlopen) says a
+// statement is complete; the text up to its semicolon is one statement.
+TEST(SplitSqlScript, ChinookDumpAtTheEnginesStatementEnds) {
+    REQUIRE_FIXTURE(path, "Chinook_Sqlite_dump.sql");
+    void* engine = dlopen("libsqlcipher.so.0", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(engine);
+    const auto complete = reinterpret_cast<int (*)(const char*)>(dlsym(engine, "sqlite3_complete"));
+    ASSERT_TRUE(complete);
+    const std::string dump = testsupport::ReadFile(path);
+    QStringList expected;
+    std::string statement, line;
+    std::istringstream in(dump);
+    while (std::getline(in, line)) {
+        statement += line + "\n";
+        if (!complete(statement.c_str())) continue;
+        QString text = QString::fromUtf8(statement).trimmed();
+        text.chop(1); // the semicolon
+        expected << text.trimmed();
+        statement.clear();
+    }
+    dlclose(engine);
+
+    int col = 0, row = 0;
+    QString hint;
+    TStringListRef list;
+    ASSERT_TRUE(SplitSqlScript(QString::fromUtf8(dump), col, row, hint, list))
+        << row << ":" << col << " " << hint.toStdString();
+    ASSERT_EQ(list->size(), expected.size());
+    EXPECT_GT(list->size(), 15000);
+    for (qsizetype i = 0; i < list->size(); ++i) {
+        const QString& text = list->at(i);
+        ASSERT_EQ(text, expected.at(i)) << i;
+        TSQliteSqlType kind = sstUnknown;
+        if (text.startsWith(QLatin1String("CREATE TABLE"))) kind = sstCreateTable;
+        if (text.startsWith(QLatin1String("INSERT"))) kind = sstInsert;
+        EXPECT_TRUE(kind == sstUnknown || GetStatementKind(text) == kind) << i;
+    }
 }
 
 } // namespace
