@@ -41,6 +41,28 @@ void SaveConfiguration() {
     if (TConfiguration* config = Configuration()) config->Save();
 }
 
+// The settings the dialog chose into the stored entry, all but incremental
+// vacuum, which the callers store on their own terms.
+void StoreDialogSettings(const TEdtDbValues& v, TDBItem& item) {
+    item.SetCountChanges(v.CountChanges);
+    item.SetEmptyResultCallbacks(v.EmptyResultCallbacks);
+    item.SetFullColumnNames(v.FullColNames);
+    item.SetLegacyFileFormat(v.LegacyFileFormat);
+    item.SetAutoIndex(v.AutoIndex);
+    item.SetJournalMode(v.JournalMode);
+    item.SetForeignKey(v.ForeignKey);
+    item.SetSecureDelete(v.SecureDelete);
+    item.SetRecursiveTriggers(v.RecursiveTriggers);
+    item.SetCaseSensitiveLike(v.CaseSensitiveLike);
+    item.SetTempStore(v.TempStore);
+    item.SetTempDir(v.TempStoreDir);
+    item.SetEncoding(v.Encoding);
+    item.SetLockingMode(v.LockingMode);
+    item.SetAutoVacuum(v.AutoVacuum);
+    item.SetMaxPageCount(v.MaxPageCount);
+    item.SetAutoCheckpointFrames(v.AutoCheckPointFrames);
+}
+
 // A new configuration entry with everything the dialog chose.
 void AddDbItemFromDialog(const TEdtDbValues& v) {
     TConfiguration* config = Configuration();
@@ -48,24 +70,8 @@ void AddDbItemFromDialog(const TEdtDbValues& v) {
     TDBItem* item = config->Databases()->Add();
     item->SetDatabaseName(v.DatabaseName);
     item->SetDbAlias(v.DBAlias);
-    item->SetCountChanges(v.CountChanges);
-    item->SetEmptyResultCallbacks(v.EmptyResultCallbacks);
-    item->SetFullColumnNames(v.FullColNames);
-    item->SetLegacyFileFormat(v.LegacyFileFormat);
-    item->SetAutoIndex(v.AutoIndex);
-    item->SetJournalMode(v.JournalMode);
-    item->SetForeignKey(v.ForeignKey);
-    item->SetSecureDelete(v.SecureDelete);
-    item->SetRecursiveTriggers(v.RecursiveTriggers);
-    item->SetCaseSensitiveLike(v.CaseSensitiveLike);
-    item->SetTempStore(v.TempStore);
-    item->SetTempDir(v.TempStoreDir);
-    item->SetEncoding(v.Encoding);
-    item->SetLockingMode(v.LockingMode);
-    item->SetAutoVacuum(v.AutoVacuum);
+    StoreDialogSettings(v, *item);
     item->SetIncreVacuum(v.IncreVacuum);
-    item->SetMaxPageCount(v.MaxPageCount);
-    item->SetAutoCheckpointFrames(v.AutoCheckPointFrames);
     SaveConfiguration();
 }
 
@@ -591,23 +597,7 @@ void TDBNode::EditDb() {
         item->SetDatabaseName(v.DatabaseName);
         item->SetDbAlias(v.DBAlias);
         if (connected) {
-            item->SetCountChanges(v.CountChanges);
-            item->SetFullColumnNames(v.FullColNames);
-            item->SetRecursiveTriggers(v.RecursiveTriggers);
-            item->SetLegacyFileFormat(v.LegacyFileFormat);
-            item->SetAutoIndex(v.AutoIndex);
-            item->SetJournalMode(v.JournalMode);
-            item->SetForeignKey(v.ForeignKey);
-            item->SetSecureDelete(v.SecureDelete);
-            item->SetCaseSensitiveLike(v.CaseSensitiveLike);
-            item->SetEmptyResultCallbacks(v.EmptyResultCallbacks);
-            item->SetTempStore(v.TempStore);
-            item->SetTempDir(v.TempStoreDir);
-            item->SetEncoding(v.Encoding);
-            item->SetLockingMode(v.LockingMode);
-            item->SetAutoVacuum(v.AutoVacuum);
-            item->SetMaxPageCount(v.MaxPageCount);
-            item->SetAutoCheckpointFrames(v.AutoCheckPointFrames);
+            StoreDialogSettings(v, *item);
             if (item->AutoVacuum()) item->SetIncreVacuum(v.IncreVacuum);
         }
     }

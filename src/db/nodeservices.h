@@ -5,7 +5,7 @@
 // install their own.
 #pragma once
 
-#include "lib/pragmatypes.h"
+#include "lib/dbsettings.h"
 
 #include <QString>
 
@@ -41,23 +41,23 @@ enum TSqliteDBDialogType { sdtRegister, sdtCreate, sdtEdit, sdtCreateMem };
 struct TEdtDbValues {
     QString DatabaseName;
     QString DBAlias;
-    bool CountChanges = false;
-    bool EmptyResultCallbacks = false;
-    bool FullColNames = false;
-    bool LegacyFileFormat = true;
-    bool AutoIndex = true;
-    bool ForeignKey = true;
-    bool SecureDelete = false;
-    bool RecursiveTriggers = true;
-    bool CaseSensitiveLike = false;
-    TSqliteTempStore TempStore = stsDefault;
+    bool CountChanges = DbSettingFlag("CountChanges");
+    bool EmptyResultCallbacks = DbSettingFlag("EmptyResultCallbacks");
+    bool FullColNames = DbSettingFlag("FullColumnNames");
+    bool LegacyFileFormat = DbSettingFlag("LegacyFileFormat");
+    bool AutoIndex = DbSettingFlag("AutoIndex");
+    bool ForeignKey = DbSettingFlag("ForeignKey");
+    bool SecureDelete = DbSettingFlag("SecureDelete");
+    bool RecursiveTriggers = DbSettingFlag("RecursiveTriggers");
+    bool CaseSensitiveLike = DbSettingFlag("CaseSensitiveLike");
+    TSqliteTempStore TempStore = DbSettingEnum<TSqliteTempStore>("TempStore");
     QString TempStoreDir;
-    TSqliteEncoding Encoding = seAnsi;
-    TSqliteLocking LockingMode = slNormal;
-    bool AutoVacuum = false;
-    bool IncreVacuum = false;
-    int MaxPageCount = 1073741823;
-    int AutoCheckPointFrames = 1000;
+    TSqliteEncoding Encoding = DbSettingEnum<TSqliteEncoding>("Encoding");
+    TSqliteLocking LockingMode = DbSettingEnum<TSqliteLocking>("LockingMode");
+    bool AutoVacuum = DbSettingFlag("AutoVacuum");
+    bool IncreVacuum = DbSettingFlag("IncreVacuum");
+    int MaxPageCount = DbSettingNumber("MaxPageCount");
+    int AutoCheckPointFrames = DbSettingNumber("AutoCheckpointFrames");
     // The text of the journal-mode box: "DELETE", "TRUNCATE", ... or empty.
     QString JournalMode;
 };

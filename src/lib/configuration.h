@@ -10,6 +10,7 @@
 #pragma once
 
 #include "lib/collection.h"
+#include "lib/dbsettings.h"
 #include "lib/formatsettings.h"
 #include "lib/mapitems.h"
 #include "lib/pragmatypes.h"
@@ -437,24 +438,24 @@ public:
 private:
     QString fDatabaseName;
     QString fDbAlias;
-    bool fCountChanges = false;
-    bool fEmptyResultCallbacks = false;
-    bool fFullColumnNames = false;
-    TSqliteTempStore fTempStore = stsDefault;
+    bool fCountChanges = DbSettingFlag("CountChanges");
+    bool fEmptyResultCallbacks = DbSettingFlag("EmptyResultCallbacks");
+    bool fFullColumnNames = DbSettingFlag("FullColumnNames");
+    TSqliteTempStore fTempStore = DbSettingEnum<TSqliteTempStore>("TempStore");
     QString fJournalMode;
     QString fTempDir;
-    bool fLegacyFileFormat = true;
-    bool fAutoIndex = true;
-    bool fForeignKey = true;
-    bool fSecureDelete = false;
-    TSqliteEncoding fEncoding = seAnsi;
-    bool fCaseSensitiveLike = false;
-    TSqliteLocking fLockingMode = slNormal;
-    bool fAutoVacuum = false;
-    bool fIncreVacuum = false;
-    int fMaxPageCount = 1073741823;
-    int fAutoCheckpointFrames = 1000;
-    bool fRecursiveTriggers = true;
+    bool fLegacyFileFormat = DbSettingFlag("LegacyFileFormat");
+    bool fAutoIndex = DbSettingFlag("AutoIndex");
+    bool fForeignKey = DbSettingFlag("ForeignKey");
+    bool fSecureDelete = DbSettingFlag("SecureDelete");
+    TSqliteEncoding fEncoding = DbSettingEnum<TSqliteEncoding>("Encoding");
+    bool fCaseSensitiveLike = DbSettingFlag("CaseSensitiveLike");
+    TSqliteLocking fLockingMode = DbSettingEnum<TSqliteLocking>("LockingMode");
+    bool fAutoVacuum = DbSettingFlag("AutoVacuum");
+    bool fIncreVacuum = DbSettingFlag("IncreVacuum");
+    int fMaxPageCount = DbSettingNumber("MaxPageCount");
+    int fAutoCheckpointFrames = DbSettingNumber("AutoCheckpointFrames");
+    bool fRecursiveTriggers = DbSettingFlag("RecursiveTriggers");
     std::unique_ptr<TDBCollection> fDatabases;
 };
 

@@ -793,3 +793,52 @@ TEST_F(DbNodeTest, DoubleClickOpensAndExpands) {
 }
 
 } // namespace
+
+// The dialog starts from the defaults of a new registration.
+TEST(DbSettingsTable, DialogValuesStartFromTheStoredDefaults) {
+    const TEdtDbValues v;
+    const TDBItem item;
+    EXPECT_EQ(v.CountChanges, item.CountChanges());
+    EXPECT_EQ(v.EmptyResultCallbacks, item.EmptyResultCallbacks());
+    EXPECT_EQ(v.FullColNames, item.FullColumnNames());
+    EXPECT_EQ(v.LegacyFileFormat, item.LegacyFileFormat());
+    EXPECT_EQ(v.AutoIndex, item.AutoIndex());
+    EXPECT_EQ(v.ForeignKey, item.ForeignKey());
+    EXPECT_EQ(v.SecureDelete, item.SecureDelete());
+    EXPECT_EQ(v.RecursiveTriggers, item.RecursiveTriggers());
+    EXPECT_EQ(v.CaseSensitiveLike, item.CaseSensitiveLike());
+    EXPECT_EQ(v.TempStore, item.TempStore());
+    EXPECT_EQ(v.TempStoreDir, item.TempDir());
+    EXPECT_EQ(v.Encoding, item.Encoding());
+    EXPECT_EQ(v.LockingMode, item.LockingMode());
+    EXPECT_EQ(v.AutoVacuum, item.AutoVacuum());
+    EXPECT_EQ(v.IncreVacuum, item.IncreVacuum());
+    EXPECT_EQ(v.MaxPageCount, item.MaxPageCount());
+    EXPECT_EQ(v.AutoCheckPointFrames, item.AutoCheckpointFrames());
+    EXPECT_EQ(v.JournalMode, item.JournalMode());
+}
+
+// Every PRAGMA of the table is one the engine knows: the shell answers it (an
+// unknown PRAGMA answers nothing), or, for those that only write, shows its
+// effect.
+TEST(DbSettingsTable, EveryPragmaIsKnownToTheShell) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("settings.db"));
+    ASSERT_TRUE(RunShellOk(file, QStringLiteral("create table t(a);")));
+    EXPECT_EQ(RunShell(file, QStringLiteral("PRAGMA no_such_setting;")), QString());
+    for (const TDbSetting& row : DbSettings) {
+        const QString pragma =
+            QString::fromLatin1(row.Pragma.data(), static_cast<qsizetype>(row.Pragma.size()));
+        SCOPED_TRACE(pragma.toStdString());
+        if (pragma == QLatin1String("case_sensitive_like"))
+            EXPECT_EQ(RunShell(file, QStringLiteral("PRAGMA case_sensitive_like = 1; SELECT 'a' LIKE 'A';")),
+                      QStringLiteral("0"));
+        else if (pragma == QLatin1String("temp_store_directory"))
+            EXPECT_EQ(RunShell(file, QStringLiteral("PRAGMA temp_store_directory = '%1'; PRAGMA %2;")
+                                         .arg(dir.path(), pragma)),
+                      dir.path());
+        else
+            EXPECT_NE(RunShell(file, QStringLiteral("PRAGMA %1;").arg(pragma)), QString());
+    }
+}

@@ -649,3 +649,75 @@ TEST(Configuration, NoStoredPropertyHoldsAKeyOrPassword) {
                 << meta->className() << "." << name.toStdString();
         }
 }
+
+// The settings of a registered database: each row of the table names a stored
+// property, and a new registration holds the row's default, the value it has
+// always had; where the file leaves a value out when it is the default, the
+// declared default is the same one.
+TEST(DbSettings, RowsNamePropertiesAndHoldTheDefaultsOfANewRegistration) {
+    const struct {
+        const char* name;
+        const char* pragma;
+        QVariant value;
+    } expected[] = {
+        {"CountChanges", "count_changes", false},
+        {"EmptyResultCallbacks", "empty_result_callbacks", false},
+        {"FullColumnNames", "full_column_names", false},
+        {"LegacyFileFormat", "legacy_file_format", true},
+        {"AutoIndex", "automatic_index", true},
+        {"ForeignKey", "foreign_keys", true},
+        {"SecureDelete", "secure_delete", false},
+        {"RecursiveTriggers", "recursive_triggers", true},
+        {"CaseSensitiveLike", "case_sensitive_like", false},
+        {"Encoding", "encoding", QVariant::fromValue(seAnsi)},
+        {"TempStore", "temp_store", QVariant::fromValue(stsDefault)},
+        {"JournalMode", "journal_mode", QString()},
+        {"LockingMode", "locking_mode", QVariant::fromValue(slNormal)},
+        {"AutoVacuum", "auto_vacuum", false},
+        {"MaxPageCount", "max_page_count", 1073741823},
+        {"AutoCheckpointFrames", "wal_autocheckpoint", 1000},
+        {"IncreVacuum", "auto_vacuum", false},
+        {"TempDir", "temp_store_directory", QString()},
+    };
+    ASSERT_EQ(std::size(expected), DbSettings.size());
+    const TDBItem item;
+    const QMetaObject* meta = item.metaObject();
+    for (std::size_t i = 0; i < DbSettings.size(); ++i) {
+        const TDbSetting& row = DbSettings[i];
+        const QByteArray name(row.Name.data(), static_cast<qsizetype>(row.Name.size()));
+        SCOPED_TRACE(name.constData());
+        EXPECT_EQ(name, expected[i].name);
+        EXPECT_EQ(row.Pragma, expected[i].pragma);
+
+        const int index = meta->indexOfProperty(name.constData());
+        ASSERT_GE(index, 0);
+        const QVariant value = meta->property(index).read(&item);
+        const QVariant& old = expected[i].value;
+        switch (row.Type) {
+        case TDbSettingType::Flag:
+            EXPECT_EQ(value.toBool(), old.toBool());
+            EXPECT_EQ(row.Default, old.toBool() ? 1 : 0);
+            break;
+        case TDbSettingType::Number:
+            EXPECT_EQ(value.toInt(), old.toInt());
+            EXPECT_EQ(row.Default, old.toInt());
+            break;
+        case TDbSettingType::Text:
+            EXPECT_EQ(value.toString(), QString());
+            EXPECT_EQ(row.Default, 0);
+            break;
+        case TDbSettingType::TempStore:
+        case TDbSettingType::Encoding:
+        case TDbSettingType::Locking:
+            EXPECT_EQ(value.metaType(), old.metaType());
+            EXPECT_EQ(value.toInt(), old.toInt());
+            EXPECT_EQ(row.Default, old.toInt());
+            break;
+        }
+
+        const int declared = meta->indexOfClassInfo(("Default:" + name).constData());
+        if (declared >= 0) {
+            EXPECT_EQ(QByteArray(meta->classInfo(declared).value()), QByteArray::number(row.Default));
+        }
+    }
+}
