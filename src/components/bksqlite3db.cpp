@@ -1,6 +1,7 @@
 #include "components/bksqlite3db.h"
 
 #include "components/sqlitemonitor.h"
+#include "lib/dbsettings.h"
 #include "lib/utils.h"
 
 #include <QFileInfo>
@@ -15,79 +16,83 @@ std::int64_t TBkSqlite3DB::GetIntResult(const QString& sql) {
     return SafeStrToInt64(GetStrResult(sql));
 }
 
-bool TBkSqlite3DB::ReadFlag(const char* pragma) {
-    return GetIntResult(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))) == 1;
+std::int64_t TBkSqlite3DB::ReadNumber(std::string_view pragma) {
+    return GetIntResult(QStringLiteral("PRAGMA %1").arg(QLatin1StringView(pragma)));
 }
 
-void TBkSqlite3DB::WriteNumber(const char* pragma, std::int64_t value) {
-    SQLite3_ExecSQL(QStringLiteral("PRAGMA %1 = %2").arg(QLatin1String(pragma)).arg(value));
+bool TBkSqlite3DB::ReadFlag(std::string_view pragma) {
+    return ReadNumber(pragma) == 1;
+}
+
+void TBkSqlite3DB::WriteNumber(std::string_view pragma, std::int64_t value) {
+    SQLite3_ExecSQL(QStringLiteral("PRAGMA %1 = %2").arg(QLatin1StringView(pragma)).arg(value));
 }
 
 bool TBkSqlite3DB::AutoVacuum() {
-    return GetIntResult(QStringLiteral("PRAGMA auto_vacuum")) != 0;
+    return ReadNumber(DbSetting("AutoVacuum").Pragma) != 0;
 }
 void TBkSqlite3DB::SetAutoVacuum(bool value) {
-    WriteNumber("auto_vacuum", value ? 1 : 0);
+    WriteNumber(DbSetting("AutoVacuum").Pragma, value ? 1 : 0);
 }
 bool TBkSqlite3DB::IncreVacuum() {
-    return GetIntResult(QStringLiteral("PRAGMA auto_vacuum")) == 2;
+    return ReadNumber(DbSetting("AutoVacuum").Pragma) == 2;
 }
 void TBkSqlite3DB::SetIncreVacuum(bool value) {
-    WriteNumber("auto_vacuum", value ? 2 : 1);
+    WriteNumber(DbSetting("AutoVacuum").Pragma, value ? 2 : 1);
 }
 
 bool TBkSqlite3DB::CountChanges() {
-    return ReadFlag("count_changes");
+    return ReadFlag(DbSetting("CountChanges").Pragma);
 }
 void TBkSqlite3DB::SetCountChanges(bool value) {
-    WriteNumber("count_changes", value);
+    WriteNumber(DbSetting("CountChanges").Pragma, value);
 }
 bool TBkSqlite3DB::EmptyResultCallbacks() {
-    return ReadFlag("empty_result_callbacks");
+    return ReadFlag(DbSetting("EmptyResultCallbacks").Pragma);
 }
 void TBkSqlite3DB::SetEmptyResultCallbacks(bool value) {
-    WriteNumber("empty_result_callbacks", value);
+    WriteNumber(DbSetting("EmptyResultCallbacks").Pragma, value);
 }
 bool TBkSqlite3DB::FullColumnNames() {
-    return ReadFlag("full_column_names");
+    return ReadFlag(DbSetting("FullColumnNames").Pragma);
 }
 void TBkSqlite3DB::SetFullColumnNames(bool value) {
-    WriteNumber("full_column_names", value);
+    WriteNumber(DbSetting("FullColumnNames").Pragma, value);
 }
 bool TBkSqlite3DB::LegacyFileFormat() {
-    return ReadFlag("legacy_file_format");
+    return ReadFlag(DbSetting("LegacyFileFormat").Pragma);
 }
 void TBkSqlite3DB::SetLegacyFileFormat(bool value) {
-    WriteNumber("legacy_file_format", value);
+    WriteNumber(DbSetting("LegacyFileFormat").Pragma, value);
 }
 bool TBkSqlite3DB::AutoIndex() {
-    return ReadFlag("automatic_index");
+    return ReadFlag(DbSetting("AutoIndex").Pragma);
 }
 void TBkSqlite3DB::SetAutoIndex(bool value) {
-    WriteNumber("automatic_index", value);
+    WriteNumber(DbSetting("AutoIndex").Pragma, value);
 }
 bool TBkSqlite3DB::ForeignKey() {
-    return ReadFlag("foreign_keys");
+    return ReadFlag(DbSetting("ForeignKey").Pragma);
 }
 void TBkSqlite3DB::SetForeignKey(bool value) {
-    WriteNumber("foreign_keys", value);
+    WriteNumber(DbSetting("ForeignKey").Pragma, value);
 }
 bool TBkSqlite3DB::SecureDelete() {
-    return ReadFlag("secure_delete");
+    return ReadFlag(DbSetting("SecureDelete").Pragma);
 }
 void TBkSqlite3DB::SetSecureDelete(bool value) {
-    WriteNumber("secure_delete", value);
+    WriteNumber(DbSetting("SecureDelete").Pragma, value);
 }
 bool TBkSqlite3DB::RecursiveTriggers() {
-    return ReadFlag("recursive_triggers");
+    return ReadFlag(DbSetting("RecursiveTriggers").Pragma);
 }
 void TBkSqlite3DB::SetRecursiveTriggers(bool value) {
-    WriteNumber("recursive_triggers", value);
+    WriteNumber(DbSetting("RecursiveTriggers").Pragma, value);
 }
 
 void TBkSqlite3DB::SetCaseSensitiveLike(bool value) {
     fCaseSensitiveLike = value;
-    WriteNumber("case_sensitive_like", value);
+    WriteNumber(DbSetting("CaseSensitiveLike").Pragma, value);
 }
 
 int TBkSqlite3DB::DefaultCacheSize() {
@@ -109,16 +114,16 @@ int TBkSqlite3DB::FreelistCount() {
     return static_cast<int>(GetIntResult(QStringLiteral("PRAGMA freelist_count")));
 }
 int TBkSqlite3DB::MaxPageCount() {
-    return static_cast<int>(GetIntResult(QStringLiteral("PRAGMA max_page_count")));
+    return static_cast<int>(ReadNumber(DbSetting("MaxPageCount").Pragma));
 }
 void TBkSqlite3DB::SetMaxPageCount(int value) {
-    WriteNumber("max_page_count", value);
+    WriteNumber(DbSetting("MaxPageCount").Pragma, value);
 }
 int TBkSqlite3DB::AutoCheckpointFrames() {
-    return static_cast<int>(GetIntResult(QStringLiteral("PRAGMA wal_autocheckpoint")));
+    return static_cast<int>(ReadNumber(DbSetting("AutoCheckpointFrames").Pragma));
 }
 void TBkSqlite3DB::SetAutoCheckpointFrames(int value) {
-    WriteNumber("wal_autocheckpoint", value);
+    WriteNumber(DbSetting("AutoCheckpointFrames").Pragma, value);
 }
 int TBkSqlite3DB::SchemaVersion() {
     return static_cast<int>(GetIntResult(QStringLiteral("PRAGMA schema_version")));
@@ -146,7 +151,7 @@ void TBkSqlite3DB::SetSyncFlag(TSqliteSync value) {
 }
 
 TSqliteTempStore TBkSqlite3DB::TempStoreFlag() {
-    switch (GetIntResult(QStringLiteral("PRAGMA temp_store"))) {
+    switch (ReadNumber(DbSetting("TempStore").Pragma)) {
     case 1:
         return stsFile;
     case 2:
@@ -157,7 +162,7 @@ TSqliteTempStore TBkSqlite3DB::TempStoreFlag() {
 }
 
 void TBkSqlite3DB::SetTempStoreFlag(TSqliteTempStore value) {
-    WriteNumber("temp_store", static_cast<int>(value));
+    WriteNumber(DbSetting("TempStore").Pragma, static_cast<int>(value));
 }
 
 QString TBkSqlite3DB::JournalMode() {
@@ -217,5 +222,5 @@ void TBkSqlite3DB::Reopened() {
     // A key change reopens the file: the per-connection settings the user
     // gave this connection come back with it.
     if (fBusyTimeout != 0) Engine().sqlite3_busy_timeout(DBHandle(), fBusyTimeout * 1000);
-    if (fCaseSensitiveLike) WriteNumber("case_sensitive_like", 1);
+    if (fCaseSensitiveLike) WriteNumber(DbSetting("CaseSensitiveLike").Pragma, 1);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 // PRAGMA synchronous. Temp store, locking mode and encoding are the stored
@@ -182,8 +183,9 @@ protected:
     void Reopened() override;
 
 private:
-    bool ReadFlag(const char* pragma);
-    void WriteNumber(const char* pragma, std::int64_t value);
+    std::int64_t ReadNumber(std::string_view pragma);
+    bool ReadFlag(std::string_view pragma);
+    void WriteNumber(std::string_view pragma, std::int64_t value);
 
     QStringList fSysTables;
     // The ICU collators behind NewCollation, kept while the engine handle
