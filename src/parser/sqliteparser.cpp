@@ -110,6 +110,19 @@ void TSqliteParser::finish(TRuleReturn& r, const Ref<ITree>& root) {
     adaptor->setTokenBoundaries(tree, r.GetStart(), r.GetStop());
 }
 
+bool TSqliteParser::objectName(const Ref<ITree>& root, FollowId follow) {
+    pushFollowSet(&Follow(follow));
+    auto name = dbname();
+    --state->_fsp;
+    if (state->failed) return false;
+    if (!backtracking()) {
+        adaptor->addChild(root, name->getTree());
+        if (name->getat()) OkInputState = NgInputState;
+        NgInputState = schema::isUnknown;
+    }
+    return true;
+}
+
 bool TSqliteParser::token(const Ref<ITree>& root, int ttype, FollowId follow, bool keep) {
     // A ";" ends a statement: it is never skipped as an extra token.
     if (LA(1) == SEMI && ttype != SEMI && LA(2) == ttype && !backtracking())

@@ -399,6 +399,10 @@ protected:
     // Calls a sub-rule with its FOLLOW set pushed and adds its tree to root.
     // Returns false when the rule must return.
     template <class Rule> bool call(const Ref<recognizer::ITree>& root, Rule rule, FollowId follow);
+    // Calls dbname for the name of an object and adds its tree to root; when
+    // the name reached the caret, the completion state in NgInputState holds
+    // (OkInputState). Returns false when the rule must return.
+    bool objectName(const Ref<recognizer::ITree>& root, FollowId follow);
     // A token-set match: LA(1) in set is consumed and kept.
     bool matchSet(const Ref<recognizer::ITree>& root, bool inSet);
     // No viable alternative: false (failed) while backtracking, else raises

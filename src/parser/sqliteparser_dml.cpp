@@ -125,15 +125,7 @@ TSqliteParser::RuleResult TSqliteParser::table_name() {
     NgInputState = schema::isFromTable;
     auto r = begin();
     auto t = root();
-    pushFollowSet(&Follow(FOLLOW_dbname_in_table_name));
-    auto name = dbname();
-    --state->_fsp;
-    if (failed()) return r;
-    if (!backtracking()) {
-        adaptor->addChild(t, name->getTree());
-        if (name->getat()) OkInputState = NgInputState;
-        NgInputState = schema::isUnknown;
-    }
+    if (!objectName(t, FOLLOW_dbname_in_table_name)) return r;
     finish(*r, t);
     return r;
 }

@@ -323,15 +323,7 @@ TSqliteParser::RuleResult TSqliteParser::tableview_name() {
     NgInputState = schema::isFromTableView;
     auto r = begin();
     auto t = root();
-    pushFollowSet(&Follow(FOLLOW_dbname_in_tableview_name));
-    auto name = dbname();
-    --state->_fsp;
-    if (failed()) return r;
-    if (!backtracking()) {
-        adaptor->addChild(t, name->getTree());
-        if (name->getat()) OkInputState = NgInputState;
-        NgInputState = schema::isUnknown;
-    }
+    if (!objectName(t, FOLLOW_dbname_in_tableview_name)) return r;
     finish(*r, t);
     return r;
 }

@@ -406,15 +406,7 @@ TSqliteParser::RuleResult TSqliteParser::drop_stmt() {
     if (LA(1) == T_IF && LA(2) == T_EXISTS &&
         !call(t, &TSqliteParser::ifexists, FOLLOW_ifexists_in_drop_stmt))
         return r;
-    pushFollowSet(&Follow(FOLLOW_dbname_in_drop_stmt));
-    auto name = dbname();
-    --state->_fsp;
-    if (failed()) return r;
-    if (!backtracking()) {
-        adaptor->addChild(t, name->getTree());
-        if (name->getat()) OkInputState = NgInputState;
-        NgInputState = schema::isUnknown;
-    }
+    if (!objectName(t, FOLLOW_dbname_in_drop_stmt)) return r;
     finish(*r, t);
     return r;
 }
