@@ -5,6 +5,8 @@
 #include "components/sqlitemonitor.h"
 #include "db/dbnode.h"
 #include "db/foldernodes.h"
+#include "db/odbcnodes.h"
+#include "db/odbcsource.h"
 #include "lib/gettext.h"
 #include "parser/parserutils.h"
 
@@ -30,25 +32,6 @@ TObjectKind KindOf(TNodeObject* object) {
     if (dynamic_cast<TTriggerNode*>(object)) return {"TRIGGER", "trigger"};
     if (dynamic_cast<TIndexNode*>(object)) return {"INDEX", "index"};
     return {nullptr, nullptr};
-}
-
-// Skips blanks and comments from i; returns the new position.
-qsizetype SkipBlanksAndComments(const QString& text, qsizetype i) {
-    const qsizetype n = text.size();
-    while (i < n) {
-        if (text[i].isSpace()) {
-            ++i;
-        } else if (text[i] == u'-' && i + 1 < n && text[i + 1] == u'-') {
-            while (i < n && text[i] != u'\n')
-                ++i;
-        } else if (text[i] == u'/' && i + 1 < n && text[i + 1] == u'*') {
-            const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else {
-            break;
-        }
-    }
-    return i;
 }
 
 // The positions of the semicolons that stand outside quotes and comments.
@@ -91,6 +74,30 @@ std::vector<qsizetype> StatementSemicolons(const QString& text) {
 }
 
 } // namespace
+
+qsizetype SkipBlanksAndComments(const QString& text, qsizetype i) {
+    const qsizetype n = text.size();
+    while (i < n) {
+        if (text[i].isSpace()) {
+            ++i;
+        } else if (text[i] == u'-' && i + 1 < n && text[i + 1] == u'-') {
+            while (i < n && text[i] != u'\n')
+                ++i;
+        } else if (text[i] == u'/' && i + 1 < n && text[i + 1] == u'*') {
+            const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+void TEventPump::Pump() {
+    if (fLast.isValid() && fLast.elapsed() < 30) return;
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    fLast.start();
+}
 
 bool IsSingleCreateStatement(TNodeObject* node, const QString& sql) {
     const TObjectKind kind = KindOf(node);
@@ -248,12 +255,16 @@ bool TExplorerCore::IsExtractable(TNodeObject* object) {
     return object && KindOf(object).keyword != nullptr;
 }
 
-std::vector<TNodeObject*> TExplorerCore::VisibleExtractableObjects() {
+bool TExplorerCore::IsImportable(TNodeObject* object) {
+    return IsExtractable(object) || dynamic_cast<TAdoTableNode*>(object);
+}
+
+std::vector<TNodeObject*> TExplorerCore::VisibleObjects(bool (*accept)(TNodeObject*)) {
     std::vector<TNodeObject*> objects;
     if (!fRootNode) return objects;
     auto visit = [&](TTreeNode* node) {
         TNodeObject* object = node->Data();
-        if (fTree.IsEffectivelyVisible(node) && object && object->GetNodeDatabase() && IsExtractable(object))
+        if (fTree.IsEffectivelyVisible(node) && object && object->GetNodeDatabase() && accept(object))
             objects.push_back(object);
         return true;
     };
@@ -269,10 +280,6 @@ std::vector<TNodeObject*> TExplorerCore::VisibleExtractableObjects() {
 
 std::uint32_t TExplorerCore::GetExtractCount() {
     return static_cast<std::uint32_t>(VisibleExtractableObjects().size());
-}
-
-void TExplorerCore::ProcessMessages() const {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
 namespace {
@@ -341,7 +348,10 @@ std::vector<TNodeObject*> ExtractOrder(const std::vector<TNodeObject*>& objects)
 } // namespace
 
 void TExplorerCore::GetSchema(QStringList& lines, bool extractData) {
-    const qsizetype start = lines.size();
+    WriteSchema([&lines](const QString& line) { lines << line; }, extractData);
+}
+
+bool TExplorerCore::WriteSchema(const std::function<void(const QString& line)>& writeLine, bool extractData) {
     fExtractPos = 0;
     fExtractMax = GetExtractCount();
     std::vector<TNodeObject*> objects = VisibleExtractableObjects();
@@ -349,19 +359,20 @@ void TExplorerCore::GetSchema(QStringList& lines, bool extractData) {
         objects[i]->SetTag(static_cast<int>(i));
     objects = ExtractOrder(objects);
 
-    bool abort = false;
+    writeLine(QStringLiteral("Pragma foreign_keys=false;"));
+    if (fExtractOptions.Contains(esoTransaction)) writeLine(QStringLiteral("Begin Transaction;"));
     for (TNodeObject* object : objects) {
-        if (abort) return;
         ++fExtractPos;
         const QString caption = object->GetCaption(0);
         if (OnExtractProgress) {
             ProcessMessages();
+            bool abort = false;
             OnExtractProgress(fExtractMax, fExtractPos, caption, abort);
-            if (abort) return;
+            if (abort) return false;
         }
         if (fExtractOptions.Contains(esoDrop)) {
             const QString drop = object->GetSql(stDrop);
-            if (!drop.trimmed().isEmpty()) lines << drop + QLatin1Char(';');
+            if (!drop.trimmed().isEmpty()) writeLine(drop + QLatin1Char(';'));
         }
         TBkSqlite3DB* db = object->GetNodeDatabase();
         QString sql = db->GetSQL(caption, QLatin1String(KindOf(object).type), object->DatabaseName());
@@ -370,54 +381,65 @@ void TExplorerCore::GetSchema(QStringList& lines, bool extractData) {
                 QString rewritten = sql;
                 if (AddIfNotExists(rewritten)) sql = rewritten;
             }
-            lines << sql + QLatin1Char(';');
+            writeLine(sql + QLatin1Char(';'));
         }
         if (extractData && dynamic_cast<TTableNode*>(object)) {
-            TTableRows rows;
+            TTableCursor rows;
             rows.Open(db, QualifiedObjectName(caption, object->DatabaseName()));
             fSqlExport.SetDataSet(&rows);
             fSqlExport.SetTableName(caption);
             fSqlExport.SetConflictOption(coAbort);
             fSqlExport.SetForceBlob(false);
-            fSqlExport.OnProgress = [this](std::uint32_t, std::uint32_t, std::uint32_t, const QString&,
-                                           bool& continueExport) {
+            bool abort = false;
+            fSqlExport.OnProgress = [this, &abort](std::uint32_t, std::uint32_t, std::uint32_t,
+                                                   const QString&, bool& continueExport) {
+                ProcessMessages();
                 if (!OnExtractProgress) return;
-                bool stop = false;
-                OnExtractProgress(fExtractMax, fExtractPos, QString(), stop);
-                continueExport = !stop;
+                OnExtractProgress(fExtractMax, fExtractPos, QString(), abort);
+                continueExport = !abort;
             };
-            const bool ok = fSqlExport.ExportData(lines);
-            fSqlExport.SetDataSet(nullptr);
-            if (!ok) abort = true;
+            struct TDetach {
+                TBkDBGridSQLExport& writer;
+                ~TDetach() {
+                    writer.SetDataSet(nullptr);
+                    writer.OnProgress = nullptr;
+                }
+            } detach{fSqlExport};
+            const bool ok = fSqlExport.ExportRows(writeLine);
+            if (abort) return false;
+            if (!ok)
+                throw EExportDataSetError(Tr("The rows of %1 could not be written: %2")
+                                              .arg(caption, fSqlExport.LastExceptionMessage()));
         }
     }
-    if (abort) return;
-    if (fExtractOptions.Contains(esoTransaction)) {
-        lines.insert(start, QStringLiteral("Begin Transaction;"));
-        lines << QStringLiteral("Commit Transaction;");
-    }
-    lines.insert(start, QStringLiteral("Pragma foreign_keys=false;"));
-    lines << QStringLiteral("Pragma foreign_keys=true;");
+    if (fExtractOptions.Contains(esoTransaction)) writeLine(QStringLiteral("Commit Transaction;"));
+    writeLine(QStringLiteral("Pragma foreign_keys=true;"));
+    return true;
 }
 
 // ---- import -----------------------------------------------------------------------
 
-void TExplorerCore::ImportDatabase(TBkSqlite3DB* destination) {
+bool TExplorerCore::ImportDatabase(TBkSqlite3DB* destination) {
+    const std::vector<TNodeObject*> objects = VisibleObjects(&IsImportable);
     fImportPos = 0;
-    fImportMax = GetExtractCount();
+    fImportMax = static_cast<std::uint32_t>(objects.size());
     bool abort = false;
-    for (TNodeObject* object : VisibleExtractableObjects()) {
+    for (TNodeObject* object : objects) {
         ImportObject(object, destination, abort);
-        if (abort) break;
+        if (abort) return false;
     }
+    return true;
 }
 
 void TExplorerCore::ImportObject(TNodeObject* object, TBkSqlite3DB* destination, bool& abort) {
     const QString sourceName = object->GetCaption(0);
+    auto* odbcTable = dynamic_cast<TAdoTableNode*>(object);
     auto report = [&](const QString& text, const QString& error) {
         if (OnImportProgress) OnImportProgress(fImportMax, fImportPos, text, error, abort);
     };
-    QStringList statements;
+    auto reportException = [&](const QString& message) {
+        report(sourceName, Tr("exception was occured (%1)").arg(message));
+    };
     ++fImportPos;
     if (OnImportProgress) {
         ProcessMessages();
@@ -425,13 +447,17 @@ void TExplorerCore::ImportObject(TNodeObject* object, TBkSqlite3DB* destination,
         if (abort) return;
     }
 
+    // The schema statements: few and short, so they are collected first.
+    QStringList statements;
     const TExistConflict conflict = fImportOptions.ExistConflict;
     QString name = sourceName;
     for (int attempt = 1; destination->Exists(name); ++attempt) {
         if (conflict == ecSkip) return;
         if (conflict == ecOnlyData) break;
         if (conflict == ecDrop) {
-            const QString drop = object->GetSql(stDrop);
+            const QString drop =
+                odbcTable ? QStringLiteral("Drop Table If Exists %1").arg(QuoteIdentifier(sourceName))
+                          : object->GetSql(stDrop);
             if (!drop.trimmed().isEmpty()) statements << drop + QLatin1Char(';');
             break;
         }
@@ -443,75 +469,103 @@ void TExplorerCore::ImportObject(TNodeObject* object, TBkSqlite3DB* destination,
 
     TBkSqlite3DB* source = object->GetNodeDatabase();
     if (conflict != ecOnlyData) {
-        const QString sql =
-            source->GetSQL(sourceName, QLatin1String(KindOf(object).type), object->DatabaseName());
-        if (!sql.trimmed().isEmpty()) {
-            // Only what the source should hold is run: one CREATE statement
-            // of the object's kind.
-            if (!IsSingleCreateStatement(object, sql)) {
-                report(sourceName, Tr("exception was occured (%1)")
-                                       .arg(Tr("the stored statement of %1 is not a single CREATE statement")
-                                                .arg(sourceName)));
+        if (odbcTable) {
+            try {
+                statements << odbcTable->GetSchema() + QLatin1Char(';');
+            } catch (const std::exception& e) {
+                reportException(QString::fromUtf8(e.what()));
                 return;
             }
-            statements << sql + QLatin1Char(';');
+        } else {
+            const QString sql =
+                source->GetSQL(sourceName, QLatin1String(KindOf(object).type), object->DatabaseName());
+            if (!sql.trimmed().isEmpty()) {
+                // Only what the source should hold is run: one CREATE
+                // statement of the object's kind.
+                if (!IsSingleCreateStatement(object, sql)) {
+                    reportException(
+                        Tr("the stored statement of %1 is not a single CREATE statement").arg(sourceName));
+                    return;
+                }
+                statements << sql + QLatin1Char(';');
+            }
         }
     }
 
-    if (dynamic_cast<TTableNode*>(object)) {
+    bool inTransaction = false;
+    auto rollBack = [&] {
+        if (!inTransaction) return;
+        inTransaction = false;
         try {
-            TTableRows rows;
-            rows.Open(source, QualifiedObjectName(sourceName, object->DatabaseName()));
-            fSqlExport.SetDataSet(&rows);
+            destination->SQLite3_ExecSQL(QStringLiteral("Rollback Transaction;"));
+        } catch (const std::exception&) {
+            // An ON CONFLICT ROLLBACK has ended the transaction already.
+        }
+    };
+    struct TDetach {
+        TBkDBGridSQLExport& writer;
+        ~TDetach() {
+            writer.SetDataSet(nullptr);
+            writer.OnProgress = nullptr;
+        }
+    };
+    try {
+        if (fImportOptions.UseTransaction) {
+            destination->SQLite3_ExecSQL(QStringLiteral("Begin Transaction;"));
+            inTransaction = true;
+        }
+        for (const QString& statement : statements) {
+            destination->SQLite3_ExecSQL(statement);
+            report(sourceName, QString());
+            if (abort) {
+                rollBack();
+                return;
+            }
+        }
+        if (odbcTable || dynamic_cast<TTableNode*>(object)) {
+            // The rows are read one at a time and each is run as soon as it
+            // is written.
+            std::unique_ptr<IExportDataSet> rows;
+            if (odbcTable) {
+                auto odbcRows = std::make_unique<TOdbcRows>();
+                odbcRows->Open(odbcTable->Connection(), sourceName);
+                rows = std::move(odbcRows);
+            } else {
+                auto cursor = std::make_unique<TTableCursor>();
+                cursor->Open(source, QualifiedObjectName(sourceName, object->DatabaseName()));
+                rows = std::move(cursor);
+            }
+            TDetach detach{fSqlExport};
+            fSqlExport.SetDataSet(rows.get());
             fSqlExport.SetTableName(sourceName);
             fSqlExport.SetConflictOption(fImportOptions.ConflictOption);
             fSqlExport.SetForceBlob(false);
             fSqlExport.OnProgress = [&](std::uint32_t, std::uint32_t, std::uint32_t, const QString&,
                                         bool& continueExport) {
+                ProcessMessages();
                 if (!OnImportProgress) return;
-                bool stop = false;
-                OnImportProgress(fImportMax, fImportPos, QString(), QString(), stop);
-                continueExport = !stop;
+                OnImportProgress(fImportMax, fImportPos, QString(), QString(), abort);
+                continueExport = !abort;
             };
-            const bool ok = fSqlExport.ExportData(statements);
-            fSqlExport.SetDataSet(nullptr);
-            fSqlExport.OnProgress = nullptr;
+            const bool ok = fSqlExport.ExportRows(
+                [destination](const QString& insert) { destination->SQLite3_ExecSQL(insert); });
+            if (abort) {
+                rollBack();
+                return;
+            }
             if (!ok) {
+                rollBack();
                 report(sourceName, Tr("importing data was failed"));
                 return;
             }
-        } catch (const std::exception& e) {
-            fSqlExport.SetDataSet(nullptr);
-            fSqlExport.OnProgress = nullptr;
-            report(sourceName, Tr("exception was occured (%1)").arg(QString::fromUtf8(e.what())));
         }
-    }
-
-    const bool transaction = fImportOptions.UseTransaction;
-    if (transaction) {
-        statements.prepend(QStringLiteral("Begin Transaction;"));
-        statements << QStringLiteral("Commit Transaction;");
-    }
-    auto rollBack = [&] {
-        if (!transaction) return;
-        try {
-            destination->SQLite3_ExecSQL(QStringLiteral("Rollback Transaction;"));
-        } catch (const std::exception&) {
-        }
-    };
-    try {
-        for (qsizetype i = 0; i < statements.size(); ++i) {
-            destination->SQLite3_ExecSQL(statements[i]);
-            report(sourceName, QString());
-            if (abort) {
-                // Stopped inside the transaction: nothing of it stays open.
-                if (i + 1 < statements.size()) rollBack();
-                return;
-            }
+        if (inTransaction) {
+            destination->SQLite3_ExecSQL(QStringLiteral("Commit Transaction;"));
+            inTransaction = false;
         }
         report(sourceName, Tr("Importing was finished."));
     } catch (const std::exception& e) {
         rollBack();
-        report(sourceName, Tr("exception was occured (%1)").arg(QString::fromUtf8(e.what())));
+        reportException(QString::fromUtf8(e.what()));
     }
 }

@@ -10,6 +10,7 @@
 #include "db/nodetree.h"
 #include "db/sqlinsertexport.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +59,20 @@ using TImportProgressEvent =
 // node: TRIGGER; an index node: INDEX), with nothing after it but blanks,
 // comments and ";". What an import runs from a source database must pass.
 bool IsSingleCreateStatement(TNodeObject* node, const QString& sql);
+
+// The position of the first character from i on that is neither a blank nor
+// inside a comment ("--" to the line's end, "/* */").
+qsizetype SkipBlanksAndComments(const QString& text, qsizetype i);
+
+// Lets the application handle its pending events during long work, at most
+// once every 30 ms however often it is asked.
+class TEventPump {
+public:
+    void Pump();
+
+private:
+    QElapsedTimer fLast;
+};
 
 class TExplorerCore {
 public:
@@ -112,20 +127,30 @@ public:
     // Appends the schema script of the visible objects (with their rows when
     // extractData) to lines. Errors propagate; an abort keeps what was added.
     void GetSchema(QStringList& lines, bool extractData);
-    // Copies every visible object (with the rows of tables) into destination.
-    // Errors are reported per object through OnImportProgress.
-    void ImportDatabase(TBkSqlite3DB* destination);
+    // The schema script line by line: each line goes to writeLine as soon as
+    // it is made, rows included, and none is kept. False when the progress
+    // handler aborted; the closing lines are left out then. Errors propagate,
+    // also a table whose rows could not all be written.
+    bool WriteSchema(const std::function<void(const QString& line)>& writeLine, bool extractData);
+    // Copies every visible object (with the rows of tables) into destination,
+    // running each row as soon as it is read. Errors are reported per object
+    // through OnImportProgress. An abort rolls the current object's
+    // transaction back and stops. False when aborted.
+    bool ImportDatabase(TBkSqlite3DB* destination);
 
     // Extractable: tables, views, triggers and indexes.
     static bool IsExtractable(TNodeObject* object);
+    // Importable: what is extractable, and the tables of an ODBC source.
+    static bool IsImportable(TNodeObject* object);
 
 private:
     void ApplyVisibility(TTreeNode* node);
     void ShowWithAncestors(TTreeNode* node);
     void FocusFirstMatch();
-    std::vector<TNodeObject*> VisibleExtractableObjects();
+    std::vector<TNodeObject*> VisibleObjects(bool (*accept)(TNodeObject*));
+    std::vector<TNodeObject*> VisibleExtractableObjects() { return VisibleObjects(&IsExtractable); }
     void ImportObject(TNodeObject* object, TBkSqlite3DB* destination, bool& abort);
-    void ProcessMessages() const;
+    void ProcessMessages() { fEvents.Pump(); }
 
     TNodeTree fTree;
     TTreeNode* fRootNode = nullptr;
@@ -138,4 +163,5 @@ private:
     TBkDBGridSQLExport fSqlExport;
     std::uint32_t fExtractMax = 0, fExtractPos = 0;
     std::uint32_t fImportMax = 0, fImportPos = 0;
+    TEventPump fEvents;
 };

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The engine's storage classes, as the values carry them.
+constexpr int SQLITE_INTEGER_CLASS = 1, SQLITE_FLOAT_CLASS = 2, SQLITE_TEXT_CLASS = 3, SQLITE_BLOB_CLASS = 4;
+
 // The entry points of the driver manager that this unit uses.
 struct TOdbcApi {
     decltype(&::SQLAllocHandle) AllocHandle = nullptr;
@@ -27,6 +30,10 @@ struct TOdbcApi {
     decltype(&::SQLFetch) Fetch = nullptr;
     decltype(&::SQLGetData) GetData = nullptr;
     decltype(&::SQLGetDiagRec) GetDiagRec = nullptr;
+    decltype(&::SQLGetInfo) GetInfo = nullptr;
+    decltype(&::SQLExecDirect) ExecDirect = nullptr;
+    decltype(&::SQLNumResultCols) NumResultCols = nullptr;
+    decltype(&::SQLDescribeCol) DescribeCol = nullptr;
 };
 
 // Loads the driver manager once, with local symbols; nullptr when it is missing.
@@ -52,6 +59,10 @@ const TOdbcApi* OdbcApi() {
         bind(table.Fetch, "SQLFetch");
         bind(table.GetData, "SQLGetData");
         bind(table.GetDiagRec, "SQLGetDiagRec");
+        bind(table.GetInfo, "SQLGetInfo");
+        bind(table.ExecDirect, "SQLExecDirect");
+        bind(table.NumResultCols, "SQLNumResultCols");
+        bind(table.DescribeCol, "SQLDescribeCol");
         return ok ? &table : nullptr;
     }();
     return api;
@@ -125,6 +136,68 @@ public:
     }
     int Int(SQLUSMALLINT column) const { return Text(column).toInt(); }
 
+    // The column (from 1) read as the C type that keeps its storage class.
+    TValue Value(SQLUSMALLINT column, int sqlType) const {
+        SQLLEN indicator = 0;
+        switch (sqlType) {
+        case SQL_BIGINT:
+        case SQL_INTEGER:
+        case SQL_SMALLINT:
+        case SQL_TINYINT:
+        case SQL_BIT: {
+            SQLBIGINT value = 0;
+            Check(Api().GetData(fHandle, column, SQL_C_SBIGINT, &value, sizeof value, &indicator));
+            if (indicator == SQL_NULL_DATA) return TValue::Null();
+            return TValue(QVariant::fromValue<qint64>(value), SQLITE_INTEGER_CLASS);
+        }
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_NUMERIC:
+        case SQL_DECIMAL: {
+            double value = 0;
+            Check(Api().GetData(fHandle, column, SQL_C_DOUBLE, &value, sizeof value, &indicator));
+            if (indicator == SQL_NULL_DATA) return TValue::Null();
+            return TValue(value, SQLITE_FLOAT_CLASS);
+        }
+        case SQL_BINARY:
+        case SQL_VARBINARY:
+        case SQL_LONGVARBINARY: {
+            QByteArray data;
+            if (!Chunks(column, SQL_C_BINARY, 0, data)) return TValue::Null();
+            return TValue(data, SQLITE_BLOB_CLASS);
+        }
+        default: {
+            QByteArray data;
+            if (!Chunks(column, SQL_C_WCHAR, sizeof(SQLWCHAR), data)) return TValue::Null();
+            return TValue(QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData()),
+                                             data.size() / qsizetype(sizeof(SQLWCHAR))),
+                          SQLITE_TEXT_CLASS);
+        }
+        }
+    }
+
+private:
+    // Reads a character or binary column in parts; false for SQL NULL. A
+    // character part ends in a terminator of terminatorSize bytes.
+    bool Chunks(SQLUSMALLINT column, SQLSMALLINT cType, qsizetype terminatorSize, QByteArray& data) const {
+        char buffer[8192];
+        const qsizetype room = qsizetype(sizeof buffer) - terminatorSize;
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN rc = Api().GetData(fHandle, column, cType, buffer, sizeof buffer, &indicator);
+            if (rc == SQL_NO_DATA) break;
+            Check(rc);
+            if (indicator == SQL_NULL_DATA) return false;
+            const qsizetype got =
+                (indicator == SQL_NO_TOTAL || indicator > room) ? room : qsizetype(indicator);
+            data.append(buffer, got);
+            if (rc == SQL_SUCCESS) break;
+        }
+        return true;
+    }
+
+public:
 private:
     SQLHSTMT fHandle = SQL_NULL_HSTMT;
 };
@@ -253,6 +326,92 @@ std::vector<TOdbcIndex> TOdbcConnection::GetIndexes(const QString& table) {
         indexes.back().Columns << column;
     }
     return indexes;
+}
+
+QString TOdbcConnection::IdentifierQuote() {
+    Open();
+    char quote[16] = {};
+    SQLSMALLINT length = 0;
+    if (!Succeeded(Api().GetInfo(d->dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length)))
+        throw EOdbcError(Diagnostics(SQL_HANDLE_DBC, d->dbc));
+    // A blank is the driver's way of saying that it quotes nothing.
+    return QString::fromUtf8(quote).trimmed();
+}
+
+QString TOdbcConnection::QuoteName(const QString& name) {
+    const QString quote = IdentifierQuote();
+    if (quote.isEmpty()) {
+        for (QChar c : name)
+            if (c.category() == QChar::Other_Control || c == u'"' || c == u'\'' || c == u'`')
+                throw EOdbcError(Tr("The data source cannot quote the name %1").arg(name));
+        return name;
+    }
+    QString quoted = name;
+    quoted.replace(quote, quote + quote);
+    return quote + quoted + quote;
+}
+
+// ---- the rows of a source table ---------------------------------------------------------
+
+struct TOdbcRows::TPrivate {
+    std::unique_ptr<TStatement> statement;
+};
+
+TOdbcRows::TOdbcRows() : d(std::make_unique<TPrivate>()) {}
+
+TOdbcRows::~TOdbcRows() = default;
+
+bool TOdbcRows::Active() const {
+    return d->statement != nullptr;
+}
+
+void TOdbcRows::Close() {
+    d->statement.reset();
+    fNames.clear();
+    fTypes.clear();
+    fRow.clear();
+}
+
+void TOdbcRows::Open(TOdbcConnection* connection, const QString& table) {
+    Close();
+    if (!connection) throw EOdbcError(Tr("The table %1 has no data source").arg(table));
+    connection->Open();
+    QByteArray sql = Utf8(QStringLiteral("SELECT * FROM ") + connection->QuoteName(table));
+    auto statement = std::make_unique<TStatement>(connection->d->dbc);
+    statement->Check(Api().ExecDirect(statement->Handle(), Chars(sql), SQLINTEGER(sql.size())));
+    SQLSMALLINT columns = 0;
+    statement->Check(Api().NumResultCols(statement->Handle(), &columns));
+    for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(columns); ++i) {
+        SQLCHAR name[512] = {};
+        SQLSMALLINT nameLength = 0, type = 0, decimals = 0, nullable = 0;
+        SQLULEN size = 0;
+        statement->Check(Api().DescribeCol(statement->Handle(), i, name, sizeof name, &nameLength, &type,
+                                           &size, &decimals, &nullable));
+        fNames << QString::fromUtf8(reinterpret_cast<const char*>(name));
+        fTypes.push_back(type);
+    }
+    d->statement = std::move(statement);
+}
+
+void TOdbcRows::Rewind() {}
+
+bool TOdbcRows::Next() {
+    fRow.clear();
+    if (!d->statement) return false;
+    if (!d->statement->Fetch()) {
+        d->statement.reset();
+        return false;
+    }
+    // Drivers hand the columns of a row out in order only.
+    fRow.reserve(fTypes.size());
+    for (size_t i = 0; i < fTypes.size(); ++i)
+        fRow.push_back(d->statement->Value(SQLUSMALLINT(i + 1), fTypes[i]));
+    return true;
+}
+
+TValue TOdbcRows::CurrentValue(int field) const {
+    if (field < 0 || size_t(field) >= fRow.size()) throw EOdbcError(QStringLiteral("No current row"));
+    return fRow[size_t(field)];
 }
 
 TFieldType OdbcTypeToFieldType(int sqlType) {

@@ -5,6 +5,7 @@
 // the program's connections use, nor the other way round.
 #pragma once
 
+#include "db/sqlinsertexport.h"
 #include "lib/exception.h"
 #include "lib/fieldtype.h"
 
@@ -61,10 +62,53 @@ public:
     QStringList GetPrimaryKey(const QString& table);
     std::vector<TOdbcIndex> GetIndexes(const QString& table);
 
+    // The text that quotes a name in the source's SQL (SQL_IDENTIFIER_QUOTE_CHAR);
+    // empty when the source quotes none.
+    QString IdentifierQuote();
+    // The name as the source's SQL quotes it: in the quote text, with the
+    // quote doubled inside. Raises EOdbcError for a name that holds a quote
+    // or a control character when the source has no quote.
+    QString QuoteName(const QString& name);
+
 private:
+    friend class TOdbcRows;
     struct TPrivate;
     std::unique_ptr<TPrivate> d;
     QString fConnectionString;
+};
+
+// Every row of one source table, read forward one row at a time. Each
+// column is read by its SQL type: integers as 64-bit integers, approximate
+// and decimal numbers as doubles, binary columns as bytes, everything else
+// as UTF-16 text, so the values keep their storage class on the way into
+// SQLite. Errors of the source raise EOdbcError.
+class TOdbcRows : public IExportDataSet {
+public:
+    TOdbcRows();
+    ~TOdbcRows() override;
+    TOdbcRows(const TOdbcRows&) = delete;
+    TOdbcRows& operator=(const TOdbcRows&) = delete;
+
+    // Runs "SELECT * FROM" the quoted table on the connection.
+    void Open(TOdbcConnection* connection, const QString& table);
+    void Close();
+
+    bool Active() const override;
+    int FieldCount() const override { return static_cast<int>(fNames.size()); }
+    QString FieldName(int index) const override { return fNames.at(index); }
+    int RecordCount() const override { return -1; }
+    // Only the current row can be read: row is ignored.
+    TValue Value(int, int field) const override { return CurrentValue(field); }
+    void Rewind() override;
+    bool Next() override;
+    TValue CurrentValue(int field) const override;
+
+private:
+    struct TPrivate;
+    std::unique_ptr<TPrivate> d;
+    QStringList fNames;
+    std::vector<int> fTypes;
+    std::vector<TValue> fRow;
 };
 
 // The field type of an ODBC SQL data type.

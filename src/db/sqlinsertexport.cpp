@@ -39,6 +39,48 @@ TValue TextValue(const TASQLite3DB& connection, const char* text, int bytes) {
     return TValue(std::move(decoded), SQLITE_TEXT);
 }
 
+// The column of the current row with the storage class the engine reports.
+TValue ColumnValue(const TASQLite3DB& connection, sqlite3_stmt* statement, int i) {
+    const TSqliteEngine& engine = Engine();
+    const int type = engine.sqlite3_column_type(statement, i);
+    switch (type) {
+    case SQLITE_INTEGER:
+        return TValue(QVariant::fromValue<qint64>(engine.sqlite3_column_int64(statement, i)), type);
+    case SQLITE_FLOAT:
+        return TValue(engine.sqlite3_column_double(statement, i), type);
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(engine.sqlite3_column_text(statement, i));
+        const int bytes = engine.sqlite3_column_bytes(statement, i);
+        return TextValue(connection, text, bytes);
+    }
+    case SQLITE_BLOB: {
+        const void* blob = engine.sqlite3_column_blob(statement, i);
+        const int bytes = engine.sqlite3_column_bytes(statement, i);
+        return TValue(QByteArray(static_cast<const char*>(blob), bytes), type);
+    }
+    default:
+        return TValue::Null();
+    }
+}
+
+// Prepares "SELECT * FROM reference" on the connection; raises the engine's
+// error when it cannot.
+sqlite3_stmt* PrepareSelectAll(TASQLite3DB* connection, const QString& tableReference) {
+    if (!connection || !connection->Connected() || !connection->DBHandle())
+        throw ESQLiteError(Tr("Database is not connected!"), -1);
+    if (connection->Running()) throw ESQLiteError(Tr("A statement is running on this database"), -1);
+    const TSqliteEngine& engine = Engine();
+    const QByteArray sql = connection->ConvertString(QStringLiteral("SELECT * FROM ") + tableReference);
+    sqlite3_stmt* statement = nullptr;
+    if (engine.sqlite3_prepare_v2(connection->DBHandle(), sql.constData(), static_cast<int>(sql.size()),
+                                  &statement, nullptr) != SQLITE_OK) {
+        if (statement) engine.sqlite3_finalize(statement);
+        connection->ShowError();
+    }
+    if (!statement) throw ESQLiteError(QStringLiteral("no query specified"), -1);
+    return statement;
+}
+
 } // namespace
 
 TTableRows::~TTableRows() = default;
@@ -51,18 +93,8 @@ void TTableRows::Close() {
 
 void TTableRows::Open(TASQLite3DB* connection, const QString& tableReference) {
     Close();
-    if (!connection || !connection->Connected() || !connection->DBHandle())
-        throw ESQLiteError(Tr("Database is not connected!"), -1);
-    if (connection->Running()) throw ESQLiteError(Tr("A statement is running on this database"), -1);
     const TSqliteEngine& engine = Engine();
-    sqlite3* handle = connection->DBHandle();
-    const QByteArray sql = connection->ConvertString(QStringLiteral("SELECT * FROM ") + tableReference);
-    sqlite3_stmt* statement = nullptr;
-    if (engine.sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &statement,
-                                  nullptr) != SQLITE_OK) {
-        if (statement) engine.sqlite3_finalize(statement);
-        connection->ShowError();
-    }
+    sqlite3_stmt* statement = PrepareSelectAll(connection, tableReference);
     struct TFinalize {
         const TSqliteEngine& engine;
         sqlite3_stmt*& statement;
@@ -70,7 +102,6 @@ void TTableRows::Open(TASQLite3DB* connection, const QString& tableReference) {
             if (statement) engine.sqlite3_finalize(statement);
         }
     } finalize{engine, statement};
-    if (!statement) throw ESQLiteError(QStringLiteral("no query specified"), -1);
 
     const int columns = engine.sqlite3_column_count(statement);
     for (int i = 0; i < columns; ++i)
@@ -79,33 +110,8 @@ void TTableRows::Open(TASQLite3DB* connection, const QString& tableReference) {
     while ((rc = engine.sqlite3_step(statement)) == SQLITE_ROW) {
         std::vector<TValue> row;
         row.reserve(static_cast<size_t>(columns));
-        for (int i = 0; i < columns; ++i) {
-            const int type = engine.sqlite3_column_type(statement, i);
-            switch (type) {
-            case SQLITE_INTEGER:
-                row.emplace_back(QVariant::fromValue<qint64>(engine.sqlite3_column_int64(statement, i)),
-                                 type);
-                break;
-            case SQLITE_FLOAT:
-                row.emplace_back(engine.sqlite3_column_double(statement, i), type);
-                break;
-            case SQLITE_TEXT: {
-                const auto* text = reinterpret_cast<const char*>(engine.sqlite3_column_text(statement, i));
-                const int bytes = engine.sqlite3_column_bytes(statement, i);
-                row.push_back(TextValue(*connection, text, bytes));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const void* blob = engine.sqlite3_column_blob(statement, i);
-                const int bytes = engine.sqlite3_column_bytes(statement, i);
-                row.emplace_back(QByteArray(static_cast<const char*>(blob), bytes), type);
-                break;
-            }
-            default:
-                row.push_back(TValue::Null());
-                break;
-            }
-        }
+        for (int i = 0; i < columns; ++i)
+            row.push_back(ColumnValue(*connection, statement, i));
         fRows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
@@ -118,6 +124,55 @@ void TTableRows::Open(TASQLite3DB* connection, const QString& tableReference) {
 
 TValue TTableRows::Value(int row, int field) const {
     return fRows.at(static_cast<size_t>(row)).at(static_cast<size_t>(field));
+}
+
+// ---- reading a table forward -------------------------------------------------------
+
+TTableCursor::~TTableCursor() {
+    Close();
+}
+
+void TTableCursor::Close() {
+    if (fStatement) Engine().sqlite3_finalize(fStatement);
+    fStatement = nullptr;
+    fConnection = nullptr;
+    fNames.clear();
+    fStarted = false;
+    fAtEnd = false;
+}
+
+void TTableCursor::Open(TASQLite3DB* connection, const QString& tableReference) {
+    Close();
+    fStatement = PrepareSelectAll(connection, tableReference);
+    fConnection = connection;
+    const TSqliteEngine& engine = Engine();
+    const int columns = engine.sqlite3_column_count(fStatement);
+    for (int i = 0; i < columns; ++i)
+        fNames << connection->ConvertString(engine.sqlite3_column_name(fStatement, i));
+}
+
+void TTableCursor::Rewind() {
+    if (fStarted) throw EExportDataSetError(QStringLiteral("The rows of a table are read only once"));
+}
+
+bool TTableCursor::Next() {
+    if (!fStatement) return false;
+    fStarted = true;
+    const int rc = Engine().sqlite3_step(fStatement);
+    if (rc == SQLITE_ROW) return true;
+    // The connection's message is raised while the statement still stands;
+    // Close finalizes it.
+    if (rc != SQLITE_DONE) fConnection->ShowError();
+    Engine().sqlite3_finalize(fStatement);
+    fStatement = nullptr;
+    fAtEnd = true;
+    return false;
+}
+
+TValue TTableCursor::CurrentValue(int field) const {
+    if (!fStatement || field < 0 || field >= FieldCount())
+        throw EExportDataSetError(QStringLiteral("No current row"));
+    return ColumnValue(*fConnection, fStatement, field);
 }
 
 // ---- literals --------------------------------------------------------------------------
@@ -214,15 +269,21 @@ bool TBkDBGridSQLExport::ReportProgress(std::uint32_t max, std::uint32_t positio
 }
 
 bool TBkDBGridSQLExport::ExportData(QStringList& data) {
-    if (!fDataSet || !fDataSet->Active())
-        throw EExportDataSetError(QStringLiteral("Dataset or DataSource unassigned"));
-    const bool result = BuildDocument();
-    if (result) data.append(fSqlLines);
+    fSqlLines.clear();
+    QStringList lines;
+    const bool result = ExportRows([&lines](const QString& statement) { lines << statement; });
+    fSqlLines = lines;
+    if (result) data.append(lines);
     return result;
 }
 
-bool TBkDBGridSQLExport::BuildDocument() {
-    fSqlLines.clear();
+bool TBkDBGridSQLExport::ExportRows(const std::function<void(const QString& statement)>& write) {
+    if (!fDataSet || !fDataSet->Active())
+        throw EExportDataSetError(QStringLiteral("Dataset or DataSource unassigned"));
+    return BuildDocument(write);
+}
+
+bool TBkDBGridSQLExport::BuildDocument(const std::function<void(const QString&)>& write) {
     bool result = true;
     if (fTableName.trimmed().isEmpty()) {
         QString name = fTableName;
@@ -238,14 +299,19 @@ bool TBkDBGridSQLExport::BuildDocument() {
         head += QuoteIdentifier(fDataSet->FieldName(i)) +
                 (i + 1 < fields ? QStringLiteral(",") : QStringLiteral(") Values("));
 
+    // A data set that reads forward does not know its count: the maximum
+    // stays 0 until the end.
     const int count = fDataSet->RecordCount();
-    const auto max = static_cast<std::uint32_t>(count);
+    const auto max = static_cast<std::uint32_t>(std::max(count, 0));
     if (!ReportProgress(max, 0)) return false;
-    for (int row = 0; row < count; ++row) {
-        QString statement = head;
+    fDataSet->Rewind();
+    std::uint32_t written = 0;
+    QString statement;
+    while (fDataSet->Next()) {
+        statement = head;
         for (int i = 0; i < fields; ++i) {
             try {
-                const TValue value = fDataSet->Value(row, i);
+                const TValue value = fDataSet->CurrentValue(i);
                 statement += fForceBlob ? SqlBlobLiteral(value) : SqlValueLiteral(value);
             } catch (const std::exception& e) {
                 fLastExceptionMessage = QString::fromUtf8(e.what());
@@ -253,9 +319,10 @@ bool TBkDBGridSQLExport::BuildDocument() {
             }
             statement += i + 1 < fields ? QStringLiteral(",") : QStringLiteral(");");
         }
-        fSqlLines << statement;
-        if (!ReportProgress(max, static_cast<std::uint32_t>(row + 1))) return false;
+        write(statement);
+        ++written;
+        if (!ReportProgress(max, written)) return false;
     }
-    if (!ReportProgress(max, max)) return false;
+    if (!ReportProgress(count < 0 ? written : max, count < 0 ? written : max)) return false;
     return result;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class TASQLite3DB;
+typedef struct sqlite3_stmt sqlite3_stmt;
 
 // The conflict clause of the statements.
 enum TConflictOption { coRollback, coAbort, coFail, coIgnore, coReplace };
@@ -33,7 +34,13 @@ public:
 
 // What the writer reads: named columns and rows of values that keep their
 // storage class. The explorer hands it a table read straight from the engine
-// (TTableRows); the export wizard adds one over its grid's data set.
+// (TTableCursor, TTableRows) or from an ODBC source; the export wizard adds
+// one over its grid's data set.
+//
+// The writer reads forward: Rewind, then Next until it is false, reading
+// each row with CurrentValue. Data sets that hold their rows get this over
+// RecordCount and Value; those that only read forward (a running query)
+// override it and give a RecordCount of -1.
 class IExportDataSet {
 public:
     virtual ~IExportDataSet() = default;
@@ -42,6 +49,13 @@ public:
     virtual QString FieldName(int index) const = 0;
     virtual int RecordCount() const = 0;
     virtual TValue Value(int row, int field) const = 0;
+
+    virtual void Rewind() { fRow = -1; }
+    virtual bool Next() { return ++fRow < RecordCount(); }
+    virtual TValue CurrentValue(int field) const { return Value(fRow, field); }
+
+private:
+    int fRow = -1;
 };
 
 // Every row of one table (or any reference that can stand after FROM), read
@@ -67,6 +81,41 @@ private:
     bool fActive = false;
     QStringList fNames;
     std::vector<std::vector<TValue>> fRows;
+};
+
+// Every row of one table read forward from a running query, one row at a
+// time, so that no table is ever held in memory. The connection must not be
+// used for other statements until Close (or the end of the rows). Errors of
+// the engine (a table that cannot be read) are raised by Open and Next.
+class TTableCursor : public IExportDataSet {
+public:
+    TTableCursor() = default;
+    ~TTableCursor() override;
+    TTableCursor(const TTableCursor&) = delete;
+    TTableCursor& operator=(const TTableCursor&) = delete;
+
+    // The reference goes into "SELECT * FROM %s" unchanged: callers quote it.
+    void Open(TASQLite3DB* connection, const QString& tableReference);
+    void Close();
+
+    bool Active() const override { return fStatement != nullptr || fAtEnd; }
+    int FieldCount() const override { return static_cast<int>(fNames.size()); }
+    QString FieldName(int index) const override { return fNames.at(index); }
+    int RecordCount() const override { return -1; }
+    // Only the current row can be read: row is ignored.
+    TValue Value(int, int field) const override { return CurrentValue(field); }
+
+    // The query runs once: Rewind after the first Next raises.
+    void Rewind() override;
+    bool Next() override;
+    TValue CurrentValue(int field) const override;
+
+private:
+    TASQLite3DB* fConnection = nullptr;
+    sqlite3_stmt* fStatement = nullptr;
+    QStringList fNames;
+    bool fStarted = false;
+    bool fAtEnd = false;
 };
 
 // A value as an SQL literal of its storage class: NULL, an integer, a real
@@ -113,11 +162,17 @@ public:
     // EExportDataSetError "Dataset or DataSource unassigned" without an open
     // data set.
     bool ExportData(QStringList& data);
+    // Builds one statement a row and hands each to write as soon as it is
+    // made, keeping none. False when the progress handler stopped the export
+    // (no more rows are read) or a value failed (the rows after it are still
+    // written; LastExceptionMessage tells why). Errors of the data set and of
+    // write propagate.
+    bool ExportRows(const std::function<void(const QString& statement)>& write);
     // The statements of the last export.
     const QStringList& SqlLines() const { return fSqlLines; }
 
 private:
-    bool BuildDocument();
+    bool BuildDocument(const std::function<void(const QString&)>& write);
     bool ReportProgress(std::uint32_t max, std::uint32_t position);
 
     IExportDataSet* fDataSet = nullptr;

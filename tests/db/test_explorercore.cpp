@@ -1,6 +1,7 @@
 // The explorer's algorithms without a window: the INSERT writer's literals,
 // visibility and filters, the schema script of Chinook run by the sqlite3
 // shell, the order of referenced tables, and the renaming rule of an import.
+#include "explorertestutil.h"
 #include "nodetestutil.h"
 
 #include "components/bksqlite3db.h"
@@ -185,55 +186,6 @@ break'), ('日本語 ☃ 😀', '3.0', char(9, 13, 10)),
               RunShell(source, QString::fromLatin1(oracle)));
 }
 
-class ExplorerCoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto root = std::make_unique<TRootNode>();
-        fRoot = root.get();
-        fCore.AddNode(std::move(root), nullptr);
-    }
-    void TearDown() override { fCore.Tree()->Clear(); }
-
-    QString Path(const QString& name) const { return fDir.path() + QLatin1Char('/') + name; }
-    QString MakeDatabase(const QString& name, const QString& script) {
-        int rc = 0;
-        RunShell(Path(name), script, &rc);
-        EXPECT_EQ(rc, 0);
-        return Path(name);
-    }
-    TDBNode* Open(const QString& file, const QString& alias) {
-        TDBItem* item = fConfig.Config().Databases()->Add();
-        item->SetDatabaseName(file);
-        item->SetDbAlias(alias);
-        auto node = std::make_unique<TDBNode>();
-        node->SetDatabaseName(file);
-        node->SetDBAlias(alias);
-        TDBNode* raw = node.get();
-        fCore.AddNode(std::move(node), fCore.RootNode());
-        raw->OpenDb();
-        EXPECT_TRUE(raw->Connected()) << fSink.Said.join('\n').toStdString();
-        return raw;
-    }
-    // The captions of the visible nodes below node, depth first, indented.
-    QStringList VisibleCaptions(TTreeNode* node, int depth = 0) {
-        QStringList list;
-        for (int i = 0; i < node->ChildCount(); ++i) {
-            TTreeNode* child = node->Child(i);
-            if (!child->Visible()) continue;
-            list << QString(depth * 2, u' ') + child->Data()->GetCaption(0);
-            list << VisibleCaptions(child, depth + 1);
-        }
-        return list;
-    }
-
-    TRecordingSink fSink;
-    TConfigFolder fConfig;
-    TScriptedDialogs fDialogs;
-    QTemporaryDir fDir;
-    TExplorerCore fCore;
-    TRootNode* fRoot = nullptr;
-};
-
 TEST_F(ExplorerCoreTest, HidesSystemObjectsAndFiltersByName) {
     TDBNode* db = Open(MakeDatabase("shop.db", "CREATE TABLE ORDERS(id INTEGER PRIMARY KEY AUTOINCREMENT);"
                                                "CREATE TABLE border_items(id);CREATE TABLE CUSTOMERS(id);"
@@ -316,7 +268,8 @@ TEST_F(ExplorerCoreTest, ReferencedTablesComeFirst) {
     };
     lines.clear();
     fCore.GetSchema(lines, false);
-    EXPECT_EQ(lines, QStringList({"Drop Table If Exists [b];", "CREATE TABLE IF NOT EXISTS  b(y);"}));
+    EXPECT_EQ(lines, QStringList({"Pragma foreign_keys=false;", "Begin Transaction;",
+                                  "Drop Table If Exists [b];", "CREATE TABLE IF NOT EXISTS  b(y);"}));
 }
 
 TEST_F(ExplorerCoreTest, ChinookScriptGivesTheSameSchemaAndRows) {

@@ -1,9 +1,11 @@
 // Import sources through ODBC: the SQLite ODBC driver over a plain SQLite
 // file, set up by the test itself, in the same process as an encrypted
 // database opened through the program's engine.
+#include "explorertestutil.h"
 #include "nodetestutil.h"
 
 #include "components/bksqlite3db.h"
+#include "db/explorercore.h"
 #include "db/odbcnodes.h"
 #include "db/odbcsource.h"
 
@@ -133,6 +135,58 @@ TEST_F(OdbcTest, SourceTablesBecomeCreateStatementsTheShellAccepts) {
     EXPECT_EQ(target.GetIntResult(QStringLiteral("select a from kept")), 42);
     target.Close();
     EXPECT_FALSE(HasPlainHeader(Path("target.db")));
+}
+
+TEST_F(OdbcTest, ChinookImportedThroughTheDriverKeepsValuesAndTypes) {
+    CHINOOK_OR_SKIP(fDir.path(), chinook);
+    TBkSqlite3DB target;
+    target.SetDatabase(Path("target.db"));
+    target.Open();
+    // Declared types that keep each value's storage class.
+    TBkSqliteMapper mapper;
+    struct Map {
+        const char* type;
+        TFieldType field;
+    } maps[] = {{"INTEGER", ftInteger}, {"INTEGER", ftSmallint},  {"INTEGER", ftLargeint}, {"TEXT", ftMemo},
+                {"TEXT", ftWideMemo},   {"TEXT", ftString},       {"TEXT", ftWideString},  {"REAL", ftFloat},
+                {"NUMERIC", ftBCD},     {"DATETIME", ftDateTime}, {"BLOB", ftBlob},        {"BLOB", ftBytes}};
+    for (const Map& m : maps) {
+        TMapItem* item = mapper.Mappings()->Add();
+        item->SetDataType(QString::fromLatin1(m.type));
+        item->SetFieldType(m.field);
+        item->SetEnabled(true);
+    }
+    target.SetMapper(&mapper);
+
+    TOdbcConnection odbc;
+    odbc.SetConnectionString(QStringLiteral("DRIVER={CorvaleTestSQLite3};Database=%1").arg(chinook));
+    ASSERT_NO_THROW(odbc.Open());
+    EXPECT_EQ(odbc.QuoteName(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+    TExplorerCore core;
+    auto sourceNode = std::make_unique<TAdoNode>();
+    sourceNode->SetNodeDatabase(&target);
+    sourceNode->SetConnection(&odbc);
+    sourceNode->SetDBAlias(QStringLiteral("Ado Data Source"));
+    TAdoNode* node = sourceNode.get();
+    core.AddNode(std::move(sourceNode), nullptr);
+    node->RefreshChildren();
+    QStringList log;
+    core.OnImportProgress = [&log](std::uint32_t, std::uint32_t, const QString& text, const QString& error,
+                                   bool&) {
+        if (!error.isEmpty()) log << text + QLatin1Char(':') + error;
+    };
+    EXPECT_TRUE(core.ImportDatabase(&target));
+    target.Close();
+    core.Tree()->Clear();
+    EXPECT_EQ(log.size(), 11);
+    EXPECT_EQ(log.filter(QStringLiteral(":Importing was finished.")).size(), 11)
+        << log.join('\n').toStdString();
+    const QString values = ValuesOf(chinook);
+    EXPECT_GT(values.count(u'\n'), 15000);
+    const QStringList expected = values.split(u'\n'), got = ValuesOf(Path("target.db")).split(u'\n');
+    ASSERT_EQ(got.size(), expected.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], expected[i]) << "line " << i;
 }
 
 TEST_F(OdbcTest, AMissingSourceReportsTheDriversError) {

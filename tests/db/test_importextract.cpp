@@ -1,0 +1,354 @@
+// Copying objects with their rows into another database (from a file, from
+// an SQL script), and writing the schema script into a file, checked
+// against the sqlite3 shell.
+#include "explorertestutil.h"
+
+#include "db/schemafile.h"
+#include "db/scriptimport.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <gtest/gtest.h>
+
+using namespace nodetest;
+using namespace testsupport;
+
+namespace {
+
+class ImportTest : public ExplorerCoreTest {
+protected:
+    // The log lines as the wizard shows them: "name:message".
+    void LogTo(QStringList& log) {
+        fCore.OnImportProgress = [&log](std::uint32_t, std::uint32_t, const QString& text,
+                                        const QString& error, bool&) {
+            if (!text.isEmpty() && !error.isEmpty()) log << text + QLatin1Char(':') + error;
+        };
+    }
+    void OpenDestination(TBkSqlite3DB& destination, const QString& file) {
+        destination.SetDatabase(file);
+        destination.Open();
+        ASSERT_TRUE(destination.Connected());
+    }
+    // True when the connection is outside any transaction.
+    static bool Idle(TBkSqlite3DB& db) { return Engine().sqlite3_get_autocommit(db.DBHandle()) != 0; }
+};
+
+TEST_F(ImportTest, ChinookFileGivesTheSameSchemaAndValues) {
+    CHINOOK_OR_SKIP(fDir.path(), chinook);
+    Open(chinook, QStringLiteral("Chinook"));
+    fCore.SetHideStates({nsSystem});
+    const QString copy = Path("copy.db");
+    TBkSqlite3DB destination;
+    OpenDestination(destination, copy);
+    QStringList log;
+    LogTo(log);
+    EXPECT_TRUE(fCore.ImportDatabase(&destination));
+    EXPECT_TRUE(Idle(destination));
+    destination.Close();
+    EXPECT_EQ(log.filter(QStringLiteral(":Importing was finished.")).size(), log.size())
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.size(), 11 + 11); // every table and its indexes
+    EXPECT_EQ(SchemaOf(copy), SchemaOf(chinook));
+    const QString values = ValuesOf(chinook);
+    EXPECT_GT(values.count(u'\n'), 15000);
+    EXPECT_TRUE(values == ValuesOf(copy)) << "the values differ";
+}
+
+TEST_F(ImportTest, ShellDumpRunAsScriptGivesTheSameSchemaAndValues) {
+    CHINOOK_OR_SKIP(fDir.path(), chinook);
+    const QString dump = RunSqlite3(chinook, ".dump");
+    ASSERT_TRUE(dump.startsWith(QStringLiteral("PRAGMA foreign_keys=OFF;")));
+    const QString copy = Path("copy.db");
+    TBkSqlite3DB destination;
+    OpenDestination(destination, copy);
+    QStringList log;
+    std::uint32_t lastPosition = 0;
+    bool ordered = true;
+    const TScriptResult result = ImportSqlScript(
+        &destination, dump,
+        [&](std::uint32_t, std::uint32_t position, const QString& text, const QString& error, bool&) {
+            if (!error.isEmpty()) log << text + QLatin1Char(':') + error;
+            if (text != QStringLiteral("SQL")) return;
+            if (position < lastPosition) ordered = false;
+            lastPosition = position;
+        });
+    destination.Close();
+    EXPECT_EQ(result, srDone);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Executed SQL Script successfully:Time(")))
+        << log[0].toStdString();
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(SchemaOf(copy), SchemaOf(chinook));
+    EXPECT_TRUE(ValuesOf(chinook) == ValuesOf(copy)) << "the values differ";
+}
+
+TEST_F(ImportTest, ScriptsStopAtTheFirstFailureAndKeepWhatRan) {
+    struct {
+        const char* name;
+        const char* script;
+        TScriptResult result;
+        const char* rows;      // SELECT group_concat(a) FROM t
+        const char* log;       // the last line of the log
+        const char* positions; // the first lines reported before the statements
+    } cases[] = {
+        {"third-fails",
+         "CREATE TABLE t(a);\nINSERT INTO t VALUES(1);\n\n\nINSERT INTO nope\n  VALUES(3);\nINSERT INTO t "
+         "VALUES(4);",
+         srFailed, "1", "SQL:near line 5 INSERT INTO nope\n  VALUES(3);:no such table: nope", "0 1 4"},
+        {"incomplete-end",
+         "CREATE TABLE t(a);\r\nINSERT INTO t VALUES(1);\r\n\r\nINSERT INTO t VALUES(2)\r\n", srFailed, "1",
+         "SQL:near line 4 INSERT INTO t VALUES(2):incomplete SQL", "0 1"},
+        {"two-on-a-line", "CREATE TABLE t(a); INSERT INTO t VALUES(1);\nINSERT INTO t VALUES(2);", srDone,
+         "1,2", "Executed SQL Script successfully", "0 1"},
+        {"trigger-body",
+         "CREATE TABLE t(a);\nCREATE TRIGGER tr AFTER INSERT ON t WHEN new.a < 3 BEGIN\n  INSERT INTO t "
+         "VALUES(new.a + 1);\nEND;\nINSERT INTO t VALUES(1);\n-- the end\n",
+         srDone, "1,2", "Executed SQL Script successfully", "0 1 4"},
+        {"semicolon-in-text", "CREATE TABLE t(a);\nINSERT INTO t VALUES('x;\ny');", srDone, "x;\ny",
+         "Executed SQL Script successfully", "0 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Path(QStringLiteral("%1.db").arg(c.name));
+        TBkSqlite3DB destination;
+        OpenDestination(destination, file);
+        QStringList log, positions;
+        const TScriptResult result = ImportSqlScript(
+            &destination, QString::fromUtf8(c.script),
+            [&](std::uint32_t, std::uint32_t position, const QString& text, const QString& error, bool&) {
+                if (!error.isEmpty())
+                    log << text + QLatin1Char(':') + error;
+                else if (text == QStringLiteral("SQL"))
+                    positions << QString::number(position);
+            });
+        EXPECT_TRUE(Idle(destination));
+        destination.Close();
+        EXPECT_EQ(result, c.result);
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_TRUE(log.last().startsWith(QString::fromUtf8(c.log))) << log.last().toStdString();
+        EXPECT_EQ(positions.join(u' '), QString::fromLatin1(c.positions));
+        EXPECT_EQ(RunSqlite3(file, "SELECT group_concat(a) FROM t;"), QString::fromUtf8(c.rows));
+    }
+}
+
+TEST_F(ImportTest, AbortedScriptStopsBeforeTheNextStatement) {
+    const QString file = Path("stop.db");
+    TBkSqlite3DB destination;
+    OpenDestination(destination, file);
+    int statements = 0;
+    const TScriptResult result = ImportSqlScript(
+        &destination,
+        QStringLiteral("CREATE TABLE t(a);\nINSERT INTO t VALUES(1);\nINSERT INTO t VALUES(2);"),
+        [&](std::uint32_t, std::uint32_t, const QString&, const QString&, bool& abort) {
+            abort = ++statements == 3;
+        });
+    destination.Close();
+    EXPECT_EQ(result, srAborted);
+    EXPECT_EQ(RunSqlite3(file, "SELECT group_concat(a) FROM t;"), QStringLiteral("1"));
+}
+
+TEST_F(ImportTest, ExistingObjectsAndConflictClauses) {
+    const char* source = "CREATE TABLE t(a PRIMARY KEY, b);INSERT INTO t VALUES(1, 'src');"
+                         "INSERT INTO t VALUES(2, 'src');CREATE VIEW v AS SELECT a FROM t;";
+    struct {
+        const char* name;
+        const char* destination;
+        TExistConflict exist;
+        TConflictOption conflict;
+        bool transaction;
+        const char* result; // the schema's names, then t's rows
+        const char* log;
+    } cases[] = {
+        {"rename", "CREATE TABLE t(old);INSERT INTO t VALUES('t');CREATE TABLE t_1(old);", ecRename, coAbort,
+         true, "t t_1 t_1_2 v|1 src,2 src", "t:Importing was finished.|v:Importing was finished."},
+        {"rename-onto-view", "CREATE VIEW v AS SELECT 1;", ecRename, coAbort, true, "t v|1 src,2 src",
+         "t:Importing was finished.|v:exception was occured (view v may not be altered)"},
+        {"drop", "CREATE TABLE t(old);INSERT INTO t VALUES('t');CREATE VIEW v AS SELECT 2;", ecDrop, coAbort,
+         true, "t v|1 src,2 src", "t:Importing was finished.|v:Importing was finished."},
+        {"skip", "CREATE TABLE t(old);INSERT INTO t VALUES('t');", ecSkip, coAbort, true, "t v|t",
+         "v:Importing was finished."},
+        {"only-data-missing-table", "", ecOnlyData, coAbort, true, "|",
+         "t:exception was occured (no such table: t)|v:Importing was finished."},
+        {"only-data-ignore", "CREATE TABLE t(a PRIMARY KEY, b);INSERT INTO t VALUES(1, 'dst');", ecOnlyData,
+         coIgnore, true, "t|1 dst,2 src", "t:Importing was finished.|v:Importing was finished."},
+        {"only-data-replace", "CREATE TABLE t(a PRIMARY KEY, b);INSERT INTO t VALUES(1, 'dst');", ecOnlyData,
+         coReplace, true, "t|1 src,2 src", "t:Importing was finished.|v:Importing was finished."},
+        {"only-data-abort", "CREATE TABLE t(a PRIMARY KEY, b);INSERT INTO t VALUES(1, 'dst');", ecOnlyData,
+         coAbort, true, "t|1 dst",
+         "t:exception was occured (UNIQUE constraint failed: t.a)|v:Importing was finished."},
+        {"only-data-fail", "CREATE TABLE t(a PRIMARY KEY, b);INSERT INTO t VALUES(1, 'dst');", ecOnlyData,
+         coFail, true, "t|1 dst",
+         "t:exception was occured (UNIQUE constraint failed: t.a)|v:Importing was finished."},
+        {"only-data-rollback", "CREATE TABLE t(a PRIMARY KEY, b);INSERT INTO t VALUES(1, 'dst');", ecOnlyData,
+         coRollback, true, "t|1 dst",
+         "t:exception was occured (UNIQUE constraint failed: t.a)|v:Importing was finished."},
+        {"only-data-no-transaction", "CREATE TABLE t(a PRIMARY KEY, b);INSERT INTO t VALUES(3, 'dst');",
+         ecOnlyData, coAbort, false, "t|1 src,2 src,3 dst",
+         "t:Importing was finished.|v:Importing was finished."},
+    };
+    Open(MakeDatabase("source.db", source), QStringLiteral("Source"));
+    fCore.SetHideStates({nsSystem});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = MakeDatabase(QStringLiteral("%1.db").arg(c.name),
+                                          QString::fromUtf8(c.destination) + QStringLiteral("SELECT 1;"));
+        fCore.ImportOptions() = {c.transaction, c.conflict, c.exist};
+        TBkSqlite3DB destination;
+        OpenDestination(destination, file);
+        QStringList log;
+        LogTo(log);
+        fCore.ImportDatabase(&destination);
+        EXPECT_TRUE(Idle(destination));
+        destination.Close();
+        EXPECT_EQ(log.join(u'|'), QString::fromUtf8(c.log));
+        const QString names = RunSqlite3(file, "SELECT group_concat(name, ' ') FROM (SELECT name FROM "
+                                               "sqlite_master WHERE name NOT LIKE 'sqlite%' ORDER BY name);");
+        QString rows;
+        if (RunSqlite3(file, "SELECT count(*) FROM pragma_table_info('t') WHERE name = 'a';") == "1")
+            rows = RunSqlite3(file,
+                              "SELECT group_concat(a || ' ' || b, ',') FROM (SELECT * FROM t ORDER BY a);");
+        else if (!names.isEmpty())
+            rows = RunSqlite3(file, "SELECT group_concat(old) FROM t;");
+        EXPECT_EQ(names + QLatin1Char('|') + rows, QString::fromUtf8(c.result));
+    }
+}
+
+TEST_F(ImportTest, CancelLeavesNoTransactionAndNoRowsOfTheObject) {
+    QString script = QStringLiteral("CREATE TABLE a(x);INSERT INTO a VALUES(1);CREATE TABLE b(x);");
+    for (int i = 0; i < 200; ++i)
+        script += QStringLiteral("INSERT INTO b VALUES(%1);").arg(i);
+    Open(MakeDatabase("source.db", script), QStringLiteral("Source"));
+    fCore.SetHideStates({nsSystem});
+    // Stopped between the rows of b, at the start of b, and after its
+    // CREATE statement.
+    struct {
+        const char* name;
+        int rowsBeforeStop; // -1: at b's start; -2: after its create
+    } cases[] = {{"between-rows", 50}, {"at-start", -1}, {"after-create", -2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Path(QStringLiteral("%1.db").arg(c.name));
+        TBkSqlite3DB destination;
+        OpenDestination(destination, file);
+        int rows = 0;
+        QString current;
+        fCore.OnImportProgress = [&](std::uint32_t, std::uint32_t, const QString& text, const QString& error,
+                                     bool& abort) {
+            if (!text.isEmpty() && error.isEmpty()) {
+                const bool starting = current != text;
+                current = text;
+                if (text == QStringLiteral("b")) abort = c.rowsBeforeStop == (starting ? -1 : -2);
+            } else if (text.isEmpty() && current == QStringLiteral("b")) {
+                abort = ++rows > c.rowsBeforeStop && c.rowsBeforeStop >= 0;
+            }
+        };
+        EXPECT_FALSE(fCore.ImportDatabase(&destination));
+        EXPECT_TRUE(Idle(destination));
+        destination.Close();
+        EXPECT_EQ(RunSqlite3(file, "SELECT group_concat(name) FROM sqlite_master;SELECT count(*) FROM a;"),
+                  QStringLiteral("a\n1"));
+    }
+}
+
+// ---- the schema script in a file -------------------------------------------------------
+
+class ExtractTest : public ExplorerCoreTest {
+protected:
+    static QByteArray Read(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(ExtractTest, DefaultScriptRunByTheShellGivesTheSameSchemaAndValues) {
+    CHINOOK_OR_SKIP(fDir.path(), chinook);
+    Open(chinook, QStringLiteral("Chinook"));
+    fCore.SetHideStates({nsSystem});
+    fCore.SetExtractOptions({esoTransaction, esoDrop});
+    const QString script = Path("chinook.sql");
+    ASSERT_TRUE(WriteSchemaFile(fCore, script, sfUtf16, true));
+    const QByteArray bytes = Read(script);
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE")) << bytes.left(4).toHex().toStdString();
+    QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes.mid(2));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Pragma foreign_keys=false;\r\nBegin Transaction;\r\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Commit Transaction;\r\nPragma foreign_keys=true;\r\n")));
+    // Every child table after the tables it references.
+    const auto at = [&](const char* name) {
+        return text.indexOf(QStringLiteral("CREATE TABLE [%1]").arg(QLatin1String(name)));
+    };
+    EXPECT_LT(at("Artist"), at("Album"));
+    EXPECT_LT(at("Album"), at("Track"));
+    EXPECT_LT(at("Customer"), at("Invoice"));
+    EXPECT_LT(at("Invoice"), at("InvoiceLine"));
+
+    const QString copy = Path("copy.db");
+    int rc = 0;
+    const QString output = RunSqlite3(copy, text, &rc);
+    ASSERT_EQ(rc, 0) << output.left(2000).toStdString();
+    EXPECT_EQ(SchemaOf(copy), SchemaOf(chinook));
+    EXPECT_TRUE(ValuesOf(chinook) == ValuesOf(copy)) << "the values differ";
+}
+
+TEST_F(ExtractTest, EncodingsAndTheirMarks) {
+    Open(MakeDatabase("small.db", "CREATE TABLE t(a);INSERT INTO t VALUES('é');"), QStringLiteral("Small"));
+    fCore.SetHideStates({nsSystem});
+    struct {
+        TScriptEncoding encoding;
+        QByteArray start;
+    } cases[] = {{sfAnsi, QByteArray("Pragma")},
+                 {sfUtf8, QByteArray("\xEF\xBB\xBFPragma")},
+                 {sfUtf16, QByteArray("\xFF\xFEP\0", 4)},
+                 {sfUtf16BE, QByteArray("\xFE\xFF\0P", 4)}};
+    for (const auto& c : cases) {
+        const QString file = Path(QStringLiteral("script%1.sql").arg(c.encoding));
+        ASSERT_TRUE(WriteSchemaFile(fCore, file, c.encoding, true));
+        const QByteArray bytes = Read(file);
+        EXPECT_TRUE(bytes.startsWith(c.start)) << c.encoding << " " << bytes.left(8).toHex().toStdString();
+        EXPECT_TRUE(bytes.endsWith(c.encoding == sfUtf16     ? QByteArray("\r\0\n\0", 4)
+                                   : c.encoding == sfUtf16BE ? QByteArray("\0\r\0\n", 4)
+                                                             : QByteArray("\r\n")))
+            << c.encoding;
+    }
+}
+
+TEST_F(ExtractTest, UnreadableTableWritesNoFile) {
+    // The shell's own engine makes an fts5 table, which this engine cannot read.
+    const QString file = Path("fts.db");
+    int rc = 0;
+    RunSqlite3(file,
+               "CREATE TABLE plain(a);INSERT INTO plain VALUES(1);"
+               "CREATE VIRTUAL TABLE docs USING fts5(body);INSERT INTO docs VALUES('text');",
+               &rc);
+    ASSERT_EQ(rc, 0);
+    Open(file, QStringLiteral("Fts"));
+    fCore.SetHideStates({nsSystem});
+    const QString script = Path("out.sql");
+    try {
+        WriteSchemaFile(fCore, script, sfUtf8, true);
+        FAIL() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("fts5"))) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(script));
+}
+
+TEST_F(ExtractTest, ConfirmedCancelLeavesAnOlderFileAsItWas) {
+    Open(MakeDatabase("small.db", "CREATE TABLE t(a);INSERT INTO t VALUES(1);INSERT INTO t VALUES(2);"),
+         QStringLiteral("Small"));
+    const QString script = Path("out.sql");
+    QFile older(script);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("older");
+    older.close();
+    fCore.SetHideStates({nsSystem});
+    int calls = 0;
+    fCore.OnExtractProgress = [&](std::uint32_t, std::uint32_t, const QString&, bool& abort) {
+        abort = ++calls == 2;
+    };
+    EXPECT_FALSE(WriteSchemaFile(fCore, script, sfUtf8, true));
+    EXPECT_EQ(Read(script), QByteArray("older"));
+}
+
+} // namespace
