@@ -1,5 +1,6 @@
 #include "dba/nodedialogs.h"
 
+#include "dba/formedit.h"
 #include "dba/regdbform.h"
 #include "dba/renameform.h"
 #include "lib/gettext.h"
@@ -7,6 +8,8 @@
 #include "ui/inputform.h"
 
 #include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressDialog>
 
 namespace {
@@ -53,6 +56,19 @@ int TWindowNodeDialogs::InputQueryEx(const QString& prompt, const QString& defau
 
 bool TWindowNodeDialogs::ShowRenameForm(const QString& prompt, const QString& oldName, QString& newName) {
     return TFormRename::ShowRenameForm(prompt, oldName, newName);
+}
+
+bool TWindowNodeDialogs::FindOpenObjectEditor(TBkSqlite3DB* database, int kind, const QString& objectName,
+                                              const QString& schema) {
+    TFormEdit* editor = FindObjectEditor(database, static_cast<TObjectEditorKind>(kind), objectName, schema);
+    if (!editor) return false;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(editor->parentWidget()); sub && sub->mdiArea()) {
+        sub->mdiArea()->setActiveSubWindow(sub);
+    } else {
+        editor->raise();
+        editor->activateWindow();
+    }
+    return true;
 }
 
 std::unique_ptr<IReadProgress> TWindowNodeDialogs::StartReadProgress(const QString& text) {

@@ -12,6 +12,8 @@ public:
     int InputQueryEx(const QString& prompt, const QString& defaultText, bool isPassword,
                      QString& input) override;
     bool ShowRenameForm(const QString& prompt, const QString& oldName, QString& newName) override;
+    bool FindOpenObjectEditor(TBkSqlite3DB* database, int kind, const QString& objectName,
+                              const QString& schema) override;
     // A modal QProgressDialog that shows itself after half a second.
     std::unique_ptr<IReadProgress> StartReadProgress(const QString& text) override;
 };
