@@ -549,7 +549,8 @@ std::shared_ptr<TColumnDef> TSchema::column(TNodes& in, TTableScope* table) {
     }
     col.end();
     if (fk && table) {
-        fk->SetIdxList(std::make_shared<QStringList>(QStringList{name}));
+        // Like the names of a table constraint's column list, dequoted.
+        fk->SetIdxList(std::make_shared<QStringList>(QStringList{DequoteIdentifier(name)}));
         table->foreignKeys->push_back(fk);
     }
     return std::make_shared<TColumnDef>(name, type.name, type.size, type.precision, constraints);

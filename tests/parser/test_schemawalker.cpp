@@ -205,7 +205,7 @@ TEST(ParseTableDef, ForeignKeys) {
     } cases[] = {
         {"b REFERENCES p(x) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED",
          "b -> p(x) del=4 upd=0 deferred\n"},
-        {"[b] REFERENCES [p]", "[b] -> [p](<none>) del=0 upd=0\n"},
+        {"[b] REFERENCES [p]", "b -> [p](<none>) del=0 upd=0\n"},
         {"b, FOREIGN KEY ([b]) REFERENCES [p]([x])", "b -> [p](x) del=0 upd=0\n"},
         {"b REFERENCES p1 REFERENCES p2(y)", "b -> p2(y) del=0 upd=0\n"},
         {"b REFERENCES p NOT DEFERRABLE INITIALLY DEFERRED", "b -> p(<none>) del=0 upd=0\n"},

@@ -1,0 +1,211 @@
+#include "db/tabledesign.h"
+
+#include "components/bksqlite3db.h"
+#include "components/sqlitemonitor.h"
+#include "db/tablequery.h"
+#include "lib/gettext.h"
+#include "parser/parserutils.h"
+
+using namespace schema;
+
+const QStringList& ConflictWords() {
+    static const QStringList words{QStringLiteral("Rollback"), QStringLiteral("Abort"),
+                                   QStringLiteral("Fail"), QStringLiteral("Ignore"),
+                                   QStringLiteral("Replace")};
+    return words;
+}
+
+const QStringList& SortOrderWords() {
+    static const QStringList words{QStringLiteral("ASC"), QStringLiteral("DESC")};
+    return words;
+}
+
+const QStringList& ForeignKeyActions() {
+    static const QStringList words{QStringLiteral("NO ACTION"), QStringLiteral("RESTRICT"),
+                                   QStringLiteral("SET NULL"), QStringLiteral("SET DEFAULT"),
+                                   QStringLiteral("CASCADE")};
+    return words;
+}
+
+QString TTableDesign::SchemaForSql() const {
+    return IsTemp ? QStringLiteral("temp") : DatabaseName;
+}
+
+QStringList TTableDesign::ColumnNames() const {
+    QStringList names;
+    for (const TOldColumnDef& column : Columns) {
+        const QString name = column.szColName.trimmed();
+        if (!name.isEmpty()) names.append(name);
+    }
+    return names;
+}
+
+namespace {
+
+QString ConflictWord(TConflictAlgorithm conflict) {
+    return conflict == caNone ? QString() : ConflictWords().value(static_cast<int>(conflict) - 1);
+}
+
+QString SortOrderWord(TSortOrder order) {
+    return order == soNone ? QString() : SortOrderWords().value(static_cast<int>(order) - 1);
+}
+
+QStringList ListOf(const TStringListRef& list) {
+    return list ? *list : QStringList();
+}
+
+void FillColumn(const TColumnDef& def, TOldColumnDef& column) {
+    column.szColName = def.ColumnName();
+    column.szOldColName = def.ColumnName();
+    column.szType = def.ColumnType();
+    if (def.TypeSize() != -1) {
+        column.szLength = QString::number(def.TypeSize());
+        if (def.TypePrecision() != -1) column.szPrecision = QString::number(def.TypePrecision());
+    }
+    TColumnConstraintInfo& info = column.Constraint;
+    if (auto c = def.FindLastConstraint(ctNotNull)) {
+        info.bNotNull = true;
+        info.NotNullConflict = ConflictWord(c->Conflict());
+    }
+    if (auto c = def.FindLastConstraint(ctPrimary)) {
+        info.bPrimaryKey = true;
+        info.PkConflict = ConflictWord(c->Conflict());
+        info.bAutoIncrement = c->AutoIncre();
+        info.PkOrder = SortOrderWord(c->Order());
+    }
+    if (auto c = def.FindLastConstraint(ctUnique)) {
+        info.bUnique = true;
+        info.UniqueConflict = ConflictWord(c->Conflict());
+    }
+    if (auto c = def.FindLastConstraint(ctDefault)) info.DefaultValue = c->Value();
+    if (auto c = def.FindLastConstraint(ctCollate)) info.CollateName = c->Collate();
+    if (auto c = def.FindLastConstraint(ctCheck)) info.CheckExpr = c->Expression();
+}
+
+} // namespace
+
+void FillTableDesign(const QString& createSql, TTableDesign& design) {
+    std::shared_ptr<TTableDef> table;
+    try {
+        table = ParseTableDef(createSql.trimmed());
+    } catch (const std::exception&) {
+        table.reset();
+    }
+    if (!table) {
+        // The two %s: a line break, then a line break and the statement.
+        QString message = Tr(
+            "ERROR:can not parse following sql correctly , please report the bug to brannock corp.%sSQL:%s");
+        const qsizetype first = message.indexOf(QLatin1String("%s"));
+        if (first >= 0) message.replace(first, 2, QStringLiteral("\n"));
+        const qsizetype second = message.indexOf(QLatin1String("%s"));
+        if (second >= 0) message.replace(second, 2, u'\n' + createSql);
+        throw ETableDesignError(message);
+    }
+    design.TableName = table->TableName();
+    design.OldTableName = QuoteIdentifier(design.TableName);
+    design.WithoutRowId = table->WithoutRowId();
+    design.Columns.clear();
+    for (int i = 0; i < table->ColCount(); ++i) {
+        TOldColumnDef column;
+        FillColumn(*table->Column(i), column);
+        design.Columns.push_back(std::move(column));
+    }
+    design.Uniques.clear();
+    design.Checks.clear();
+    for (int i = 0; i < table->ConstraintCount(); ++i) {
+        const auto c = table->Constraint(i);
+        if (c->ConstraintType() == ctUnique)
+            design.Uniques.push_back({c->Name(), ListOf(c->ColList()), ConflictWord(c->Conflict())});
+        else if (c->ConstraintType() == ctCheck)
+            design.Checks.push_back({c->Name(), c->Expression()});
+    }
+    design.PrimaryKeys.clear();
+    design.PkConflict.clear();
+    if (const auto pk = table->FindConstraint(ctPrimary)) {
+        design.PrimaryKeys = ListOf(pk->ColList());
+        design.PkConflict = ConflictWord(pk->Conflict());
+    }
+    design.ForeignKeys.clear();
+    for (int i = 0; i < table->ForeignKeyCount(); ++i) {
+        const auto fk = table->ForeignKey(i);
+        TForeignKeyRow row;
+        row.Columns = ListOf(fk->IdxList());
+        // The model keeps the parent as written; the design holds plain names.
+        row.ForeignTable = DequoteIdentifier(fk->Parent());
+        row.ForeignKeys = ListOf(fk->ParentIdxList());
+        row.OnDelete = ForeignKeyActions().value(static_cast<int>(fk->OnDelete()));
+        row.OnUpdate = ForeignKeyActions().value(static_cast<int>(fk->OnUpdate()));
+        row.Deferrable = fk->Deferred();
+        design.ForeignKeys.push_back(std::move(row));
+    }
+}
+
+std::vector<TOldIndexDef> LoadIndices(TBkSqlite3DB& database, const QString& databaseName,
+                                      const QString& tableName) {
+    const QString schema = PragmaSchemaSql(databaseName);
+    std::vector<TOldIndexDef> indices;
+    const TStatementResult list = RunStatement(
+        database, QStringLiteral("PRAGMA %1index_list(%2)").arg(schema, QuoteIdentifier(tableName)));
+    // index_list reports the newest index first; the designer lists them in
+    // the order they were made.
+    for (auto it = list.Rows.rbegin(); it != list.Rows.rend(); ++it) {
+        const QVariantList& row = *it;
+        if (row.size() < 3) continue;
+        TOldIndexDef index;
+        index.szIndexName = row[1].toString();
+        index.szOldIndex = index.szIndexName;
+        index.bUnique = row[2].toLongLong() != 0;
+        const TStatementResult info = RunStatement(
+            database,
+            QStringLiteral("PRAGMA %1index_info(%2)").arg(schema, QuoteIdentifier(index.szIndexName)));
+        for (const QVariantList& column : info.Rows)
+            if (column.size() >= 3) index.Columns.append(column[2].toString());
+        const TStatementResult sql =
+            RunStatement(database,
+                         QStringLiteral("SELECT sql FROM %1 WHERE type='index' AND name=?")
+                             .arg(MasterTableSql(databaseName)),
+                         {index.szIndexName});
+        if (!sql.Rows.empty() && !sql.Rows.front().isEmpty()) index.szSql = sql.Rows.front()[0].toString();
+        indices.push_back(std::move(index));
+    }
+    return indices;
+}
+
+std::vector<TTriggerItem> LoadTriggers(bool temporary, TBkSqlite3DB& database, const QString& databaseName,
+                                       const QString& tableName) {
+    const QString master = MasterTableSql(temporary ? QStringLiteral("Temp") : databaseName);
+    const TStatementResult result = RunStatement(
+        database,
+        QStringLiteral(
+            "SELECT name, sql FROM %1 WHERE type='trigger' AND tbl_name=? COLLATE NOCASE ORDER BY rowid")
+            .arg(master),
+        {tableName});
+    std::vector<TTriggerItem> triggers;
+    for (const QVariantList& row : result.Rows)
+        if (row.size() >= 2) triggers.push_back({row[0].toString(), row[1].toString(), temporary});
+    return triggers;
+}
+
+std::vector<TTriggerItem> LoadTriggers(TBkSqlite3DB& database, const QString& databaseName,
+                                       const QString& tableName) {
+    const bool temp = TBkSqlite3DB::IsTempObj(databaseName);
+    std::vector<TTriggerItem> triggers = LoadTriggers(temp, database, databaseName, tableName);
+    if (!temp) {
+        std::vector<TTriggerItem> more = LoadTriggers(true, database, databaseName, tableName);
+        triggers.insert(triggers.end(), more.begin(), more.end());
+    }
+    return triggers;
+}
+
+TTableDesign LoadTableDesign(const QString& createSql, TBkSqlite3DB& database, const QString& databaseName) {
+    TTableDesign design;
+    design.DatabaseName = databaseName;
+    design.IsTemp = TBkSqlite3DB::IsTempObj(databaseName);
+    if (createSql.trimmed().isEmpty()) return design;
+    FillTableDesign(createSql, design);
+    design.Indices = LoadIndices(database, databaseName, design.TableName);
+    design.Triggers = LoadTriggers(database, databaseName, design.TableName);
+    design.OldDDL = createSql;
+    design.IsNew = false;
+    return design;
+}

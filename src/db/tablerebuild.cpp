@@ -1,0 +1,238 @@
+#include "db/tablerebuild.h"
+
+#include "components/bksqlite3db.h"
+#include "components/sqlitemonitor.h"
+#include "db/nodeobject.h"
+#include "db/tableddl.h"
+#include "db/tablequery.h"
+#include "lib/gettext.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <optional>
+
+namespace {
+
+// Runs the statements of one save and tells the log about each.
+class TSaveRunner {
+public:
+    TSaveRunner(TBkSqlite3DB& database, const TStatementLog& log) : fDatabase(database), fLog(log) {}
+
+    TStatementResult Run(const QString& sql, const QVariantList& params = {}) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            TStatementResult result = RunStatement(fDatabase, sql, params);
+            if (fLog) fLog(sql, result.Changes, timer.elapsed(), QString());
+            return result;
+        } catch (const ETableDesignError& error) {
+            if (fLog) fLog(sql, 0, timer.elapsed(), error.Message());
+            throw;
+        }
+    }
+
+    // A setting's value, or none when the engine does not know the PRAGMA.
+    std::optional<bool> Flag(const QString& pragma) {
+        const TStatementResult result = Run(QStringLiteral("PRAGMA %1").arg(pragma));
+        if (result.Rows.empty() || result.Rows.front().isEmpty()) return std::nullopt;
+        return result.Rows.front().front().toLongLong() != 0;
+    }
+
+private:
+    TBkSqlite3DB& fDatabase;
+    const TStatementLog& fLog;
+};
+
+bool HasAutoIncrement(const TTableDesign& design) {
+    for (const TOldColumnDef& column : design.Columns)
+        if (!column.szColName.trimmed().isEmpty() && column.Constraint.bPrimaryKey &&
+            column.Constraint.bAutoIncrement)
+            return true;
+    return false;
+}
+
+// The stored CREATE statement of the table; empty when there is none.
+QString StoredSql(TBkSqlite3DB& database, const TTableDesign& design) {
+    const TStatementResult result =
+        RunStatement(database,
+                     QStringLiteral("SELECT sql FROM %1 WHERE type='table' AND name=? COLLATE NOCASE")
+                         .arg(MasterTableSql(design.SchemaForSql())),
+                     {design.TableName.trimmed()});
+    return result.Rows.empty() || result.Rows.front().isEmpty() ? QString()
+                                                                : result.Rows.front()[0].toString();
+}
+
+// The AUTOINCREMENT counter of the stored table, when it has one.
+std::optional<qint64> StoredSequence(TBkSqlite3DB& database, const TTableDesign& design) {
+    try {
+        const TStatementResult result = RunStatement(
+            database,
+            QStringLiteral("SELECT seq FROM %1 WHERE name=? COLLATE NOCASE")
+                .arg(QualifiedObjectName(QStringLiteral("sqlite_sequence"), design.SchemaForSql())),
+            {design.TableName.trimmed()});
+        if (result.Rows.empty() || result.Rows.front().isEmpty() || result.Rows.front()[0].isNull())
+            return std::nullopt;
+        return result.Rows.front()[0].toLongLong();
+    } catch (const ETableDesignError&) {
+        return std::nullopt; // no sqlite_sequence: no table of the schema has AUTOINCREMENT
+    }
+}
+
+// The statements that put the counter back after the rename: the copy sets
+// it to the largest key copied, which is below the old counter when the top
+// rows were deleted. Written with literals so that the log can be replayed.
+QStringList SequenceStatements(const TTableDesign& design, qint64 sequence) {
+    const QString table = QualifiedObjectName(QStringLiteral("sqlite_sequence"), design.SchemaForSql());
+    const QString name = QuotedStr(design.TableName.trimmed());
+    const QString value = QString::number(sequence);
+    return {QStringLiteral("UPDATE %1 SET seq = max(seq, %2) WHERE name = %3;").arg(table, value, name),
+            QStringLiteral("INSERT INTO %1(name, seq) SELECT %2, %3 WHERE NOT EXISTS "
+                           "(SELECT 1 FROM %1 WHERE name = %2);")
+                .arg(table, name, value)};
+}
+
+// The table and every table of its schema whose foreign keys point at it.
+QStringList KeyCheckedTables(TBkSqlite3DB& database, const TTableDesign& design) {
+    const QString schema = design.SchemaForSql();
+    const QString table = design.TableName.trimmed();
+    QStringList tables{table};
+    const TStatementResult names = RunStatement(
+        database, QStringLiteral("SELECT name FROM %1 WHERE type='table'").arg(MasterTableSql(schema)));
+    for (const QVariantList& row : names.Rows) {
+        const QString name = row.value(0).toString();
+        if (name.compare(table, Qt::CaseInsensitive) == 0) continue;
+        const TStatementResult keys =
+            RunStatement(database, QStringLiteral("PRAGMA %1foreign_key_list(%2)")
+                                       .arg(PragmaSchemaSql(schema), QuoteIdentifier(name)));
+        for (const QVariantList& key : keys.Rows)
+            if (key.value(2).toString().compare(table, Qt::CaseInsensitive) == 0) {
+                tables.append(name);
+                break;
+            }
+    }
+    return tables;
+}
+
+// The violations foreign_key_check reports for the tables, one text per row.
+QStringList KeyViolations(const QStringList& tables, const QString& schema,
+                          const std::function<TStatementResult(const QString&)>& run) {
+    QStringList violations;
+    for (const QString& table : tables) {
+        const TStatementResult result = run(QStringLiteral("PRAGMA %1foreign_key_check(%2);")
+                                                .arg(PragmaSchemaSql(schema), QuoteIdentifier(table)));
+        for (const QVariantList& row : result.Rows)
+            violations.append(
+                Tr("row %1 of %2 has no parent row in %3")
+                    .arg(row.value(1).toString(), row.value(0).toString(), row.value(2).toString()));
+    }
+    return violations;
+}
+
+} // namespace
+
+void AfterSaved(TTableDesign& design) {
+    design.OldDDL = GetCreateSqlAs(design, design.TableName);
+    design.IsNew = false;
+    if (design.IsTemp) design.DatabaseName = QStringLiteral("Temp");
+    for (TOldColumnDef& column : design.Columns)
+        if (!column.szColName.trimmed().isEmpty()) column.szOldColName = column.szColName;
+    for (TOldIndexDef& index : design.Indices)
+        index.szOldIndex = index.szIndexName;
+    design.OldTableName = QuoteIdentifier(design.TableName, true);
+}
+
+bool SaveTableDesign(TBkSqlite3DB& database, TTableDesign& design, const TStatementLog& log,
+                     QString& message) {
+    message.clear();
+    QStringList statements;
+    TSaveRunner runner(database, log);
+    try {
+        if (!database.Connected() || !database.DBHandle())
+            throw ETableDesignError(Tr("Database is not connected!"));
+        if (database.Running()) throw ETableDesignError(Tr("The connection is busy with another statement."));
+        if (database.AutoCommit() == 0)
+            throw ETableDesignError(Tr("A transaction is open on this database. Commit or roll it back "
+                                       "before saving the table."));
+        if (design.TableName.trimmed().isEmpty()) throw ETableDesignError(Tr("The table has no name."));
+        if (!design.IsNew && StoredSql(database, design) != design.OldDDL)
+            throw ETableDesignError(Tr("The table %1 was changed since it was opened. Open it again "
+                                       "and make the changes there.")
+                                        .arg(design.TableName.trimmed()));
+        statements = GetScriptStatements(design);
+        // The script's own transaction statements frame what runs here.
+        statements.removeFirst();
+        statements.removeLast();
+        if (!design.IsNew && HasAutoIncrement(design))
+            if (const auto sequence = StoredSequence(database, design)) {
+                // After CREATE, copy, DROP and the rename.
+                qsizetype at = 4;
+                for (const QString& statement : SequenceStatements(design, *sequence))
+                    statements.insert(at++, statement);
+            }
+    } catch (const std::exception& error) {
+        message = QString::fromUtf8(error.what());
+        return false;
+    }
+
+    const QString schema = design.SchemaForSql();
+    std::optional<bool> keys, legacy;
+    bool ok = false;
+    try {
+        keys = runner.Flag(QStringLiteral("foreign_keys"));
+        legacy = runner.Flag(QStringLiteral("legacy_alter_table"));
+        // Both only take effect outside a transaction.
+        if (keys.value_or(false)) runner.Run(QStringLiteral("PRAGMA foreign_keys = OFF;"));
+        if (legacy && !*legacy) runner.Run(QStringLiteral("PRAGMA legacy_alter_table = ON;"));
+        QStringList checked, before;
+        auto run = [&runner](const QString& sql) { return runner.Run(sql); };
+        if (keys.value_or(false) && !design.IsNew) {
+            checked = KeyCheckedTables(database, design);
+            before = KeyViolations(checked, schema, run);
+        }
+        runner.Run(QStringLiteral("Begin Transaction;"));
+        for (const QString& statement : statements)
+            runner.Run(statement);
+        if (keys.value_or(false)) {
+            if (checked.isEmpty()) checked = KeyCheckedTables(database, design);
+            const QSet<QString> old(before.begin(), before.end());
+            for (const QString& violation : KeyViolations(checked, schema, run))
+                if (!old.contains(violation))
+                    throw ETableDesignError(Tr("FOREIGN KEY constraint failed: %1").arg(violation));
+        }
+        runner.Run(QStringLiteral("Commit Transaction;"));
+        ok = true;
+    } catch (const std::exception& error) {
+        message = QString::fromUtf8(error.what());
+        // Only a transaction still open is rolled back: some failures end it.
+        if (database.AutoCommit() == 0) {
+            try {
+                runner.Run(QStringLiteral("Rollback Transaction;"));
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    // Restored whatever happened.
+    try {
+        if (keys.value_or(false)) runner.Run(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    } catch (const std::exception& error) {
+        if (message.isEmpty()) message = QString::fromUtf8(error.what());
+        ok = false;
+    }
+    try {
+        if (legacy && !*legacy) runner.Run(QStringLiteral("PRAGMA legacy_alter_table = OFF;"));
+    } catch (const std::exception& error) {
+        if (message.isEmpty()) message = QString::fromUtf8(error.what());
+        ok = false;
+    }
+    if (!ok) return false;
+    AfterSaved(design);
+    try {
+        // The engine keeps its own form of the statement (the name as the
+        // rename wrote it); the next save compares with that.
+        const QString stored = StoredSql(database, design);
+        if (!stored.isEmpty()) design.OldDDL = stored;
+    } catch (const std::exception&) {
+    }
+    return true;
+}

@@ -1,0 +1,160 @@
+// Filling a table design from stored CREATE statements: names fully
+// dequoted, types as declared, the last constraint of each kind, table
+// constraints and foreign keys; indexes and triggers read from a real file.
+#include "components/bksqlite3db.h"
+#include "db/tabledesign.h"
+
+#include "support/testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TTableDesign Filled(const QString& sql) {
+    TTableDesign design;
+    FillTableDesign(sql, design);
+    return design;
+}
+
+TEST(TableLoad, Columns) {
+    struct Case {
+        const char* sql;
+        TOldColumnDef expected; // of the first column
+    };
+    auto column = [](const QString& name, const QString& type, const QString& length = QString(),
+                     const QString& precision = QString(), TColumnConstraintInfo info = {}) {
+        return TOldColumnDef{name, name, type, length, precision, info};
+    };
+    TColumnConstraintInfo lastKey;
+    lastKey.bPrimaryKey = true;
+    lastKey.PkOrder = "DESC";
+    lastKey.PkConflict = "Replace";
+    TColumnConstraintInfo every;
+    every.bNotNull = true;
+    every.NotNullConflict = "Rollback";
+    every.bUnique = true;
+    every.UniqueConflict = "Abort";
+    every.DefaultValue = "'it''s'";
+    every.CollateName = "NOCASE";
+    every.CheckExpr = "length(a) > 2";
+    TColumnConstraintInfo autoKey;
+    autoKey.bPrimaryKey = true;
+    autoKey.bAutoIncrement = true;
+    const Case cases[] = {
+        {"CREATE TABLE t(a decimal(10,2))", column("a", "decimal", "10", "2")},
+        {"CREATE TABLE t(a text)", column("a", "text")},
+        {"CREATE TABLE t(a)", column("a", "")},
+        {"CREATE TABLE t([NVARCHAR col] [NVARCHAR](160))", column("NVARCHAR col", "NVARCHAR", "160")},
+        {"CREATE TABLE t(\"a\"\"b\" unsigned big int)", column("a\"b", "unsigned big int")},
+        {"CREATE TABLE t(`x]y` int)", column("x]y", "int")},
+        {"CREATE TABLE t(a int PRIMARY KEY ASC ON CONFLICT FAIL AUTOINCREMENT PRIMARY KEY DESC ON CONFLICT "
+         "REPLACE)",
+         column("a", "int", "", "", lastKey)},
+        {"CREATE TABLE t(a INTEGER PRIMARY KEY AUTOINCREMENT)", column("a", "INTEGER", "", "", autoKey)},
+        {"CREATE TABLE t(a text NOT NULL ON CONFLICT ROLLBACK UNIQUE ON CONFLICT ABORT DEFAULT 'it''s' "
+         "COLLATE [NOCASE] CHECK(length(a) > 2))",
+         column("a", "text", "", "", every)},
+    };
+    for (const Case& c : cases) {
+        const TTableDesign design = Filled(c.sql);
+        ASSERT_FALSE(design.Columns.empty()) << c.sql;
+        EXPECT_EQ(design.Columns.front(), c.expected) << c.sql;
+    }
+}
+
+TEST(TableLoad, TableLevelParts) {
+    const TTableDesign design =
+        Filled("CREATE TEMP TABLE \"my \"\"t\"\"\"(a int REFERENCES [Par ent](x) ON DELETE CASCADE, b, c,"
+               " CONSTRAINT pk PRIMARY KEY ([b], \"c\") ON CONFLICT IGNORE,"
+               " CONSTRAINT [u 1] UNIQUE (a, b) ON CONFLICT ROLLBACK, UNIQUE (c),"
+               " CHECK (a > 0), CONSTRAINT \"ck\" CHECK (b <> c),"
+               " FOREIGN KEY (\"b\", c) REFERENCES \"p\"\"q\" ([x y], z) ON UPDATE SET NULL"
+               " DEFERRABLE INITIALLY DEFERRED,"
+               " FOREIGN KEY (c) REFERENCES p2) WITHOUT ROWID");
+    EXPECT_EQ(design.TableName, "my \"t\"");
+    EXPECT_EQ(design.OldTableName, "[my \"t\"]");
+    EXPECT_TRUE(design.WithoutRowId);
+    EXPECT_EQ(design.PrimaryKeys, QStringList({"b", "c"}));
+    EXPECT_EQ(design.PkConflict, "Ignore");
+    const std::vector<TUniqueConstraintDef> uniques{{"u 1", {"a", "b"}, "Rollback"}, {"", {"c"}, ""}};
+    EXPECT_EQ(design.Uniques, uniques);
+    const std::vector<TCheckConstraintDef> checks{{"", "a > 0"}, {"ck", "b <> c"}};
+    EXPECT_EQ(design.Checks, checks);
+    const std::vector<TForeignKeyRow> keys{
+        {{"a"}, "Par ent", {"x"}, "CASCADE", "NO ACTION", false},
+        {{"b", "c"}, "p\"q", {"x y", "z"}, "NO ACTION", "SET NULL", true},
+        {{"c"}, "p2", {}, "NO ACTION", "NO ACTION", false},
+    };
+    EXPECT_EQ(design.ForeignKeys, keys);
+    EXPECT_EQ(design.ColumnNames(), QStringList({"a", "b", "c"}));
+}
+
+TEST(TableLoad, TextsThatDoNotParseAreRefused) {
+    for (const char* sql : {"CREATE TABLE t(a int", "CREATE VIEW v AS SELECT 1", "", "SELECT 1"}) {
+        TTableDesign design;
+        try {
+            FillTableDesign(sql, design);
+            ADD_FAILURE() << sql;
+        } catch (const ETableDesignError& error) {
+            EXPECT_EQ(error.Message(),
+                      "ERROR:can not parse following sql correctly , please report the bug to "
+                      "brannock corp.\nSQL:\n" +
+                          QString::fromUtf8(sql));
+        }
+    }
+}
+
+class TableLoadDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fDir.isValid());
+        fPath = fDir.path() + "/load.db";
+        ASSERT_TRUE(testsupport::RunShellOk(
+            fPath, "CREATE TABLE [t 1](a int UNIQUE, b text, c);"
+                   "CREATE INDEX [ix b] ON [t 1](b, c);"
+                   "CREATE TABLE other(x);"
+                   "CREATE TRIGGER tr1 AFTER INSERT ON [t 1] BEGIN SELECT 1; END;"
+                   "CREATE TRIGGER tr2 AFTER INSERT ON other BEGIN SELECT 2; END;"
+                   "CREATE TRIGGER tr3 BEFORE DELETE ON \"T 1\" BEGIN SELECT 3; END;"));
+        fDb.SetDatabase(fPath);
+        fDb.SetConnected(true);
+        fDb.SQLite3_ExecSQL("CREATE TEMP TRIGGER tt AFTER UPDATE ON [t 1] BEGIN SELECT 4; END");
+    }
+    QTemporaryDir fDir;
+    QString fPath;
+    TBkSqlite3DB fDb;
+};
+
+TEST_F(TableLoadDb, IndexesAndTriggers) {
+    const TTableDesign design = LoadTableDesign(fDb.GetSQL("t 1", "table"), fDb, QString());
+    EXPECT_FALSE(design.IsNew);
+    EXPECT_FALSE(design.IsTemp);
+    ASSERT_EQ(design.Indices.size(), 2u);
+    EXPECT_EQ(design.Indices[0],
+              (TOldIndexDef{"sqlite_autoindex_t 1_1", "sqlite_autoindex_t 1_1", "", {"a"}, true}));
+    EXPECT_EQ(design.Indices[1],
+              (TOldIndexDef{"ix b", "ix b", "CREATE INDEX [ix b] ON [t 1](b, c)", {"b", "c"}, false}));
+    const std::vector<TTriggerItem> triggers{
+        {"tr1", "CREATE TRIGGER tr1 AFTER INSERT ON [t 1] BEGIN SELECT 1; END", false},
+        {"tr3", "CREATE TRIGGER tr3 BEFORE DELETE ON \"T 1\" BEGIN SELECT 3; END", false},
+        {"tt", "CREATE TRIGGER tt AFTER UPDATE ON [t 1] BEGIN SELECT 4; END", true},
+    };
+    EXPECT_EQ(design.Triggers, triggers);
+    EXPECT_EQ(LoadTriggers(true, fDb, QString(), "t 1").size(), 1u);
+}
+
+TEST_F(TableLoadDb, AFailingTriggerQueryFailsTheOpening) {
+    EXPECT_THROW(LoadTriggers(fDb, "nosuchschema", "t 1"), ETableDesignError);
+    EXPECT_THROW(LoadTableDesign(fDb.GetSQL("t 1", "table"), fDb, "nosuchschema"), ETableDesignError);
+}
+
+TEST_F(TableLoadDb, EmptyTextGivesANewDesign) {
+    const TTableDesign design = LoadTableDesign("  ", fDb, "Temp");
+    EXPECT_TRUE(design.IsNew);
+    EXPECT_TRUE(design.IsTemp);
+    EXPECT_TRUE(design.Columns.empty());
+}
+
+} // namespace
