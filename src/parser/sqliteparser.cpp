@@ -20,7 +20,12 @@ std::u16string TSqliteParser::GetErrorMessage(const ERecognitionException& e,
 }
 
 const Ref<ITreeAdaptor>& TSqliteParser::getTreeAdaptor() {
-    if (!adaptor) adaptor = make<TAntlrCommonTreeAdaptor>();
+    if (!adaptor) {
+        // The nodes of the parse live in one arena, which its tree keeps.
+        auto common = make<TAntlrCommonTreeAdaptor>();
+        common->setArena(make<TTreeArena>());
+        adaptor = std::move(common);
+    }
     return adaptor;
 }
 
@@ -172,7 +177,19 @@ bool TSqliteParser::earlyExit(int decision) {
 }
 
 Ref<ITree> TSqliteParser::imaginary(int type) {
-    return adaptor->CreateWithToken(type, std::u16string(TokenTypeName(type)));
+    // The names of the token types, made once: the tokens of imaginary nodes
+    // refer to them instead of holding copies.
+    static const std::vector<std::u16string> names = [] {
+        std::vector<std::u16string> out;
+        out.reserve(kTokenTypeCount);
+        for (int t = 0; t < kTokenTypeCount; ++t)
+            out.emplace_back(TokenTypeName(t));
+        return out;
+    }();
+    if (type < 0 || type >= kTokenTypeCount)
+        return adaptor->CreateWithToken(type, std::u16string(TokenTypeName(type)));
+    return adaptor->CreateWithToken(
+        Ref<IToken>(TAntlrCommonToken::CreateWithFixedText(type, names[static_cast<std::size_t>(type)])));
 }
 
 TSqliteParser::TDepth::TDepth(TSqliteParser& parser) : parser_(parser) {

@@ -219,4 +219,27 @@ TEST(SqlParserFrame, TreeSpansAndTokens) {
     EXPECT_EQ(a->getCharPositionInLine(), 2);
 }
 
+TEST(SqlParserFrame, TreesOutliveTheirParse) {
+    // The whole tree, a subtree alone, and a subtree after the root has gone.
+    Ref<recognizer::ITree> tree, operand, leaf;
+    {
+        TSqlParse p(u"f(x) + 'a'");
+        tree = p.Run(&TSqliteParser::expr_opt);
+        ASSERT_TRUE(tree);
+        operand = tree->getChild(2);
+        leaf = operand->getChild(0)->getChild(0);
+    }
+    EXPECT_EQ(PrintTreeUtf8(tree.get(), TreeForm::Text),
+              "(EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF (DFUNC_DEF f ( (EXPR_DEF (SUB_EXPR_DEF "
+              "(SUB_EXPR_OPT_DEF x))) )))) + (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF 'a')))");
+    tree = nullptr;
+    EXPECT_EQ(PrintTreeUtf8(operand.get(), TreeForm::Text), "(SUB_EXPR_DEF (SUB_EXPR_OPT_DEF 'a'))");
+    ASSERT_TRUE(operand->getParent()) << "the root goes with the last node of its parse";
+    EXPECT_EQ(operand->getParent()->getType(), EXPR_DEF);
+    operand = nullptr;
+    EXPECT_EQ(leaf->getText(), u"'a'");
+    EXPECT_EQ(leaf->getTokenStartIndex(), 7);
+    EXPECT_EQ(leaf->getAncestors().size(), 3u);
+}
+
 } // namespace

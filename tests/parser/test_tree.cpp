@@ -332,6 +332,96 @@ TEST(Adaptor, ForwardsAndRefuses) {
     EXPECT_NE(a.getUniqueID(t), a.getUniqueID(f.leaf(u"other")));
 }
 
+// Nodes of an arena that count how many of them live.
+int liveArenaNodes = 0;
+
+class ArenaCountedTree : public TAntlrCommonTree {
+public:
+    explicit ArenaCountedTree(Ref<IToken> token) : TAntlrCommonTree(std::move(token)) { ++liveArenaNodes; }
+    ~ArenaCountedTree() override { --liveArenaNodes; }
+};
+
+TEST(TreeArena, NodesLiveWhileAnyOfThemIsHeld) {
+    Fixture f;
+    auto word = TAntlrCommonToken::CreateWithText(4, u"w");
+    Ref<ITree> leaf, heapChild;
+    {
+        auto arena = make<TTreeArena>();
+        Ref<ITree> root = arena->make<ArenaCountedTree>(Ref<IToken>(word));
+        Ref<ITree> middle = arena->make<ArenaCountedTree>(Ref<IToken>(word));
+        leaf = arena->make<ArenaCountedTree>(Ref<IToken>(word));
+        root->addChild(middle);
+        middle->addChild(leaf);
+        heapChild = f.leaf(u"h"); // a node of its own under an arena node
+        middle->addChild(heapChild);
+        EXPECT_EQ(liveArenaNodes, 3);
+        EXPECT_LT(root->refCount(), 0) << "arena nodes count on their arena";
+    }
+    EXPECT_EQ(liveArenaNodes, 3) << "the leaf keeps its arena";
+    ASSERT_TRUE(leaf->getParent());
+    EXPECT_EQ(leaf->getAncestors().size(), 2u);
+    EXPECT_EQ(heapChild->getParent().get(), leaf->getParent().get());
+    EXPECT_EQ(heapChild->refCount(), 2) << "held here and by its arena parent's list";
+    leaf = nullptr;
+    EXPECT_EQ(liveArenaNodes, 0);
+    EXPECT_EQ(heapChild->refCount(), 1);
+    EXPECT_FALSE(heapChild->getParent()) << "its parent went with the arena";
+}
+
+TEST(TreeArena, ArenaNodesUnderNodesOfTheirOwn) {
+    Fixture f;
+    auto word = TAntlrCommonToken::CreateWithText(4, u"w");
+    Ref<ITree> top = f.leaf(u"top");
+    {
+        auto arena = make<TTreeArena>();
+        Ref<ITree> list = arena->make<ArenaCountedTree>(Ref<IToken>());
+        list->addChild(arena->make<ArenaCountedTree>(Ref<IToken>(word)));
+        list->addChild(arena->make<ArenaCountedTree>(Ref<IToken>(word)));
+        top->addChild(list); // takes over the arena's list object
+    }
+    EXPECT_EQ(liveArenaNodes, 3);
+    EXPECT_EQ(s8(top->toStringTree()), "(top w w)");
+    EXPECT_EQ(indexes(top), "0p 1p ");
+    top->deleteChild(0);
+    top->setChild(0, f.leaf(u"x"));
+    EXPECT_EQ(s8(top->toStringTree()), "(top x)");
+    EXPECT_EQ(liveArenaNodes, 3) << "the arena's list still holds the arena";
+    top = nullptr;
+    EXPECT_EQ(liveArenaNodes, 0);
+}
+
+TEST(TreeArena, AdaptorMakesItsNodesInTheArena) {
+    auto adaptor = make<TAntlrCommonTreeAdaptor>();
+    auto arena = make<TTreeArena>();
+    adaptor->setArena(arena);
+    auto token = TAntlrCommonToken::CreateWithText(4, u"a");
+    Ref<ITree> root = adaptor->becomeRoot(adaptor->CreateWithToken(Ref<IToken>(token)), adaptor->null());
+    adaptor->addChild(root, adaptor->CreateWithToken(150, u"EXPR_DEF"));
+    auto copy = adaptor->dupTree(root);
+    auto error = adaptor->errorNode(nullptr, Ref<IToken>(token), nullptr, nullptr);
+    for (const Ref<ITree>& t : {root, root->getChild(0), copy, copy->getChild(0), error})
+        EXPECT_EQ(t->arena(), arena.get());
+    EXPECT_EQ(s8(copy->toStringTree()), "(a EXPR_DEF)");
+    EXPECT_GT(arena->heldBytes(), 0u);
+}
+
+TEST(TreeArena, DeepArenaTreesAreReleasedWithoutRecursion) {
+    auto arena = make<TTreeArena>();
+    auto word = TAntlrCommonToken::CreateWithText(5, u"n");
+    Ref<ITree> root = arena->make<TAntlrCommonTree>(Ref<IToken>(word));
+    Ref<ITree> tip = root;
+    for (int i = 0; i < 100000; ++i) {
+        auto next = arena->make<TAntlrCommonTree>(Ref<IToken>(word));
+        tip->addChild(next);
+        tip = next;
+    }
+    arena = nullptr;
+    tip = nullptr;
+    EXPECT_EQ(root->getChildCount(), 1);
+    root = nullptr; // the arena goes at once
+    SUCCEED();
+}
+
 TEST(Tree, DeepTreesAreReleasedWithoutRecursion) {
     Fixture f;
     Ref<ITree> root = f.leaf(u"r");

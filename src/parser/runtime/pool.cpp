@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace recognizer {
@@ -38,12 +39,57 @@ struct alignas(kGranule) SlabHeader {
 
 std::atomic<std::size_t> heldBytes{0};
 
+// Slabs whose blocks are all free are kept for the next ones, up to a limit,
+// so that parses that make and drop token streams one after another do not
+// map and unmap memory for each; a slab is linked through its first bytes.
+constexpr std::size_t kMaxSpareSlabs = 16;
+
+struct SpareSlab {
+    SpareSlab* next;
+};
+
+struct SpareSlabs {
+    std::mutex lock;
+    SpareSlab* first = nullptr;
+    std::size_t count = 0;
+};
+
+SpareSlabs& spareSlabs() {
+    static SpareSlabs* spares = new SpareSlabs; // never destroyed: slabs may go back during exit
+    return *spares;
+}
+
 void release(SlabHeader* slab) noexcept {
     if (slab->uses.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         slab->~SlabHeader();
+        SpareSlabs& spares = spareSlabs();
+        {
+            std::lock_guard<std::mutex> guard(spares.lock);
+            if (spares.count < kMaxSpareSlabs) {
+                spares.first = new (static_cast<void*>(slab)) SpareSlab{spares.first};
+                ++spares.count;
+                return;
+            }
+        }
         std::free(slab);
         heldBytes.fetch_sub(kSlabBytes, std::memory_order_relaxed);
     }
+}
+
+void* takeSlab() {
+    SpareSlabs& spares = spareSlabs();
+    {
+        std::lock_guard<std::mutex> guard(spares.lock);
+        if (SpareSlab* spare = spares.first) {
+            spares.first = spare->next;
+            --spares.count;
+            return spare;
+        }
+    }
+    void* memory = std::aligned_alloc(kSlabBytes, kSlabBytes);
+    if (!memory) throw std::bad_alloc();
+    heldBytes.fetch_add(kSlabBytes, std::memory_order_relaxed);
+    return memory;
 }
 
 struct ThreadSlabs {
@@ -62,9 +108,7 @@ std::size_t sizeClass(std::size_t size) {
 }
 
 void newSlab(std::size_t cls) {
-    void* memory = std::aligned_alloc(kSlabBytes, kSlabBytes);
-    if (!memory) throw std::bad_alloc();
-    heldBytes.fetch_add(kSlabBytes, std::memory_order_relaxed);
+    void* memory = takeSlab();
     if (threadSlabs.slab[cls]) release(threadSlabs.slab[cls]);
     threadSlabs.slab[cls] = new (memory) SlabHeader;
     threadSlabs.next[cls] = sizeof(SlabHeader);

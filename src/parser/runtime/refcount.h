@@ -9,6 +9,10 @@
 //
 // Objects are created with make<T>(...). An object that is never wrapped in a Ref
 // (a member, a static table) is never freed by a count; never wrap such an object.
+//
+// An object that an owner keeps (a tree node in the arena of its parse) has no
+// count of its own: its references count on the owner, which frees all of its
+// objects at once when the last reference to any of them goes.
 #pragma once
 
 #include <cstddef>
@@ -23,16 +27,31 @@ public:
     RefCounted(const RefCounted&) noexcept {}
     RefCounted& operator=(const RefCounted&) noexcept { return *this; }
 
-    void incRef() const noexcept { ++refCount_; }
-    void decRef() const noexcept {
-        if (--refCount_ == 0) delete this;
+    void incRef() const noexcept {
+        if (refCount_ >= 0)
+            ++refCount_;
+        else
+            ownerIncRef();
     }
+    void decRef() const noexcept {
+        if (refCount_ < 0)
+            ownerDecRef();
+        else if (--refCount_ == 0)
+            delete this;
+    }
+    // The references to the object; negative for an object that an owner keeps.
     int refCount() const noexcept { return refCount_; }
 
 protected:
     virtual ~RefCounted() = default;
+    // From now on the object's references count on its owner.
+    void setOwned() const noexcept { refCount_ = kOwned; }
+    virtual void ownerIncRef() const noexcept {}
+    virtual void ownerDecRef() const noexcept {}
 
 private:
+    friend class TTreeArena;
+    static constexpr int kOwned = -1;
     mutable int refCount_ = 0;
 };
 
@@ -79,6 +98,12 @@ public:
     void swap(Ref& other) noexcept { std::swap(p_, other.p_); }
     // Gives up the reference without dropping the count (for moves between types).
     T* detach() noexcept { return std::exchange(p_, nullptr); }
+    // Takes over a reference that was counted already.
+    static Ref adopt(T* p) noexcept {
+        Ref r;
+        r.p_ = p;
+        return r;
+    }
 
 private:
     T* p_ = nullptr;

@@ -3,12 +3,17 @@
 // Generated rules derive their own result classes from these.
 #pragma once
 
+#include "parser/runtime/pool.h"
 #include "parser/runtime/tree.h"
 
 namespace recognizer {
 
 class TRuleReturnScope : public RefCounted {
 public:
+    // Every rule that runs makes one: they come from the token pool.
+    static void* operator new(std::size_t size) { return PoolAllocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { PoolFree(p, size); }
+
     const TRuleReturnScope* getObject() const { return this; }
     virtual Ref<ITree> getTree() const { return fTree; }
     virtual void setTree(Ref<ITree> tree) { fTree = std::move(tree); }

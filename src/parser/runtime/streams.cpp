@@ -92,8 +92,15 @@ TAntlrCommonToken::TAntlrCommonToken(int type, std::u16string text) : type_(type
     SetText(std::move(text));
 }
 
+Ref<TAntlrCommonToken> TAntlrCommonToken::CreateWithFixedText(int type, const std::u16string& text) {
+    auto t = make<TAntlrCommonToken>(type);
+    if (!text.empty()) t->fixedText_ = &text;
+    return t;
+}
+
 void TAntlrCommonToken::SetText(std::u16string text) {
     // An empty text means that none is set.
+    fixedText_ = nullptr;
     if (text.empty())
         text_.reset();
     else
@@ -115,6 +122,7 @@ Ref<TAntlrCommonToken> TAntlrCommonToken::CreateWithToken(const IToken& old) {
 
 const std::u16string& TAntlrCommonToken::getText() const {
     static const std::u16string empty;
+    if (!text_ && fixedText_) return *fixedText_;
     if (!text_ && input_) {
         std::u16string read = input_->substring(start_, stop_);
         if (!read.empty()) text_ = std::make_unique<std::u16string>(std::move(read));

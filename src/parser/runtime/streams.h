@@ -164,6 +164,9 @@ public:
     static Ref<TAntlrCommonToken> CreateWithText(int type, std::u16string text) {
         return make<TAntlrCommonToken>(type, std::move(text));
     }
+    // The same over a text that outlives the token (the name of an imaginary
+    // token type), which is not copied until the token's text is set.
+    static Ref<TAntlrCommonToken> CreateWithFixedText(int type, const std::u16string& text);
     // Copies text, type, line, token index, position and channel, and the
     // character span when the old token has one.
     static Ref<TAntlrCommonToken> CreateWithToken(const IToken& oldToken);
@@ -200,6 +203,7 @@ private:
     int stop_ = 0;
     Ref<ICharStream> input_;
     mutable std::unique_ptr<std::u16string> text_; // none: no text set or read yet
+    const std::u16string* fixedText_ = nullptr;    // the text while text_ is none
 };
 
 class ITokenSource : public virtual RefCounted {

@@ -2,6 +2,8 @@
 
 #include "parser/runtime/errors.h"
 
+#include <algorithm>
+
 namespace recognizer {
 
 namespace {
@@ -9,6 +11,111 @@ namespace {
     throw Exception(u"List index out of bounds (" + IntToStr(index) + u")");
 }
 } // namespace
+
+namespace {
+
+// A link from an object of the arena from to t: it counts on t unless t lives
+// in that arena too.
+template <class T> void hold(const TTreeArena* from, const T* t) noexcept {
+    if (t && (!from || t->arena() != from)) t->incRef();
+}
+
+template <class T> void drop(const TTreeArena* from, const T* t) noexcept {
+    if (t && (!from || t->arena() != from)) t->decRef();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TChildList
+
+TChildList::~TChildList() {
+    clear();
+}
+
+void TChildList::clear() {
+    auto gone = std::move(items);
+    items.clear();
+    for (ITree* t : gone)
+        drop(arena_, t);
+}
+
+void TChildList::push_back(ITree* t) {
+    items.push_back(t);
+    hold(arena_, t);
+}
+
+void TChildList::set(std::size_t i, ITree* t) {
+    hold(arena_, t);
+    drop(arena_, std::exchange(items[i], t));
+}
+
+void TChildList::erase(std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i)
+        drop(arena_, items[i]);
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(first),
+                items.begin() + static_cast<std::ptrdiff_t>(last));
+}
+
+void TChildList::insert(std::size_t at, const Ref<ITree>* first, const Ref<ITree>* last) {
+    std::vector<ITree*> added;
+    for (const Ref<ITree>* t = first; t != last; ++t)
+        added.push_back(t->get());
+    for (ITree* t : added)
+        hold(arena_, t);
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+}
+
+std::vector<Ref<ITree>> TChildList::takeHeldItems() {
+    std::vector<Ref<ITree>> out;
+    out.reserve(items.size());
+    for (ITree* t : items)
+        if (!arena_ || t->arena() != arena_) out.push_back(Ref<ITree>::adopt(t));
+    items.clear();
+    return out;
+}
+
+void TChildList::ownerIncRef() const noexcept {
+    arena_->incRef();
+}
+
+void TChildList::ownerDecRef() const noexcept {
+    arena_->decRef();
+}
+
+// ---------------------------------------------------------------------------
+// TTreeArena
+
+TTreeArena::~TTreeArena() {
+    // No object of the arena is in use any more. First every link to an
+    // object outside goes while all of the arena's objects are whole; then
+    // they go, none of them reaching another.
+    for (TChildList* list : lists_)
+        list->clear();
+    for (ITree* node : nodes_)
+        node->releaseLinks();
+    for (ITree* node : nodes_)
+        node->~ITree();
+    for (TChildList* list : lists_)
+        list->~TChildList();
+}
+
+void* TTreeArena::allocate(std::size_t size) {
+    constexpr std::size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    constexpr std::size_t kMaxBlockBytes = 256 * 1024;
+    size = (size + kAlign - 1) & ~(kAlign - 1);
+    if (static_cast<std::size_t>(end_ - next_) < size) {
+        const std::size_t bytes = std::max(size, blockBytes_);
+        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+        next_ = blocks_.back().get();
+        end_ = next_ + bytes;
+        heldBytes_ += bytes;
+        blockBytes_ = std::min(blockBytes_ * 2, kMaxBlockBytes);
+    }
+    void* p = next_;
+    next_ += size;
+    return p;
+}
 
 // ---------------------------------------------------------------------------
 // ITree
@@ -29,6 +136,14 @@ void ITree::clearAnchor() const noexcept {
     if (anchor_) anchor_->target = nullptr;
 }
 
+void ITree::ownerIncRef() const noexcept {
+    arena_->incRef();
+}
+
+void ITree::ownerDecRef() const noexcept {
+    arena_->decRef();
+}
+
 // ---------------------------------------------------------------------------
 // TAntlrBaseTree
 
@@ -47,32 +162,42 @@ TAntlrBaseTree::~TAntlrBaseTree() {
 }
 
 void TAntlrBaseTree::takeChildrenForRelease(std::vector<Ref<ITree>>& pending) {
-    if (children_ && children_->refCount() == 1) {
-        for (auto& c : children_->items)
+    TChildList* list = std::exchange(children_, nullptr);
+    if (!list || (arena() && list->arena() == arena())) return; // the arena frees it
+    if (list->refCount() == 1)
+        for (auto& c : list->takeHeldItems())
             pending.push_back(std::move(c));
-        children_->items.clear();
-    }
-    children_ = nullptr;
+    list->decRef();
 }
 
-Ref<TChildList>& TAntlrBaseTree::childrenForWrite() {
-    if (!children_) children_ = make<TChildList>();
-    return children_;
+void TAntlrBaseTree::setChildren(TChildList* list) {
+    hold(arena(), list);
+    drop(arena(), std::exchange(children_, list));
+}
+
+TChildList& TAntlrBaseTree::childrenForWrite() {
+    if (!children_) {
+        if (arena())
+            setChildren(arena()->create<TChildList>(arena()));
+        else
+            setChildren(new TChildList);
+    }
+    return *children_;
 }
 
 Ref<ITree> TAntlrBaseTree::getChild(int i) const {
-    if (!children_ || i < 0 || static_cast<std::size_t>(i) >= children_->items.size()) return nullptr;
-    return children_->items[static_cast<std::size_t>(i)];
+    if (!children_ || i < 0 || static_cast<std::size_t>(i) >= children_->size()) return nullptr;
+    return Ref<ITree>((*children_)[static_cast<std::size_t>(i)]);
 }
 
 int TAntlrBaseTree::getChildCount() const {
-    return children_ ? static_cast<int>(children_->items.size()) : 0;
+    return children_ ? static_cast<int>(children_->size()) : 0;
 }
 
 Ref<ITree> TAntlrBaseTree::getFirstChildWithType(int type) const {
     if (children_)
-        for (const auto& c : children_->items)
-            if (c->getType() == type) return c;
+        for (ITree* c : children_->items)
+            if (c->getType() == type) return Ref<ITree>(c);
     return nullptr;
 }
 
@@ -80,34 +205,33 @@ void TAntlrBaseTree::addChild(const Ref<ITree>& t) {
     if (!t) return;
     if (t->isNil()) {
         Ref<TChildList> list = t->getChildren();
-        if (children_ && list && children_.get() == list.get())
+        if (children_ && list && children_ == list.get())
             throw Exception(u"attempt to add child list to itself");
         if (!list) return;
         if (children_) {
             // Splice the flat list in; t itself is not added.
-            const std::vector<Ref<ITree>> items = list->items;
-            for (const auto& c : items) {
-                children_->items.push_back(c);
+            for (ITree* c : list->items) {
+                children_->push_back(c);
                 c->setParent(this);
-                c->setChildIndex(static_cast<int>(children_->items.size()) - 1);
+                c->setChildIndex(static_cast<int>(children_->size()) - 1);
             }
         } else {
-            children_ = list; // both nodes now refer to one list
+            setChildren(list.get()); // both nodes now refer to one list
             freshenParentAndChildIndexes();
         }
         return;
     }
     auto& list = childrenForWrite();
-    list->items.push_back(t);
+    list.push_back(t.get());
     t->setParent(this);
-    t->setChildIndex(static_cast<int>(list->items.size()) - 1);
+    t->setChildIndex(static_cast<int>(list.size()) - 1);
 }
 
 void TAntlrBaseTree::freshenParentAndChildIndexes(int offset) {
     if (!children_) return;
-    const int n = static_cast<int>(children_->items.size());
+    const int n = static_cast<int>(children_->size());
     for (int c = std::max(offset, 0); c < n; ++c) {
-        const auto& child = children_->items[static_cast<std::size_t>(c)];
+        ITree* child = (*children_)[static_cast<std::size_t>(c)];
         child->setChildIndex(c);
         child->setParent(this);
     }
@@ -117,30 +241,32 @@ void TAntlrBaseTree::setChild(int i, const Ref<ITree>& t) {
     if (!t) return;
     if (t->isNil()) throw Exception(u"Can not set single child to a list");
     auto& list = childrenForWrite();
-    if (i < 0 || static_cast<std::size_t>(i) >= list->items.size()) outOfBounds(i);
-    list->items[static_cast<std::size_t>(i)] = t;
+    if (i < 0 || static_cast<std::size_t>(i) >= list.size()) outOfBounds(i);
+    list.set(static_cast<std::size_t>(i), t.get());
     t->setParent(this);
     t->setChildIndex(i);
 }
 
 Ref<ITree> TAntlrBaseTree::deleteChild(int i) {
     if (!children_) return nullptr;
-    if (i < 0 || static_cast<std::size_t>(i) >= children_->items.size()) outOfBounds(i);
-    Ref<ITree> removed = children_->items[static_cast<std::size_t>(i)];
-    children_->items.erase(children_->items.begin() + i);
+    if (i < 0 || static_cast<std::size_t>(i) >= children_->size()) outOfBounds(i);
+    Ref<ITree> removed((*children_)[static_cast<std::size_t>(i)]);
+    children_->erase(static_cast<std::size_t>(i), static_cast<std::size_t>(i) + 1);
     freshenParentAndChildIndexes(i);
     return removed;
 }
 
 void TAntlrBaseTree::replaceChildren(int startChildIndex, int stopChildIndex, const Ref<ITree>& t) {
     if (!children_) throw Exception(u"indexes invalid; no children in list");
-    auto& items = children_->items;
+    auto& items = *children_;
     const int count = static_cast<int>(items.size());
     if (startChildIndex < 0 || startChildIndex >= count) outOfBounds(startChildIndex);
     if (stopChildIndex < startChildIndex || stopChildIndex >= count) outOfBounds(stopChildIndex);
     std::vector<Ref<ITree>> newChildren;
     if (t && t->isNil()) {
-        if (auto list = t->getChildren()) newChildren = list->items; // a copy: t may share this very list
+        if (auto list = t->getChildren()) // a copy: t may share this very list
+            for (ITree* c : list->items)
+                newChildren.emplace_back(c);
     } else if (t) {
         newChildren.push_back(t);
     }
@@ -149,27 +275,29 @@ void TAntlrBaseTree::replaceChildren(int startChildIndex, int stopChildIndex, co
     if (replacing == n) {
         for (int j = 0; j < n; ++j) {
             const int at = startChildIndex + j;
-            items[static_cast<std::size_t>(at)] = newChildren[static_cast<std::size_t>(j)];
+            items.set(static_cast<std::size_t>(at), newChildren[static_cast<std::size_t>(j)].get());
             items[static_cast<std::size_t>(at)]->setParent(this);
             items[static_cast<std::size_t>(at)]->setChildIndex(at);
         }
     } else if (n < replacing) {
         for (int j = 0; j < n; ++j)
-            items[static_cast<std::size_t>(startChildIndex + j)] = newChildren[static_cast<std::size_t>(j)];
-        const int at = startChildIndex + n;
-        items.erase(items.begin() + at, items.begin() + at + (replacing - n));
+            items.set(static_cast<std::size_t>(startChildIndex + j),
+                      newChildren[static_cast<std::size_t>(j)].get());
+        const auto at = static_cast<std::size_t>(startChildIndex + n);
+        items.erase(at, at + static_cast<std::size_t>(replacing - n));
         freshenParentAndChildIndexes(startChildIndex);
     } else {
         for (int j = 0; j < replacing; ++j)
-            items[static_cast<std::size_t>(startChildIndex + j)] = newChildren[static_cast<std::size_t>(j)];
-        items.insert(items.begin() + startChildIndex + replacing, newChildren.begin() + replacing,
-                     newChildren.end());
+            items.set(static_cast<std::size_t>(startChildIndex + j),
+                      newChildren[static_cast<std::size_t>(j)].get());
+        items.insert(static_cast<std::size_t>(startChildIndex + replacing), newChildren.data() + replacing,
+                     newChildren.data() + newChildren.size());
         freshenParentAndChildIndexes(startChildIndex);
     }
 }
 
 std::u16string TAntlrBaseTree::toStringTree() const {
-    if (!children_ || children_->items.empty()) return toString();
+    if (!children_ || children_->empty()) return toString();
     std::u16string out;
     if (!isNil()) {
         out += u"(";
@@ -239,16 +367,24 @@ int TAntlrCommonTree::getTokenStopIndex() const {
 }
 
 Ref<ITree> TAntlrCommonTree::dupNode() const {
+    if (arena()) return arena()->make<TAntlrCommonTree>(*this);
     return make<TAntlrCommonTree>(*this);
 }
 
 Ref<ITree> TAntlrCommonTree::getParent() const {
+    if (arenaParent_) return Ref<ITree>(arenaParent_);
     if (parent_ && parent_->target) return Ref<ITree>(parent_->target);
     return nullptr;
 }
 
 void TAntlrCommonTree::setParent(ITree* t) {
-    parent_ = t ? t->anchor() : nullptr;
+    if (t && arena() && t->arena() == arena()) {
+        arenaParent_ = t;
+        parent_ = nullptr;
+    } else {
+        arenaParent_ = nullptr;
+        parent_ = t ? t->anchor() : nullptr;
+    }
 }
 
 void TAntlrCommonTree::setUnknownTokenBoundaries() {

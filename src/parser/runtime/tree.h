@@ -1,5 +1,6 @@
 // Syntax trees: the node interface ITree, the node classes TAntlrBaseTree,
-// TAntlrCommonTree and TAntlrCommonErrorNode.
+// TAntlrCommonTree and TAntlrCommonErrorNode, and TTreeArena, which keeps the
+// nodes of one parse.
 //
 // A node holds one token (a nil node holds none and stands for a flat list of
 // its children). Nodes are counted objects: a node holds counted references to
@@ -8,6 +9,12 @@
 // from a child to its parent does not keep the parent alive; it is a weak link
 // that reads as none once the parent is gone, so a subtree held longer than its
 // root never points at a freed node.
+//
+// Nodes and lists made in an arena count nothing of their own: a reference to
+// any of them keeps the whole arena, and the arena frees them all at once. The
+// links between the objects of one arena are plain pointers (a parent in the
+// same arena cannot go before its child); a link to an object outside the
+// arena counts on that object as above.
 #pragma once
 
 #include "parser/runtime/exceptions.h"
@@ -15,17 +22,66 @@
 #include "parser/runtime/streams.h"
 
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace recognizer {
 
 class ITree;
+class TTreeArena;
 
-// The ordered children of a node; shared by identity between nodes.
+// Memory for containers of arena objects: from the arena, given back with it;
+// with no arena, from the heap.
+template <class T> class TArenaAllocator {
+public:
+    using value_type = T;
+    explicit TArenaAllocator(TTreeArena* arena = nullptr) noexcept : arena(arena) {}
+    template <class U> TArenaAllocator(const TArenaAllocator<U>& other) noexcept : arena(other.arena) {}
+    T* allocate(std::size_t n);
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (!arena) std::allocator<T>().deallocate(p, n);
+    }
+    template <class U> bool operator==(const TArenaAllocator<U>& other) const noexcept {
+        return arena == other.arena;
+    }
+
+    TTreeArena* arena;
+};
+
+// The ordered children of a node; shared by identity between nodes. The list
+// holds its items; change it only through its members.
 class TChildList : public RefCounted {
 public:
-    std::vector<Ref<ITree>> items;
+    explicit TChildList(TTreeArena* arena = nullptr) : items(TArenaAllocator<ITree*>(arena)) {}
+    TChildList(const TChildList&) = delete;
+    TChildList& operator=(const TChildList&) = delete;
+    ~TChildList() override;
+
+    std::size_t size() const { return items.size(); }
+    bool empty() const { return items.empty(); }
+    ITree* operator[](std::size_t i) const { return items[i]; }
+    void push_back(ITree* t);
+    void set(std::size_t i, ITree* t);
+    void erase(std::size_t first, std::size_t last);
+    void insert(std::size_t at, const Ref<ITree>* first, const Ref<ITree>* last);
+    // Gives up the items, each with the reference the list held on it.
+    std::vector<Ref<ITree>> takeHeldItems();
+    // Lets every item go.
+    void clear();
+    TTreeArena* arena() const { return arena_; }
+
+    std::vector<ITree*, TArenaAllocator<ITree*>> items;
+
+protected:
+    void ownerIncRef() const noexcept override;
+    void ownerDecRef() const noexcept override;
+
+private:
+    friend class TTreeArena;
+    TTreeArena* arena_ = nullptr;
 };
 
 // The target of weak parent links: cleared when its node goes.
@@ -73,14 +129,65 @@ public:
 
     // The anchor that weak links to this node hold.
     const Ref<TTreeAnchor>& anchor() const;
+    // The arena that keeps the node; none for a node of its own.
+    TTreeArena* arena() const { return arena_; }
 
 protected:
     // Cuts the weak links to this node; run first when a node goes.
     void clearAnchor() const noexcept;
+    void ownerIncRef() const noexcept override;
+    void ownerDecRef() const noexcept override;
+    // Lets go of what the node holds in other nodes, before its arena frees it.
+    virtual void releaseLinks() noexcept {}
 
 private:
+    friend class TTreeArena;
     mutable Ref<TTreeAnchor> anchor_;
+    TTreeArena* arena_ = nullptr;
 };
+
+// The memory of the nodes and children lists of one parse. Objects made here
+// live until the last reference to the arena or to any of its objects goes;
+// then all of them go at once.
+class TTreeArena : public RefCounted {
+public:
+    TTreeArena() = default;
+    TTreeArena(const TTreeArena&) = delete;
+    TTreeArena& operator=(const TTreeArena&) = delete;
+    ~TTreeArena() override;
+
+    template <class T, class... Args> T* create(Args&&... args) {
+        T* object = new (allocate(sizeof(T))) T(std::forward<Args>(args)...);
+        if constexpr (std::is_base_of_v<TChildList, T>)
+            lists_.push_back(object);
+        else
+            nodes_.push_back(object);
+        object->arena_ = this;
+        object->setOwned();
+        return object;
+    }
+    template <class T, class... Args> Ref<T> make(Args&&... args) {
+        return Ref<T>(create<T>(std::forward<Args>(args)...));
+    }
+    // The bytes of the blocks the arena has taken.
+    std::size_t heldBytes() const { return heldBytes_; }
+    // Memory that goes with the arena.
+    void* allocate(std::size_t size);
+
+private:
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte* next_ = nullptr;
+    std::byte* end_ = nullptr;
+    std::size_t blockBytes_ = 4096; // the next block's size; doubles up to a limit
+    std::size_t heldBytes_ = 0;
+    std::vector<ITree*> nodes_;
+    std::vector<TChildList*> lists_;
+};
+
+template <class T> T* TArenaAllocator<T>::allocate(std::size_t n) {
+    if (arena) return static_cast<T*>(arena->allocate(n * sizeof(T)));
+    return std::allocator<T>().allocate(n);
+}
 
 class TAntlrBaseTree : public ITree {
 public:
@@ -107,17 +214,20 @@ public:
     void setChild(int i, const Ref<ITree>& t) override;
     Ref<ITree> deleteChild(int i) override;
     void replaceChildren(int startChildIndex, int stopChildIndex, const Ref<ITree>& t) override;
-    Ref<TChildList> getChildren() const override { return children_; }
+    Ref<TChildList> getChildren() const override { return Ref<TChildList>(children_); }
     std::u16string toStringTree() const override;
     bool hasAncestor(int ttype) const override { return static_cast<bool>(getAncestor(ttype)); }
     Ref<ITree> getAncestor(int ttype) const override;
     std::vector<Ref<ITree>> getAncestors() const override;
 
 private:
+    void releaseLinks() noexcept override { setChildren(nullptr); }
     void takeChildrenForRelease(std::vector<Ref<ITree>>& pending);
-    Ref<TChildList>& childrenForWrite();
+    TChildList& childrenForWrite();
+    // Makes the list this node's children, holding it, and lets the old one go.
+    void setChildren(TChildList* list);
 
-    Ref<TChildList> children_;
+    TChildList* children_ = nullptr; // held unless it lives in the node's arena
 };
 
 class TAntlrCommonTree : public TAntlrBaseTree {
@@ -151,7 +261,8 @@ private:
     int stopIndex_ = -1;
     Ref<IToken> token_;
     int childIndex_ = -1;
-    Ref<TTreeAnchor> parent_; // weak: reads as none once the parent is gone
+    ITree* arenaParent_ = nullptr; // a parent in the node's own arena
+    Ref<TTreeAnchor> parent_;      // weak, to any other: reads as none once the parent is gone
 };
 
 // Trees whose nodes carry a token.

@@ -24,6 +24,7 @@ Ref<ITree> TAntlrBaseTreeAdaptor::dupTree(const Ref<ITree>& tree, const Ref<ITre
 
 Ref<ITree> TAntlrBaseTreeAdaptor::errorNode(const Ref<ITokenStream>& input, const Ref<IToken>& start,
                                             const Ref<IToken>& stop, const ERecognitionException* e) {
+    if (arena_) return arena_->make<TAntlrCommonErrorNode>(input, start, stop, e);
     return make<TAntlrCommonErrorNode>(input, start, stop, e);
 }
 
@@ -105,6 +106,7 @@ Ref<ITree> TAntlrBaseTreeAdaptor::deleteChild(const Ref<ITree>& t, int i) {
 // TAntlrCommonTreeAdaptor
 
 Ref<ITree> TAntlrCommonTreeAdaptor::CreateWithToken(const Ref<IToken>& payload) {
+    if (arena_) return arena_->make<TAntlrCommonTree>(payload);
     return make<TAntlrCommonTree>(payload);
 }
 

@@ -86,6 +86,13 @@ public:
 
     virtual Ref<IToken> createToken(int tokenType, const std::u16string& text) = 0;
     virtual Ref<IToken> createToken(const Ref<IToken>& fromToken) = 0;
+
+    // Nodes made from now on live in the arena; with none, each node is on its own.
+    void setArena(Ref<TTreeArena> arena) { arena_ = std::move(arena); }
+    const Ref<TTreeArena>& getArena() const { return arena_; }
+
+protected:
+    Ref<TTreeArena> arena_;
 };
 
 class TAntlrCommonTreeAdaptor : public TAntlrBaseTreeAdaptor {
