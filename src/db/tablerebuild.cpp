@@ -176,14 +176,18 @@ bool SaveTableDesign(TBkSqlite3DB& database, TTableDesign& design, const TStatem
     }
 
     const QString schema = design.SchemaForSql();
-    std::optional<bool> keys, legacy;
+    std::optional<bool> keys;
+    bool legacy = false;
     bool ok = false;
     try {
         keys = runner.Flag(QStringLiteral("foreign_keys"));
-        legacy = runner.Flag(QStringLiteral("legacy_alter_table"));
+        // An engine that does not know legacy_alter_table renames the old
+        // way anyway; the statement is still run (and logged) so that the
+        // script does the same on a newer engine.
+        legacy = runner.Flag(QStringLiteral("legacy_alter_table")).value_or(false);
         // Both only take effect outside a transaction.
         if (keys.value_or(false)) runner.Run(QStringLiteral("PRAGMA foreign_keys = OFF;"));
-        if (legacy && !*legacy) runner.Run(QStringLiteral("PRAGMA legacy_alter_table = ON;"));
+        if (!legacy) runner.Run(QStringLiteral("PRAGMA legacy_alter_table = ON;"));
         QStringList checked, before;
         auto run = [&runner](const QString& sql) { return runner.Run(sql); };
         if (keys.value_or(false) && !design.IsNew) {
@@ -220,7 +224,7 @@ bool SaveTableDesign(TBkSqlite3DB& database, TTableDesign& design, const TStatem
         ok = false;
     }
     try {
-        if (legacy && !*legacy) runner.Run(QStringLiteral("PRAGMA legacy_alter_table = OFF;"));
+        if (!legacy) runner.Run(QStringLiteral("PRAGMA legacy_alter_table = OFF;"));
     } catch (const std::exception& error) {
         if (message.isEmpty()) message = QString::fromUtf8(error.what());
         ok = false;

@@ -8,6 +8,8 @@
 
 #include "support/testsupport.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,11 +22,75 @@ struct TLogged {
     QString error;
 };
 
+QString Q(const QString& name) {
+    return "\"" + QString(name).replace("\"", "\"\"") + "\"";
+}
+
+// The rows of foreign_key_list without the key numbers, sorted: a key
+// written in its column's definition is numbered in column order, one
+// written as a table constraint in the order of the constraints.
+QString ForeignKeys(const QString& pragma) {
+    QStringList keys;
+    for (const QString& row : pragma.split('\n', Qt::SkipEmptyParts))
+        keys.append(row.section('|', 1));
+    keys.sort();
+    return keys.join('\n');
+}
+
+// What the sqlcipher shell sees of a database (one shell for every file: the
+// shells print real numbers differently): per table its columns, indexes, keys
+// and a hash of every row with its rowid; the AUTOINCREMENT counters; how
+// many indexes, triggers and views there are. The stored statements are
+// left out: a rebuild writes them anew.
+QString Snapshot(const QString& path, const QString& shell = "sqlcipher") {
+    auto run = [&](const QString& script) {
+        return shell == "sqlite3" ? testsupport::RunSqlite3(path, script)
+                                  : testsupport::RunShell(path, script);
+    };
+    const QStringList tables =
+        run("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name;")
+            .split('\n', Qt::SkipEmptyParts);
+    QString text;
+    for (const QString& table : tables) {
+        const QString rows = run(".mode insert x\nSELECT rowid, * FROM " + Q(table) + " ORDER BY rowid;");
+        text += table + ": " + QString::number(rows.count('\n') + (rows.isEmpty() ? 0 : 1)) + " rows " +
+                QCryptographicHash::hash(rows.toUtf8(), QCryptographicHash::Md5).toHex() + "\n";
+        text += run("PRAGMA table_info(" + Q(table) + ");") + "\n";
+        text += ForeignKeys(run("PRAGMA foreign_key_list(" + Q(table) + ");")) + "\n";
+        // Index names and whether they are automatic, in name order.
+        text += run("SELECT name, sql IS NULL FROM sqlite_master WHERE type='index' AND tbl_name=" +
+                    Q(table).replace('"', '\'') + " ORDER BY name;") +
+                "\n";
+    }
+    text += run("SELECT name, seq FROM sqlite_sequence ORDER BY name;") + "\n";
+    text += run("SELECT type, count(*) FROM sqlite_master GROUP BY type ORDER BY type;");
+    return text;
+}
+
+// The lines of one snapshot that the other lacks, marked "-" and "+"; empty
+// when both are equal.
+QString Differences(const QString& expected, const QString& actual) {
+    if (expected == actual) return QString();
+    const QStringList a = expected.split('\n'), b = actual.split('\n');
+    QString text;
+    for (const QString& line : a)
+        if (!b.contains(line)) text += "- " + line + "\n";
+    for (const QString& line : b)
+        if (!a.contains(line)) text += "+ " + line + "\n";
+    return text.isEmpty() ? QStringLiteral("(the same lines in another order)") : text;
+}
+
+QString Checks(const QString& path, const QString& shell = "sqlcipher") {
+    const QString script = "PRAGMA foreign_key_check;\nPRAGMA integrity_check;";
+    return shell == "sqlite3" ? testsupport::RunSqlite3(path, script) : testsupport::RunShell(path, script);
+}
+
 class TableRebuild : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(fDir.isValid()); }
+    QString PathOf(const QString& name) const { return fDir.path() + "/" + name; }
     QString Make(const QString& script) {
-        const QString path = fDir.path() + "/t" + QString::number(++fCount) + ".db";
+        const QString path = PathOf("t" + QString::number(++fCount) + ".db");
         EXPECT_TRUE(testsupport::RunShellOk(path, script)) << script.toStdString();
         return path;
     }
@@ -32,6 +98,9 @@ protected:
         fDb.SetConnected(false);
         fDb.SetDatabase(path);
         fDb.SetConnected(true);
+    }
+    TTableDesign Load(const QString& table, const QString& schema = QString()) {
+        return LoadTableDesign(fDb.GetSQL(table, "table", schema), fDb, schema);
     }
     bool Save(TTableDesign& design, QString& message) {
         fLog.clear();
@@ -44,6 +113,14 @@ protected:
             message);
     }
     QString Shell(const QString& path, const QString& script) { return testsupport::RunShell(path, script); }
+    QString Pragma(const char* name) { return fDb.GetStrResult(QString("PRAGMA ") + name); }
+    // The statements of the log that ran without an error.
+    QString Replayable() const {
+        QString script;
+        for (const TLogged& entry : fLog)
+            if (entry.error.isEmpty()) script += entry.sql + (entry.sql.endsWith(';') ? "\n" : ";\n");
+        return script;
+    }
 
     QTemporaryDir fDir;
     int fCount = 0;
@@ -69,6 +146,91 @@ TEST_F(TableRebuild, NewTableIsCreated) {
     EXPECT_EQ(design.OldDDL, fDb.GetSQL("new t", "table"));
     EXPECT_EQ(Shell(path, "SELECT name FROM sqlite_master WHERE tbl_name='new t' ORDER BY name;"),
               "ix\nnew t");
+}
+
+// Chinook with every key cascading, a SET NULL child, an AUTOINCREMENT table
+// whose top rows were deleted, a rowid table without INTEGER PRIMARY KEY and
+// with gaps in its rowids, a view and a trigger on a parent.
+QString CascadingScript() {
+    QFile file(testsupport::Fixture("Chinook_Sqlite.sql"));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return QString();
+    QString script = QString::fromUtf8(file.readAll());
+    script.replace("ON DELETE NO ACTION ON UPDATE NO ACTION", "ON DELETE CASCADE ON UPDATE CASCADE");
+    return script + R"(
+CREATE TABLE Review(ReviewId INTEGER PRIMARY KEY, AlbumId INTEGER REFERENCES Album(AlbumId) ON DELETE SET NULL,
+                    Body TEXT);
+INSERT INTO Review(AlbumId, Body) SELECT AlbumId, 'fine ' || Title FROM Album WHERE AlbumId % 7 = 0;
+CREATE TABLE Log(Id INTEGER PRIMARY KEY AUTOINCREMENT,
+                 ArtistId INTEGER REFERENCES Artist(ArtistId) ON DELETE CASCADE ON UPDATE CASCADE, Note TEXT);
+INSERT INTO Log(ArtistId, Note) SELECT ArtistId, Name FROM Artist WHERE ArtistId <= 10;
+DELETE FROM Log WHERE Id > 7;
+CREATE TABLE Tag(Name TEXT NOT NULL, TrackId INTEGER REFERENCES Track(TrackId) ON DELETE CASCADE, Weight REAL);
+INSERT INTO Tag SELECT 'tag ' || TrackId, TrackId, TrackId / 3.0 FROM Track WHERE TrackId <= 300;
+DELETE FROM Tag WHERE rowid % 3 = 0 OR rowid > 290;
+CREATE INDEX TagName ON Tag(Name DESC);
+CREATE VIEW AlbumView AS SELECT al.Title, ar.Name FROM Album al JOIN Artist ar USING (ArtistId);
+CREATE TRIGGER ArtistRenamed AFTER UPDATE OF Name ON Artist
+BEGIN INSERT INTO Log(ArtistId, Note) VALUES (new.ArtistId, 'renamed'); END;
+)";
+}
+
+TEST_F(TableRebuild, EveryTableSavedUnchangedKeepsEveryRow) {
+    const QString script = CascadingScript();
+    if (script.isEmpty()) MISSING_FIXTURE("Chinook_Sqlite.sql");
+    const QString path = Make(script);
+    ASSERT_TRUE(QFile::copy(path, PathOf("fresh.db")));
+    const QString before = Snapshot(path);
+    ASSERT_TRUE(before.contains("Log|10")) << before.toStdString();
+    ASSERT_EQ(Checks(path), "ok");
+
+    Open(path);
+    fDb.SQLite3_ExecSQL("PRAGMA foreign_keys = ON");
+    fDb.SQLite3_ExecSQL("CREATE TEMP TRIGGER AlbumTouched AFTER UPDATE ON Album BEGIN SELECT 1; END");
+    QStringList tables;
+    fDb.GetTableNames(tables);
+    ASSERT_GE(tables.size(), 14);
+    QString replay;
+    for (const QString& table : tables) {
+        TTableDesign design = Load(table);
+        QString message;
+        ASSERT_TRUE(Save(design, message)) << table.toStdString() << ": " << message.toStdString();
+        replay += Replayable();
+        // Saved once, the design saves again without being reopened.
+        EXPECT_EQ(design.OldDDL, fDb.GetSQL(table, "table"));
+    }
+    EXPECT_EQ(Pragma("foreign_keys"), "1");
+    EXPECT_EQ(fDb.GetStrResult("SELECT count(*) FROM sqlite_temp_master WHERE type='trigger'"), "1");
+    fDb.SetConnected(false);
+    EXPECT_EQ(Differences(before, Snapshot(path)), "");
+    EXPECT_EQ(Checks(path), "ok");
+
+    // The logged statements, replayed by the plain sqlite3 shell on a copy
+    // of the file as it was, do the same.
+    int rc = -1;
+    const QString output = testsupport::RunSqlite3(PathOf("fresh.db"), replay, &rc);
+    EXPECT_EQ(rc, 0) << output.toStdString();
+    EXPECT_EQ(Differences(before, Snapshot(PathOf("fresh.db"))), "");
+    EXPECT_EQ(Checks(PathOf("fresh.db"), "sqlite3"), "ok");
+}
+
+TEST_F(TableRebuild, ChinookTablesRoundTrip) {
+    // Stored CREATE -> design -> generated script, run in an empty file: the
+    // same columns, indexes and keys.
+    CHINOOK_OR_SKIP(fDir.path(), chinook);
+    Open(chinook);
+    QStringList tables;
+    fDb.GetTableNames(tables);
+    ASSERT_EQ(tables.size(), 11);
+    for (const QString& table : tables) {
+        TTableDesign design = Load(table);
+        design.IsNew = true;
+        const QString copy = PathOf(table + ".db");
+        EXPECT_TRUE(testsupport::RunShellOk(copy, GetDDL(design))) << GetDDL(design).toStdString();
+        const QString pragmas = "PRAGMA table_info(" + Q(table) + ");\nPRAGMA index_list(" + Q(table) + ");";
+        EXPECT_EQ(Shell(copy, pragmas), Shell(chinook, pragmas)) << table.toStdString();
+        const QString keys = "PRAGMA foreign_key_list(" + Q(table) + ");";
+        EXPECT_EQ(ForeignKeys(Shell(copy, keys)), ForeignKeys(Shell(chinook, keys))) << table.toStdString();
+    }
 }
 
 } // namespace
