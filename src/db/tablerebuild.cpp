@@ -81,11 +81,13 @@ std::optional<qint64> StoredSequence(TBkSqlite3DB& database, const TTableDesign&
 
 // The statements that put the counter back after the rename: the copy sets
 // it to the largest key copied, which is below the old counter when the top
-// rows were deleted. Written with literals so that the log can be replayed.
-QStringList SequenceStatements(const TTableDesign& design, qint64 sequence) {
+// rows were deleted, and leaves a counter of 0 for a table that never had
+// one. Written with literals so that the log can be replayed.
+QStringList SequenceStatements(const TTableDesign& design, std::optional<qint64> sequence) {
     const QString table = QualifiedObjectName(QStringLiteral("sqlite_sequence"), design.SchemaForSql());
     const QString name = QuotedStr(design.TableName.trimmed());
-    const QString value = QString::number(sequence);
+    if (!sequence) return {QStringLiteral("DELETE FROM %1 WHERE name = %2 AND seq = 0;").arg(table, name)};
+    const QString value = QString::number(*sequence);
     return {QStringLiteral("UPDATE %1 SET seq = max(seq, %2) WHERE name = %3;").arg(table, value, name),
             QStringLiteral("INSERT INTO %1(name, seq) SELECT %2, %3 WHERE NOT EXISTS "
                            "(SELECT 1 FROM %1 WHERE name = %2);")
@@ -163,13 +165,12 @@ bool SaveTableDesign(TBkSqlite3DB& database, TTableDesign& design, const TStatem
         // The script's own transaction statements frame what runs here.
         statements.removeFirst();
         statements.removeLast();
-        if (!design.IsNew && HasAutoIncrement(design))
-            if (const auto sequence = StoredSequence(database, design)) {
-                // After CREATE, copy, DROP and the rename.
-                qsizetype at = 4;
-                for (const QString& statement : SequenceStatements(design, *sequence))
-                    statements.insert(at++, statement);
-            }
+        if (!design.IsNew && HasAutoIncrement(design)) {
+            // After CREATE, copy, DROP and the rename.
+            qsizetype at = 4;
+            for (const QString& statement : SequenceStatements(design, StoredSequence(database, design)))
+                statements.insert(at++, statement);
+        }
     } catch (const std::exception& error) {
         message = QString::fromUtf8(error.what());
         return false;

@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -231,6 +234,196 @@ TEST_F(TableRebuild, ChinookTablesRoundTrip) {
         const QString keys = "PRAGMA foreign_key_list(" + Q(table) + ");";
         EXPECT_EQ(ForeignKeys(Shell(copy, keys)), ForeignKeys(Shell(chinook, keys))) << table.toStdString();
     }
+}
+
+// The schema's stored statements and every row: what "as it was" means.
+QString Everything(const QString& path) {
+    return Snapshot(path) + "\n" +
+           testsupport::RunShell(path, "SELECT type, name, sql FROM sqlite_master ORDER BY name;");
+}
+
+const char* const kSmall = R"(
+CREATE TABLE p(id INTEGER PRIMARY KEY, name TEXT);
+INSERT INTO p VALUES (1, 'a'), (2, 'b');
+CREATE TABLE t(a INTEGER, b TEXT, c INTEGER);
+CREATE INDEX tb ON t(b);
+INSERT INTO t VALUES (1, 'x', 1), (2, NULL, 2), (3, 'z', 9);
+)";
+
+TEST_F(TableRebuild, FailuresLeaveTheFileAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void(TTableDesign&)> change;
+        QString failing; // the start of the statement that fails
+        QString message; // part of the reason
+    };
+    const Case cases[] = {
+        {"an index over a renamed column", [](TTableDesign& d) { d.Columns[1].szColName = "bb"; },
+         "CREATE INDEX main.tb", "no such column"},
+        {"NOT NULL over NULLs", [](TTableDesign& d) { d.Columns[1].Constraint.bNotNull = true; },
+         "Insert Into", "NOT NULL"},
+        {"a new key the rows violate",
+         [](TTableDesign& d) {
+             d.ForeignKeys.push_back({{"c"}, "p", {"id"}, "", "", false});
+         },
+         "", "FOREIGN KEY constraint failed: row 3 of t has no parent row in p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Make(kSmall);
+        const QString before = Everything(path);
+        Open(path);
+        fDb.SQLite3_ExecSQL("PRAGMA foreign_keys = ON");
+        TTableDesign design = Load("t");
+        c.change(design);
+        QString message;
+        EXPECT_FALSE(Save(design, message));
+        EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
+        ASSERT_FALSE(fLog.empty());
+        if (!c.failing.isEmpty()) {
+            auto failed =
+                std::find_if(fLog.begin(), fLog.end(), [](const TLogged& l) { return !l.error.isEmpty(); });
+            ASSERT_NE(failed, fLog.end());
+            EXPECT_TRUE(failed->sql.startsWith(c.failing)) << failed->sql.toStdString();
+            EXPECT_EQ(failed->error, message);
+        }
+        EXPECT_EQ(fLog.back().sql, "PRAGMA legacy_alter_table = OFF;");
+        EXPECT_EQ(fDb.AutoCommit(), 1);
+        EXPECT_EQ(Pragma("foreign_keys"), "1");
+        EXPECT_TRUE(design.IsNew == false && design.OldDDL == fDb.GetSQL("t", "table"));
+        fDb.SetConnected(false);
+        EXPECT_EQ(Differences(before, Everything(path)), "");
+    }
+}
+
+TEST_F(TableRebuild, RefusalsRunNothing) {
+    const QString path = Make(kSmall);
+    Open(path);
+    QString message;
+
+    // A transaction of the user's stays open with its row.
+    TTableDesign design = Load("t");
+    fDb.SQLite3_ExecSQL("BEGIN; INSERT INTO t VALUES (4, 'w', 1)");
+    EXPECT_FALSE(Save(design, message));
+    EXPECT_EQ(message,
+              "A transaction is open on this database. Commit or roll it back before saving the table.");
+    EXPECT_TRUE(fLog.empty());
+    EXPECT_EQ(fDb.AutoCommit(), 0);
+    EXPECT_EQ(fDb.GetStrResult("SELECT count(*) FROM t"), "4");
+    fDb.SQLite3_ExecSQL("ROLLBACK");
+
+    // A column added meanwhile would go with its data.
+    const QString before = Everything(path);
+    ASSERT_TRUE(testsupport::RunShellOk(path, "ALTER TABLE t ADD COLUMN d; UPDATE t SET d = a * 10;"));
+    const QString changed = Everything(path);
+    EXPECT_FALSE(Save(design, message));
+    EXPECT_EQ(message,
+              "The table t was changed since it was opened. Open it again and make the changes there.");
+    EXPECT_TRUE(fLog.empty());
+
+    // Text the generator refuses, and statements that cannot be put into
+    // the attached schema (they would land in main).
+    design = Load("t");
+    design.Columns[0].szType = "int) --";
+    EXPECT_FALSE(Save(design, message));
+    EXPECT_EQ(message, "The data type of column a is not a type name: int) --");
+    design = Load("t");
+    design.Triggers.push_back({"tr", "DELETE FROM p", false});
+    EXPECT_FALSE(Save(design, message));
+    EXPECT_EQ(message, "The statement of tr cannot be qualified with the schema main.");
+    EXPECT_TRUE(fLog.empty());
+    fDb.SetConnected(false);
+    EXPECT_EQ(Differences(changed, Everything(path)), "");
+    EXPECT_NE(changed, before);
+}
+
+TEST_F(TableRebuild, HostileNamesRoundTrip) {
+    const QString path = Make(R"(
+CREATE TABLE "p]""q"("k]" PRIMARY KEY);
+INSERT INTO "p]""q" VALUES (1), (2);
+CREATE TABLE t2(v);
+INSERT INTO t2 VALUES ('kept');
+CREATE TABLE "we]ird ""t"", x"("a]b" int, "c""d" text, "e f, g" int, x int,
+  "x));DROP/**/TABLE/**/t2;CREATE/**/TABLE/**/zz(q/**/CHECK(1" int COLLATE NOCASE,
+  PRIMARY KEY (x, "x));DROP/**/TABLE/**/t2;CREATE/**/TABLE/**/zz(q/**/CHECK(1"),
+  CONSTRAINT "u]1" UNIQUE ("a]b", "c""d"),
+  FOREIGN KEY ("e f, g") REFERENCES "p]""q"("k]"));
+CREATE INDEX "i]x" ON "we]ird ""t"", x"("c""d");
+INSERT INTO "we]ird ""t"", x" VALUES (1, 'one', 1, 1, 10), (2, 'two', 2, 1, 20);
+)");
+    const QString before = Snapshot(path);
+    Open(path);
+    fDb.SQLite3_ExecSQL("PRAGMA foreign_keys = ON");
+    const QString table = "we]ird \"t\", x";
+    TTableDesign design = Load(table);
+    ASSERT_EQ(design.ColumnNames(),
+              QStringList({"a]b", "c\"d", "e f, g", "x",
+                           "x));DROP/**/TABLE/**/t2;CREATE/**/TABLE/**/zz(q/**/CHECK(1"}));
+    EXPECT_EQ(design.Columns[4].Constraint.CollateName, "NOCASE");
+    EXPECT_EQ(design.ForeignKeys.front().ForeignTable, "p]\"q");
+    const TTableDesign loaded = design;
+    QString message;
+    ASSERT_TRUE(Save(design, message)) << message.toStdString();
+    const TTableDesign reloaded = Load(table);
+    EXPECT_EQ(reloaded.Columns, loaded.Columns);
+    EXPECT_EQ(reloaded.PrimaryKeys, loaded.PrimaryKeys);
+    EXPECT_EQ(reloaded.Uniques, loaded.Uniques);
+    EXPECT_EQ(reloaded.ForeignKeys, loaded.ForeignKeys);
+    EXPECT_EQ(reloaded.Indices, loaded.Indices);
+    fDb.SetConnected(false);
+    EXPECT_EQ(Differences(before, Snapshot(path)), "");
+    EXPECT_EQ(Shell(path, "SELECT v FROM t2; SELECT count(*) FROM sqlite_master WHERE name = 'zz';"),
+              "kept\n0");
+}
+
+TEST_F(TableRebuild, TemporaryTables) {
+    const QString path = Make(kSmall);
+    Open(path);
+    fDb.SQLite3_ExecSQL(
+        "CREATE TEMP TABLE tt(a, b); INSERT INTO tt VALUES (1, 2), (3, 4); DELETE FROM tt WHERE a = 1;");
+    TTableDesign design = Load("tt", "Temp");
+    EXPECT_TRUE(design.IsTemp);
+    design.Columns[1].szColName = "c";
+    QString message;
+    ASSERT_TRUE(Save(design, message)) << message.toStdString();
+    EXPECT_EQ(fDb.GetStrResult("SELECT rowid || ':' || a || ':' || c FROM temp.tt"), "2:3:4");
+    // A new temporary table of a design opened on main goes into temp.
+    TTableDesign fresh;
+    fresh.TableName = "nt";
+    fresh.IsTemp = true;
+    fresh.Columns = {TOldColumnDef{"a", "", "int", "", "", {}}};
+    ASSERT_TRUE(Save(fresh, message)) << message.toStdString();
+    EXPECT_EQ(fresh.DatabaseName, "Temp");
+    EXPECT_EQ(fDb.GetStrResult("SELECT count(*) FROM sqlite_temp_master WHERE name = 'nt'"), "1");
+    // Saved again: rebuilt in temp.
+    fresh.Columns.push_back(TOldColumnDef{"b", "", "text", "", "", {}});
+    ASSERT_TRUE(Save(fresh, message)) << message.toStdString();
+    EXPECT_EQ(fDb.GetStrResult("SELECT group_concat(name) FROM sqlite_temp_master WHERE type = 'table'"),
+              "tt,nt");
+    EXPECT_EQ(fDb.GetStrResult("SELECT count(*) FROM sqlite_master WHERE name = 'nt'"), "0");
+}
+
+TEST_F(TableRebuild, AutoincrementCounterKeepsItsValue) {
+    const QString path = Make("CREATE TABLE a(id INTEGER PRIMARY KEY AUTOINCREMENT, v);"
+                              "INSERT INTO a(v) VALUES (1), (2), (3); DELETE FROM a WHERE id = 3;"
+                              "CREATE TABLE b(id INTEGER PRIMARY KEY AUTOINCREMENT, v);"
+                              "CREATE TABLE c(id INTEGER PRIMARY KEY, v); INSERT INTO c VALUES (5, 5);");
+    Open(path);
+    QString message;
+    TTableDesign a = Load("a");
+    ASSERT_TRUE(Save(a, message)) << message.toStdString();
+    // An empty table without a counter row, and a table that gains AUTOINCREMENT.
+    TTableDesign b = Load("b");
+    ASSERT_TRUE(Save(b, message)) << message.toStdString();
+    TTableDesign c = Load("c");
+    c.Columns[0].Constraint.bAutoIncrement = true;
+    c.Columns[0].szType = "INTEGER";
+    ASSERT_TRUE(Save(c, message)) << message.toStdString();
+    fDb.SQLite3_ExecSQL("INSERT INTO a(v) VALUES (4)");
+    fDb.SetConnected(false);
+    EXPECT_EQ(
+        Shell(path, "SELECT group_concat(id) FROM a; SELECT name, seq FROM sqlite_sequence ORDER BY name;"),
+        "1,2,4\na|4\nc|5");
 }
 
 } // namespace
