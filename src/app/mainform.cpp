@@ -3,9 +3,12 @@
 #include "aboutform.h"
 #include "desktop.h"
 
+#include "components/bksqlite3db.h"
 #include "db/dbnoderegistry.h"
 #include "db/dmglobal.h"
 #include "dba/explorerform.h"
+#include "dba/monitorform.h"
+#include "dba/queryform.h"
 #include "lib/fileassoc.h"
 #include "lib/messages.h"
 #include "lib/utils.h"
@@ -353,9 +356,17 @@ void TSqliteForm::CreateActions() {
     viewExplorer->setCheckable(true);
 
     // Tools
-    AddAction("actSqlEditor", "SQL Editor", "Tools", nullptr, NotYetAvailable);
+    AddAction(
+        "actSqlEditor", "SQL Editor", "Tools",
+        [this] {
+            TQueryForm* form = ShowFormModeless<TQueryForm>();
+            IExplorerForm* explorer = Explorer();
+            TBkSqlite3DB* db = explorer ? explorer->CurrentDatabase() : nullptr;
+            if (db && db->Connected()) form->SetDatabase(db);
+        },
+        AnyDatabaseConnected);
     AddAction("actBrowser", "Master Detail Browser", "Tools", nullptr, NotYetAvailable);
-    AddAction("actMonitor", "SQL Monitor", "Tools", nullptr, NotYetAvailable);
+    AddAction("actMonitor", "SQL Monitor", "Tools", [] { ShowOrActivateForm<TMonitorForm>(); }, always);
     AddAction("actDBReport", "Database Schema Report", "Tools", nullptr, NotYetAvailable);
     AddAction("actExtract", "Extract Database Schema and Data", "Tools", nullptr, NotYetAvailable);
     AddAction("actBackup", "Backup Database", "Tools", nullptr, NotYetAvailable);

@@ -4,6 +4,7 @@
 
 #include "components/asqlite3db.h"
 #include "db/dmglobal.h"
+#include "db/logcollection.h"
 #include "dba/nodedialogs.h"
 #include "editor/sqlpopupeditor.h"
 #include "lib/configuration.h"
@@ -171,6 +172,7 @@ int CorvaleMain(int argc, char** argv) {
         TNodeDialogsScope nodeDialogs;
         TConfigurationScope configuration;
         TdmGlobal dataModule; // before the main window, as its windows rely on it
+        SetSqlLog(&LogCollection());
         TSqliteForm mainForm;
         if (!first.isEmpty() && QFileInfo(first).isFile()) mainForm.SetInitDbFile(first);
         mainForm.show();

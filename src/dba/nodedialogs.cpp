@@ -1,6 +1,7 @@
 #include "dba/nodedialogs.h"
 
 #include "dba/formedit.h"
+#include "dba/queryform.h"
 #include "dba/regdbform.h"
 #include "dba/renameform.h"
 #include "lib/gettext.h"
@@ -52,6 +53,13 @@ static_assert(iqOk == mrOk && iqCancel == mrCancel && iqOkHex == mrOkHex,
 int TWindowNodeDialogs::InputQueryEx(const QString& prompt, const QString& defaultText, bool isPassword,
                                      QString& input) {
     return ::InputQueryEx(prompt, defaultText, isPassword, input);
+}
+
+void TWindowNodeDialogs::OpenQueryWindow(TBkSqlite3DB* database, const QString& sql) {
+    TQueryForm* form = ShowFormModeless<TQueryForm>();
+    form->SetDatabase(database);
+    form->SetSQL(sql);
+    form->QueryData();
 }
 
 bool TWindowNodeDialogs::ShowRenameForm(const QString& prompt, const QString& oldName, QString& newName) {

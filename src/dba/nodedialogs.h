@@ -1,6 +1,6 @@
 // The windows' answers to the explorer's node commands: the database dialog,
-// the input dialog and the rename dialog. Dialogs that do not exist yet keep
-// the stand-in's answer. The program installs one instance with
+// the input dialog, the rename dialog and the SQL editor window. Dialogs that
+// do not exist yet keep the stand-in's answer. The program installs one instance with
 // SetNodeDialogs for the whole run.
 #pragma once
 
@@ -14,6 +14,8 @@ public:
     bool ShowRenameForm(const QString& prompt, const QString& oldName, QString& newName) override;
     bool FindOpenObjectEditor(TBkSqlite3DB* database, int kind, const QString& objectName,
                               const QString& schema) override;
+    // A new SQL editor window on the database, which runs the text at once.
+    void OpenQueryWindow(TBkSqlite3DB* database, const QString& sql) override;
     // A modal QProgressDialog that shows itself after half a second.
     std::unique_ptr<IReadProgress> StartReadProgress(const QString& text) override;
 };

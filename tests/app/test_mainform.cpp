@@ -126,7 +126,7 @@ public:
 };
 
 const QStringList kAlways{"actExit",       "actViewExplorer", "actLanguages", "actEnglish", "actJapanese",
-                          "actSimChinese", "actHelp",         "actHome",      "actBug",     "actAbout"};
+                          "actSimChinese", "actHelp",         "actHome",      "actBug",     "actAbout", "actMonitor"};
 const QStringList kWindowCommands{"actCascade",  "actTileHorz", "actTileVert",
                                   "actMinimize", "actArrange",  "actCloseAll"};
 

@@ -1,0 +1,35 @@
+#include "db/logcollection.h"
+
+void TLogCollection::AddLog(const QString& database, const QString& statement, std::uint64_t clockTime) {
+    if (fLogs.size() >= static_cast<std::size_t>(kMaxLogs)) fLogs.pop_front();
+    fLogs.push_back(TSqlLog{fCurrNo, QDateTime::currentDateTime(), database, statement, clockTime});
+    ++fCurrNo;
+    if (OnAdded) OnAdded(fLogs.back());
+}
+
+void TLogCollection::DeleteLog(int no) {
+    for (auto it = fLogs.rbegin(); it != fLogs.rend(); ++it)
+        if (it->No == no) {
+            fLogs.erase(std::next(it).base());
+            break;
+        }
+    if (fLogs.empty()) fCurrNo = 1;
+}
+
+void TLogCollection::ClearAll() {
+    fCurrNo = 1;
+    fLogs.clear();
+}
+
+void TLogCollection::AddMonitorLog(const QString& alias, const QString& statement, std::uint64_t elapsed) {
+    AddLog(alias, statement, elapsed);
+}
+
+TLogCollection& LogCollection() {
+    static TLogCollection log;
+    return log;
+}
+
+void AddMonitorLog(const QString& database, const QString& statement, std::uint64_t clockTime) {
+    LogCollection().AddLog(database, statement, clockTime);
+}

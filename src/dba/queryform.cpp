@@ -1,0 +1,473 @@
+#include "dba/queryform.h"
+
+#include "components/bksqlite3db.h"
+#include "components/esqliteerror.h"
+#include "components/sqlitedatasets.h"
+#include "db/dbnoderegistry.h"
+#include "dba/dataframe.h"
+#include "dba/dblistframe.h"
+#include "dba/paramsform.h"
+#include "editor/sqleditorframe.h"
+#include "lib/exception.h"
+#include "lib/messages.h"
+#include "parser/parserutils.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+int gWindowCount = 0;
+
+constexpr int kUpdateInterval = 300;
+
+void Merge(TRefreshModes& into, TRefreshModes modes) {
+    for (TRefreshMode mode : {rmDb, rmTable, rmView, rmTrigger, rmIndex, rmAttach})
+        if (modes.Contains(mode)) into.Include(mode);
+}
+
+QString MessageOf(const std::exception& error) {
+    if (const auto* e = dynamic_cast<const Exception*>(&error)) return e->Message();
+    return QString::fromUtf8(error.what());
+}
+
+// Marks the window as running for the life of the scope; while it runs, a
+// connection that has no progress handler of its own gets one that keeps the
+// windows alive, so that the statement can be cancelled.
+class TRunScope {
+public:
+    TRunScope(bool& running, TASQLite3DB* db) : fRunning(running), fDb(db) {
+        fRunning = true;
+        if (fDb && !fDb->OnProgress) {
+            fDb->OnProgress = [](TASQLite3DB*, int&) { QCoreApplication::processEvents(); };
+            fInstalled = true;
+        }
+    }
+    ~TRunScope() {
+        if (fInstalled && fDb) fDb->OnProgress = nullptr;
+        fRunning = false;
+    }
+    TRunScope(const TRunScope&) = delete;
+    TRunScope& operator=(const TRunScope&) = delete;
+
+private:
+    bool& fRunning;
+    QPointer<TASQLite3DB> fDb;
+    bool fInstalled = false;
+};
+
+} // namespace
+
+int TQueryForm::WindowCount() { return gWindowCount; }
+
+TQueryForm::TQueryForm(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("QueryForm"));
+    fNumber = ++gWindowCount;
+    resize(800, 600);
+
+    fQuery = std::make_unique<TASQLite3Query>();
+    fQuery->setObjectName(QStringLiteral("qryExec"));
+    fQuery->SetAutoCommit(false);
+    fQuery->SetSQLiteDateFormat(false);
+    fQuery->SetTypeLess(true);
+    fQuery->SetSQLCursor(true);
+    fQuery->SetReadOnly(true);
+    fQuery->SetEditable(false);
+    fQuery->SetRecordLimit(0);
+    fQuery->SetRecordOffset(0);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    fToolBar = new QToolBar(this);
+    fToolBar->setObjectName(QStringLiteral("tlbQuery"));
+    fToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(fToolBar);
+
+    fSplitter = new QSplitter(Qt::Vertical, this);
+    fSplitter->setObjectName(QStringLiteral("splResult"));
+    fSplitter->setChildrenCollapsible(false);
+    fEditorFrame = new TSQLEditorFrame(fSplitter);
+    fEditorFrame->setObjectName(QStringLiteral("EditorFrame"));
+    fPages = new QTabWidget(fSplitter);
+    fPages->setObjectName(QStringLiteral("jpcResult"));
+    fPages->setMinimumHeight(125);
+    fResultPage = new QWidget(fPages);
+    fResultPage->setObjectName(QStringLiteral("tsResult"));
+    auto* resultLayout = new QVBoxLayout(fResultPage);
+    resultLayout->setContentsMargins(0, 0, 0, 0);
+    fFrameData = new TDataFrame(fResultPage);
+    fFrameData->setObjectName(QStringLiteral("FrameData"));
+    resultLayout->addWidget(fFrameData);
+    fLogsPage = new QWidget(fPages);
+    fLogsPage->setObjectName(QStringLiteral("tsLogs"));
+    auto* logsLayout = new QVBoxLayout(fLogsPage);
+    logsLayout->setContentsMargins(0, 0, 0, 0);
+    fLogFrame = new TSQLEditorFrame(fLogsPage);
+    fLogFrame->setObjectName(QStringLiteral("LogFrame"));
+    fLogFrame->SetReadOnly(true);
+    logsLayout->addWidget(fLogFrame);
+    fPages->addTab(fResultPage, TrNoop("Results"));
+    fPages->addTab(fLogsPage, TrNoop("Logs"));
+    fSplitter->addWidget(fEditorFrame);
+    fSplitter->addWidget(fPages);
+    fSplitter->setStretchFactor(0, 3);
+    fSplitter->setStretchFactor(1, 2);
+    layout->addWidget(fSplitter, 1);
+
+    fDbList = new TDbListFrame(this);
+    fDbList->setObjectName(QStringLiteral("DbList"));
+    CreateActions();
+    connect(fDbList, &TDbListFrame::SelectedDbChanged, this,
+            [this](TBkSqlite3DB* db) { fEditorFrame->SetDatabase(db); });
+
+    tmrUpdate = new QTimer(this);
+    tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
+    tmrUpdate->setInterval(kUpdateInterval);
+    connect(tmrUpdate, &QTimer::timeout, this, &TQueryForm::UpdateActions);
+
+    // Creation: the options, the "Logs" page alone, the log mode, the
+    // captions, the open databases.
+    RefreshConfig(cctAll);
+    ShowResults(false);
+    fPages->setCurrentWidget(fLogsPage);
+    fLogFrame->SetIsLogFrame(true);
+    TranslateComponent(this);
+    UpdateCaption();
+    fDbList->RefreshDatabaseList();
+    fEditorFrame->SetDatabase(fDbList->SelectedDb());
+    AddNotifyListener(this);
+    UpdateActions();
+    tmrUpdate->start();
+}
+
+TQueryForm::~TQueryForm() {
+    RemoveNotifyListener(this);
+    tmrUpdate->stop();
+    // The grid lets go of the result before the dataset goes.
+    fFrameData->InitQueryFrame(nullptr);
+}
+
+QAction* TQueryForm::AddAction(const char* name, const char* caption, const char* hint,
+                               std::function<void()> run) {
+    auto* action = new QAction(QString::fromUtf8(caption ? caption : hint), this);
+    action->setObjectName(QString::fromLatin1(name));
+    if (hint) action->setToolTip(QString::fromUtf8(hint));
+    connect(action, &QAction::triggered, this, [this, run] { RunGuarded(run); });
+    return action;
+}
+
+QAction* TQueryForm::Action(const char* name) const {
+    return findChild<QAction*>(QString::fromLatin1(name));
+}
+
+void TQueryForm::CreateActions() {
+    QAction* query = AddAction("actQuery", "Query", nullptr, [this] { QueryData(); });
+    query->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    query->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QAction* cancel = AddAction("actInterrupt", nullptr, TrNoop("Cancel Query"), [this] {
+        if (TBkSqlite3DB* db = Database()) db->Interrupt();
+    });
+    QAction* format = AddAction("actFormat", "Format SQL", nullptr, [this] { fEditorFrame->FormatSQL(); });
+    format->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    format->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QAction* builder = AddAction("actQryBuilder", "Query Builder", nullptr, [] {});
+    QAction* explain = AddAction("actExplain", "Explain", nullptr,
+                                 [this] { ThreadQuery(QStringLiteral("Explain %1").arg(CurrentSql())); });
+    QAction* plan = AddAction("actQryPlan", "Query Plan", nullptr,
+                              [this] { ThreadQuery(QStringLiteral("Explain Query Plan %1").arg(CurrentSql())); });
+    QAction* next = AddAction("actNextSql", "Next Query", nullptr, [this] { fEditorFrame->NextSQL(); });
+    QAction* previous = AddAction("actPrevSql", "Previous Query", nullptr, [this] { fEditorFrame->PreviousSQL(); });
+    QAction* load = AddAction("actLoadSQL", "Load SQL File", nullptr, [this] {
+        const QString file = fEditorFrame->LoadSQL();
+        if (!file.isEmpty()) {
+            fCaptionName = file;
+            UpdateCaption();
+        }
+    });
+    QAction* save = AddAction("actSaveSQL", "Save SQL File", nullptr, [this] {
+        const QString file = fEditorFrame->SaveSQL();
+        if (!file.isEmpty()) {
+            fCaptionName = file;
+            UpdateCaption();
+        }
+    });
+    QAction* begin = AddAction("actBeginTrans", "Begin Transaction", TrNoop("Begin Deferred Transaction"),
+                               [this] { ThreadNonQuery(QStringLiteral("Begin DEFERRED Transaction")); });
+    QAction* commit = AddAction("actCommit", "Commit Transaction", nullptr,
+                                [this] { ThreadNonQuery(QStringLiteral("Commit")); });
+    QAction* rollback = AddAction("actRollback", "Rollback Transaction", nullptr,
+                                  [this] { ThreadNonQuery(QStringLiteral("Rollback")); });
+
+    fTransMenu = new QMenu(this);
+    fTransMenu->setObjectName(QStringLiteral("pmTrans"));
+    QAction* deferred = AddAction("mniDefered", "Deferred Transaction", nullptr,
+                                  [this] { ThreadNonQuery(QStringLiteral("Begin DEFERRED Transaction")); });
+    QAction* immediate = AddAction("mniImmediate", "Immediate Transaction", nullptr,
+                                   [this] { ThreadNonQuery(QStringLiteral("Begin IMMEDIATE Transaction")); });
+    QAction* exclusive = AddAction("mniExclusive", "Exclusive Transaction", nullptr,
+                                   [this] { ThreadNonQuery(QStringLiteral("Begin EXCLUSIVE Transaction")); });
+    fTransMenu->addActions({deferred, immediate, exclusive});
+
+    fToolBar->addActions({query, cancel, format});
+    fToolBar->addSeparator();
+    fToolBar->addActions({builder, explain, plan, next, previous, load, save});
+    fToolBar->addSeparator();
+    fBeginButton = new QToolButton(fToolBar);
+    fBeginButton->setObjectName(QStringLiteral("btnBeginTrans"));
+    fBeginButton->setDefaultAction(begin);
+    fBeginButton->setMenu(fTransMenu);
+    fBeginButton->setPopupMode(QToolButton::MenuButtonPopup);
+    fToolBar->addWidget(fBeginButton);
+    fToolBar->addActions({commit, rollback});
+    fToolBar->addWidget(fDbList);
+    fToolBar->addSeparator();
+    // The window's shortcuts work wherever the focus is inside it.
+    addActions({query, format});
+}
+
+void TQueryForm::RunGuarded(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const std::exception& e) {
+        MsgError(MessageOf(e));
+    }
+}
+
+void TQueryForm::UpdateCaption() {
+    if (fCaptionName.isEmpty())
+        setWindowTitle(Tr("SQL Editor-%1").arg(fNumber));
+    else
+        setWindowTitle(Tr("SQL Editor-%1").arg(fCaptionName));
+}
+
+void TQueryForm::Retranslate() {
+    TranslateComponent(this);
+    UpdateCaption();
+}
+
+void TQueryForm::UpdateActions() {
+    const bool hasText = !fEditorFrame->SQL().isEmpty();
+    TBkSqlite3DB* db = Database();
+    const bool open = db && db->Connected() && db->DBHandle();
+    const bool autoCommit = open && db->AutoCommit() != 0;
+    auto set = [this](const char* name, bool enabled) {
+        if (QAction* action = Action(name)) action->setEnabled(enabled);
+    };
+    set("actQuery", hasText && !fRunning);
+    set("actExplain", hasText && !fRunning);
+    set("actQryPlan", hasText && !fRunning);
+    set("actInterrupt", fRunning);
+    set("actFormat", fEditorFrame->QueryStatus(eoFormat));
+    // The visual query builder comes with its own window.
+    set("actQryBuilder", false);
+    set("actPrevSql", fEditorFrame->QueryStatus(eoPrevSql));
+    set("actNextSql", fEditorFrame->QueryStatus(eoNextSql));
+    set("actLoadSQL", !fRunning);
+    set("actSaveSQL", hasText);
+    set("actBeginTrans", !fRunning && open && autoCommit);
+    set("mniDefered", !fRunning && open && autoCommit);
+    set("mniImmediate", !fRunning && open && autoCommit);
+    set("mniExclusive", !fRunning && open && autoCommit);
+    set("actCommit", !fRunning && open && !autoCommit);
+    set("actRollback", !fRunning && open && !autoCommit);
+}
+
+// ---- properties -------------------------------------------------------------
+
+QString TQueryForm::SQL() const { return fEditorFrame->SQL().trimmed(); }
+void TQueryForm::SetSQL(const QString& value) { fEditorFrame->SetSQL(value); }
+QString TQueryForm::SelectedSql() const { return fEditorFrame->SelectedSql(); }
+QString TQueryForm::CurrentSql() const {
+    const QString selected = SelectedSql();
+    return selected.isEmpty() ? SQL() : selected;
+}
+void TQueryForm::SetCurrentSql(const QString& value) { fEditorFrame->SetCurrentSql(value); }
+TBkSqlite3DB* TQueryForm::Database() const { return fDbList->SelectedDb(); }
+
+void TQueryForm::SetDatabase(TBkSqlite3DB* database) {
+    fDbList->SetSelectedDb(database);
+    fEditorFrame->SetDatabase(fDbList->SelectedDb());
+    UpdateActions();
+}
+
+bool TQueryForm::ResultVisible() const { return fPages->isTabVisible(fPages->indexOf(fResultPage)); }
+
+void TQueryForm::ShowResults(bool visible) {
+    fPages->setTabVisible(fPages->indexOf(fResultPage), visible);
+    if (visible) fPages->setCurrentWidget(fResultPage);
+}
+
+void TQueryForm::ShowLogs() { fPages->setCurrentWidget(fLogsPage); }
+
+// ---- notifications ------------------------------------------------------------
+
+void TQueryForm::OnCloseDB(TASQLite3DB* database) {
+    if (database && database == Database()) {
+        if (fRunning)
+            fCloseAfterRun = true;
+        else
+            QTimer::singleShot(0, this, [this] { close(); });
+        return;
+    }
+    fDbList->RefreshDatabaseList();
+}
+
+void TQueryForm::OnOpenDb(TASQLite3DB*) { fDbList->RefreshDatabaseList(); }
+
+void TQueryForm::OnEditDb(TASQLite3DB*) { fDbList->RefreshDatabaseList(); }
+
+void TQueryForm::RefreshConfig(TConfigurationChangeType changeType) {
+    if (changeType != cctAll) return;
+    fEditorFrame->RefreshConfig();
+    fLogFrame->RefreshConfig();
+}
+
+void TQueryForm::closeEvent(QCloseEvent* event) {
+    if (fRunning) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+// ---- running ----------------------------------------------------------------
+
+void TQueryForm::QueryData() { ThreadQuery(CurrentSql()); }
+
+void TQueryForm::LoadSQL(const QString& fileName, TDlgEncoding encoding) {
+    fEditorFrame->LoadFromFile(fileName, encoding);
+}
+
+void TQueryForm::ThreadQuery(const QString& sql) {
+    if (fRunning) return;
+    {
+        TRunScope scope(fRunning, Database());
+        UpdateActions();
+        ExecSql(sql);
+    }
+    UpdateActions();
+    if (fCloseAfterRun) QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TQueryForm::ThreadNonQuery(const QString& sql) {
+    if (fRunning) return;
+    {
+        TRunScope scope(fRunning, Database());
+        UpdateActions();
+        ExecNonSql(sql);
+    }
+    UpdateActions();
+    if (fCloseAfterRun) QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TQueryForm::ExecSql(const QString& script) {
+    int col = -1, row = -1;
+    QString hint;
+    schema::TStringListRef statements;
+    if (!SplitSqlScript(script, col, row, hint, statements)) {
+        if (col != -1 && row != -1) fEditorFrame->MarkError(col, row);
+        ShowResults(false);
+        fLogFrame->AddLog(script, 0, 0, Tr("SQL script is wrong %1").arg(QStringLiteral("\r\n") + hint));
+        ShowLogs();
+        return;
+    }
+    const QStringList list = statements ? *statements : QStringList();
+    TBkSqlite3DB* db = Database();
+    QLabel* timePanel = fFrameData->findChild<QLabel*>(QStringLiteral("statGridPanel3"));
+    TRefreshModes modes;
+    schema::TSQliteSqlType lastKind = schema::sstUnknown;
+    int i = 0;
+    try {
+        if (!db || !db->Connected()) throw Exception(Tr("No database is selected."));
+        if (const TConfiguration* config = Configuration())
+            db->SetMaxStringSize(config->SQLEditorOptions()->MaxDataSize());
+        fQuery->SetConnection(db);
+        QElapsedTimer total;
+        total.start();
+        for (i = 0; i < list.size(); ++i) {
+            const QString& statement = list.at(i);
+            const bool inTransaction = db->AutoCommit() == 0;
+            try {
+                if (fQuery->Active()) fQuery->Close();
+                fQuery->SetSQL(statement);
+                if (fQuery->Params().Count() > 0 && !InputQueryParams(fQuery.get())) break;
+                QElapsedTimer timer;
+                timer.start();
+                fQuery->Open();
+                const double seconds = timer.nsecsElapsed() / 1e9;
+                fLogFrame->AddLog(statement, seconds, db->RowsAffected(), QString());
+            } catch (const std::exception& e) {
+                // The engine ends the user's transaction itself after some
+                // failures (an interrupt, a full disk): that is said, not hidden.
+                if (inTransaction && db->Connected() && db->AutoCommit() != 0)
+                    throw Exception(MessageOf(e) + QLatin1Char('\n') + Tr("The transaction was rolled back."));
+                throw;
+            }
+            if (!modes.Contains(rmDb) || i == list.size() - 1) {
+                lastKind = GetStatementKind(statement);
+                Merge(modes, GetRefreshModes(lastKind));
+            }
+        }
+        const double totalSeconds = total.nsecsElapsed() / 1e9;
+        if (timePanel) timePanel->clear();
+        if (totalSeconds != 0 && timePanel)
+            timePanel->setText(Tr("Execute Time(%1 sec(s))").arg(QString::number(totalSeconds, 'f', 3)));
+        if (!modes.IsEmpty()) RefreshDbNodesByModes(modes, db);
+        fQuery->SetReadOnly(true);
+        fFrameData->InitQueryFrame(fQuery.get());
+        const bool resultKind = lastKind == schema::sstSelect || lastKind == schema::sstPragma ||
+                                lastKind == schema::sstExplain;
+        if (resultKind && fQuery->FieldCount() > 0) {
+            if (fQuery->Active()) ShowResults(true);
+        } else {
+            ShowResults(false);
+            ShowLogs();
+        }
+    } catch (const std::exception& e) {
+        ShowResults(false);
+        if (!modes.IsEmpty()) {
+            try {
+                RefreshDbNodesByModes(modes, db);
+            } catch (const std::exception& refresh) {
+                MsgError(MessageOf(refresh));
+            }
+        }
+        const QString statement = list.isEmpty() ? script : list.at(std::min<qsizetype>(i, list.size() - 1));
+        fLogFrame->AddLog(statement, 0, 0, MessageOf(e));
+        ShowLogs();
+    }
+}
+
+void TQueryForm::ExecNonSql(const QString& command) {
+    TBkSqlite3DB* db = Database();
+    try {
+        if (!db || !db->Connected()) throw Exception(Tr("No database is selected."));
+        TASQLite3Query query;
+        query.SetConnection(db);
+        query.SetSQL(command);
+        QElapsedTimer timer;
+        timer.start();
+        query.ExecSQL();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const TRefreshModes modes = GetRefreshModes(GetStatementKind(command));
+        if (!modes.IsEmpty()) RefreshDbNodesByModes(modes, db);
+        fLogFrame->AddLog(command, seconds, db->RowsAffected(), QString());
+    } catch (const std::exception& e) {
+        fLogFrame->AddLog(command, 0, 0, MessageOf(e));
+        ShowLogs();
+    }
+}
