@@ -366,7 +366,8 @@ void TSqliteForm::CreateActions() {
         },
         AnyDatabaseConnected);
     AddAction("actBrowser", "Master Detail Browser", "Tools", nullptr, NotYetAvailable);
-    AddAction("actMonitor", "SQL Monitor", "Tools", [] { ShowOrActivateForm<TMonitorForm>(); }, always);
+    AddAction(
+        "actMonitor", "SQL Monitor", "Tools", [] { ShowOrActivateForm<TMonitorForm>(); }, always);
     AddAction("actDBReport", "Database Schema Report", "Tools", nullptr, NotYetAvailable);
     AddAction("actExtract", "Extract Database Schema and Data", "Tools", nullptr, NotYetAvailable);
     AddAction("actBackup", "Backup Database", "Tools", nullptr, NotYetAvailable);

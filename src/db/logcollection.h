@@ -15,10 +15,10 @@
 
 // One logged statement.
 struct TSqlLog {
-    int No = 0;             // running number, from 1
-    QDateTime Time;         // local time at which it was logged
-    QString Database;       // alias of the connection's database
-    QString Statement;      // the text as the engine reported it (keys masked)
+    int No = 0;                  // running number, from 1
+    QDateTime Time;              // local time at which it was logged
+    QString Database;            // alias of the connection's database
+    QString Statement;           // the text as the engine reported it (keys masked)
     std::uint64_t ClockTime = 0; // elapsed time as the engine reported it (ns)
 };
 

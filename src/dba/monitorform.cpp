@@ -18,7 +18,9 @@ TMonitorForm* gMonitorForm = nullptr;
 
 } // namespace
 
-TMonitorForm* TMonitorForm::Current() { return gMonitorForm; }
+TMonitorForm* TMonitorForm::Current() {
+    return gMonitorForm;
+}
 
 TMonitorForm::TMonitorForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MonitorForm"));
@@ -48,8 +50,8 @@ TMonitorForm::TMonitorForm(QWidget* parent) : QWidget(parent) {
     fList->setSelectionMode(QAbstractItemView::SingleSelection);
     fList->setSelectionBehavior(QAbstractItemView::SelectRows);
     fList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fList->setHeaderLabels({TrNoop("#"), TrNoop("TimeStamp"), TrNoop("Database"), TrNoop("Statement"),
-                            TrNoop("Clock Time")});
+    fList->setHeaderLabels(
+        {TrNoop("#"), TrNoop("TimeStamp"), TrNoop("Database"), TrNoop("Statement"), TrNoop("Clock Time")});
     const int widths[] = {50, 120, 100, 400, 100};
     for (int i = 0; i < 5; ++i)
         fList->setColumnWidth(i, widths[i]);

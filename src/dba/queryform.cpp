@@ -69,9 +69,22 @@ private:
     bool fInstalled = false;
 };
 
+// A piece of a script that holds nothing the engine runs (only comments).
+bool RunsNothing(TASQLite3DB* db, const QString& statement) {
+    sqlite3_stmt* prepared = nullptr;
+    const int rc = db->PrepareStatement(statement, prepared);
+    if (prepared) {
+        db->FinalizeStatement(prepared);
+        return false;
+    }
+    return rc == 0;
+}
+
 } // namespace
 
-int TQueryForm::WindowCount() { return gWindowCount; }
+int TQueryForm::WindowCount() {
+    return gWindowCount;
+}
 
 TQueryForm::TQueryForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("QueryForm"));
@@ -157,8 +170,8 @@ TQueryForm::TQueryForm(QWidget* parent) : QWidget(parent) {
 TQueryForm::~TQueryForm() {
     RemoveNotifyListener(this);
     tmrUpdate->stop();
-    // The grid lets go of the result before the dataset goes.
-    fFrameData->InitQueryFrame(nullptr);
+    // The grid goes before the dataset it shows.
+    delete fFrameData;
 }
 
 QAction* TQueryForm::AddAction(const char* name, const char* caption, const char* hint,
@@ -187,10 +200,12 @@ void TQueryForm::CreateActions() {
     QAction* builder = AddAction("actQryBuilder", "Query Builder", nullptr, [] {});
     QAction* explain = AddAction("actExplain", "Explain", nullptr,
                                  [this] { ThreadQuery(QStringLiteral("Explain %1").arg(CurrentSql())); });
-    QAction* plan = AddAction("actQryPlan", "Query Plan", nullptr,
-                              [this] { ThreadQuery(QStringLiteral("Explain Query Plan %1").arg(CurrentSql())); });
+    QAction* plan = AddAction("actQryPlan", "Query Plan", nullptr, [this] {
+        ThreadQuery(QStringLiteral("Explain Query Plan %1").arg(CurrentSql()));
+    });
     QAction* next = AddAction("actNextSql", "Next Query", nullptr, [this] { fEditorFrame->NextSQL(); });
-    QAction* previous = AddAction("actPrevSql", "Previous Query", nullptr, [this] { fEditorFrame->PreviousSQL(); });
+    QAction* previous =
+        AddAction("actPrevSql", "Previous Query", nullptr, [this] { fEditorFrame->PreviousSQL(); });
     QAction* load = AddAction("actLoadSQL", "Load SQL File", nullptr, [this] {
         const QString file = fEditorFrame->LoadSQL();
         if (!file.isEmpty()) {
@@ -288,15 +303,25 @@ void TQueryForm::UpdateActions() {
 
 // ---- properties -------------------------------------------------------------
 
-QString TQueryForm::SQL() const { return fEditorFrame->SQL().trimmed(); }
-void TQueryForm::SetSQL(const QString& value) { fEditorFrame->SetSQL(value); }
-QString TQueryForm::SelectedSql() const { return fEditorFrame->SelectedSql(); }
+QString TQueryForm::SQL() const {
+    return fEditorFrame->SQL().trimmed();
+}
+void TQueryForm::SetSQL(const QString& value) {
+    fEditorFrame->SetSQL(value);
+}
+QString TQueryForm::SelectedSql() const {
+    return fEditorFrame->SelectedSql();
+}
 QString TQueryForm::CurrentSql() const {
     const QString selected = SelectedSql();
     return selected.isEmpty() ? SQL() : selected;
 }
-void TQueryForm::SetCurrentSql(const QString& value) { fEditorFrame->SetCurrentSql(value); }
-TBkSqlite3DB* TQueryForm::Database() const { return fDbList->SelectedDb(); }
+void TQueryForm::SetCurrentSql(const QString& value) {
+    fEditorFrame->SetCurrentSql(value);
+}
+TBkSqlite3DB* TQueryForm::Database() const {
+    return fDbList->SelectedDb();
+}
 
 void TQueryForm::SetDatabase(TBkSqlite3DB* database) {
     fDbList->SetSelectedDb(database);
@@ -304,14 +329,18 @@ void TQueryForm::SetDatabase(TBkSqlite3DB* database) {
     UpdateActions();
 }
 
-bool TQueryForm::ResultVisible() const { return fPages->isTabVisible(fPages->indexOf(fResultPage)); }
+bool TQueryForm::ResultVisible() const {
+    return fPages->isTabVisible(fPages->indexOf(fResultPage));
+}
 
 void TQueryForm::ShowResults(bool visible) {
     fPages->setTabVisible(fPages->indexOf(fResultPage), visible);
     if (visible) fPages->setCurrentWidget(fResultPage);
 }
 
-void TQueryForm::ShowLogs() { fPages->setCurrentWidget(fLogsPage); }
+void TQueryForm::ShowLogs() {
+    fPages->setCurrentWidget(fLogsPage);
+}
 
 // ---- notifications ------------------------------------------------------------
 
@@ -326,9 +355,13 @@ void TQueryForm::OnCloseDB(TASQLite3DB* database) {
     fDbList->RefreshDatabaseList();
 }
 
-void TQueryForm::OnOpenDb(TASQLite3DB*) { fDbList->RefreshDatabaseList(); }
+void TQueryForm::OnOpenDb(TASQLite3DB*) {
+    fDbList->RefreshDatabaseList();
+}
 
-void TQueryForm::OnEditDb(TASQLite3DB*) { fDbList->RefreshDatabaseList(); }
+void TQueryForm::OnEditDb(TASQLite3DB*) {
+    fDbList->RefreshDatabaseList();
+}
 
 void TQueryForm::RefreshConfig(TConfigurationChangeType changeType) {
     if (changeType != cctAll) return;
@@ -346,7 +379,9 @@ void TQueryForm::closeEvent(QCloseEvent* event) {
 
 // ---- running ----------------------------------------------------------------
 
-void TQueryForm::QueryData() { ThreadQuery(CurrentSql()); }
+void TQueryForm::QueryData() {
+    ThreadQuery(CurrentSql());
+}
 
 void TQueryForm::LoadSQL(const QString& fileName, TDlgEncoding encoding) {
     fEditorFrame->LoadFromFile(fileName, encoding);
@@ -411,10 +446,12 @@ void TQueryForm::ExecSql(const QString& script) {
                 const double seconds = timer.nsecsElapsed() / 1e9;
                 fLogFrame->AddLog(statement, seconds, db->RowsAffected(), QString());
             } catch (const std::exception& e) {
+                if (RunsNothing(db, statement)) continue;
                 // The engine ends the user's transaction itself after some
                 // failures (an interrupt, a full disk): that is said, not hidden.
                 if (inTransaction && db->Connected() && db->AutoCommit() != 0)
-                    throw Exception(MessageOf(e) + QLatin1Char('\n') + Tr("The transaction was rolled back."));
+                    throw Exception(MessageOf(e) + QLatin1Char('\n') +
+                                    Tr("The transaction was rolled back."));
                 throw;
             }
             if (!modes.Contains(rmDb) || i == list.size() - 1) {
@@ -428,9 +465,11 @@ void TQueryForm::ExecSql(const QString& script) {
             timePanel->setText(Tr("Execute Time(%1 sec(s))").arg(QString::number(totalSeconds, 'f', 3)));
         if (!modes.IsEmpty()) RefreshDbNodesByModes(modes, db);
         fQuery->SetReadOnly(true);
-        fFrameData->InitQueryFrame(fQuery.get());
-        const bool resultKind = lastKind == schema::sstSelect || lastKind == schema::sstPragma ||
-                                lastKind == schema::sstExplain;
+        // Binding opens the dataset: a statement that did not run (its
+        // parameters were cancelled) must not run that way.
+        if (fQuery->Active()) fFrameData->InitQueryFrame(fQuery.get());
+        const bool resultKind =
+            lastKind == schema::sstSelect || lastKind == schema::sstPragma || lastKind == schema::sstExplain;
         if (resultKind && fQuery->FieldCount() > 0) {
             if (fQuery->Active()) ShowResults(true);
         } else {

@@ -1,0 +1,498 @@
+// The SQL editor window offscreen on real database files, with the sqlcipher
+// shell as the independent reader of what a run left on disk: the run of a
+// script statement by statement, its log and result page, the parameter
+// dialog, failures in the middle of a script under both transaction modes,
+// Cancel Query during a long statement, and a generated schema script of 150
+// tables and 400 indexes that must create exactly what the shell creates.
+#include "components/bksqlite3db.h"
+#include "components/datasetmodel.h"
+#include "components/sqlitedatasets.h"
+#include "db/dbnoderegistry.h"
+#include "dba/dataframe.h"
+#include "dba/dblistframe.h"
+#include "dba/paramsform.h"
+#include "dba/queryform.h"
+#include "editor/sqleditorframe.h"
+
+#include "support/modaldialog.h"
+#include "support/testsupport.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using testsupport::OnModalDialog;
+using testsupport::RunShell;
+using testsupport::TConfigFolder;
+using testsupport::TRecordingSink;
+
+namespace {
+
+// A registered database node that records the explorer refreshes it is asked for.
+class TRecordingNode : public IRegistryDbNode {
+public:
+    TRecordingNode(TBkSqlite3DB* db) : fDb(db) {}
+    TBkSqlite3DB* GetNodeDatabase() const override { return fDb; }
+    QString DBAlias() const override { return QStringLiteral("Shop"); }
+    void RefreshChildren() override { Refreshes << QStringLiteral("all"); }
+    void RefreshNodes(TRefreshMode mode) override { Refreshes << QString::number(mode); }
+    void SelectDbNode(TRefreshMode, const QString&, const QString&) override {}
+    QStringList Refreshes;
+
+private:
+    TBkSqlite3DB* fDb;
+};
+
+// The statements of the log, newest first (each entry starts with its time line).
+QStringList LogEntries(const TQueryForm& form) {
+    const QStringList lines = form.LogFrame()->seSql()->text().split(u'\n');
+    static const QRegularExpression header(QStringLiteral("^-- .* -- $"));
+    QStringList entries;
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (header.match(lines[i]).hasMatch()) entries << lines[i + 1];
+    return entries;
+}
+
+QString LogText(const TQueryForm& form) {
+    return form.LogFrame()->seSql()->text();
+}
+
+QString TimePanel(const TQueryForm& form) {
+    return form.FrameData()->StatusText(3);
+}
+
+} // namespace
+
+class TestQueryForm : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void captionsCountWindows();
+    void runShowsLastResultAndLogsEachStatement_data();
+    void runShowsLastResultAndLogsEachStatement();
+    void createThenSelectRefreshesOnceAfterTheRun();
+    void scriptThatDoesNotParseRunsNothing();
+    void commentsOnlyRunNothing();
+    void failureStopsTheRunAsTheTransactionModeSays_data();
+    void failureStopsTheRunAsTheTransactionModeSays();
+    void parametersAreBoundNeverPasted_data();
+    void parametersAreBoundNeverPasted();
+    void cancellingTheParameterDialogStopsTheRun();
+    void explainRunsTheSelectionOnly();
+    void transactionCommandsFollowAutocommit();
+    void cancelQueryInterruptsALongStatement();
+    void closingItsDatabaseClosesTheWindow();
+    void schemaScriptCreatesWhatTheShellCreates();
+
+private:
+    std::unique_ptr<TQueryForm> NewForm();
+
+    std::unique_ptr<QTemporaryDir> fDir;
+    std::unique_ptr<TRecordingSink> fSink;
+    std::unique_ptr<TConfigFolder> fConfig;
+    std::unique_ptr<TBkSqlite3DB> fDb;
+    std::unique_ptr<TRecordingNode> fNode;
+    QString fFile;
+};
+
+void TestQueryForm::init() {
+    fDir = std::make_unique<QTemporaryDir>();
+    fSink = std::make_unique<TRecordingSink>();
+    fConfig = std::make_unique<TConfigFolder>();
+    fFile = fDir->path() + QStringLiteral("/shop.db");
+    QVERIFY(
+        testsupport::RunShellOk(fFile, QStringLiteral("create table item(id integer primary key, name text);"
+                                                      "insert into item values(1,'pen'),(2,'ink');")));
+    fDb = std::make_unique<TBkSqlite3DB>();
+    fDb->SetDatabase(fFile);
+    fDb->SetConnected(true);
+    fNode = std::make_unique<TRecordingNode>(fDb.get());
+    RegisterDbNode(fNode.get());
+}
+
+void TestQueryForm::cleanup() {
+    fNode.reset();
+    fDb.reset();
+    fConfig.reset();
+    fSink.reset();
+    fDir.reset();
+}
+
+std::unique_ptr<TQueryForm> TestQueryForm::NewForm() {
+    auto form = std::make_unique<TQueryForm>();
+    form->SetDatabase(fDb.get());
+    form->show();
+    return form;
+}
+
+void TestQueryForm::captionsCountWindows() {
+    const int before = TQueryForm::WindowCount();
+    {
+        auto first = NewForm();
+        QCOMPARE(first->windowTitle(), QStringLiteral("SQL Editor-%1").arg(before + 1));
+        QCOMPARE(first->DbList()->DBAlias(), QStringLiteral("Shop"));
+    }
+    auto second = NewForm();
+    QCOMPARE(second->windowTitle(), QStringLiteral("SQL Editor-%1").arg(before + 2));
+    // A new window shows only its log page.
+    QVERIFY(!second->ResultVisible());
+    QCOMPARE(second->jpcResult()->currentWidget(), second->tsLogs());
+    QVERIFY(!second->Action("actQuery")->isEnabled());
+    QVERIFY(!second->Action("actQryBuilder")->isEnabled());
+    second->SetSQL(QStringLiteral("select 1"));
+    second->UpdateActions();
+    QVERIFY(second->Action("actQuery")->isEnabled());
+}
+
+void TestQueryForm::runShowsLastResultAndLogsEachStatement_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("results");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("two-selects-show-the-second")
+        << "select 1 as a; select name, id, 3 from item;" << 2 << true << 3;
+    QTest::newRow("pragma-with-rows") << "pragma table_info(item)" << 1 << true << 6;
+    QTest::newRow("insert-last-shows-logs")
+        << "select * from item; insert into item(name) values('cap')" << 2 << false << 0;
+    QTest::newRow("insert-runs-once") << "insert into item(name) values('cap')" << 1 << false << 0;
+    QTest::newRow("select-then-update") << "select 1; update item set name = upper(name)" << 2 << false << 0;
+}
+
+void TestQueryForm::runShowsLastResultAndLogsEachStatement() {
+    QFETCH(QString, script);
+    QFETCH(int, entries);
+    QFETCH(bool, results);
+    QFETCH(int, columns);
+    auto form = NewForm();
+    form->SetSQL(script);
+    form->QueryData();
+    QCOMPARE(LogEntries(*form).size(), entries);
+    QCOMPARE(form->ResultVisible(), results);
+    QCOMPARE(form->jpcResult()->currentWidget(), results ? form->tsResult() : form->tsLogs());
+    if (results) {
+        QCOMPARE(form->qryExec()->FieldCount(), columns);
+        QCOMPARE(form->FrameData()->Dataset(), form->qryExec());
+        QVERIFY(form->FrameData()->Model()->columnCount() >= columns);
+    }
+    QVERIFY2(QRegularExpression(QStringLiteral("^Execute Time\\(\\d+\\.\\d{3} sec\\(s\\)\\)$"))
+                 .match(TimePanel(*form))
+                 .hasMatch(),
+             qPrintable(TimePanel(*form)));
+    QVERIFY(fSink->Said.isEmpty());
+    // Every statement ran exactly once.
+    const int added = script.count(QStringLiteral("insert"));
+    QCOMPARE(RunShell(fFile, QStringLiteral("select count(*) from item;")), QString::number(2 + added));
+}
+
+void TestQueryForm::createThenSelectRefreshesOnceAfterTheRun() {
+    auto form = NewForm();
+    form->SetSQL(QStringLiteral("create table note(id integer, body text, at real);\nselect * from note;"));
+    form->QueryData();
+    // Each folder the new table touches is read once, after the run.
+    QVERIFY(fNode->Refreshes.contains(QString::number(rmTable)));
+    QCOMPARE(fNode->Refreshes.removeDuplicates(), 0);
+    QVERIFY(form->ResultVisible());
+    QCOMPARE(form->qryExec()->FieldCount(), 3);
+    QCOMPARE(form->qryExec()->RecordCount(), 0);
+    QCOMPARE(RunShell(fFile, QStringLiteral("select count(*) from sqlite_master where name='note';")),
+             QStringLiteral("1"));
+}
+
+void TestQueryForm::scriptThatDoesNotParseRunsNothing() {
+    auto form = NewForm();
+    form->SetSQL(QStringLiteral("create table a(x);\ncreate table b(y);\nselec x from a;"));
+    form->QueryData();
+    const QString log = LogText(*form);
+    QVERIFY2(log.contains(QStringLiteral("SQL script is wrong \r\n")), qPrintable(log));
+    QCOMPARE(LogEntries(*form).size(), 1);
+    QVERIFY(!form->ResultVisible());
+    QCOMPARE(form->jpcResult()->currentWidget(), form->tsLogs());
+    QCOMPARE(RunShell(fFile, QStringLiteral("select count(*) from sqlite_master where name in ('a','b');")),
+             QStringLiteral("0"));
+    QVERIFY(fNode->Refreshes.isEmpty());
+}
+
+void TestQueryForm::commentsOnlyRunNothing() {
+    auto form = NewForm();
+    form->SetSQL(QStringLiteral("-- nothing to run\n/* at all */"));
+    form->UpdateActions();
+    form->QueryData();
+    QCOMPARE(LogText(*form), QString());
+    QCOMPARE(form->jpcResult()->currentWidget(), form->tsLogs());
+    QVERIFY(TimePanel(*form).startsWith(QStringLiteral("Execute Time(0.0")));
+}
+
+void TestQueryForm::failureStopsTheRunAsTheTransactionModeSays_data() {
+    QTest::addColumn<bool>("userTransaction");
+    QTest::addColumn<QString>("committedAfterRun");
+    QTest::newRow("autocommit-keeps-the-first") << false << "pen,ink,cap";
+    QTest::newRow("user-transaction-commits-nothing") << true << "pen,ink";
+}
+
+void TestQueryForm::failureStopsTheRunAsTheTransactionModeSays() {
+    QFETCH(bool, userTransaction);
+    QFETCH(QString, committedAfterRun);
+    auto form = NewForm();
+    if (userTransaction) {
+        form->Action("actBeginTrans")->trigger();
+        QCOMPARE(fDb->AutoCommit(), 0);
+    }
+    form->SetSQL(QStringLiteral("insert into item(name) values('cap');\n"
+                                "insert into missing values(1);\n"
+                                "insert into item(name) values('box');"));
+    form->QueryData();
+    const QStringList entries = LogEntries(*form);
+    QCOMPARE(entries.first(), QStringLiteral("insert into missing values(1)"));
+    QCOMPARE(entries.size(), userTransaction ? 3 : 2); // Begin is logged too
+    QVERIFY2(LogText(*form).contains(QStringLiteral("/* Error message: no such table: missing */")),
+             qPrintable(LogText(*form)));
+    QCOMPARE(form->jpcResult()->currentWidget(), form->tsLogs());
+    auto names = [this] {
+        return RunShell(
+            fFile, QStringLiteral("select group_concat(name) from (select name from item order by id);"));
+    };
+    QCOMPARE(names(), committedAfterRun);
+    // The user's transaction is still open with the first statement's row in it.
+    QCOMPARE(fDb->AutoCommit(), userTransaction ? 0 : 1);
+    if (userTransaction) {
+        QCOMPARE(fDb->GetStrResult(QStringLiteral("select count(*) from item")), QStringLiteral("3"));
+        form->UpdateActions();
+        QVERIFY(form->Action("actRollback")->isEnabled());
+        form->Action("actRollback")->trigger();
+        QCOMPARE(fDb->AutoCommit(), 1);
+        QCOMPARE(names(), QStringLiteral("pen,ink"));
+    }
+}
+
+void TestQueryForm::parametersAreBoundNeverPasted_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QStringList>("typed"); // "<null>" ticks Null
+    QTest::addColumn<QString>("row");
+    QTest::newRow("named") << "select :a || '|' || coalesce(:b, 'null')" << QStringList{"a", "b"}
+                           << QStringList{"x", "<null>"} << "x|null";
+    QTest::newRow("unnamed-by-position")
+        << "select ? || '|' || ?" << QStringList{"Param1", "Param2"} << QStringList{"1", "2"} << "1|2";
+    QTest::newRow("quote-stays-a-value")
+        << "select count(*) || '|' || :v from item where name = :v" << QStringList{"v"}
+        << QStringList{"x' or '1'='1"} << "0|x' or '1'='1";
+}
+
+void TestQueryForm::parametersAreBoundNeverPasted() {
+    QFETCH(QString, sql);
+    QFETCH(QStringList, labels);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, row);
+    auto form = NewForm();
+    QStringList seen;
+    OnModalDialog([&](QWidget* dialog) {
+        auto* params = qobject_cast<TFormInputParam*>(dialog);
+        QVERIFY(params);
+        QCOMPARE(params->windowTitle(), QStringLiteral("Params"));
+        for (int i = 0; i < static_cast<int>(params->Rows().size()); ++i) {
+            TFrameParam* frame = params->Rows()[i];
+            seen << frame->lblParam()->text();
+            if (typed.value(i) == QLatin1String("<null>")) {
+                frame->chkNull()->setChecked(true);
+                QVERIFY(!frame->edtParam()->isEnabled());
+            } else {
+                frame->edtParam()->setText(typed.value(i));
+            }
+        }
+        QTest::mouseClick(params->btnOk(), Qt::LeftButton);
+    });
+    form->SetSQL(sql);
+    form->QueryData();
+    QCOMPARE(seen, labels);
+    QVERIFY(form->ResultVisible());
+    QCOMPARE(form->qryExec()->RecordCount(), 1);
+    QCOMPARE(form->qryExec()->Fields(0)->AsString(), row);
+    // The log holds the statement as written.
+    QCOMPARE(LogEntries(*form), QStringList{sql});
+}
+
+void TestQueryForm::cancellingTheParameterDialogStopsTheRun() {
+    auto form = NewForm();
+    OnModalDialog([](QWidget* dialog) {
+        auto* params = qobject_cast<TFormInputParam*>(dialog);
+        QVERIFY(params);
+        QTest::mouseClick(params->btnCancel(), Qt::LeftButton);
+    });
+    form->SetSQL(
+        QStringLiteral("create table first(a);\ninsert into first values(:x);\ncreate table never(a);"));
+    form->QueryData();
+    QCOMPARE(LogEntries(*form), QStringList{QStringLiteral("create table first(a)")});
+    QCOMPARE(RunShell(fFile, QStringLiteral("select group_concat(name) from sqlite_master where name in "
+                                            "('first','never');")),
+             QStringLiteral("first"));
+    QCOMPARE(RunShell(fFile, QStringLiteral("select count(*) from first;")), QStringLiteral("0"));
+    QVERIFY(fNode->Refreshes.contains(QString::number(rmTable)));
+}
+
+void TestQueryForm::explainRunsTheSelectionOnly() {
+    auto form = NewForm();
+    form->SetSQL(QStringLiteral("select name from item;\ndelete from item;"));
+    QsciScintilla* edit = form->EditorFrame()->seSql();
+    edit->setSelection(0, 0, 0, 21);
+    QCOMPARE(form->CurrentSql(), QStringLiteral("select name from item"));
+    form->UpdateActions();
+    form->Action("actExplain")->trigger();
+    QCOMPARE(LogEntries(*form), QStringList{QStringLiteral("Explain select name from item")});
+    QVERIFY(form->ResultVisible());
+    QVERIFY(form->qryExec()->FindField(QStringLiteral("opcode")));
+    form->Action("actQryPlan")->trigger();
+    QCOMPARE(LogEntries(*form).first(), QStringLiteral("Explain Query Plan select name from item"));
+    QVERIFY(form->qryExec()->FindField(QStringLiteral("detail")));
+    QCOMPARE(RunShell(fFile, QStringLiteral("select count(*) from item;")), QStringLiteral("2"));
+}
+
+void TestQueryForm::transactionCommandsFollowAutocommit() {
+    auto form = NewForm();
+    auto states = [&] {
+        form->UpdateActions();
+        return QString::fromLatin1("%1%2%3")
+            .arg(int(form->Action("actBeginTrans")->isEnabled()))
+            .arg(int(form->Action("actCommit")->isEnabled()))
+            .arg(int(form->Action("actRollback")->isEnabled()));
+    };
+    QCOMPARE(states(), QStringLiteral("100"));
+    struct Step {
+        const char* action;
+        const char* states;
+        const char* logged;
+    };
+    const Step steps[] = {
+        {"actBeginTrans", "011", "Begin DEFERRED Transaction"}, {"actCommit", "100", "Commit"},
+        {"mniImmediate", "011", "Begin IMMEDIATE Transaction"}, {"actRollback", "100", "Rollback"},
+        {"mniExclusive", "011", "Begin EXCLUSIVE Transaction"}, {"actCommit", "100", "Commit"},
+    };
+    for (const Step& step : steps) {
+        form->Action(step.action)->trigger();
+        QCOMPARE(states(), QString::fromLatin1(step.states));
+        QCOMPARE(LogEntries(*form).first(), QString::fromLatin1(step.logged));
+    }
+    // A failing command is logged with the engine's message.
+    form->Action("actBeginTrans")->trigger();
+    fSink->Clear();
+    form->findChild<QAction*>(QStringLiteral("mniDefered"))->setEnabled(true);
+    form->Action("mniDefered")->trigger();
+    QVERIFY2(LogText(*form).contains(QStringLiteral("within a transaction")), qPrintable(LogText(*form)));
+    form->Action("actRollback")->trigger();
+    QCOMPARE(states(), QStringLiteral("100"));
+}
+
+void TestQueryForm::cancelQueryInterruptsALongStatement() {
+    auto form = NewForm();
+    form->SetSQL(
+        QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 1000000000)"
+                       "\nselect count(*) from c;"));
+    bool sawRunning = false, closeRefused = false, queryDisabled = false;
+    QTimer::singleShot(300, form.get(), [&] {
+        sawRunning = form->Running();
+        form->UpdateActions();
+        queryDisabled = !form->Action("actQuery")->isEnabled();
+        closeRefused = !form->close() && form->isVisible();
+        QVERIFY(form->Action("actInterrupt")->isEnabled());
+        form->Action("actInterrupt")->trigger();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    form->QueryData();
+    QVERIFY(clock.elapsed() < 60000);
+    QVERIFY(sawRunning);
+    QVERIFY(queryDisabled);
+    QVERIFY(closeRefused);
+    QVERIFY(!form->Running());
+    QVERIFY2(LogText(*form).contains(QStringLiteral("/* Error message: interrupted */")),
+             qPrintable(LogText(*form)));
+    QVERIFY(!form->ResultVisible());
+    // The window works on after the interruption, and closes now.
+    form->SetSQL(QStringLiteral("select 7"));
+    form->QueryData();
+    QCOMPARE(form->qryExec()->Fields(0)->AsString(), QStringLiteral("7"));
+    QVERIFY(form->close());
+}
+
+void TestQueryForm::closingItsDatabaseClosesTheWindow() {
+    auto other = std::make_unique<TBkSqlite3DB>();
+    other->SetDatabase(fDir->path() + QStringLiteral("/other.db"));
+    other->SetConnected(true);
+    TRecordingNode otherNode(other.get());
+    RegisterDbNode(&otherNode);
+    auto form = NewForm();
+    form->OnOpenDb(other.get());
+    QCOMPARE(form->DbList()->jcbDatabase()->count(), 2);
+    other->SetConnected(false);
+    form->OnCloseDB(other.get());
+    QCOMPARE(form->DbList()->jcbDatabase()->count(), 1);
+    QTest::qWait(20);
+    QVERIFY(form->isVisible());
+    form->OnCloseDB(fDb.get());
+    QTRY_VERIFY(!form->isVisible());
+}
+
+void TestQueryForm::schemaScriptCreatesWhatTheShellCreates() {
+    QString script;
+    for (int t = 0; t < 150; ++t) {
+        script +=
+            QStringLiteral("CREATE TABLE [t%1] (id INTEGER PRIMARY KEY, a%1 TEXT NOT NULL DEFAULT 'x', "
+                           "b INTEGER CHECK (b >= 0), c REAL, d BLOB, ref INTEGER REFERENCES [t%2](id));\n")
+                .arg(t)
+                .arg(t == 0 ? 0 : t - 1);
+    }
+    for (int i = 0; i < 400; ++i) {
+        const int t = i % 150;
+        const char* columns[] = {"b", "c, b", "a%1 COLLATE NOCASE", "ref DESC"};
+        script += QStringLiteral("CREATE %1INDEX [ix%2] ON [t%3] (%4);\n")
+                      .arg(i % 7 == 0 ? QStringLiteral("UNIQUE ") : QString())
+                      .arg(i)
+                      .arg(t)
+                      .arg(QString::fromLatin1(columns[i / 150 + (i % 2)]).arg(t));
+    }
+    script += QStringLiteral("CREATE VIEW v0 AS SELECT id, b FROM t0 WHERE b > 1;\n"
+                             "CREATE TRIGGER tr0 AFTER INSERT ON t1 BEGIN UPDATE t0 SET b = b + 1; END;\n");
+    const QString shellFile = fDir->path() + QStringLiteral("/shell.db");
+    QVERIFY(testsupport::RunShellOk(shellFile, script));
+
+    auto target = std::make_unique<TBkSqlite3DB>();
+    target->SetDatabase(fDir->path() + QStringLiteral("/window.db"));
+    target->SetConnected(true);
+    TRecordingNode node(target.get());
+    RegisterDbNode(&node);
+    auto form = NewForm();
+    form->SetDatabase(target.get());
+    form->SetSQL(script);
+    form->QueryData();
+    QVERIFY2(!LogText(*form).contains(QStringLiteral("Error message")),
+             qPrintable(LogText(*form).left(2000)));
+    // Each kind of folder is read once, after the run.
+    for (TRefreshMode mode : {rmTable, rmView, rmTrigger, rmIndex})
+        QVERIFY(node.Refreshes.contains(QString::number(mode)));
+    QCOMPARE(node.Refreshes.removeDuplicates(), 0);
+    target.reset();
+
+    const QString master =
+        QStringLiteral("select type, name, tbl_name, sql from sqlite_master order by name;");
+    const QString fromShell = RunShell(shellFile, master);
+    QCOMPARE(RunShell(fDir->path() + QStringLiteral("/window.db"), master), fromShell);
+    QCOMPARE(RunShell(shellFile,
+                      QStringLiteral("select count(*) from sqlite_master group by type order by type;")),
+             QStringLiteral("400\n150\n1\n1"));
+}
+
+QTEST_MAIN(TestQueryForm)
+#include "test_queryform.moc"
