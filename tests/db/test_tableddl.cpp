@@ -154,6 +154,9 @@ TEST(TableDdl, TableConstraints) {
                           {{"a"}, "q", {"z"}, "", "", false},
                           {{"a", "b"}, "", {"x", "y"}, "", "", false}};
     EXPECT_EQ(GetForeignSql(design), " , FOREIGN KEY ([a],[b])  REFERENCES [p] ([x],[y]) \r\n");
+    // A single-column row reaches the statement only through its column.
+    design.ForeignKeys.push_back({{"gone"}, "r", {}, "", "", false});
+    EXPECT_FALSE(GetCreateSql(design, false).contains("[r]"));
 }
 
 TEST(TableDdl, ColumnReferencesTakeTheLastRowOfTheColumn) {

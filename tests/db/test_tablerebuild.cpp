@@ -151,6 +151,26 @@ TEST_F(TableRebuild, NewTableIsCreated) {
               "ix\nnew t");
 }
 
+TEST_F(TableRebuild, ANewTableSavedTwiceIsRebuiltTheSecondTime) {
+    const QString path = Make("CREATE TABLE other(x);");
+    Open(path);
+    TTableDesign design;
+    design.TableName = "t";
+    design.Columns = {TOldColumnDef{"a", "", "int", "", "", {}}, TOldColumnDef{"b", "", "text", "", "", {}}};
+    QString message;
+    ASSERT_TRUE(Save(design, message)) << message.toStdString();
+    fDb.SQLite3_ExecSQL("INSERT INTO t VALUES (1, 'one'), (2, 'two')");
+    // Renamed and a column added: the rows follow the names of the first save.
+    design.Columns[1].szColName = "label";
+    design.Columns.push_back(TOldColumnDef{"c", "", "int", "", "", {}});
+    design.Columns.back().Constraint.DefaultValue = "7";
+    ASSERT_TRUE(Save(design, message)) << message.toStdString();
+    EXPECT_TRUE(std::any_of(fLog.begin(), fLog.end(), [](const TLogged& l) {
+        return l.sql.startsWith("Insert Into MAIN.[Temp_") && l.rows == 2;
+    }));
+    EXPECT_EQ(fDb.GetStrResult("SELECT group_concat(a || label || c) FROM t"), "1one7,2two7");
+}
+
 // Chinook with every key cascading, a SET NULL child, an AUTOINCREMENT table
 // whose top rows were deleted, a rowid table without INTEGER PRIMARY KEY and
 // with gaps in its rowids, a view and a trigger on a parent.
