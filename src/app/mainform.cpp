@@ -8,6 +8,7 @@
 #include "db/dmglobal.h"
 #include "dba/explorerform.h"
 #include "dba/monitorform.h"
+#include "dba/optionsform.h"
 #include "dba/queryform.h"
 #include "lib/fileassoc.h"
 #include "lib/messages.h"
@@ -372,10 +373,13 @@ void TSqliteForm::CreateActions() {
     AddAction("actExtract", "Extract Database Schema and Data", "Tools", nullptr, NotYetAvailable);
     AddAction("actBackup", "Backup Database", "Tools", nullptr, NotYetAvailable);
     AddAction("actRestore", "Restore Database", "Tools", nullptr, NotYetAvailable);
-    AddAction("actCustomTool", "Configure User Tools", "Tools", nullptr, NotYetAvailable);
+    AddAction(
+        "actCustomTool", "Configure User Tools", "Tools", [this] { ShowOptions(TOptionsForm::onTools); },
+        always);
 
     // Options
-    AddAction("actOptions", "Options", "Options", nullptr, NotYetAvailable);
+    AddAction(
+        "actOptions", "Options", "Options", [this] { ShowOptions(0); }, always);
     AddAction("actLanguages", "Languages", "Options", nullptr, always);
     fLanguageGroup = new QActionGroup(this);
     fLanguageGroup->setExclusive(true);
@@ -656,6 +660,68 @@ void TSqliteForm::ExecuteTool(int index) {
     const QStringList arguments = QProcess::splitCommand(tool.Parameters());
     if (!QProcess::startDetached(tool.FileName(), arguments, tool.WorkingDir()))
         throw Exception(Tr("Could not start %1").arg(tool.FileName()));
+}
+
+// ---------------------------------------------------------------------------
+// Options
+
+void TSqliteForm::ShowOptions(int page) {
+    auto form = std::make_unique<TOptionsForm>(this);
+    form->SetDefaultOption(page);
+    if (form->exec() != QDialog::Accepted) return;
+    ApplyOptions(*form);
+}
+
+void TSqliteForm::ApplyOptions(const TOptionsForm& form) {
+    TConfiguration* config = Configuration();
+    if (!config) return;
+    TSQLEditorOptions& editor = *config->SQLEditorOptions();
+    editor.SetShowLineNumber(form.ShowLineNumber());
+    editor.SetSQLHistoryCount(form.SQLHistoryCount());
+    editor.SetFontName(form.FontName());
+    editor.SetFontSize(form.FontSize());
+    editor.SetMaxDataSize(form.MaxDataSize());
+    editor.SetBusyTimeOut(form.QueryTimeout());
+    TGeneralOptions& general = *config->GeneralOptions();
+    general.SetNotRememberForm(!form.RememberForm());
+    UnregisterFileTypes(general.FileAssoc()->Lines());
+    general.FileAssoc()->SetLines(form.FileAssociations());
+    RegisterFileTypes(general.FileAssoc()->Lines());
+    editor.SetSyntaxCheck(form.SyntaxCheck());
+    editor.SetKeywordComplete(form.KeywordComplete());
+    editor.SetParenthesisMatch(form.ParenthesisMatch());
+    editor.SetSchemaComplete(form.SchemaComplete());
+    editor.SetKWCase(form.KeywordCase());
+    editor.SetIdentCase(form.IdentifierCase());
+    editor.SetCommaNewline(form.CommaNewline());
+    editor.SetCommaNewlineAmount(form.CommaAmount());
+    SetAllBusyTimeouts(editor.BusyTimeOut());
+    TDataTypeOptions& dates = *config->DataTypeOptions();
+    dates.SetTimeAMString(form.TimeAM());
+    dates.SetTimePMString(form.TimePM());
+    dates.SetShortDateFormat(form.DateFormat());
+    dates.SetShortTimeFormat(form.TimeFormat());
+    dates.SetTimeSeparator(form.TimeSeparator());
+    dates.SetDateSeparator(form.DateSeparator());
+    dates.SetTwoDigitYearCenturyWindow(static_cast<ushort>(form.TwoCentuaryDigit()));
+    if (form.StandardDateMode()) {
+        dates.SetDateFormat(sdfStandard);
+    } else {
+        dates.SetDateFormat(sdfSQLite);
+        dates.SetOutputFormat(form.OutputFormat());
+        dates.SetOutputDateFormat(form.OutputDateFormat());
+        dates.SetOutputTimeFormat(form.OutputTimeFormat());
+    }
+    AssignFontData(*general.GridFont(), form.GridFont());
+    // Each file is replaced atomically; one that cannot be written keeps its
+    // old content, the failure is shown, and the new options still take effect.
+    RunUserAction([config] { config->Save(); });
+    RunUserAction([] {
+        if (TdmGlobal* dm = dmGlobal()) dm->SaveHighlighter();
+    });
+    BroadcastConfigChange(cctAll);
+    BuildToolsMenu();
+    if (TdmGlobal* dm = dmGlobal()) dm->RefreshMappings();
 }
 
 void TSqliteForm::RegisterFileTypes(const QStringList& extensions) {

@@ -22,6 +22,7 @@ class QDockWidget;
 class QMdiArea;
 class QMenu;
 class QTimer;
+class TOptionsForm;
 
 class TSqliteForm : public QMainWindow, public IMultiLang {
     Q_OBJECT
@@ -59,6 +60,9 @@ public:
     void BuildToolsMenu();
     void RegisterFileTypes(const QStringList& extensions);
     void UnregisterFileTypes(const QStringList& extensions);
+    // Runs the options dialog on a node of its settings tree (0: none
+    // chosen) and, after OK, applies and saves its values.
+    void ShowOptions(int page);
     // Starts the update program beside the program, when it is there.
     void LiveUpdate();
     static QString UpdaterFile();
@@ -106,6 +110,7 @@ private:
     void ForwardToExplorer(void (IExplorerForm::*verb)());
     void ForwardToEditor(void (IEditor::*operation)());
     void ExecuteTool(int index);
+    void ApplyOptions(const TOptionsForm& form);
     void SwitchLanguage(int tag);
     void EncodingChanged(int index);
     void TileWindows(Qt::Orientation orientation);

@@ -4,6 +4,7 @@
 #include "lib/exception.h"
 #include "lib/gettext.h"
 #include "lib/messages.h"
+#include "lib/utils.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -71,6 +72,9 @@ THighlighterRules THighlighterRules::BuiltIn() {
     rules.Ranges.push_back(Range("Comment", 0x808080, false, true));
     rules.Ranges.push_back(Range("String", 0x0000FF, false, false));
     rules.Ranges.push_back(Range("Identifier", 0x008000, false, false));
+    rules.Ranges.push_back(Range("Pragma", 0x800000, true, false));
+    rules.Ranges.push_back(Range("Operator", 0x000000, false, false));
+    rules.Ranges.push_back(Range("DataType", 0x000080, false, true));
     return rules;
 }
 
@@ -113,7 +117,7 @@ void THighlighterRules::SaveToFile(const QString& fileName) const {
     QJsonObject root;
     root[QStringLiteral("ranges")] = ranges;
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !WriteWhole(file, QJsonDocument(root).toJson()) || !file.commit())
         throw Exception(Tr("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
@@ -121,6 +125,22 @@ THighlightRange* THighlighterRules::FindRange(const QString& name) {
     for (THighlightRange& r : Ranges)
         if (r.Name.compare(name, Qt::CaseInsensitive) == 0) return &r;
     return nullptr;
+}
+
+const THighlightRange* THighlighterRules::FindRange(const QString& name) const {
+    return const_cast<THighlighterRules*>(this)->FindRange(name);
+}
+
+THighlightRange& THighlighterRules::Element(const QString& name) {
+    if (THighlightRange* range = FindRange(name)) return *range;
+    const THighlighterRules builtIn = BuiltIn();
+    THighlightRange added;
+    if (const THighlightRange* stock = builtIn.FindRange(name))
+        added = *stock;
+    else
+        added.Name = name;
+    Ranges.push_back(std::move(added));
+    return Ranges.back();
 }
 
 // ---- the data module -----------------------------------------------------------
@@ -197,10 +217,16 @@ void TdmGlobal::RefreshMappings() {
     mapper.SetEncoding(config->GeneralOptions()->Encoding());
 }
 
+// The first range holds the main rules: its number attributes are the colour
+// of numbers in plain text and stay as they are.
 void TdmGlobal::SaveHighlighter() {
-    for (THighlightRange& r : fHighlighter.Ranges)
-        r.NumberAttributes = r.DefaultAttributes;
+    for (std::size_t i = 1; i < fHighlighter.Ranges.size(); ++i)
+        fHighlighter.Ranges[i].NumberAttributes = fHighlighter.Ranges[i].DefaultAttributes;
     fHighlighter.SaveToFile(TConfiguration::GetHighlightFile());
+}
+
+void TdmGlobal::HighlighterEdited() {
+    emit HighlighterChanged();
 }
 
 // Runs inside the engine's callback: nothing may escape from here.

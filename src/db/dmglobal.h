@@ -67,6 +67,10 @@ public:
     // Replaces the file atomically; raises Exception when it cannot be written.
     void SaveToFile(const QString& fileName) const;
     THighlightRange* FindRange(const QString& name);
+    const THighlightRange* FindRange(const QString& name) const;
+    // The range of that name; a range missing from the rules (an older rule
+    // file) is added with the built-in attributes first.
+    THighlightRange& Element(const QString& name);
 };
 
 class TdmGlobal : public QObject, public IConfiguration {
@@ -90,15 +94,18 @@ public:
     // Pushes the configuration's type mappings, date formats and encoding
     // into the global mapper.
     void RefreshMappings();
-    // Copies each range's default attributes onto its number attributes and
-    // writes the rule file; file errors are raised.
+    // Copies the default attributes of each range after the main one onto its
+    // number attributes and writes the rule file; file errors are raised.
     void SaveHighlighter();
+    // The highlighting rules were edited in place: the editors repaint.
+    void HighlighterEdited();
     // The monitor's profile callback: the statement with the alias of its
     // connection (empty for a connection of no registered node) to the SQL log.
     void sqMonitorProfile(TASQLite3DB* sender, const char* statement, std::uint64_t elapsed);
 
 signals:
     void ConfigRefreshed();
+    void HighlighterChanged();
 
 private:
     void LoadHighlighter();

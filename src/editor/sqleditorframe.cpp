@@ -2,10 +2,12 @@
 
 #include "completionwords.h"
 #include "sqlfiles.h"
+#include "sqlhighlighter.h"
 #include "textpositions.h"
 
 #include "components/bksqlite3db.h"
 #include "components/sqlitemonitor.h"
+#include "db/dmglobal.h"
 #include "lib/configuration.h"
 #include "lib/formatsettings.h"
 #include "lib/messages.h"
@@ -16,7 +18,6 @@
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
-#include <Qsci/qscilexersql.h>
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -286,7 +287,7 @@ TSQLEditorFrame::TSQLEditorFrame(QWidget* parent, std::unique_ptr<TCheckTimer> t
     }
 
     fEdit->setUtf8(true);
-    fEdit->setLexer(new QsciLexerSQL(fEdit));
+    fEdit->setLexer(new TSqlHighlightLexer(fEdit));
     fEdit->setEdgeMode(QsciScintilla::EdgeLine);
     fEdit->setEdgeColumn(80);
     fEdit->setBraceMatching(QsciScintilla::SloppyBraceMatch);
@@ -341,6 +342,11 @@ TSQLEditorFrame::TSQLEditorFrame(QWidget* parent, std::unique_ptr<TCheckTimer> t
     InitConfig();
     fWorkerThread = std::make_unique<TSyntaxCheckThread>(this, std::move(timer));
     fWorkerThread->SetModified();
+    // Every open editor follows the options and the highlighting colours.
+    if (TdmGlobal* module = dmGlobal()) {
+        connect(module, &TdmGlobal::ConfigRefreshed, this, [this] { RefreshConfig(); });
+        connect(module, &TdmGlobal::HighlighterChanged, this, [this] { InitConfig(); });
+    }
 
     fUpdateTimer.setInterval(200);
     connect(&fUpdateTimer, &QTimer::timeout, this, [this] {
@@ -529,7 +535,10 @@ void TSQLEditorFrame::InitConfig() {
         if (!options->FontName().isEmpty()) font.setFamily(options->FontName());
         if (options->FontSize() > 0) font.setPointSize(options->FontSize());
     }
-    if (QsciLexer* lexer = fEdit->lexer()) lexer->setFont(font);
+    if (auto* lexer = qobject_cast<TSqlHighlightLexer*>(fEdit->lexer()))
+        lexer->ApplyRules(dmGlobal() ? dmGlobal()->Highlighter() : THighlighterRules::BuiltIn(), font);
+    else if (QsciLexer* other = fEdit->lexer())
+        other->setFont(font);
     fEdit->setFont(font);
     fEdit->setMarginsFont(font);
     const bool lineNumbers = !options || options->ShowLineNumber();

@@ -322,7 +322,7 @@ void TConfiguration::SaveToFile(const QString& fileName) {
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(document) != document.size() || !file.commit())
+    if (!WriteWhole(file, document) || !file.commit())
         throw Exception(Tr("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
 }
 

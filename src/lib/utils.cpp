@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cfenv>
@@ -138,4 +139,9 @@ QString ConfigurationFolder() {
 void MaskFPUExceptions() {
     // glibc starts with every exception masked; make sure nothing unmasked them.
     fedisableexcept(FE_ALL_EXCEPT);
+}
+
+bool WriteWhole(QSaveFile& file, const QByteArray& data) {
+    if (file.write(data) != data.size() || !file.flush()) return false;
+    return file.size() == data.size();
 }

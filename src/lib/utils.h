@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <cstdint>
 
+class QByteArray;
+class QSaveFile;
+
 // Size of the file or folder entry at path; 0 when nothing is there.
 std::int64_t GetFileSize64(const QString& path);
 // The same, after making the path absolute, truncated to 32 bits.
@@ -48,6 +51,11 @@ QString GetShellFolderPath(TShellFolder folder);
 // Corvale's configuration folder: "Brannock/Corvale/" under the user's
 // configuration folder, ending in "/".
 QString ConfigurationFolder();
+
+// Writes all of data into the file and flushes it. False when any part could
+// not be written: a full disk or a size limit may take only the first part
+// without an error, and such a file must not be committed.
+bool WriteWhole(QSaveFile& file, const QByteArray& data);
 
 // Keeps floating-point faults quiet for the whole run (they give infinities or NaNs).
 void MaskFPUExceptions();

@@ -125,9 +125,9 @@ public:
     QList<TConfigurationChangeType> changes;
 };
 
-const QStringList kAlways{"actExit",     "actViewExplorer", "actLanguages", "actEnglish",
-                          "actJapanese", "actSimChinese",   "actHelp",      "actHome",
-                          "actBug",      "actAbout",        "actMonitor"};
+const QStringList kAlways{"actExit",       "actViewExplorer", "actLanguages", "actEnglish", "actJapanese",
+                          "actSimChinese", "actHelp",         "actHome",      "actBug",     "actAbout",
+                          "actMonitor",    "actOptions",      "actCustomTool"};
 const QStringList kWindowCommands{"actCascade",  "actTileHorz", "actTileVert",
                                   "actMinimize", "actArrange",  "actCloseAll"};
 
