@@ -446,4 +446,68 @@ TEST_F(TableRebuild, AutoincrementCounterKeepsItsValue) {
         "1,2,4\na|4\nc|5");
 }
 
+TEST_F(TableRebuild, WithoutRowidAndAttachedTables) {
+    const QString path = Make("CREATE TABLE w(k TEXT PRIMARY KEY, v INTEGER) WITHOUT ROWID;"
+                              "INSERT INTO w VALUES ('a', 1), ('b', 2);");
+    const QString other =
+        Make("CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 2), (3, 4); DELETE FROM t WHERE a = 1;"
+             "CREATE INDEX tb ON t(b);"
+             "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END;");
+    Open(path);
+    QString message;
+    TTableDesign w = Load("w");
+    EXPECT_TRUE(w.WithoutRowId);
+    w.Columns[1].szColName = "value";
+    ASSERT_TRUE(Save(w, message)) << message.toStdString();
+    EXPECT_EQ(fDb.GetStrResult("SELECT group_concat(k || value) FROM w"), "a1,b2");
+
+    // Everything of a table in an attached database stays there.
+    fDb.SQLite3_ExecSQL("ATTACH DATABASE '" + other + "' AS [aux db]");
+    TTableDesign t = Load("t", "aux db");
+    ASSERT_EQ(t.Indices.size(), 1u);
+    ASSERT_EQ(t.Triggers.size(), 1u);
+    t.Columns[0].szColName = "x";
+    ASSERT_TRUE(Save(t, message)) << message.toStdString();
+    fDb.SetConnected(false);
+    EXPECT_EQ(Shell(other, "SELECT rowid, x, b FROM t; SELECT type, name FROM sqlite_master ORDER BY name;"),
+              "2|3|4\ntable|t\nindex|tb\ntrigger|tr");
+    EXPECT_EQ(Shell(path, "SELECT type, name FROM sqlite_master ORDER BY name;"), "table|w");
+}
+
+TEST_F(TableRebuild, ColumnFormsSurviveAnUnchangedSave) {
+    // Each table saved unchanged: the same columns (defaults included),
+    // indexes, keys and rows.
+    const char* const cases[] = {
+        "CREATE TABLE t(a INTEGER DEFAULT (1 + 2), b TEXT DEFAULT 'x''y', c REAL DEFAULT -1.5,"
+        " d DEFAULT CURRENT_TIMESTAMP, e BLOB DEFAULT x'00ff', f DEFAULT NULL);"
+        "INSERT INTO t(a) VALUES (5); INSERT INTO t DEFAULT VALUES;",
+        "CREATE TABLE t(a int CHECK (a > 0) NOT NULL, b text COLLATE NOCASE UNIQUE ON CONFLICT REPLACE,"
+        " CHECK (a < 100), CONSTRAINT c2 CHECK (b <> ''));"
+        "INSERT INTO t VALUES (1, 'x'), (2, 'X'), (3, 'y');",
+        "CREATE TABLE t(a INTEGER PRIMARY KEY DESC, b); INSERT INTO t VALUES (3, 1), (1, 2);"
+        "DELETE FROM t WHERE a = 3; INSERT INTO t VALUES (7, 3);",
+        "CREATE TABLE t(a, b, PRIMARY KEY (a, b) ON CONFLICT IGNORE) WITHOUT ROWID;"
+        "INSERT INTO t VALUES (2, 1), (1, 2), (1, 2);",
+        "CREATE TABLE t(a decimal(10,2), b varchar(-3), c \"my type\", d numeric(10.5), e unsigned big int);"
+        "INSERT INTO t VALUES (1.5, 'b', 'c', 2, 3);",
+        "CREATE TABLE p(x, y, UNIQUE (x, y)); INSERT INTO p VALUES (1, 2);"
+        "CREATE TABLE t(a REFERENCES p ON DELETE SET DEFAULT DEFERRABLE INITIALLY DEFERRED, b,"
+        " FOREIGN KEY (a, b) REFERENCES p(x, y) ON UPDATE RESTRICT); INSERT INTO t VALUES (1, 2);",
+        "CREATE TABLE t(a UNIQUE, b UNIQUE, UNIQUE (a, b)); CREATE UNIQUE INDEX tab ON t(b, a) WHERE a > 0;"
+        "INSERT INTO t VALUES (1, 2), (NULL, NULL), (NULL, NULL);",
+    };
+    for (const char* script : cases) {
+        SCOPED_TRACE(script);
+        const QString path = Make(script);
+        const QString before = Snapshot(path);
+        Open(path);
+        TTableDesign design = Load("t");
+        QString message;
+        EXPECT_TRUE(Save(design, message)) << message.toStdString();
+        fDb.SetConnected(false);
+        EXPECT_EQ(Differences(before, Snapshot(path)), "");
+        EXPECT_EQ(Checks(path), "ok");
+    }
+}
+
 } // namespace
