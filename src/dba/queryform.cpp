@@ -33,6 +33,11 @@ namespace {
 int gWindowCount = 0;
 
 constexpr int kUpdateInterval = 300;
+// How often a run writes its log entries, and how many of the newest it keeps
+// until then: every entry takes at least three lines of the log page, which
+// keeps 200, so older ones would be pushed out by these anyway.
+constexpr int kLogFlushMsec = 250;
+constexpr std::size_t kPendingLogEntries = 100;
 
 void Merge(TRefreshModes& into, TRefreshModes modes) {
     for (TRefreshMode mode : {rmDb, rmTable, rmView, rmTrigger, rmIndex, rmAttach})
@@ -262,6 +267,24 @@ void TQueryForm::RunGuarded(const std::function<void()>& run) {
     }
 }
 
+void TQueryForm::Log(const QString& statement, double seconds, int rowsAffected, const QString& error) {
+    if (!fRunning) {
+        fLogFrame->AddLog(statement, seconds, rowsAffected, error);
+        return;
+    }
+    if (fPendingLog.empty()) fLogClock.start();
+    fPendingLog.push_back(TLogEntry{statement, seconds, rowsAffected, error});
+    if (fPendingLog.size() > kPendingLogEntries) fPendingLog.pop_front();
+    if (fLogClock.elapsed() >= kLogFlushMsec) FlushLog();
+}
+
+void TQueryForm::FlushLog() {
+    std::deque<TLogEntry> entries;
+    entries.swap(fPendingLog);
+    for (const TLogEntry& entry : entries)
+        fLogFrame->AddLog(entry.Statement, entry.Seconds, entry.RowsAffected, entry.Error);
+}
+
 void TQueryForm::UpdateCaption() {
     if (fCaptionName.isEmpty())
         setWindowTitle(Tr("SQL Editor-%1").arg(fNumber));
@@ -393,6 +416,7 @@ void TQueryForm::ThreadQuery(const QString& sql) {
         TRunScope scope(fRunning, Database());
         UpdateActions();
         ExecSql(sql);
+        FlushLog();
     }
     UpdateActions();
     if (fCloseAfterRun) QTimer::singleShot(0, this, [this] { close(); });
@@ -404,6 +428,7 @@ void TQueryForm::ThreadNonQuery(const QString& sql) {
         TRunScope scope(fRunning, Database());
         UpdateActions();
         ExecNonSql(sql);
+        FlushLog();
     }
     UpdateActions();
     if (fCloseAfterRun) QTimer::singleShot(0, this, [this] { close(); });
@@ -416,7 +441,7 @@ void TQueryForm::ExecSql(const QString& script) {
     if (!SplitSqlScript(script, col, row, hint, statements)) {
         if (col != -1 && row != -1) fEditorFrame->MarkError(col, row);
         ShowResults(false);
-        fLogFrame->AddLog(script, 0, 0, Tr("SQL script is wrong %1").arg(QStringLiteral("\r\n") + hint));
+        Log(script, 0, 0, Tr("SQL script is wrong %1").arg(QStringLiteral("\r\n") + hint));
         ShowLogs();
         return;
     }
@@ -439,12 +464,15 @@ void TQueryForm::ExecSql(const QString& script) {
             try {
                 if (fQuery->Active()) fQuery->Close();
                 fQuery->SetSQL(statement);
-                if (fQuery->Params().Count() > 0 && !InputQueryParams(fQuery.get())) break;
+                if (fQuery->Params().Count() > 0) {
+                    FlushLog();
+                    if (!InputQueryParams(fQuery.get())) break;
+                }
                 QElapsedTimer timer;
                 timer.start();
                 fQuery->Open();
                 const double seconds = timer.nsecsElapsed() / 1e9;
-                fLogFrame->AddLog(statement, seconds, db->RowsAffected(), QString());
+                Log(statement, seconds, db->RowsAffected(), QString());
             } catch (const std::exception& e) {
                 if (RunsNothing(db, statement)) continue;
                 // The engine ends the user's transaction itself after some
@@ -461,8 +489,11 @@ void TQueryForm::ExecSql(const QString& script) {
         }
         const double totalSeconds = total.nsecsElapsed() / 1e9;
         if (timePanel) timePanel->clear();
-        if (totalSeconds != 0 && timePanel)
+        if (totalSeconds != 0 && timePanel) {
             timePanel->setText(Tr("Execute Time(%1 sec(s))").arg(QString::number(totalSeconds, 'f', 3)));
+            const int needed = timePanel->fontMetrics().horizontalAdvance(timePanel->text()) + 8;
+            if (timePanel->width() < needed) timePanel->setFixedWidth(needed);
+        }
         if (!modes.IsEmpty()) RefreshDbNodesByModes(modes, db);
         fQuery->SetReadOnly(true);
         // Binding opens the dataset: a statement that did not run (its
@@ -486,7 +517,7 @@ void TQueryForm::ExecSql(const QString& script) {
             }
         }
         const QString statement = list.isEmpty() ? script : list.at(std::min<qsizetype>(i, list.size() - 1));
-        fLogFrame->AddLog(statement, 0, 0, MessageOf(e));
+        Log(statement, 0, 0, MessageOf(e));
         ShowLogs();
     }
 }
@@ -504,9 +535,9 @@ void TQueryForm::ExecNonSql(const QString& command) {
         const double seconds = timer.nsecsElapsed() / 1e9;
         const TRefreshModes modes = GetRefreshModes(GetStatementKind(command));
         if (!modes.IsEmpty()) RefreshDbNodesByModes(modes, db);
-        fLogFrame->AddLog(command, seconds, db->RowsAffected(), QString());
+        Log(command, seconds, db->RowsAffected(), QString());
     } catch (const std::exception& e) {
-        fLogFrame->AddLog(command, 0, 0, MessageOf(e));
+        Log(command, 0, 0, MessageOf(e));
         ShowLogs();
     }
 }

@@ -14,6 +14,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <QElapsedTimer>
+
+#include <deque>
 #include <memory>
 
 class QAction;
@@ -96,6 +99,11 @@ private:
     // Runs one command without a result set; never raises.
     void ExecNonSql(const QString& command);
     void RunGuarded(const std::function<void()>& run);
+    // Adds an entry to the log page. During a run the entries are written in
+    // batches, a few times a second: the page keeps only its newest lines, so
+    // entries that a batch pushes out again are never written at all.
+    void Log(const QString& statement, double seconds, int rowsAffected, const QString& error);
+    void FlushLog();
     void ShowResults(bool visible);
     void ShowLogs();
 
@@ -116,4 +124,12 @@ private:
     int fNumber = 0;
     bool fRunning = false;
     bool fCloseAfterRun = false;
+    struct TLogEntry {
+        QString Statement;
+        double Seconds;
+        int RowsAffected;
+        QString Error;
+    };
+    std::deque<TLogEntry> fPendingLog;
+    QElapsedTimer fLogClock;
 };

@@ -10,9 +10,11 @@
 #include "db/dbnoderegistry.h"
 #include "dba/dataframe.h"
 #include "dba/dblistframe.h"
+#include "dba/nodedialogs.h"
 #include "dba/paramsform.h"
 #include "dba/queryform.h"
 #include "editor/sqleditorframe.h"
+#include "ui/forms.h"
 
 #include "support/modaldialog.h"
 #include "support/testsupport.h"
@@ -25,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -84,6 +87,7 @@ private slots:
     void captionsCountWindows();
     void runShowsLastResultAndLogsEachStatement_data();
     void runShowsLastResultAndLogsEachStatement();
+    void longRunLogsItsNewestStatements();
     void createThenSelectRefreshesOnceAfterTheRun();
     void scriptThatDoesNotParseRunsNothing();
     void commentsOnlyRunNothing();
@@ -94,7 +98,9 @@ private slots:
     void cancellingTheParameterDialogStopsTheRun();
     void explainRunsTheSelectionOnly();
     void transactionCommandsFollowAutocommit();
+    void cancelQueryInterruptsALongStatement_data();
     void cancelQueryInterruptsALongStatement();
+    void explorerVerbOpensAWindowThatRuns();
     void closingItsDatabaseClosesTheWindow();
     void schemaScriptCreatesWhatTheShellCreates();
 
@@ -196,6 +202,25 @@ void TestQueryForm::runShowsLastResultAndLogsEachStatement() {
     // Every statement ran exactly once.
     const int added = script.count(QStringLiteral("insert"));
     QCOMPARE(RunShell(fFile, QStringLiteral("select count(*) from item;")), QString::number(2 + added));
+}
+
+void TestQueryForm::longRunLogsItsNewestStatements() {
+    auto form = NewForm();
+    form->SetSQL(QStringLiteral("insert into item(name) values('before')"));
+    form->QueryData();
+    QString script;
+    for (int i = 0; i < 120; ++i)
+        script += QStringLiteral("insert into item(name) values('n%1');\n").arg(i);
+    form->SetSQL(script);
+    form->QueryData();
+    // The page keeps its newest lines: the last statements, newest first, in
+    // an unbroken row.
+    const QStringList entries = LogEntries(*form);
+    QVERIFY(entries.size() >= 40);
+    for (int i = 0; i < entries.size(); ++i)
+        QCOMPARE(entries[i], QStringLiteral("insert into item(name) values('n%1')").arg(119 - i));
+    QVERIFY(LogText(*form).split(u'\n').size() <= 200);
+    QCOMPARE(RunShell(fFile, QStringLiteral("select count(*) from item;")), QStringLiteral("123"));
 }
 
 void TestQueryForm::createThenSelectRefreshesOnceAfterTheRun() {
@@ -395,11 +420,32 @@ void TestQueryForm::transactionCommandsFollowAutocommit() {
     QCOMPARE(states(), QStringLiteral("100"));
 }
 
+void TestQueryForm::cancelQueryInterruptsALongStatement_data() {
+    QTest::addColumn<bool>("userTransaction");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("message");
+    const QString rows = QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c "
+                                        "where x < 1000000000) ");
+    QTest::newRow("select-in-autocommit")
+        << false << rows + QStringLiteral("select count(*) from c") << "/* Error message: interrupted */";
+    // The engine rolls the user's transaction back when it interrupts a write.
+    QTest::newRow("insert-in-user-transaction")
+        << true << QStringLiteral("insert into item(name) ") + rows + QStringLiteral("select 'n' || x from c")
+        << "/* Error message: interrupted\nThe transaction was rolled back. */";
+}
+
 void TestQueryForm::cancelQueryInterruptsALongStatement() {
+    QFETCH(bool, userTransaction);
+    QFETCH(QString, statement);
+    QFETCH(QString, message);
     auto form = NewForm();
-    form->SetSQL(
-        QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 1000000000)"
-                       "\nselect count(*) from c;"));
+    if (userTransaction) {
+        form->SetSQL(QStringLiteral("begin; insert into item(name) values('cap')"));
+        form->QueryData();
+        QCOMPARE(fDb->AutoCommit(), 0);
+    }
+    form->SetSQL(statement);
+    form->UpdateActions();
     bool sawRunning = false, closeRefused = false, queryDisabled = false;
     QTimer::singleShot(300, form.get(), [&] {
         sawRunning = form->Running();
@@ -417,14 +463,28 @@ void TestQueryForm::cancelQueryInterruptsALongStatement() {
     QVERIFY(queryDisabled);
     QVERIFY(closeRefused);
     QVERIFY(!form->Running());
-    QVERIFY2(LogText(*form).contains(QStringLiteral("/* Error message: interrupted */")),
-             qPrintable(LogText(*form)));
+    QVERIFY2(LogText(*form).contains(message), qPrintable(LogText(*form)));
     QVERIFY(!form->ResultVisible());
+    QCOMPARE(fDb->AutoCommit(), 1);
+    QCOMPARE(RunShell(fFile, QStringLiteral("select count(*) from item;")), QStringLiteral("2"));
     // The window works on after the interruption, and closes now.
     form->SetSQL(QStringLiteral("select 7"));
     form->QueryData();
     QCOMPARE(form->qryExec()->Fields(0)->AsString(), QStringLiteral("7"));
     QVERIFY(form->close());
+}
+
+void TestQueryForm::explorerVerbOpensAWindowThatRuns() {
+    TNodeDialogsScope dialogs;
+    NodeDialogs().OpenQueryWindow(fDb.get(), QStringLiteral("Select * From [item] Limit 1000"));
+    QPointer<TQueryForm> form = FindForm<TQueryForm>();
+    QVERIFY(form);
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->Database(), fDb.get());
+    QVERIFY(form->ResultVisible());
+    QCOMPARE(form->qryExec()->RecordCount(), 2);
+    QVERIFY(form->close());
+    QTRY_VERIFY(!form);
 }
 
 void TestQueryForm::closingItsDatabaseClosesTheWindow() {

@@ -1,0 +1,131 @@
+// The Chinook dump (15,607 INSERT statements in one transaction) run from an
+// SQL editor window as the user runs it: split into statements, each one run,
+// logged in the window's log and in the program's SQL log through the monitor
+// hook, the explorer refreshed after the run. Beside it the sqlcipher shell's
+// ".read" of the same file in a separate process, and the split into
+// statements alone. Prints the ratio of the window's and the shell's best wall
+// times (target: within 1.5x).
+#include "components/bksqlite3db.h"
+#include "db/dmglobal.h"
+#include "db/logcollection.h"
+#include "dba/queryform.h"
+#include "editor/sqleditorframe.h"
+#include "parser/parserutils.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+double gBestWindowMs = std::numeric_limits<double>::max();
+double gBestShellMs = std::numeric_limits<double>::max();
+double gBestSplitMs = std::numeric_limits<double>::max();
+
+QString DumpPath() {
+    const QByteArray folder = qgetenv("CORVALE_FIXTURES");
+    return QString::fromUtf8(folder.isEmpty() ? QByteArray(CORVALE_FIXTURES_DEFAULT) : folder) +
+           QStringLiteral("/Chinook_Sqlite_dump.sql");
+}
+
+struct Dump {
+    QTemporaryDir dir;
+    QString text;
+    Dump() {
+        QFile file(DumpPath());
+        if (file.open(QIODevice::ReadOnly)) text = QString::fromUtf8(file.readAll());
+    }
+};
+
+Dump& TheDump() {
+    static Dump dump;
+    return dump;
+}
+
+void BM_QueryWindowRunsDump(benchmark::State& state) {
+    Dump& dump = TheDump();
+    if (dump.text.isEmpty()) return state.SkipWithError("Chinook_Sqlite_dump.sql missing");
+    TdmGlobal dataModule;
+    ISqlLog* old = SetSqlLog(&LogCollection());
+    int run = 0;
+    for (auto _ : state) {
+        TBkSqlite3DB db;
+        db.SetDatabase(dump.dir.path() + QStringLiteral("/window%1.db").arg(run++));
+        db.SetConnected(true);
+        TQueryForm form;
+        form.SetDatabase(&db);
+        form.SetSQL(dump.text);
+        form.show();
+        // The editor's background check of the new text has run before the
+        // user presses Query.
+        while (form.EditorFrame()->WorkerThread()->SourceChanged())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QElapsedTimer timer;
+        timer.start();
+        form.QueryData();
+        gBestWindowMs = std::min(gBestWindowMs, timer.nsecsElapsed() / 1e6);
+        if (db.GetStrResult(QStringLiteral("select count(*) from Track")) != QLatin1String("3503"))
+            state.SkipWithError("the window did not run the whole dump");
+    }
+    SetSqlLog(old);
+}
+BENCHMARK(BM_QueryWindowRunsDump)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The split into statements alone, which every run begins with.
+void BM_SplitDump(benchmark::State& state) {
+    Dump& dump = TheDump();
+    if (dump.text.isEmpty()) return state.SkipWithError("Chinook_Sqlite_dump.sql missing");
+    for (auto _ : state) {
+        int col = -1, row = -1;
+        QString hint;
+        schema::TStringListRef statements;
+        QElapsedTimer timer;
+        timer.start();
+        if (!SplitSqlScript(dump.text, col, row, hint, statements)) state.SkipWithError("the split failed");
+        gBestSplitMs = std::min(gBestSplitMs, timer.nsecsElapsed() / 1e6);
+    }
+}
+BENCHMARK(BM_SplitDump)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ShellReadsDump(benchmark::State& state) {
+    Dump& dump = TheDump();
+    if (dump.text.isEmpty()) return state.SkipWithError("Chinook_Sqlite_dump.sql missing");
+    int run = 0;
+    for (auto _ : state) {
+        const QString db = dump.dir.path() + QStringLiteral("/shell%1.db").arg(run++);
+        QProcess shell;
+        QElapsedTimer timer;
+        timer.start();
+        shell.start(QStringLiteral("sqlcipher"),
+                    {QStringLiteral("-batch"), db, QStringLiteral(".read '%1'").arg(DumpPath())});
+        shell.waitForFinished(-1);
+        gBestShellMs = std::min(gBestShellMs, timer.nsecsElapsed() / 1e6);
+        if (shell.exitCode() != 0) state.SkipWithError("the shell failed");
+    }
+}
+BENCHMARK(BM_ShellReadsDump)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (gBestWindowMs < std::numeric_limits<double>::max() &&
+        gBestShellMs < std::numeric_limits<double>::max())
+        std::printf("\nChinook dump: SQL editor window %.1f ms (of which the split %.1f ms), sqlcipher shell "
+                    ".read %.1f ms, ratio %.2fx (target 1.5x)\n",
+                    gBestWindowMs, gBestSplitMs, gBestShellMs, gBestWindowMs / gBestShellMs);
+    return 0;
+}
