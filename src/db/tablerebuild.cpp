@@ -191,15 +191,15 @@ bool SaveTableDesign(TBkSqlite3DB& database, TTableDesign& design, const TStatem
         if (!legacy) runner.Run(QStringLiteral("PRAGMA legacy_alter_table = ON;"));
         QStringList checked, before;
         auto run = [&runner](const QString& sql) { return runner.Run(sql); };
-        if (keys.value_or(false) && !design.IsNew) {
+        if (keys.value_or(false)) {
+            // A new table's children may already hold rows that point at it.
             checked = KeyCheckedTables(database, design);
-            before = KeyViolations(checked, schema, run);
+            before = KeyViolations(design.IsNew ? checked.mid(1) : checked, schema, run);
         }
         runner.Run(QStringLiteral("Begin Transaction;"));
         for (const QString& statement : statements)
             runner.Run(statement);
         if (keys.value_or(false)) {
-            if (checked.isEmpty()) checked = KeyCheckedTables(database, design);
             const QSet<QString> old(before.begin(), before.end());
             for (const QString& violation : KeyViolations(checked, schema, run))
                 if (!old.contains(violation))

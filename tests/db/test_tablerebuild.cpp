@@ -151,6 +151,22 @@ TEST_F(TableRebuild, NewTableIsCreated) {
               "ix\nnew t");
 }
 
+TEST_F(TableRebuild, ANewParentOfRowsThatAlreadyPointAtIt) {
+    // The rows of the child broke their key before; creating the parent
+    // does not make that the save's fault.
+    const QString path = Make("CREATE TABLE c(id INTEGER PRIMARY KEY, pid REFERENCES p(id));"
+                              "INSERT INTO c VALUES (1, 1), (2, 5);");
+    Open(path);
+    fDb.SQLite3_ExecSQL("PRAGMA foreign_keys = ON");
+    TTableDesign design;
+    design.TableName = "p";
+    design.Columns = {TOldColumnDef{"id", "", "integer", "", "", {}}};
+    design.Columns[0].Constraint.bPrimaryKey = true;
+    QString message;
+    EXPECT_TRUE(Save(design, message)) << message.toStdString();
+    EXPECT_EQ(Pragma("foreign_keys"), "1");
+}
+
 TEST_F(TableRebuild, ANewTableSavedTwiceIsRebuiltTheSecondTime) {
     const QString path = Make("CREATE TABLE other(x);");
     Open(path);
