@@ -197,7 +197,7 @@ void TQueryForm::CreateActions() {
     query->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     query->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QAction* cancel = AddAction("actInterrupt", nullptr, TrNoop("Cancel Query"), [this] {
-        if (TBkSqlite3DB* db = Database()) db->Interrupt();
+        if (fRunning && fRunningDb) fRunningDb->Interrupt();
     });
     QAction* format = AddAction("actFormat", "Format SQL", nullptr, [this] { fEditorFrame->FormatSQL(); });
     format->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
@@ -309,6 +309,8 @@ void TQueryForm::UpdateActions() {
     set("actExplain", hasText && !fRunning);
     set("actQryPlan", hasText && !fRunning);
     set("actInterrupt", fRunning);
+    // The run keeps its database until it ends.
+    fDbList->setEnabled(!fRunning);
     set("actFormat", fEditorFrame->QueryStatus(eoFormat));
     // The visual query builder comes with its own window.
     set("actQryBuilder", false);
@@ -414,6 +416,7 @@ void TQueryForm::ThreadQuery(const QString& sql) {
     if (fRunning) return;
     {
         TRunScope scope(fRunning, Database());
+        fRunningDb = Database();
         UpdateActions();
         ExecSql(sql);
         FlushLog();
@@ -426,6 +429,7 @@ void TQueryForm::ThreadNonQuery(const QString& sql) {
     if (fRunning) return;
     {
         TRunScope scope(fRunning, Database());
+        fRunningDb = Database();
         UpdateActions();
         ExecNonSql(sql);
         FlushLog();

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include <deque>
 #include <memory>
@@ -123,6 +124,7 @@ private:
     QString fCaptionName; // a loaded or saved file's name; empty: the window's number
     int fNumber = 0;
     bool fRunning = false;
+    QPointer<TBkSqlite3DB> fRunningDb; // the connection of the run in progress
     bool fCloseAfterRun = false;
     struct TLogEntry {
         QString Statement;

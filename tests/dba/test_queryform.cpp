@@ -450,7 +450,7 @@ void TestQueryForm::cancelQueryInterruptsALongStatement() {
     QTimer::singleShot(300, form.get(), [&] {
         sawRunning = form->Running();
         form->UpdateActions();
-        queryDisabled = !form->Action("actQuery")->isEnabled();
+        queryDisabled = !form->Action("actQuery")->isEnabled() && !form->DbList()->isEnabled();
         closeRefused = !form->close() && form->isVisible();
         QVERIFY(form->Action("actInterrupt")->isEnabled());
         form->Action("actInterrupt")->trigger();
