@@ -309,6 +309,7 @@ QWidget* TOptionsForm::CreateSqlEditorPage() {
         boxes->addWidget(box);
 
     auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow(TrNoop("SQL History Count"), fHistoryCount);
     form->addRow(TrNoop("Busy timeout"), timeout);
     auto* layout = new QVBoxLayout(page);
@@ -840,7 +841,13 @@ void TOptionsForm::FormatPreview() {
     const sqlparse::TFormatterSettings settings =
         sqlparse::FormatterSettingsFromOptions(options, sqlparse::ftSql);
     std::u16string text = fPreview->SQL().toStdU16String();
-    if (sqlparse::FormatSql(settings, text)) fPreview->SetSQL(QString::fromStdU16String(text));
+    if (!sqlparse::FormatSql(settings, text)) return;
+    fPreview->SetSQL(QString::fromStdU16String(text));
+    // The text shows from its start, also where it was set while the page was hidden.
+    QsciScintilla* edit = fPreview->seSql();
+    edit->setCursorPosition(0, 0);
+    edit->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, (unsigned long)0);
+    edit->setModified(false);
 }
 
 // ---------------------------------------------------------------------------

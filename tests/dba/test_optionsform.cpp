@@ -452,6 +452,10 @@ void TestOptionsForm::formatterPreviewFollowsTheOptions() {
     Config().SQLEditorOptions()->SetCommaNewlineAmount(1);
     auto form = ShowForm(8);
     QVERIFY(form->frmPreview()->ReadOnly());
+    // Formatted while its page was hidden, the text still shows from its first column.
+    QsciScintilla* edit = form->frmPreview()->seSql();
+    QCOMPARE(edit->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+    QCOMPARE(edit->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0L);
     QString text = PreviewText(*form);
     QVERIFY2(text.startsWith(QLatin1String("SELECT")), qPrintable(text));
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Field1 *, *\r?\n"))), qPrintable(text));
