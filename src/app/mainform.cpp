@@ -7,6 +7,7 @@
 #include "db/dbnoderegistry.h"
 #include "db/dmglobal.h"
 #include "dba/explorerform.h"
+#include "dba/extractform.h"
 #include "dba/monitorform.h"
 #include "dba/optionsform.h"
 #include "dba/queryform.h"
@@ -306,7 +307,7 @@ void TSqliteForm::CreateActions() {
         explorerVerb(&E::CanUnregisterDb));
     AddAction(
         "actImportDb", "Import Database", "Database", [this] { ForwardToExplorer(&E::ImportDb); },
-        NotYetAvailable);
+        explorerVerb(&E::CanImportDb));
     AddAction(
         "actExit", "Exit", "Database", [this] { close(); }, always);
 
@@ -370,7 +371,13 @@ void TSqliteForm::CreateActions() {
     AddAction(
         "actMonitor", "SQL Monitor", "Tools", [] { ShowOrActivateForm<TMonitorForm>(); }, always);
     AddAction("actDBReport", "Database Schema Report", "Tools", nullptr, NotYetAvailable);
-    AddAction("actExtract", "Extract Database Schema and Data", "Tools", nullptr, NotYetAvailable);
+    AddAction(
+        "actExtract", "Extract Database Schema and Data", "Tools",
+        [this] {
+            if (IExplorerForm* explorer = Explorer())
+                TFormExtract::ShowExtractWizard(explorer->CurrentDatabase());
+        },
+        AnyDatabaseConnected);
     AddAction("actBackup", "Backup Database", "Tools", nullptr, NotYetAvailable);
     AddAction("actRestore", "Restore Database", "Tools", nullptr, NotYetAvailable);
     AddAction(

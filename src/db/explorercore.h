@@ -32,6 +32,10 @@ public:
             fBits |= 1u << o;
     }
     constexpr bool Contains(TExtractSchemaOption option) const { return (fBits & (1u << option)) != 0; }
+    constexpr TExtractSchemaOptions& Include(TExtractSchemaOption option) {
+        fBits |= 1u << option;
+        return *this;
+    }
 
 private:
     unsigned fBits = 0;

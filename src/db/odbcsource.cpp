@@ -34,6 +34,8 @@ struct TOdbcApi {
     decltype(&::SQLExecDirect) ExecDirect = nullptr;
     decltype(&::SQLNumResultCols) NumResultCols = nullptr;
     decltype(&::SQLDescribeCol) DescribeCol = nullptr;
+    decltype(&::SQLDataSources) DataSources = nullptr;
+    decltype(&::SQLDrivers) Drivers = nullptr;
 };
 
 // Loads the driver manager once, with local symbols; nullptr when it is missing.
@@ -63,6 +65,8 @@ const TOdbcApi* OdbcApi() {
         bind(table.ExecDirect, "SQLExecDirect");
         bind(table.NumResultCols, "SQLNumResultCols");
         bind(table.DescribeCol, "SQLDescribeCol");
+        bind(table.DataSources, "SQLDataSources");
+        bind(table.Drivers, "SQLDrivers");
         return ok ? &table : nullptr;
     }();
     return api;
@@ -226,6 +230,51 @@ TOdbcConnection::~TOdbcConnection() {
 
 bool TOdbcConnection::Available() {
     return OdbcApi() != nullptr;
+}
+
+namespace {
+
+// The names one of the driver manager's list calls gives, first to last.
+QStringList ListNames(const std::function<SQLRETURN(SQLHENV, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT)>& call) {
+    const TOdbcApi& api = Api();
+    SQLHENV env = SQL_NULL_HENV;
+    if (!Succeeded(api.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        throw EOdbcError(Tr("Could not create an ODBC environment"));
+    struct TFree {
+        SQLHENV env;
+        ~TFree() { Api().FreeHandle(SQL_HANDLE_ENV, env); }
+    } free{env};
+    api.SetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    QStringList names;
+    SQLCHAR name[512];
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+        name[0] = 0;
+        const SQLRETURN rc = call(env, direction, name, SQLSMALLINT(sizeof name));
+        if (rc == SQL_NO_DATA) break;
+        if (!Succeeded(rc)) throw EOdbcError(Diagnostics(SQL_HANDLE_ENV, env));
+        names << QString::fromUtf8(reinterpret_cast<const char*>(name));
+    }
+    return names;
+}
+
+} // namespace
+
+QStringList TOdbcConnection::DataSources() {
+    return ListNames([](SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT size) {
+        SQLCHAR description[512];
+        SQLSMALLINT nameLength = 0, descriptionLength = 0;
+        return Api().DataSources(env, direction, name, size, &nameLength, description, sizeof description,
+                                 &descriptionLength);
+    });
+}
+
+QStringList TOdbcConnection::Drivers() {
+    return ListNames([](SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT size) {
+        SQLCHAR attributes[1024];
+        SQLSMALLINT nameLength = 0, attributesLength = 0;
+        return Api().Drivers(env, direction, name, size, &nameLength, attributes, sizeof attributes,
+                             &attributesLength);
+    });
 }
 
 bool TOdbcConnection::Connected() const {
@@ -412,6 +461,59 @@ bool TOdbcRows::Next() {
 TValue TOdbcRows::CurrentValue(int field) const {
     if (field < 0 || size_t(field) >= fRow.size()) throw EOdbcError(QStringLiteral("No current row"));
     return fRow[size_t(field)];
+}
+
+QString OdbcAttribute(const QString& key, const QString& value) {
+    const bool braced =
+        value.contains(u';') || value.contains(u'{') || value.contains(u'}') || value.trimmed() != value;
+    if (!braced) return key + QLatin1Char('=') + value;
+    QString inner = value;
+    inner.replace(QStringLiteral("}"), QStringLiteral("}}"));
+    return key + QStringLiteral("={") + inner + QLatin1Char('}');
+}
+
+QString MaskOdbcPassword(const QString& connectionString) {
+    QString result;
+    const qsizetype n = connectionString.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // One attribute: the key up to "=", then a braced or a plain value.
+        const qsizetype equals = connectionString.indexOf(u'=', i);
+        const qsizetype semicolon = connectionString.indexOf(u';', i);
+        if (equals < 0 || (semicolon >= 0 && semicolon < equals)) {
+            const qsizetype end = semicolon < 0 ? n : semicolon + 1;
+            result += connectionString.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        const QString key = connectionString.mid(i, equals - i);
+        qsizetype end = equals + 1;
+        if (end < n && connectionString[end] == u'{') {
+            ++end;
+            while (end < n) {
+                if (connectionString[end] == u'}') {
+                    if (end + 1 < n && connectionString[end + 1] == u'}') {
+                        end += 2;
+                        continue;
+                    }
+                    ++end;
+                    break;
+                }
+                ++end;
+            }
+        }
+        const qsizetype valueEnd = connectionString.indexOf(u';', end);
+        end = valueEnd < 0 ? n : valueEnd;
+        const QString name = key.trimmed().toUpper();
+        result += key + QLatin1Char('=');
+        if (name == QStringLiteral("PWD") || name == QStringLiteral("PASSWORD"))
+            result += QStringLiteral("****");
+        else
+            result += connectionString.mid(equals + 1, end - equals - 1);
+        if (end < n) result += QLatin1Char(';');
+        i = end + 1;
+    }
+    return result;
 }
 
 TFieldType OdbcTypeToFieldType(int sqlType) {

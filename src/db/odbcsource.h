@@ -45,6 +45,10 @@ public:
 
     // True when the driver manager library can be loaded.
     static bool Available();
+    // The data source names the driver manager knows (SQLDataSources), and
+    // the installed drivers (SQLDrivers). Raise EOdbcError.
+    static QStringList DataSources();
+    static QStringList Drivers();
 
     // The ODBC connection string ("DSN=...;" or "DRIVER={...};...").
     QString ConnectionString() const { return fConnectionString; }
@@ -110,6 +114,14 @@ private:
     std::vector<int> fTypes;
     std::vector<TValue> fRow;
 };
+
+// One attribute of a connection string, "KEY=value": a value holding ";",
+// "{" or "}" or blanks at its ends is braced (inner "}" doubled), so that it
+// cannot end the attribute and add others.
+QString OdbcAttribute(const QString& key, const QString& value);
+// The connection string with the values of its PWD and PASSWORD attributes
+// replaced by "****", for showing it.
+QString MaskOdbcPassword(const QString& connectionString);
 
 // The field type of an ODBC SQL data type.
 TFieldType OdbcTypeToFieldType(int sqlType);

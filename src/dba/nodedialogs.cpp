@@ -1,6 +1,7 @@
 #include "dba/nodedialogs.h"
 
 #include "dba/formedit.h"
+#include "dba/importdbform.h"
 #include "dba/queryform.h"
 #include "dba/regdbform.h"
 #include "dba/renameform.h"
@@ -81,6 +82,10 @@ bool TWindowNodeDialogs::FindOpenObjectEditor(TBkSqlite3DB* database, int kind, 
 
 std::unique_ptr<IReadProgress> TWindowNodeDialogs::StartReadProgress(const QString& text) {
     return std::make_unique<TReadProgressDialog>(text);
+}
+
+void TWindowNodeDialogs::ShowImportDbWizard(TBkSqlite3DB* database) {
+    TImportDbForm::ShowImportDbWizard(database);
 }
 
 TNodeDialogsScope::TNodeDialogsScope() : fPrevious(SetNodeDialogs(&fDialogs)) {}

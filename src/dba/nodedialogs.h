@@ -18,6 +18,7 @@ public:
     void OpenQueryWindow(TBkSqlite3DB* database, const QString& sql) override;
     // A modal QProgressDialog that shows itself after half a second.
     std::unique_ptr<IReadProgress> StartReadProgress(const QString& text) override;
+    void ShowImportDbWizard(TBkSqlite3DB* database) override;
 };
 
 // Installs the windows' node dialogs while it lives, and puts back the ones

@@ -189,6 +189,33 @@ TEST_F(OdbcTest, ChinookImportedThroughTheDriverKeepsValuesAndTypes) {
         ASSERT_EQ(got[i], expected[i]) << "line " << i;
 }
 
+TEST(OdbcConnectionString, AttributesAreBracedAndPasswordsMasked) {
+    struct {
+        const char* key;
+        const char* value;
+        const char* attribute;
+    } attributes[] = {{"Database", "/data/a.db", "Database=/data/a.db"},
+                      {"PWD", "a;DSN=other", "PWD={a;DSN=other}"},
+                      {"PWD", "x}y", "PWD={x}}y}"},
+                      {"UID", " me ", "UID={ me }"}};
+    for (const auto& a : attributes)
+        EXPECT_EQ(OdbcAttribute(QString::fromUtf8(a.key), QString::fromUtf8(a.value)),
+                  QString::fromUtf8(a.attribute))
+            << a.attribute;
+    struct {
+        const char* text;
+        const char* shown;
+    } masks[] = {
+        {"DSN=x;UID=me;PWD=secret", "DSN=x;UID=me;PWD=****"},
+        {"DRIVER={SQLite3};pwd={se;cr}}et};Database=a.db", "DRIVER={SQLite3};pwd=****;Database=a.db"},
+        {"Password=secret;", "Password=****;"},
+        {"DSN=x", "DSN=x"},
+        {"DRIVER={a;PWD=b};Database=c", "DRIVER={a;PWD=b};Database=c"},
+    };
+    for (const auto& m : masks)
+        EXPECT_EQ(MaskOdbcPassword(QString::fromUtf8(m.text)), QString::fromUtf8(m.shown)) << m.text;
+}
+
 TEST_F(OdbcTest, AMissingSourceReportsTheDriversError) {
     TOdbcConnection odbc;
     odbc.SetConnectionString(QStringLiteral("DRIVER={NoSuchDriver};Database=x"));
