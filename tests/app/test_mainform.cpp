@@ -340,7 +340,7 @@ void TestMainForm::enabledStates_data() {
     // Registering and creating need only the explorer on the screen.
     const QStringList explorerShown{"actRegisterDb", "actCreateDb", "actCreateMemDb"};
     const QStringList explorerVerbs =
-        explorerShown + QStringList{"actCloseDb", "actEditDb", "actDropDb", "actUnregisterDb"};
+        explorerShown + QStringList{"actCloseDb", "actEditDb", "actDropDb", "actUnregisterDb", "actImportDb"};
     QTest::newRow("no-database-open") << "closed" << (kAlways + explorerShown + QStringList{"actOpenDb"});
     QTest::newRow("explorer-focused-database-open") << "explorer" << (kAlways + explorerVerbs);
     QTest::newRow("nothing-focused") << "nothing" << (kAlways + explorerVerbs);
