@@ -28,6 +28,16 @@ QString SqliteOdbcDriver() {
     return QString();
 }
 
+// Maps each field type to the declared type.
+void MapTypes(TBkSqliteMapper& mapper, std::initializer_list<std::pair<const char*, TFieldType>> maps) {
+    for (const auto& [type, field] : maps) {
+        TMapItem* item = mapper.Mappings()->Add();
+        item->SetDataType(QString::fromLatin1(type));
+        item->SetFieldType(field);
+        item->SetEnabled(true);
+    }
+}
+
 class OdbcTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,18 +73,15 @@ TEST_F(OdbcTest, SourceTablesBecomeCreateStatementsTheShellAccepts) {
     target.Open();
     target.SQLite3_ExecSQL(QStringLiteral("create table kept(a); insert into kept values(42);"));
     TBkSqliteMapper mapper;
-    struct Map {
-        const char* type;
-        TFieldType field;
-    } maps[] = {{"INTEGER", ftInteger},    {"INTEGER", ftSmallint}, {"INTEGER", ftLargeint},
-                {"TEXT", ftMemo},          {"TEXT", ftWideMemo},    {"VARCHAR", ftString},
-                {"VARCHAR", ftWideString}, {"REAL", ftFloat},       {"BLOB", ftBlob}};
-    for (const Map& m : maps) {
-        TMapItem* item = mapper.Mappings()->Add();
-        item->SetDataType(QString::fromLatin1(m.type));
-        item->SetFieldType(m.field);
-        item->SetEnabled(true);
-    }
+    MapTypes(mapper, {{"INTEGER", ftInteger},
+                      {"INTEGER", ftSmallint},
+                      {"INTEGER", ftLargeint},
+                      {"TEXT", ftMemo},
+                      {"TEXT", ftWideMemo},
+                      {"VARCHAR", ftString},
+                      {"VARCHAR", ftWideString},
+                      {"REAL", ftFloat},
+                      {"BLOB", ftBlob}});
     target.SetMapper(&mapper);
 
     int rc = 0;
@@ -144,18 +151,18 @@ TEST_F(OdbcTest, ChinookImportedThroughTheDriverKeepsValuesAndTypes) {
     target.Open();
     // Declared types that keep each value's storage class.
     TBkSqliteMapper mapper;
-    struct Map {
-        const char* type;
-        TFieldType field;
-    } maps[] = {{"INTEGER", ftInteger}, {"INTEGER", ftSmallint},  {"INTEGER", ftLargeint}, {"TEXT", ftMemo},
-                {"TEXT", ftWideMemo},   {"TEXT", ftString},       {"TEXT", ftWideString},  {"REAL", ftFloat},
-                {"NUMERIC", ftBCD},     {"DATETIME", ftDateTime}, {"BLOB", ftBlob},        {"BLOB", ftBytes}};
-    for (const Map& m : maps) {
-        TMapItem* item = mapper.Mappings()->Add();
-        item->SetDataType(QString::fromLatin1(m.type));
-        item->SetFieldType(m.field);
-        item->SetEnabled(true);
-    }
+    MapTypes(mapper, {{"INTEGER", ftInteger},
+                      {"INTEGER", ftSmallint},
+                      {"INTEGER", ftLargeint},
+                      {"TEXT", ftMemo},
+                      {"TEXT", ftWideMemo},
+                      {"TEXT", ftString},
+                      {"TEXT", ftWideString},
+                      {"REAL", ftFloat},
+                      {"NUMERIC", ftBCD},
+                      {"DATETIME", ftDateTime},
+                      {"BLOB", ftBlob},
+                      {"BLOB", ftBytes}});
     target.SetMapper(&mapper);
 
     TOdbcConnection odbc;
