@@ -3,6 +3,7 @@
 // against the sqlite3 shell.
 #include "explorertestutil.h"
 
+#include "components/ansitext.h"
 #include "db/schemafile.h"
 #include "db/scriptimport.h"
 
@@ -311,6 +312,20 @@ TEST_F(ExtractTest, EncodingsAndTheirMarks) {
                                                              : QByteArray("\r\n")))
             << c.encoding;
     }
+}
+
+TEST_F(ExtractTest, AnsiScriptRefusesTextItsCodePageLacks) {
+    const int codePage = AnsiCodePage();
+    SetAnsiCodePage(1252);
+    Open(MakeDatabase("cjk.db",
+                      "CREATE TABLE t(a);INSERT INTO t VALUES('caf\u00e9');INSERT INTO t VALUES('\u4e2d');"),
+         QStringLiteral("Cjk"));
+    const QString file = Path("ansi.sql");
+    EXPECT_THROW(WriteSchemaFile(fCore, file, sfAnsi, true), Exception);
+    EXPECT_FALSE(QFile::exists(file));
+    // Without the rows the script fits.
+    EXPECT_TRUE(WriteSchemaFile(fCore, file, sfAnsi, false));
+    SetAnsiCodePage(codePage);
 }
 
 TEST_F(ExtractTest, UnreadableTableWritesNoFile) {

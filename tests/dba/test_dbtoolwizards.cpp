@@ -12,6 +12,7 @@
 #include "dba/extractform.h"
 #include "dba/importdbform.h"
 #include "dba/objectpicker.h"
+#include "dba/odbcform.h"
 #include "support/testsupport.h"
 #include "ui/fileframe.h"
 #include "ui/hintedit.h"
@@ -117,6 +118,7 @@ private slots:
     void scriptStopsAtItsFailingStatement();
     void encryptedSourceAsksForItsKey();
     void odbcPasswordIsNeverShown();
+    void odbcDialogBuildsTheStringWithItsPasswordMasked();
     void confirmedCancelLeavesNoRowsAndNoTransaction();
     void extractsTheChosenDatabaseAndOpensItsScriptThere();
     void unreadableTableGivesErrorAndNoFile();
@@ -296,6 +298,23 @@ void TestDbToolWizards::odbcPasswordIsNeverShown() {
     QCOMPARE(fSink->Errors, QStringList{QStringLiteral("ERROR:Can not open Database!")});
     QVERIFY(!fSink->Said.join(u' ').contains(QStringLiteral("p;w")));
     Shot(&form, QStringLiteral("import-6-odbc"));
+}
+
+void TestDbToolWizards::odbcDialogBuildsTheStringWithItsPasswordMasked() {
+    TFormOdbcSource form;
+    form.show();
+    form.cbbDriver()->addItem(QStringLiteral("SQLite3 Test"));
+    form.cbbDriver()->setCurrentText(QStringLiteral("SQLite3 Test"));
+    form.rbDriver()->setChecked(true);
+    form.edtDatabase()->setText(QStringLiteral("/data/my;db.sqlite"));
+    form.edtUser()->setText(QStringLiteral("me"));
+    form.edtPassword()->setText(QStringLiteral("s3;cret"));
+    QCOMPARE(form.ConnectionString(),
+             QStringLiteral("DRIVER={SQLite3 Test};Database={/data/my;db.sqlite};UID=me;PWD={s3;cret}"));
+    QCOMPARE(form.edtPreview()->text(),
+             QStringLiteral("DRIVER={SQLite3 Test};Database={/data/my;db.sqlite};UID=me;PWD=****"));
+    QCOMPARE(form.edtPassword()->echoMode(), QLineEdit::Password);
+    Shot(&form, QStringLiteral("import-7-odbc-dialog"));
 }
 
 void TestDbToolWizards::confirmedCancelLeavesNoRowsAndNoTransaction() {
