@@ -1,6 +1,7 @@
 #include "dba/nodedialogs.h"
 
 #include "dba/formedit.h"
+#include "dba/formedittable.h"
 #include "dba/importdbform.h"
 #include "dba/queryform.h"
 #include "dba/regdbform.h"
@@ -65,6 +66,11 @@ void TWindowNodeDialogs::OpenQueryWindow(TBkSqlite3DB* database, const QString& 
 
 bool TWindowNodeDialogs::ShowRenameForm(const QString& prompt, const QString& oldName, QString& newName) {
     return TFormRename::ShowRenameForm(prompt, oldName, newName);
+}
+
+void TWindowNodeDialogs::ShowTableEditor(const QString& createSql, TBkSqlite3DB* database,
+                                         const QString& schema) {
+    TFormEditTable::ShowTableEditor(createSql, database, schema);
 }
 
 bool TWindowNodeDialogs::FindOpenObjectEditor(TBkSqlite3DB* database, int kind, const QString& objectName,

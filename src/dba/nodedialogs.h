@@ -12,6 +12,9 @@ public:
     int InputQueryEx(const QString& prompt, const QString& defaultText, bool isPassword,
                      QString& input) override;
     bool ShowRenameForm(const QString& prompt, const QString& oldName, QString& newName) override;
+    // The table designer as an MDI child; a table that cannot be loaded is
+    // reported with MsgError and opens nothing.
+    void ShowTableEditor(const QString& createSql, TBkSqlite3DB* database, const QString& schema) override;
     bool FindOpenObjectEditor(TBkSqlite3DB* database, int kind, const QString& objectName,
                               const QString& schema) override;
     // A new SQL editor window on the database, which runs the text at once.
