@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -219,6 +220,13 @@ void RemoveNewFile(const QString& fileName) {
 
 } // namespace
 
+int NextBackupStepPages(int pages, qint64 elapsedNs) {
+    constexpr qint64 target = qint64(kBackupStepMs) * 1000 * 1000;
+    const qint64 grown = qint64(pages) * 8;
+    const qint64 sized = elapsedNs > 0 ? qint64(pages) * target / elapsedNs : grown;
+    return int(std::clamp<qint64>(sized, kBackupStepPages, std::min<qint64>(grown, 1 << 24)));
+}
+
 int CopyDatabaseOnline(sqlite3* source, sqlite3* destination, const TBackupProgress& progress,
                        int busyTimeoutMs, QString* message) {
     const TSqliteEngine& engine = Engine();
@@ -229,8 +237,12 @@ int CopyDatabaseOnline(sqlite3* source, sqlite3* destination, const TBackupProgr
     if (sqlite3_backup* backup = engine.sqlite3_backup_init(destination, "main", source, "main")) {
         // Since when the other side has been locked, without a page copied.
         QElapsedTimer busySince;
+        int pages = kBackupStepPages;
         for (;;) {
-            const int rc = engine.sqlite3_backup_step(backup, kBackupStepPages);
+            QElapsedTimer stepTime;
+            stepTime.start();
+            const int rc = engine.sqlite3_backup_step(backup, pages);
+            const qint64 stepNs = stepTime.nsecsElapsed();
             complete = rc == SQLITE_DONE;
             sourcePages = engine.sqlite3_backup_pagecount(backup);
             if (progress) progress(engine.sqlite3_backup_remaining(backup), sourcePages, abort);
@@ -244,6 +256,7 @@ int CopyDatabaseOnline(sqlite3* source, sqlite3* destination, const TBackupProgr
                 }
             } else if (rc == SQLITE_OK) {
                 busySince.invalidate();
+                pages = NextBackupStepPages(pages, stepNs);
             } else {
                 break;
             }

@@ -1,5 +1,5 @@
 // Online backup and restore of a database through the engine's backup
-// interface, copying a few pages at a time so that the caller's progress
+// interface, copying in steps of about 100 ms so that the caller's progress
 // display (and its Cancel button) stays alive.
 //
 // Keys: a backup of an encrypted database is written with the same key, and
@@ -22,10 +22,17 @@
 // copy; the engine then rolls the destination back to what it held before.
 using TBackupProgress = std::function<void(int remaining, int pageCount, bool& abort)>;
 
-// The number of pages copied per step, and the pause between steps that
-// lets other connections at the source.
+// The pages of the first copy step; later steps are sized to copy for about
+// kBackupStepMs each. Between steps the copy pauses for kBackupPauseMs to let
+// other connections at the source.
 inline constexpr int kBackupStepPages = 5;
+inline constexpr int kBackupStepMs = 100;
 inline constexpr int kBackupPauseMs = 20;
+
+// The pages of the next step after a step of pages that took elapsedNs:
+// about kBackupStepMs worth, at least kBackupStepPages, and at most eight
+// times as many as before.
+int NextBackupStepPages(int pages, qint64 elapsedNs);
 
 // Copies the main database of source into the main database of destination.
 // While the other side is locked (BUSY or LOCKED) the copy pauses and tries

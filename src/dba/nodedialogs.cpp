@@ -1,5 +1,6 @@
 #include "dba/nodedialogs.h"
 
+#include "dba/dbtooldialogs.h"
 #include "dba/formedit.h"
 #include "dba/formedittable.h"
 #include "dba/importdbform.h"
@@ -84,6 +85,26 @@ bool TWindowNodeDialogs::FindOpenObjectEditor(TBkSqlite3DB* database, int kind, 
         editor->activateWindow();
     }
     return true;
+}
+
+int TWindowNodeDialogs::InputDatabaseKey(QString& key) {
+    return ::InputDatabaseKey(key);
+}
+
+bool TWindowNodeDialogs::AskIntegrityCheckMode(bool& quick) {
+    return ::AskIntegrityCheckMode(quick);
+}
+
+bool TWindowNodeDialogs::AskCheckpointMode(int& itemIndex) {
+    return ::AskCheckpointMode(itemIndex);
+}
+
+bool TWindowNodeDialogs::AskAttachDatabase(QString& databaseFile, QString& alias, bool& autoload) {
+    return ::AskAttachDatabase(databaseFile, alias, autoload);
+}
+
+bool TWindowNodeDialogs::ShowNewCollation(TBkSqlite3DB* database) {
+    return ::ShowNewCollation(database);
 }
 
 std::unique_ptr<IReadProgress> TWindowNodeDialogs::StartReadProgress(const QString& text) {

@@ -19,6 +19,11 @@ public:
                               const QString& schema) override;
     // A new SQL editor window on the database, which runs the text at once.
     void OpenQueryWindow(TBkSqlite3DB* database, const QString& sql) override;
+    int InputDatabaseKey(QString& key) override;
+    bool AskIntegrityCheckMode(bool& quick) override;
+    bool AskCheckpointMode(int& itemIndex) override;
+    bool AskAttachDatabase(QString& databaseFile, QString& alias, bool& autoload) override;
+    bool ShowNewCollation(TBkSqlite3DB* database) override;
     // A modal QProgressDialog that shows itself after half a second.
     std::unique_ptr<IReadProgress> StartReadProgress(const QString& text) override;
     void ShowImportDbWizard(TBkSqlite3DB* database) override;

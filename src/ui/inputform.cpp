@@ -103,7 +103,10 @@ void TFormInput::showEvent(QShowEvent* event) {
 }
 
 bool TFormInput::DiscardInHexMode(const QKeyEvent& key) const {
-    if (!fHex->isChecked()) return false;
+    return fHex->isChecked() && IsDiscardedHexKey(key);
+}
+
+bool IsDiscardedHexKey(const QKeyEvent& key) {
     if (key.key() == Qt::Key_Backspace) return true;
     // Keys that move between controls or close the dialog type nothing here.
     switch (key.key()) {

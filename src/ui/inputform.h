@@ -8,6 +8,7 @@
 
 class QAction;
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -59,6 +60,10 @@ private:
     QString fDefaultInput;
     bool fIsPassword = false;
 };
+
+// A key that a hexadecimal password edit discards: a typed character other
+// than a digit or "A" to "F" (either case), and Backspace.
+bool IsDiscardedHexKey(const QKeyEvent& key);
 
 // Asks for one line under the prompt. On OK the value gets the trimmed input
 // and the result is iqOk, or iqOkHex when "Hex Password" was ticked; on

@@ -91,10 +91,34 @@ TEST_F(BackupTest, ChinookBackupDumpsLikeItsSourceAndProgressEndsAt100) {
     const auto lastStep = progress.calls[progress.calls.size() - 2];
     EXPECT_EQ(lastStep.first, 0);
     EXPECT_EQ(lastStep.second, db.PageCount());
-    // Five pages a step.
-    EXPECT_EQ(int(progress.calls.size()) - 1, (db.PageCount() + kBackupStepPages - 1) / kBackupStepPages);
-    for (std::size_t i = 1; i + 2 < progress.calls.size(); ++i)
-        EXPECT_EQ(progress.calls[i - 1].first - progress.calls[i].first, kBackupStepPages) << i;
+    // The first step copies five pages; every later one copies more, at most
+    // eight times as many as the step before.
+    EXPECT_EQ(progress.calls[0].second - progress.calls[0].first, kBackupStepPages);
+    int before = kBackupStepPages;
+    for (std::size_t i = 1; i + 1 < progress.calls.size(); ++i) {
+        const int copied = progress.calls[i - 1].first - progress.calls[i].first;
+        EXPECT_GT(copied, 0) << i;
+        if (i + 2 < progress.calls.size()) {
+            EXPECT_LE(copied, 8 * before) << i;
+        }
+        before = copied;
+    }
+}
+
+TEST(BackupStep, IsSizedToCopyForAboutATenthOfASecond) {
+    struct Case {
+        int pages;
+        qint64 elapsedUs;
+        int next;
+    } cases[] = {
+        {5, 50, 40},                             // fast: eight times as many at most
+        {1000, 100000, 1000},                    // on target
+        {1000, 200000, 500},                     // too slow: half as many
+        {1000, 400000, 250},  {10, 10000000, 5}, // never below the first step
+        {1000, 0, 8000},                         // no measurable time
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NextBackupStepPages(c.pages, c.elapsedUs * 1000), c.next) << c.pages << " " << c.elapsedUs;
 }
 
 TEST_F(BackupTest, AnEmptyDatabaseStillReportsProgressTwice) {
@@ -117,7 +141,7 @@ TEST_F(BackupTest, AStoppedBackupRemovesTheNewFileAndLeavesAnOldOneUnchanged) {
     const QString source = BuildSample("source.db");
     TBkSqlite3DB db;
     Open(db, source);
-    ASSERT_GT(db.PageCount(), 5 * kBackupStepPages);
+    ASSERT_GT(db.PageCount(), 2 * kBackupStepPages);
 
     TProgressLog progress;
     progress.abortAt = 0;
@@ -132,9 +156,9 @@ TEST_F(BackupTest, AStoppedBackupRemovesTheNewFileAndLeavesAnOldOneUnchanged) {
     testsupport::RunShell(old, "CREATE TABLE kept(a); INSERT INTO kept VALUES ('before');");
     const QString before = Dump(old);
     progress = TProgressLog();
-    progress.abortAt = 3;
+    progress.abortAt = 0;
     EXPECT_EQ(BackupDatabase(db.DBHandle(), old, progress.Callback(), QByteArray(), kBusyMs), SQLITE_ABORT);
-    EXPECT_EQ(progress.calls.size(), 5u);
+    EXPECT_EQ(progress.calls.size(), 2u);
     EXPECT_EQ(Dump(old), before);
 }
 
@@ -147,7 +171,7 @@ TEST_F(BackupTest, RestoreReplacesTheDatabaseAndAStoppedRestoreChangesNothing) {
     const QString before = Dump(target);
 
     TProgressLog progress;
-    progress.abortAt = 1;
+    progress.abortAt = 0;
     EXPECT_EQ(RestoreDatabase(db.DBHandle(), backup, progress.Callback(), QByteArray(), kBusyMs),
               SQLITE_ABORT);
     EXPECT_EQ(Dump(target), before);
