@@ -73,8 +73,8 @@ TFormAttach::TFormAttach(QWidget* parent) : QDialog(parent, DialogFlags) {
 
     fActOk = new QAction(TrNoop("Ok"), this);
     fActOk->setObjectName(QStringLiteral("actOk"));
-    fOk = NewButton("Ok", "btnOk", this);
-    auto* cancel = NewButton("Cancel", "btnCancel", this);
+    fOk = NewButton(TrNoop("Ok"), "btnOk", this);
+    auto* cancel = NewButton(TrNoop("Cancel"), "btnCancel", this);
     BindOk(fActOk, fOk);
     connect(fActOk, &QAction::triggered, this, [this] {
         if (fActOk->isEnabled()) accept();
@@ -127,8 +127,8 @@ TFormNewCollation::TFormNewCollation(QWidget* parent) : QDialog(parent, DialogFl
     fName = new QLineEdit(this);
     fName->setObjectName(QStringLiteral("edtName"));
     nameLabel->setBuddy(fName);
-    fOk = NewButton("Ok", "btnOk", this);
-    auto* cancel = NewButton("Cancel", "btnCancel", this);
+    fOk = NewButton(TrNoop("Ok"), "btnOk", this);
+    auto* cancel = NewButton(TrNoop("Cancel"), "btnCancel", this);
     connect(fOk, &QPushButton::clicked, this, &TFormNewCollation::btnOkClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(fCollation, &QComboBox::currentIndexChanged, this, &TFormNewCollation::cbbCollationChange);
@@ -213,8 +213,8 @@ TFormKey::TFormKey(QWidget* parent) : QDialog(parent, DialogFlags) {
 
     fActOk = new QAction(TrNoop("Ok"), this);
     fActOk->setObjectName(QStringLiteral("actOk"));
-    fOk = NewButton("Ok", "btnOk", this);
-    auto* cancel = NewButton("Cancel", "btnCancel", this);
+    fOk = NewButton(TrNoop("Ok"), "btnOk", this);
+    auto* cancel = NewButton(TrNoop("Cancel"), "btnCancel", this);
     BindOk(fActOk, fOk);
     connect(fActOk, &QAction::triggered, this, &TFormKey::actOkExecute);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -295,8 +295,8 @@ QGroupBox* RadioGroup(const char* title, std::initializer_list<const char*> item
 
 // The group, then OK and Cancel.
 void RadioDialogLayout(QDialog* dialog, QGroupBox* group) {
-    auto* ok = NewButton("Ok", "btnOk", dialog);
-    auto* cancel = NewButton("Cancel", "btnCancel", dialog);
+    auto* ok = NewButton(TrNoop("Ok"), "btnOk", dialog);
+    auto* cancel = NewButton(TrNoop("Cancel"), "btnCancel", dialog);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(dialog);
@@ -311,7 +311,9 @@ TFormCheck::TFormCheck(QWidget* parent) : QDialog(parent, DialogFlags) {
     setWindowTitle(TrNoop("Integrity Check"));
     QList<QRadioButton*> buttons;
     QGroupBox* group = RadioGroup(
-        "Option", {"Normal Check", "Quick Check(Skipping the verification of index content)"}, buttons, this);
+        TrNoop("Option"),
+        {TrNoop("Normal Check"), TrNoop("Quick Check(Skipping the verification of index content)")}, buttons,
+        this);
     group->setObjectName(QStringLiteral("rgOption"));
     fNormal = buttons[0];
     fQuick = buttons[1];
@@ -327,7 +329,8 @@ bool TFormCheck::QuickCheck() const {
 TFormCheckPoint::TFormCheckPoint(QWidget* parent) : QDialog(parent, DialogFlags) {
     setObjectName(QStringLiteral("FormCheckPoint"));
     setWindowTitle(TrNoop("CheckPoint Database"));
-    QGroupBox* group = RadioGroup("CheckPoint Action", {"Passive", "Full", "Restart"}, fItems, this);
+    QGroupBox* group = RadioGroup(TrNoop("CheckPoint Action"),
+                                  {TrNoop("Passive"), TrNoop("Full"), TrNoop("Restart")}, fItems, this);
     group->setObjectName(QStringLiteral("rgCheck"));
     RadioDialogLayout(this, group);
     TranslateComponent(this);
