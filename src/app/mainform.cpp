@@ -6,6 +6,7 @@
 #include "components/bksqlite3db.h"
 #include "db/dbnoderegistry.h"
 #include "db/dmglobal.h"
+#include "dba/backupform.h"
 #include "dba/explorerform.h"
 #include "dba/extractform.h"
 #include "dba/monitorform.h"
@@ -378,8 +379,10 @@ void TSqliteForm::CreateActions() {
                 TFormExtract::ShowExtractWizard(explorer->CurrentDatabase());
         },
         AnyDatabaseConnected);
-    AddAction("actBackup", "Backup Database", "Tools", nullptr, NotYetAvailable);
-    AddAction("actRestore", "Restore Database", "Tools", nullptr, NotYetAvailable);
+    AddAction(
+        "actBackup", "Backup Database", "Tools", [] { ShowBackupWizard(nullptr); }, AnyDatabaseConnected);
+    AddAction(
+        "actRestore", "Restore Database", "Tools", [] { ShowRestoreWizard(nullptr); }, AnyDatabaseConnected);
     AddAction(
         "actCustomTool", "Configure User Tools", "Tools", [this] { ShowOptions(TOptionsForm::onTools); },
         always);

@@ -152,6 +152,20 @@ public:
     bool IsAnsi() const;
     // True while one of the connection's statements is running.
     bool Running() const { return fRunning > 0; }
+    // Marks the connection's statement as running for the duration of an
+    // engine call that can execute statements (and so reach the hooks), or of
+    // work on its engine handle that must not meet other calls (an online copy).
+    // Raises ESQLiteError when a statement is running already.
+    class TRunScope {
+    public:
+        explicit TRunScope(const TASQLite3DB& db);
+        ~TRunScope();
+        TRunScope(const TRunScope&) = delete;
+        TRunScope& operator=(const TRunScope&) = delete;
+
+    private:
+        const TASQLite3DB& fDb;
+    };
 
     // ---- transactions -----------------------------------------------------
     void StartTransaction();
@@ -252,19 +266,6 @@ protected:
     QByteArray KeyBytes(const QString& key, bool hex) const;
     // Called after the connection was reopened by a key change.
     virtual void Reopened() {}
-
-    // Marks the connection's statement as running for the duration of an
-    // engine call that can execute statements (and so reach the hooks).
-    class TRunScope {
-    public:
-        explicit TRunScope(const TASQLite3DB& db);
-        ~TRunScope();
-        TRunScope(const TRunScope&) = delete;
-        TRunScope& operator=(const TRunScope&) = delete;
-
-    private:
-        const TASQLite3DB& fDb;
-    };
 
 private:
     void DoConnect();

@@ -1,5 +1,6 @@
 #include "dba/nodedialogs.h"
 
+#include "dba/backupform.h"
 #include "dba/dbtooldialogs.h"
 #include "dba/formedit.h"
 #include "dba/formedittable.h"
@@ -105,6 +106,14 @@ bool TWindowNodeDialogs::AskAttachDatabase(QString& databaseFile, QString& alias
 
 bool TWindowNodeDialogs::ShowNewCollation(TBkSqlite3DB* database) {
     return ::ShowNewCollation(database);
+}
+
+void TWindowNodeDialogs::ShowBackupWizard(TBkSqlite3DB* database) {
+    ::ShowBackupWizard(database);
+}
+
+void TWindowNodeDialogs::ShowRestoreWizard(TBkSqlite3DB* database) {
+    ::ShowRestoreWizard(database);
 }
 
 std::unique_ptr<IReadProgress> TWindowNodeDialogs::StartReadProgress(const QString& text) {

@@ -24,6 +24,8 @@ public:
     bool AskCheckpointMode(int& itemIndex) override;
     bool AskAttachDatabase(QString& databaseFile, QString& alias, bool& autoload) override;
     bool ShowNewCollation(TBkSqlite3DB* database) override;
+    void ShowBackupWizard(TBkSqlite3DB* database) override;
+    void ShowRestoreWizard(TBkSqlite3DB* database) override;
     // A modal QProgressDialog that shows itself after half a second.
     std::unique_ptr<IReadProgress> StartReadProgress(const QString& text) override;
     void ShowImportDbWizard(TBkSqlite3DB* database) override;

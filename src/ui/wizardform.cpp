@@ -53,6 +53,11 @@ TWizardForm::TWizardForm(QWidget* parent) : QWizard(parent) {
     fRoute->setSelectionMode(QAbstractItemView::NoSelection);
     fRoute->setFixedWidth(150);
     fRoute->setFrameShape(QFrame::NoFrame);
+    // Disabled, yet as readable as the pages.
+    QPalette palette = fRoute->palette();
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base})
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    fRoute->setPalette(palette);
     setSideWidget(fRoute);
 
     setButtonText(QWizard::CustomButton1, Tr("To &Start Page"));

@@ -11,6 +11,7 @@
 #include "db/nodeservices.h"
 #include "dba/dbtooldialogs.h"
 #include "dba/nodedialogs.h"
+#include "dbtoolfixture.h"
 #include "support/modaldialog.h"
 #include "support/testsupport.h"
 #include "ui/fileframe.h"
@@ -46,18 +47,6 @@ void AnswerKeyDialog(const QString& key, bool hex) {
     });
 }
 
-// The first column of every row of the query.
-QStringList Column(TBkSqlite3DB* db, const QString& sql) {
-    QStringList values;
-    TASQLite3Query query;
-    query.SetConnection(db);
-    query.SetSQL(sql);
-    query.Open();
-    for (; !query.Eof(); query.Next())
-        values << query.Fields(0)->AsString();
-    return values;
-}
-
 } // namespace
 
 class TestDbToolDialogs : public QObject {
@@ -75,46 +64,22 @@ private slots:
     void integrityAndCheckpointChoices();
 
 private:
-    QString Path(const QString& name) const { return fDir->path() + QLatin1Char('/') + name; }
-    TDBNode* RegisterAndOpen(const QString& file, const QString& alias);
+    QString Path(const QString& name) const { return fFixture->Path(name); }
+    TDBNode* RegisterAndOpen(const QString& file, const QString& alias) {
+        return fFixture->RegisterAndOpen(file, alias);
+    }
 
-    std::unique_ptr<QTemporaryDir> fDir;
-    std::unique_ptr<testsupport::TConfigFolder> fConfig;
-    std::unique_ptr<testsupport::TRecordingSink> fSink;
-    std::unique_ptr<TNodeDialogsScope> fDialogs;
-    std::unique_ptr<TNodeTree> fTree;
-    TRootNode* fRoot = nullptr;
+    std::unique_ptr<dbtooltest::TDbToolFixture> fFixture;
+    testsupport::TRecordingSink* fSink = nullptr;
 };
 
 void TestDbToolDialogs::init() {
-    fDir = std::make_unique<QTemporaryDir>();
-    fConfig = std::make_unique<testsupport::TConfigFolder>();
-    fSink = std::make_unique<testsupport::TRecordingSink>();
-    fDialogs = std::make_unique<TNodeDialogsScope>();
-    fTree = std::make_unique<TNodeTree>();
-    auto root = std::make_unique<TRootNode>();
-    fRoot = root.get();
-    AddNodeToTree(fTree.get(), std::move(root), nullptr);
+    fFixture = std::make_unique<dbtooltest::TDbToolFixture>();
+    fSink = &fFixture->Sink();
 }
 
 void TestDbToolDialogs::cleanup() {
-    fTree->Clear();
-    fTree.reset();
-    fDialogs.reset();
-    fSink.reset();
-    fConfig.reset();
-    fDir.reset();
-}
-
-TDBNode* TestDbToolDialogs::RegisterAndOpen(const QString& file, const QString& alias) {
-    TDBItem* item = fConfig->Config().Databases()->Add();
-    item->SetDatabaseName(file);
-    item->SetDbAlias(alias);
-    fRoot->LoadDatabases();
-    TTreeNode* root = fRoot->Node();
-    auto* node = dynamic_cast<TDBNode*>(root->Child(root->ChildCount() - 1)->Data());
-    if (node) node->OpenDb();
-    return node;
+    fFixture.reset();
 }
 
 // ---- key dialog -------------------------------------------------------------------
@@ -224,7 +189,7 @@ void TestDbToolDialogs::keysSetChangedAndClearedThroughTheExplorer() {
     QCOMPARE(RunShell(file, count), QStringLiteral("kept"));
 
     // No key reached the monitor or the stored configuration.
-    fConfig->Config().Save();
+    fFixture->Config().Config().Save();
     QFile config(TConfiguration::GetConfigFile());
     QVERIFY(config.open(QIODevice::ReadOnly));
     const QString stored = QString::fromUtf8(config.readAll());
@@ -250,7 +215,7 @@ void TestDbToolDialogs::attachOkNeedsAFileAndAnAlias() {
         {QStringLiteral("  ") + existing + QStringLiteral(" "), QStringLiteral(" other "), true},
         {Path("missing.db"), QStringLiteral("other"), false},
         {existing, QStringLiteral("   "), false},
-        {fDir->path(), QStringLiteral("folder"), false},
+        {Path(QString()), QStringLiteral("folder"), false},
         {QString(), QStringLiteral("other"), false},
     };
     TFormAttach form;
@@ -342,7 +307,7 @@ void TestDbToolDialogs::collationFromALocaleSortsLikeIt() {
     QVERIFY(ShowNewCollation(db));
     QCOMPARE(firstName, QStringLiteral("af_ZA"));
     QVERIFY(fSink->Said.isEmpty());
-    QCOMPARE(Column(db, QStringLiteral("select x from w order by x collate german")),
+    QCOMPARE(dbtooltest::Column(db, QStringLiteral("select x from w order by x collate german")),
              QStringList({"a", "ä", "b", "z"}));
 }
 
