@@ -9,6 +9,7 @@
 #include "dba/backupform.h"
 #include "dba/explorerform.h"
 #include "dba/extractform.h"
+#include "dba/findform.h"
 #include "dba/monitorform.h"
 #include "dba/optionsform.h"
 #include "dba/queryform.h"
@@ -342,7 +343,8 @@ void TSqliteForm::CreateActions() {
         AddAction(
             c.name, c.caption, c.category, [this, run] { ForwardToEditor(run); }, editorOp(c.op));
     }
-    AddAction("actFindDb", "Find in Database...", "Search", nullptr, NotYetAvailable);
+    AddAction(
+        "actFindDb", "Find in Database...", "Search", [] { ShowFindDbForm(); }, AnyDatabaseConnected);
 
     // View
     QAction* viewExplorer = AddAction(
