@@ -1428,7 +1428,9 @@ void TFormat::sub_expression(Cursor& c) {
         term(c.Next());
         return;
     case VARIABLE:
-        OutId(c.Next());
+        // Parameter names are matched with their letter case when values
+        // are bound, so a parameter keeps it.
+        OutCommon(c.Next());
         return;
     default:
         break;

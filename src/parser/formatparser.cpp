@@ -172,7 +172,7 @@ void TFormatParser::OutComment(int startIndex) {
     for (int i = FCommentCursor; i < startIndex; ++i) {
         Ref<IToken> token = tokens->get(i);
         if (!token) return;
-        if (CommentToken(token->GetType())) WriteComment(token->getText());
+        if (CommentToken(token->GetType())) WriteComment(*token);
     }
     int i = std::max(startIndex, FCommentCursor);
     for (;; ++i) {
@@ -181,7 +181,7 @@ void TFormatParser::OutComment(int startIndex) {
         const int type = token->GetType();
         if (IgnoredToken(type)) continue;
         if (!CommentToken(type)) break;
-        WriteComment(token->getText());
+        WriteComment(*token);
     }
     FCommentCursor = i;
 }
@@ -191,17 +191,31 @@ void TFormatParser::OutRemainingComments() {
     OutComment(input->getTokenStream()->size());
 }
 
-void TFormatParser::WriteComment(const std::u16string& text) {
-    const std::vector<std::u16string> lines = CommentLines(text);
+void TFormatParser::WriteComment(const IToken& comment) {
+    const std::vector<std::u16string> lines = CommentLines(comment.getText());
     if (!lines.empty() && lines.front().starts_with(u'-')) {
         std::u16string all;
         for (const auto& line : lines)
             all += line;
         Output(all);
     } else {
-        for (const auto& line : lines) {
+        // The comment's first line starts at the indentation; the others
+        // keep their place relative to it: the blanks that put them under
+        // the comment's start in the source are left out, so formatting the
+        // text again puts every line where it was.
+        const std::size_t column = static_cast<std::size_t>(std::max(0, comment.getCharPositionInLine()));
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            std::u16string_view line(lines[n]);
+            line.remove_suffix(2);
+            if (n > 0) {
+                std::size_t blanks = 0;
+                while (blanks < column && blanks < line.size() &&
+                       (line[blanks] == u' ' || line[blanks] == u'\t'))
+                    ++blanks;
+                line.remove_prefix(blanks);
+            }
             OutNewline();
-            Output(std::u16string_view(line).substr(0, line.size() - 2));
+            Output(line);
         }
         OutNewline();
     }

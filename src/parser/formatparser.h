@@ -100,7 +100,7 @@ public:
     int TabLevel() const { return FTab; }
 
 private:
-    void WriteComment(const std::u16string& text);
+    void WriteComment(const recognizer::IToken& comment);
 
     bool FNewlineFlag = false;
     int FTab = 0;

@@ -1,60 +1,14 @@
 // The formatter walker and FormatSql: literal layouts, settings, comments,
 // failures, and the round trip over real scripts (the text parses again to
 // the same tokens, keeps its comments, and a second run changes nothing).
-#include "parser/format.h"
-#include "parser/sqllexer.h"
-#include "parser/sqlparse.h"
-#include "parser/vocabulary.h"
+#include "formattest.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-
 using namespace recognizer;
 using namespace sqlparse;
-
-namespace {
-
-std::string s8(const std::u16string& s) {
-    return Utf16ToUtf8(s);
-}
-
-std::u16string s16(const std::string& s) {
-    return Utf8ToUtf16(s);
-}
-
-TFormatterSettings Settings(TFormatCase kw = fcUpper, TFormatCase id = fcUnchange, bool newlineAtComma = true,
-                            int commaAmount = 1) {
-    TFormatterSettings s;
-    s.SetKeywordCase(kw);
-    s.SetIdentCase(id);
-    s.SetNewlineAtComma(newlineAtComma);
-    s.SetCommaNewlineAmount(commaAmount);
-    return s;
-}
-
-// The formatted text, or "<unchanged>" when FormatSql refused.
-std::string Format(const std::string& sql, const TFormatterSettings& settings = Settings()) {
-    std::u16string text = s16(sql);
-    if (!FormatSql(settings, text)) {
-        EXPECT_EQ(s8(text), sql) << "a refused text must stay as it was";
-        return "<unchanged>";
-    }
-    return s8(text);
-}
-
-struct Golden {
-    const char* in;
-    const char* out;
-};
-
-void CheckAll(std::initializer_list<Golden> cases, const TFormatterSettings& settings = Settings()) {
-    for (const Golden& g : cases)
-        EXPECT_EQ(Format(g.in, settings), g.out) << g.in;
-}
-
-} // namespace
+using namespace formattest;
 
 TEST(Format, StatementsAndExplain) {
     CheckAll({
@@ -227,6 +181,12 @@ TEST(Format, Expressions) {
     // Names in the identifier case, quoted names and literals as written.
     EXPECT_EQ(Format("delete from t where main.t.c = \"Mixed\" and x = 'Text'", Settings(fcLower, fcUpper)),
               "delete from T \r\nwhere \r\n  MAIN.T.C = \"Mixed\" and X = 'Text' ;\r\n");
+    // Parameters are bound by their names with the letter case, so they keep it.
+    const char* parameters = "delete from t where a = :Abc or b = @xY or c = $Tcl or d = ?1";
+    CheckAll({{parameters, "DELETE FROM T \r\nWHERE \r\n  A = :Abc OR B = @xY OR C = $Tcl OR D = ?1 ;\r\n"}},
+             Settings(fcUpper, fcUpper));
+    CheckAll({{parameters, "DELETE FROM t \r\nWHERE \r\n  a = :Abc OR b = @xY OR c = $Tcl OR d = ?1 ;\r\n"}},
+             Settings(fcUpper, fcLower));
 }
 
 TEST(Format, KeywordsAsNames) {
@@ -294,103 +254,6 @@ TEST(Format, LeavesTheCallersSettingsAlone) {
     EXPECT_EQ(s.IdentCase(), fcUpper);
 }
 
-namespace {
-
-std::u16string Lower(std::u16string s) {
-    for (char16_t& c : s)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    return s;
-}
-
-// The on-channel tokens of a text, with the letters of keywords, names and
-// numbers folded (the settings may change them), and its comments with their
-// line ends normalised.
-struct Tokens {
-    std::vector<std::pair<int, std::u16string>> words;
-    std::vector<std::u16string> comments;
-    bool operator==(const Tokens&) const = default;
-};
-
-Tokens Lex(const std::u16string& text) {
-    Tokens out;
-    auto tokens = make<TAntlrCommonTokenStream>(make<TSqliteLexer>(make<TAntlrStringStream>(text)));
-    for (const Ref<IToken>& t : tokens->getTokens()) {
-        const int type = t->GetType();
-        if (type == kEOF || type == SPACE) continue;
-        if (type == SL_COMMENT || type == ML_COMMENT) {
-            std::u16string c;
-            for (char16_t ch : t->getText())
-                if (ch != u'\r') c += ch;
-            while (!c.empty() && c.back() == u'\n')
-                c.pop_back();
-            out.comments.push_back(c);
-            continue;
-        }
-        const bool folded = IsKeyword(type) || type == ID || type == INT;
-        const bool quoted = !t->getText().empty() && t->getText()[0] == u'[';
-        out.words.emplace_back(type, folded && !quoted ? Lower(t->getText()) : t->getText());
-    }
-    return out;
-}
-
-// The statements of a script, each with its semicolon.
-std::vector<std::u16string> Statements(const std::u16string& script) {
-    std::vector<std::u16string> out;
-    auto tokens = make<TAntlrCommonTokenStream>(make<TSqliteLexer>(make<TAntlrStringStream>(script)));
-    std::u16string current;
-    bool trigger = false; // inside CREATE TRIGGER, only the ";" after END ends it
-    int last = kEOF;
-    for (const Ref<IToken>& t : tokens->getTokens()) {
-        const int type = t->GetType();
-        if (type == kEOF) break;
-        current += t->getText();
-        if (type == T_TRIGGER) trigger = true;
-        if (type == SEMI && (!trigger || last == T_END)) {
-            out.push_back(current);
-            current.clear();
-            trigger = false;
-        }
-        if (type != SPACE && type != SL_COMMENT && type != ML_COMMENT) last = type;
-    }
-    if (!Lex(current).words.empty()) out.push_back(current);
-    return out;
-}
-
-bool ParsesCleanly(const std::u16string& text) {
-    TSqlParse parse(text);
-    parse.Run(&TSqliteParser::sql_script);
-    return parse.errorCount() == 0;
-}
-
-// Formats each statement that the parser accepts under every keyword case
-// and comma setting, and checks the round trip. Returns how many statements
-// were formatted.
-int RoundTrip(const std::vector<std::u16string>& statements) {
-    int formatted = 0;
-    const TFormatCase cases[] = {fcUnchange, fcUpper, fcLower, fcFirstUpper};
-    for (const std::u16string& sql : statements) {
-        if (!ParsesCleanly(sql)) continue;
-        ++formatted;
-        const Tokens source = Lex(sql);
-        for (TFormatCase kw : cases) {
-            for (int comma : {0, 1, 3}) {
-                const TFormatterSettings settings = Settings(kw, cases[(kw + 1) % 4], comma != 0, comma);
-                std::u16string once = sql;
-                EXPECT_TRUE(FormatSql(settings, once)) << s8(sql);
-                EXPECT_TRUE(ParsesCleanly(once)) << s8(sql) << "\n" << s8(once);
-                EXPECT_EQ(Lex(once), source) << s8(sql) << "\n" << s8(once);
-                std::u16string twice = once;
-                EXPECT_TRUE(FormatSql(settings, twice));
-                EXPECT_EQ(s8(twice), s8(once)) << s8(sql);
-                if (::testing::Test::HasFailure()) return formatted; // one failing statement is enough
-            }
-        }
-    }
-    return formatted;
-}
-
-} // namespace
-
 TEST(FormatRoundTrip, MixedScriptWithComments) {
     const std::u16string script = uR"(-- a script of every kind of statement
 /* with a block
@@ -429,14 +292,17 @@ delete from t where case when a then cast(b as int) else 'x' end || f(distinct g
 
 TEST(FormatRoundTrip, ChinookScript) {
     REQUIRE_FIXTURE(path, "Chinook_Sqlite.sql");
-    const std::string bytes = testsupport::ReadFile(path);
-    std::vector<std::u16string> statements = Statements(s16(bytes));
-    ASSERT_FALSE(statements.empty());
-    // Every CREATE statement, and a sample of the rows.
-    std::vector<std::u16string> chosen;
-    for (std::size_t i = 0; i < statements.size(); ++i) {
-        const std::u16string head = Lower(statements[i].substr(0, 40));
-        if (head.find(u"create") != std::u16string::npos || i % 50 == 0) chosen.push_back(statements[i]);
+    const std::vector<std::u16string> statements = Statements(s16(testsupport::ReadFile(path)));
+    // Every statement the parser accepts; it refuses only the INSERTs of
+    // several rows, which the grammar leaves out.
+    int refused = 0;
+    for (const std::u16string& sql : statements) {
+        if (ParsesCleanly(sql)) continue;
+        ++refused;
+        EXPECT_TRUE(Lex(sql).words.front().first == T_INSERT &&
+                    sql.find(u"),\n    (") != std::u16string::npos)
+            << s8(sql).substr(0, 200);
     }
-    EXPECT_GT(RoundTrip(chosen), 10);
+    EXPECT_EQ(refused, 24);
+    EXPECT_EQ(RoundTrip(statements), static_cast<int>(statements.size()) - refused);
 }

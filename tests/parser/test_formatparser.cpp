@@ -177,13 +177,25 @@ TEST(FormatParser, LineCommentEndsTheLine) {
 }
 
 TEST(FormatParser, BlockCommentLinesAreIndented) {
-    Engine e(u"a /* one\r\n  two\rthree */ b");
-    auto& w = *e.walker;
-    w.Indent();
-    w.OutId(e.Word(u"a"));
-    w.OutNewline();
-    w.OutId(e.Word(u"b"));
-    EXPECT_EQ(e.Out(), "\r\n  a \r\n  /* one\r\n    two\r\n  three */\r\n  b ");
+    // Every line at the indentation, the later ones where they stood under
+    // the comment's start: the blanks up to its column are left out.
+    struct Case {
+        const char16_t* source;
+        const char* out;
+    } cases[] = {
+        {u"a /* one\r\n  two\rthree */ b", "\r\n  a \r\n  /* one\r\n  two\r\n  three */\r\n  b "},
+        {u"a /* one\n     two\n   * three */ b", "\r\n  a \r\n  /* one\r\n     two\r\n   * three */\r\n  b "},
+        {u"a\n\t/*\n\t * one\n\t */ b", "\r\n  a \r\n  /*\r\n   * one\r\n   */\r\n  b "},
+    };
+    for (const Case& c : cases) {
+        Engine e(c.source);
+        auto& w = *e.walker;
+        w.Indent();
+        w.OutId(e.Word(u"a"));
+        w.OutNewline();
+        w.OutId(e.Word(u"b"));
+        EXPECT_EQ(e.Out(), c.out) << recognizer::Utf16ToUtf8(c.source);
+    }
 }
 
 TEST(FormatParser, CommentScanSkipsPunctuationOnlyAfterWords) {
