@@ -50,30 +50,40 @@ const Text& chinookCreates() {
     return t;
 }
 
-// 500 lines of mixed statements with comments.
+// 500 lines of mixed statements with comments: tables, indexes and views,
+// queries with joins, sub-queries, a recursive CTE and compound operators,
+// INSERT ... SELECT, UPDATE, DELETE, PRAGMA and a transaction.
 const Text& mixedScript() {
     static const Text t = [] {
         Text out;
-        const char* block = "-- block %d\n"
-                            "create table if not exists t%d (\n"
-                            "  id integer primary key autoincrement,\n"
-                            "  name varchar(20) not null collate nocase default 'x',\n"
-                            "  price numeric(10, 2) check (price >= 0),\n"
-                            "  parent integer references t%d (id) on delete cascade,\n"
-                            "  unique (name, parent) on conflict replace\n"
-                            ");\n"
-                            "create index i%d on t%d (name desc, parent);\n"
-                            "update t%d set name = upper(name), price = price * 1.1 /* raise */\n"
-                            "  where id between 10 and 20 and name like 'a%%' or parent in (1, 2, 3);\n"
-                            "delete from t%d where case when price > 100 then 1 else 0 end = 1;\n"
-                            "pragma main.cache_size = -2000;\n"
-                            "begin immediate transaction; commit;\n";
-        int n = 0;
-        while (std::count(out.utf8.begin(), out.utf8.end(), '\n') < 500) {
-            char buffer[2048];
-            std::snprintf(buffer, sizeof buffer, block, n, n, n, n, n, n, n);
-            out.utf8 += buffer;
-            ++n;
+        const std::string block =
+            "-- block #\n"
+            "create table if not exists t# (\n"
+            "  id integer primary key autoincrement,\n"
+            "  name varchar(20) not null collate nocase default 'x',\n"
+            "  price numeric(10, 2) check (price >= 0),\n"
+            "  parent integer references t# (id) on delete cascade,\n"
+            "  unique (name, parent) on conflict replace\n"
+            ");\n"
+            "create index i# on t# (name desc, parent);\n"
+            "create view v# as select id, name from t# where price between 1 and 2;\n"
+            "with recursive r(n) as (select 1 union all select n + 1 from r where n < 10)\n"
+            "  select t#.name, count(*) as c, (select max(price) from t#) top\n"
+            "  from t# join r on r.n = t#.id left outer join t# p using (parent), v# /* v */\n"
+            "  where t#.id in (select parent from t# where price > 1) and exists (select 1 from r)\n"
+            "  group by t#.name having count(*) > 1 order by c desc, 1 limit 10 offset 5;\n"
+            "select id from t# union all select parent from t# except select 0;\n"
+            "insert into t# (name, price) select name, price * 2 from t# where id < 5;\n"
+            "update t# set name = upper(name), price = price * 1.1 /* raise */\n"
+            "  where id between 10 and 20 and name like 'a%' or parent in (1, 2, 3);\n"
+            "delete from t# where case when price > 100 then 1 else 0 end = 1;\n"
+            "pragma main.cache_size = -2000;\n"
+            "begin immediate transaction; commit;\n";
+        for (int n = 0; std::count(out.utf8.begin(), out.utf8.end(), '\n') < 500; ++n) {
+            std::string text = block;
+            for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at))
+                text.replace(at, 1, std::to_string(n));
+            out.utf8 += text;
         }
         out.utf16 = recognizer::Utf8ToUtf16(out.utf8);
         return out;
@@ -134,6 +144,7 @@ void Run(benchmark::State& state, const Text& text, const char* name) {
     }
     const double mb = static_cast<double>(text.utf8.size()) / 1e6;
     state.counters["KB"] = static_cast<double>(text.utf8.size()) / 1e3;
+    state.counters["lines"] = static_cast<double>(std::count(text.utf8.begin(), text.utf8.end(), '\n'));
     state.counters["format ms"] = formatBest * 1e3;
     state.counters["format MB/s"] = mb / formatBest;
     state.counters["parse MB/s"] = mb / parseBest;

@@ -230,7 +230,7 @@ inline int RoundTrip(const std::vector<std::u16string>& statements) {
         const Tokens source = Lex(sql);
         for (const TFormatterSettings& settings : RoundTripSettings()) {
             CheckRoundTrip(sql, settings, source);
-            if (::testing::Test::HasFailure()) {
+            if (::testing::Test::HasFatalFailure()) {
                 ADD_FAILURE() << "in " << s8(sql);
                 return formatted;
             }

@@ -171,3 +171,52 @@ TEST(FormatQueries, QueriesInTriggerBodies) {
          "  SELECT \r\n    raise( ignore ) ;\r\nEND ;\r\n"},
     });
 }
+
+// Query forms of every shape the parser builds go round: the formatted text
+// parses again to the same tokens, keeps its comments and formats to itself.
+TEST(FormatQueries, EveryQueryShapeGoesRound) {
+    const char16_t* const queries[] = {
+        u"SELECT 1 FROM t INDEXED;",
+        u"SELECT 1 FROM t INDEXED, u INDEXED WHERE 1;",
+        u"SELECT 1 FROM t x NOT INDEXED;",
+        u"SELECT 1 FROM a ON 1;",
+        u"SELECT 1 FROM (a) USING (x);",
+        u"SELECT 'q'.*, [a b].*, * FROM t;",
+        u"SELECT a 'x', b AS \"y\", c AS left, d [e f] FROM t;",
+        u"SELECT t.c, 'q'.c, left.c, count(*), s.t.c, [x].\"y\" FROM t;",
+        u"SELECT 1 FROM a LEFT x JOIN b, c NATURAL CROSS JOIN d INNER JOIN e ON d.x = e.x;",
+        u"WITH t AS (WITH u AS (SELECT 1) SELECT 2) SELECT 3;",
+        u"SELECT f((SELECT 1)), (1 + 2) * 3, ((a));",
+        u"SELECT 1 FROM ((a), (VALUES (1)) v, (SELECT 2) AS w);",
+        u"SELECT a FROM t LIMIT (SELECT 1) OFFSET 2 * 3;",
+        u"SELECT x FROM t WHERE a IN main.t2 AND b NOT IN (SELECT c FROM u);",
+        u"SELECT count(DISTINCT a), count(ALL b), max(a, b), f() FROM t GROUP BY 1, 2 HAVING 1;",
+        u"SELECT -a, ~b, +c, NOT d, a IS NOT NULL, a ISNULL, a NOTNULL, a NOT NULL FROM t;",
+        u"SELECT CAST(a AS INTEGER), CAST(b AS VARCHAR(10)), a COLLATE nocase FROM t;",
+        u"SELECT CASE a WHEN 1 THEN 2 ELSE 3 END, CASE WHEN a THEN b END FROM t;",
+        u"SELECT * FROM t ORDER BY a COLLATE nocase DESC, b ASC, c;",
+        u"SELECT DISTINCT * FROM t UNION SELECT ALL a FROM u INTERSECT VALUES (1) EXCEPT SELECT 2;",
+        u"SELECT a FROM t WHERE a LIKE 'x%' ESCAPE '\\' OR a NOT GLOB 'y*' OR a REGEXP 'z' OR a MATCH 'w';",
+        u"SELECT a FROM t WHERE a BETWEEN 1 AND 2 AND b NOT BETWEEN 3 AND 4;",
+        u"SELECT a FROM t WHERE EXISTS (SELECT 1) AND NOT EXISTS (SELECT 2 FROM u WHERE u.a = t.a);",
+        u"SELECT :a, @b, $c, ?, ?4, x'0aFF', 1.5e3, 'it''s', NULL, current_time FROM t;",
+        u"WITH x AS (SELECT 1) INSERT INTO t SELECT * FROM x;",
+        u"INSERT INTO t WITH RECURSIVE x(n) AS (SELECT 1 UNION SELECT n FROM x) SELECT n FROM x;",
+        u"INSERT INTO t (a, b) VALUES (1, (SELECT max(b) FROM t));",
+        u"CREATE VIEW v (a) AS WITH c AS (SELECT 1) SELECT * FROM c UNION ALL SELECT 2;",
+        u"CREATE TABLE t2 AS SELECT a, b FROM t WHERE 0;",
+        u"CREATE INDEX i ON t (a) WHERE a IN (SELECT b FROM u);",
+        u"CREATE TRIGGER tr AFTER DELETE ON t BEGIN INSERT INTO log SELECT old.a, (SELECT 1); SELECT 1 FROM "
+        u"t; "
+        u"END;",
+        u"-- lead\nSELECT a, -- after a\n  b /* after b */ FROM t -- after t\n  JOIN /* before u */ u ON t.x "
+        u"= "
+        u"/* after = */ u.x\n  WHERE (a -- inside\n  ) ORDER BY 1; -- last\n",
+    };
+    std::vector<std::u16string> statements;
+    for (const char16_t* q : queries) {
+        statements.emplace_back(q);
+        EXPECT_TRUE(ParsesCleanly(q)) << s8(q);
+    }
+    EXPECT_EQ(RoundTrip(statements), static_cast<int>(statements.size()));
+}

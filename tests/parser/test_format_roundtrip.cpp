@@ -129,7 +129,7 @@ TEST_P(FormatRoundTrip, EveryStatementOfAFixtureSchema) {
         const std::u16string text = sql.toStdU16String() + u";";
         ASSERT_TRUE(ParsesCleanly(text)) << sql.toStdString();
         CheckRoundTrip(text, Setting());
-        if (HasFailure()) FAIL() << "in " << sql.toStdString();
+        if (HasFatalFailure()) FAIL() << "in " << sql.toStdString();
     }
 }
 
