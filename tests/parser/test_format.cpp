@@ -15,6 +15,11 @@ TEST(Format, StatementsAndExplain) {
         {"explain query plan delete from t where a=1",
          "EXPLAIN QUERY PLAN \r\n  DELETE FROM t \r\n  WHERE \r\n    a = 1 ;\r\n"},
         {"explain delete from t", "EXPLAIN \r\n  DELETE FROM t ;\r\n"},
+        // Every line of the statement one level deeper.
+        {"explain create table t (a, b)",
+         "EXPLAIN \r\n  CREATE TABLE t \r\n  ( \r\n    a , \r\n    b \r\n  ) ;\r\n"},
+        {"explain query plan select a from t",
+         "EXPLAIN QUERY PLAN \r\n  SELECT \r\n    a \r\n  FROM \r\n    t ;\r\n"},
         {"vacuum", "VACUUM ;\r\n"},
         {";;vacuum;;analyze", "VACUUM ;\r\nANALYZE ;\r\n"},
         {"", ""},
@@ -223,6 +228,7 @@ TEST(Format, RefusesWhatItCannotFormat) {
     TFormatterSettings body = Settings();
     body.SetFormatType(ftTriggerAction);
     EXPECT_EQ(Format("vacuum", body), "<unchanged>");
+    EXPECT_EQ(Format("create trigger tr after insert on t begin delete from x; end", body), "<unchanged>");
 }
 
 TEST(Format, WalkerErrorsAreCountedAndTheWalkGoesOn) {

@@ -170,6 +170,13 @@ TEST(FormatQueries, QueriesInTriggerBodies) {
          ";\r\n"
          "  SELECT \r\n    raise( ignore ) ;\r\nEND ;\r\n"},
     });
+    TFormatterSettings body = Settings();
+    body.SetFormatType(ftTriggerAction);
+    CheckAll({{"when new.a > 0 begin select 1 from t; insert into x values (1); end",
+               "WHEN \r\n  new.a > 0 \r\nBEGIN \r\n  SELECT \r\n    1 \r\n  FROM \r\n    t ;\r\n  INSERT "
+               "INTO x \r\n"
+               "  VALUES \r\n    ( \r\n      1 \r\n    ) ;\r\nEND "}},
+             body);
 }
 
 // Query forms of every shape the parser builds go round: the formatted text
