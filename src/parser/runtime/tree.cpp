@@ -33,26 +33,46 @@ TChildList::~TChildList() {
     clear();
 }
 
+void TChildList::hold(ITree* t) noexcept {
+    if (t && (!arena_ || t->arena() != arena_)) {
+        t->incRef();
+        ++held_;
+    }
+}
+
+void TChildList::drop(ITree* t) noexcept {
+    if (t && (!arena_ || t->arena() != arena_)) {
+        --held_;
+        t->decRef();
+    }
+}
+
 void TChildList::clear() {
+    if (held_ == 0) { // nothing that counts: the items are the arena's
+        items.clear();
+        return;
+    }
     auto gone = std::move(items);
     items.clear();
     for (ITree* t : gone)
-        drop(arena_, t);
+        drop(t);
 }
 
 void TChildList::push_back(ITree* t) {
+    // Most nodes have a few children: room for four at once.
+    if (items.capacity() == 0) items.reserve(4);
     items.push_back(t);
-    hold(arena_, t);
+    hold(t);
 }
 
 void TChildList::set(std::size_t i, ITree* t) {
-    hold(arena_, t);
-    drop(arena_, std::exchange(items[i], t));
+    hold(t);
+    drop(std::exchange(items[i], t));
 }
 
 void TChildList::erase(std::size_t first, std::size_t last) {
     for (std::size_t i = first; i < last; ++i)
-        drop(arena_, items[i]);
+        drop(items[i]);
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(first),
                 items.begin() + static_cast<std::ptrdiff_t>(last));
 }
@@ -62,7 +82,7 @@ void TChildList::insert(std::size_t at, const Ref<ITree>* first, const Ref<ITree
     for (const Ref<ITree>* t = first; t != last; ++t)
         added.push_back(t->get());
     for (ITree* t : added)
-        hold(arena_, t);
+        hold(t);
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
 }
 
@@ -72,6 +92,7 @@ std::vector<Ref<ITree>> TChildList::takeHeldItems() {
     for (ITree* t : items)
         if (!arena_ || t->arena() != arena_) out.push_back(Ref<ITree>::adopt(t));
     items.clear();
+    held_ = 0;
     return out;
 }
 
@@ -100,21 +121,14 @@ TTreeArena::~TTreeArena() {
         list->~TChildList();
 }
 
-void* TTreeArena::allocate(std::size_t size) {
-    constexpr std::size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-    constexpr std::size_t kMaxBlockBytes = 256 * 1024;
-    size = (size + kAlign - 1) & ~(kAlign - 1);
-    if (static_cast<std::size_t>(end_ - next_) < size) {
-        const std::size_t bytes = std::max(size, blockBytes_);
-        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
-        next_ = blocks_.back().get();
-        end_ = next_ + bytes;
-        heldBytes_ += bytes;
-        blockBytes_ = std::min(blockBytes_ * 2, kMaxBlockBytes);
-    }
-    void* p = next_;
-    next_ += size;
-    return p;
+void TTreeArena::newBlock(std::size_t size) {
+    constexpr std::size_t kMaxBlockBytes = 64 * 1024;
+    const std::size_t bytes = std::max(size, blockBytes_);
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+    next_ = blocks_.back().get();
+    end_ = next_ + bytes;
+    heldBytes_ += bytes;
+    blockBytes_ = std::min(blockBytes_ * 2, kMaxBlockBytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -149,6 +163,7 @@ void ITree::ownerDecRef() const noexcept {
 
 TAntlrBaseTree::~TAntlrBaseTree() {
     clearAnchor();
+    if (!children_) return; // always so in an arena's teardown
     // Release the subtree without recursion, so that a deep tree cannot
     // exhaust the stack: a child about to go hands its own children over first.
     std::vector<Ref<ITree>> pending;

@@ -81,7 +81,11 @@ protected:
 
 private:
     friend class TTreeArena;
+    void hold(ITree* t) noexcept;
+    void drop(ITree* t) noexcept;
+
     TTreeArena* arena_ = nullptr;
+    std::size_t held_ = 0; // the items that the list counts on
 };
 
 // The target of weak parent links: cleared when its node goes.
@@ -172,9 +176,18 @@ public:
     // The bytes of the blocks the arena has taken.
     std::size_t heldBytes() const { return heldBytes_; }
     // Memory that goes with the arena.
-    void* allocate(std::size_t size);
+    void* allocate(std::size_t size) {
+        size = (size + kAlign - 1) & ~(kAlign - 1);
+        if (static_cast<std::size_t>(end_ - next_) < size) newBlock(size);
+        void* p = next_;
+        next_ += size;
+        return p;
+    }
 
 private:
+    static constexpr std::size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    void newBlock(std::size_t size);
+
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
