@@ -5,6 +5,7 @@
 #include "components/bksqlite3db.h"
 #include "db/dbnoderegistry.h"
 #include "dba/dblistframe.h"
+#include "listednode.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,20 +17,6 @@
 #include <vector>
 
 namespace {
-
-class TListedNode : public IRegistryDbNode {
-public:
-    TListedNode(QString alias, TBkSqlite3DB* db) : Alias(std::move(alias)), fDb(db) {}
-    TBkSqlite3DB* GetNodeDatabase() const override { return fDb; }
-    QString DBAlias() const override { return Alias; }
-    void RefreshChildren() override {}
-    void RefreshNodes(TRefreshMode) override {}
-    void SelectDbNode(TRefreshMode, const QString&, const QString&) override {}
-    QString Alias;
-
-private:
-    TBkSqlite3DB* fDb;
-};
 
 QStringList Entries(const TDbListFrame& frame) {
     QStringList texts;

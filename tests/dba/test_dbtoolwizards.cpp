@@ -13,6 +13,7 @@
 #include "dba/importdbform.h"
 #include "dba/objectpicker.h"
 #include "dba/odbcform.h"
+#include "listednode.h"
 #include "support/testsupport.h"
 #include "ui/fileframe.h"
 #include "ui/hintedit.h"
@@ -65,20 +66,6 @@ public:
 
 private:
     INodeDialogs* fOld;
-};
-
-class TListedNode : public IRegistryDbNode {
-public:
-    TListedNode(QString alias, TBkSqlite3DB* db) : fAlias(std::move(alias)), fDb(db) {}
-    TBkSqlite3DB* GetNodeDatabase() const override { return fDb; }
-    QString DBAlias() const override { return fAlias; }
-    void RefreshChildren() override {}
-    void RefreshNodes(TRefreshMode) override {}
-    void SelectDbNode(TRefreshMode, const QString&, const QString&) override {}
-
-private:
-    QString fAlias;
-    TBkSqlite3DB* fDb;
 };
 
 // Focuses the node with the caption in the frame's view.

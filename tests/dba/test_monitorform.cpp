@@ -9,6 +9,7 @@
 #include "dba/monitorform.h"
 #include "dba/queryform.h"
 #include "editor/sqleditorframe.h"
+#include "listednode.h"
 
 #include "support/testsupport.h"
 
@@ -23,20 +24,6 @@ using testsupport::TConfigFolder;
 using testsupport::TRecordingSink;
 
 namespace {
-
-class TAliasNode : public IRegistryDbNode {
-public:
-    TAliasNode(QString alias, TBkSqlite3DB* db) : fAlias(std::move(alias)), fDb(db) {}
-    TBkSqlite3DB* GetNodeDatabase() const override { return fDb; }
-    QString DBAlias() const override { return fAlias; }
-    void RefreshChildren() override {}
-    void RefreshNodes(TRefreshMode) override {}
-    void SelectDbNode(TRefreshMode, const QString&, const QString&) override {}
-
-private:
-    QString fAlias;
-    TBkSqlite3DB* fDb;
-};
 
 QList<int> Numbers(const TLogCollection& log) {
     QList<int> numbers;
@@ -188,7 +175,7 @@ void TestMonitorForm::statementsOfConnectionsReachTheMonitor() {
     TBkSqlite3DB db;
     db.SetDatabase(dir.path() + QStringLiteral("/shop.db"));
     db.SetConnected(true);
-    TAliasNode node(QStringLiteral("Shop"), &db);
+    TListedNode node(QStringLiteral("Shop"), &db);
     RegisterDbNode(&node);
     TMonitorForm monitor;
     LogCollection().ClearAll();
@@ -221,7 +208,7 @@ void TestMonitorForm::keyChangeNeverShowsItsKey() {
         TBkSqlite3DB db;
         db.SetDatabase(file);
         db.SetConnected(true);
-        TAliasNode node(QStringLiteral("Vault"), &db);
+        TListedNode node(QStringLiteral("Vault"), &db);
         RegisterDbNode(&node);
         db.SQLite3_ExecSQL(QStringLiteral("create table t(a); insert into t values('plain');"));
         db.SetKey(QStringLiteral("Sesame-1st"));
