@@ -103,43 +103,71 @@ TDfa67Slot& TSqliteParser::dfa67Slot(int slot) {
 // ---------------------------------------------------------------------------
 // Rule helpers
 
-Ref<ITree> TSqliteParser::root() {
-    return backtracking() ? nullptr : getTreeAdaptor()->null();
+void TRuleRoot::add(const Ref<ITree>& child) {
+    if (!adaptor_ || !child) return;
+    if (!node_) {
+        if (child->isNil() && child->getChildCount() == 0) return; // an empty list adds nothing
+        node_ = child;
+        single_ = true;
+        return;
+    }
+    if (single_) {
+        // A second element: from now on a list. A nil-rooted first element is
+        // that list already.
+        single_ = false;
+        if (!node_->isNil()) {
+            Ref<ITree> list = adaptor_->null();
+            list->addChild(node_);
+            node_ = std::move(list);
+        }
+    }
+    node_->addChild(child);
+}
+
+Ref<ITree> TRuleRoot::result() {
+    if (single_ && !node_->isNil()) {
+        node_->setParent(nullptr);
+        node_->setChildIndex(-1);
+        return node_;
+    }
+    return adaptor_->rulePostProcessing(node_);
 }
 
 void TSqliteParser::finish(TRuleReturn& r, const Ref<ITree>& root) {
-    r.SetStop(input->LT(-1));
-    if (backtracking()) return;
-    Ref<ITree> tree = adaptor->rulePostProcessing(root);
-    r.setTree(tree);
-    adaptor->setTokenBoundaries(tree, r.GetStart(), r.GetStop());
+    finishTree(r, backtracking() ? nullptr : adaptor->rulePostProcessing(root));
 }
 
-bool TSqliteParser::objectName(const Ref<ITree>& root, FollowId follow) {
+void TSqliteParser::finishTree(TRuleReturn& r, Ref<ITree> tree) {
+    r.SetStop(input->LT(-1));
+    if (backtracking()) return;
+    adaptor->setTokenBoundaries(tree, r.GetStart(), r.GetStop());
+    r.setTree(std::move(tree));
+}
+
+bool TSqliteParser::objectName(TRuleRoot& root, FollowId follow) {
     pushFollowSet(&Follow(follow));
     auto name = dbname();
     --state->_fsp;
     if (state->failed) return false;
     if (!backtracking()) {
-        adaptor->addChild(root, name->getTree());
+        root.add(name->getTree());
         if (name->getat()) OkInputState = NgInputState;
         NgInputState = schema::isUnknown;
     }
     return true;
 }
 
-bool TSqliteParser::token(const Ref<ITree>& root, int ttype, FollowId follow, bool keep) {
+bool TSqliteParser::token(TRuleRoot& root, int ttype, FollowId follow, bool keep) {
     // A ";" ends a statement: it is never skipped as an extra token.
     if (LA(1) == SEMI && ttype != SEMI && LA(2) == ttype && !backtracking())
         throw EMismatchedTokenException(ttype, input);
     Ref<IInterface> sym = match(input.get(), ttype, &Follow(follow));
     if (state->failed) return false;
-    if (keep && root)
-        adaptor->addChild(root, adaptor->CreateWithToken(Ref<IToken>(static_cast<IToken*>(sym.get()))));
+    if (keep && root) root.add(adaptor->CreateWithToken(Ref<IToken>(static_cast<IToken*>(sym.get()))));
     return true;
 }
 
-bool TSqliteParser::matchSet(const Ref<ITree>& root, bool inSet) {
+bool TSqliteParser::matchSet(TRuleRoot& root, bool inSet) {
     if (!inSet) {
         if (backtracking()) {
             state->failed = true;
@@ -149,7 +177,7 @@ bool TSqliteParser::matchSet(const Ref<ITree>& root, bool inSet) {
     }
     Ref<IToken> t = input->LT(1);
     input->consume();
-    if (root) adaptor->addChild(root, adaptor->CreateWithToken(t));
+    if (root) root.add(adaptor->CreateWithToken(t));
     state->errorRecovery = false;
     state->failed = false;
     return true;
@@ -257,49 +285,62 @@ template <class Fragment> bool TSqliteParser::synpred(int number, Fragment fragm
 }
 
 bool TSqliteParser::synpred7_Sqlite() {
-    return synpred(
-        7, [this] { call(nullptr, &TSqliteParser::cast_function, FOLLOW_cast_function_in_synpred7_Sqlite); });
+    return synpred(7, [this] {
+        TRuleRoot none;
+        call(none, &TSqliteParser::cast_function, FOLLOW_cast_function_in_synpred7_Sqlite);
+    });
 }
 
 bool TSqliteParser::synpred8_Sqlite() {
-    return synpred(8,
-                   [this] { call(nullptr, &TSqliteParser::dfunction, FOLLOW_dfunction_in_synpred8_Sqlite); });
+    return synpred(8, [this] {
+        TRuleRoot none;
+        call(none, &TSqliteParser::dfunction, FOLLOW_dfunction_in_synpred8_Sqlite);
+    });
 }
 
 bool TSqliteParser::synpred9_Sqlite() {
-    return synpred(9, [this] { call(nullptr, &TSqliteParser::likeop, FOLLOW_likeop_in_synpred9_Sqlite); });
+    return synpred(9, [this] {
+        TRuleRoot none;
+        call(none, &TSqliteParser::likeop, FOLLOW_likeop_in_synpred9_Sqlite);
+    });
 }
 
 bool TSqliteParser::synpred10_Sqlite() {
-    return synpred(
-        10, [this] { call(nullptr, &TSqliteParser::between_op, FOLLOW_between_op_in_synpred10_Sqlite); });
+    return synpred(10, [this] {
+        TRuleRoot none;
+        call(none, &TSqliteParser::between_op, FOLLOW_between_op_in_synpred10_Sqlite);
+    });
 }
 
 bool TSqliteParser::synpred4_Sqlite() {
     return synpred(4, [this] {
-        token(nullptr, T_ATTACH, FOLLOW_T_ATTACH_in_synpred4_Sqlite) &&
-            token(nullptr, T_DATABASE, FOLLOW_T_DATABASE_in_synpred4_Sqlite);
+        TRuleRoot none;
+        token(none, T_ATTACH, FOLLOW_T_ATTACH_in_synpred4_Sqlite) &&
+            token(none, T_DATABASE, FOLLOW_T_DATABASE_in_synpred4_Sqlite);
     });
 }
 
 bool TSqliteParser::synpred5_Sqlite() {
     return synpred(5, [this] {
-        token(nullptr, T_DETACH, FOLLOW_T_DETACH_in_synpred5_Sqlite) &&
-            token(nullptr, T_DATABASE, FOLLOW_T_DATABASE_in_synpred5_Sqlite);
+        TRuleRoot none;
+        token(none, T_DETACH, FOLLOW_T_DETACH_in_synpred5_Sqlite) &&
+            token(none, T_DATABASE, FOLLOW_T_DATABASE_in_synpred5_Sqlite);
     });
 }
 
 bool TSqliteParser::synpred6_Sqlite() {
     return synpred(6, [this] {
-        call(nullptr, &TSqliteParser::defer_subclause, FOLLOW_defer_subclause_in_synpred6_Sqlite);
+        TRuleRoot none;
+        call(none, &TSqliteParser::defer_subclause, FOLLOW_defer_subclause_in_synpred6_Sqlite);
     });
 }
 
 bool TSqliteParser::synpred12_Sqlite() {
     return synpred(12, [this] {
-        call(nullptr, &TSqliteParser::nm, FOLLOW_nm_in_synpred12_Sqlite) &&
-            token(nullptr, DOT, FOLLOW_DOT_in_synpred12_Sqlite) &&
-            token(nullptr, STAR, FOLLOW_STAR_in_synpred12_Sqlite);
+        TRuleRoot none;
+        call(none, &TSqliteParser::nm, FOLLOW_nm_in_synpred12_Sqlite) &&
+            token(none, DOT, FOLLOW_DOT_in_synpred12_Sqlite) &&
+            token(none, STAR, FOLLOW_STAR_in_synpred12_Sqlite);
     });
 }
 

@@ -135,6 +135,41 @@ struct TDfa67Slot {
 };
 inline constexpr int kDfa67Slots = 55; // the 53 name states, CAST LP and RAISE LP
 
+// The working root of a rule: what the rule's elements add, as one flat list.
+// No node is made for the list until a second element needs one: a rule with
+// a single element passes that element on as it is, the way a nil root with
+// one child collapses into it at the rule's end. While backtracking nothing is
+// kept. Rules change it only through these members and the parser's helpers.
+class TRuleRoot {
+public:
+    TRuleRoot() = default; // keeps nothing (backtracking)
+    explicit TRuleRoot(recognizer::ITreeAdaptor* adaptor) : adaptor_(adaptor) {}
+    TRuleRoot(const TRuleRoot&) = delete;
+    TRuleRoot& operator=(const TRuleRoot&) = delete;
+
+    // Whether trees are being built.
+    explicit operator bool() const { return adaptor_ != nullptr; }
+    // Adds a tree: a nil-rooted one contributes its children in order.
+    void add(const Ref<recognizer::ITree>& child);
+    // What was collected, to be put into another tree (addChild, becomeRoot):
+    // the single element, the nil-rooted list, the real root, or none.
+    const Ref<recognizer::ITree>& flat() const { return node_; }
+    // Makes a node the root; later elements become its children.
+    TRuleRoot& operator=(Ref<recognizer::ITree> root) {
+        node_ = std::move(root);
+        single_ = false;
+        return *this;
+    }
+    // The rule's tree: a nil root with one child gives that child, one
+    // without children none.
+    Ref<recognizer::ITree> result();
+
+private:
+    recognizer::ITreeAdaptor* adaptor_ = nullptr;
+    Ref<recognizer::ITree> node_;
+    bool single_ = false; // node_ is the only element, not yet under a list
+};
+
 class TSqliteParser : public recognizer::TAntlrParser {
 public:
     static constexpr int kMaxNesting = 1000;
@@ -389,22 +424,23 @@ protected:
     bool failed() const { return state->failed; }
     // Starts a rule's result with LT(1) as its first token.
     template <class R = TRuleReturn> Ref<R> begin();
-    // The rule's working root: a nil node while building, none while backtracking.
-    Ref<recognizer::ITree> root();
+    // The rule's working root: collecting while building, nothing while backtracking.
+    TRuleRoot root() { return backtracking() ? TRuleRoot() : TRuleRoot(getTreeAdaptor().get()); }
     // Stop token, tree and token span of a rule that ran to its end.
+    void finish(TRuleReturn& r, TRuleRoot& root) { finishTree(r, root ? root.result() : nullptr); }
     void finish(TRuleReturn& r, const Ref<recognizer::ITree>& root);
     // Matches a token against its FOLLOW set and adds its node to root.
     // Returns false when the rule must return (failed while backtracking).
-    bool token(const Ref<recognizer::ITree>& root, int ttype, FollowId follow, bool keep = true);
+    bool token(TRuleRoot& root, int ttype, FollowId follow, bool keep = true);
     // Calls a sub-rule with its FOLLOW set pushed and adds its tree to root.
     // Returns false when the rule must return.
-    template <class Rule> bool call(const Ref<recognizer::ITree>& root, Rule rule, FollowId follow);
+    template <class Rule> bool call(TRuleRoot& root, Rule rule, FollowId follow);
     // Calls dbname for the name of an object and adds its tree to root; when
     // the name reached the caret, the completion state in NgInputState holds
     // (OkInputState). Returns false when the rule must return.
-    bool objectName(const Ref<recognizer::ITree>& root, FollowId follow);
+    bool objectName(TRuleRoot& root, FollowId follow);
     // A token-set match: LA(1) in set is consumed and kept.
-    bool matchSet(const Ref<recognizer::ITree>& root, bool inSet);
+    bool matchSet(TRuleRoot& root, bool inSet);
     // No viable alternative: false (failed) while backtracking, else raises
     // naming the k-th token ahead, the one the decision tested last.
     bool noViableAlt(int decision, int stateNumber, int k = 1);
@@ -430,6 +466,7 @@ protected:
 
 private:
     friend class TAntlrDFA67;
+    void finishTree(TRuleReturn& r, Ref<recognizer::ITree> tree);
     // Runs a predicate's fragment in backtracking mode, or takes its kept outcome.
     template <class Fragment> bool synpred(int number, Fragment fragment);
     // The body of expr, and its outcomes kept while backtracking: a nested
@@ -483,13 +520,12 @@ template <class R> Ref<R> TSqliteParser::begin() {
     return r;
 }
 
-template <class Rule>
-bool TSqliteParser::call(const Ref<recognizer::ITree>& root, Rule rule, FollowId follow) {
+template <class Rule> bool TSqliteParser::call(TRuleRoot& root, Rule rule, FollowId follow) {
     pushFollowSet(&Follow(follow));
     auto r = (this->*rule)();
     --state->_fsp;
     if (state->failed) return false;
-    if (root) adaptor->addChild(root, r->getTree());
+    root.add(r->getTree());
     return true;
 }
 

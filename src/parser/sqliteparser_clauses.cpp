@@ -47,7 +47,7 @@ TSqliteParser::RuleResult TSqliteParser::where_opt() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_WHERE, FOLLOW_T_WHERE_in_where_opt, false)) return r;
-    if (t) t = keywordRoot(*adaptor, t, keyword);
+    if (t) t = keywordRoot(*adaptor, t.flat(), keyword);
     if (!call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_where_opt)) return r;
     finish(*r, t);
     return r;
@@ -58,7 +58,7 @@ TSqliteParser::RuleResult TSqliteParser::groupby_opt() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_GROUP, FOLLOW_T_GROUP_in_groupby_opt, false)) return r;
-    if (t) t = keywordRoot(*adaptor, t, keyword);
+    if (t) t = keywordRoot(*adaptor, t.flat(), keyword);
     if (!token(t, T_BY, FOLLOW_T_BY_in_groupby_opt) ||
         !call(t, &TSqliteParser::exprlist, FOLLOW_exprlist_in_groupby_opt))
         return r;
@@ -71,7 +71,7 @@ TSqliteParser::RuleResult TSqliteParser::having_opt() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_HAVING, FOLLOW_T_HAVING_in_having_opt, false)) return r;
-    if (t) t = keywordRoot(*adaptor, t, keyword);
+    if (t) t = keywordRoot(*adaptor, t.flat(), keyword);
     if (!call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_having_opt)) return r;
     finish(*r, t);
     return r;
@@ -82,7 +82,7 @@ TSqliteParser::RuleResult TSqliteParser::orderby_opt() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_ORDER, FOLLOW_T_ORDER_in_orderby_opt, false)) return r;
-    if (t) t = keywordRoot(*adaptor, t, keyword);
+    if (t) t = keywordRoot(*adaptor, t.flat(), keyword);
     if (!token(t, T_BY, FOLLOW_T_BY_in_orderby_opt) ||
         !call(t, &TSqliteParser::sortlist, FOLLOW_sortlist_in_orderby_opt))
         return r;
@@ -119,7 +119,7 @@ TSqliteParser::RuleResult TSqliteParser::limit_opt() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_LIMIT, FOLLOW_T_LIMIT_in_limit_opt, false)) return r;
-    if (t) t = keywordRoot(*adaptor, t, keyword);
+    if (t) t = keywordRoot(*adaptor, t.flat(), keyword);
     if (!call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_limit_opt)) return r;
     if (LA(1) == T_OFFSET || LA(1) == COMMA) {
         if (!matchSet(t, true) || !call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_limit_opt_second))
@@ -141,8 +141,8 @@ TSqliteParser::RuleResult TSqliteParser::collist() {
             !call(items, &TSqliteParser::nm, FOLLOW_nm_in_collist))
             return r;
     }
-    Ref<ITree> t = root();
-    if (t) adaptor->addChild(t, adaptor->becomeRoot(imaginary(COLLIST_DEF), items));
+    auto t = root();
+    if (t) t.add(adaptor->becomeRoot(imaginary(COLLIST_DEF), items.flat()));
     finish(*r, t);
     return r;
 }
@@ -156,8 +156,8 @@ TSqliteParser::RuleResult TSqliteParser::itemlist() {
             !call(items, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_itemlist))
             return r;
     }
-    Ref<ITree> t = root();
-    if (t) adaptor->addChild(t, adaptor->becomeRoot(imaginary(ITEMLIST_DEF), items));
+    auto t = root();
+    if (t) t.add(adaptor->becomeRoot(imaginary(ITEMLIST_DEF), items.flat()));
     finish(*r, t);
     return r;
 }
@@ -171,8 +171,8 @@ TSqliteParser::RuleResult TSqliteParser::setlist() {
             !call(items, &TSqliteParser::setitem, FOLLOW_setitem_in_setlist))
             return r;
     }
-    Ref<ITree> t = root();
-    if (t) adaptor->addChild(t, adaptor->becomeRoot(imaginary(SETLIST_DEF), items));
+    auto t = root();
+    if (t) t.add(adaptor->becomeRoot(imaginary(SETLIST_DEF), items.flat()));
     finish(*r, t);
     return r;
 }
@@ -184,8 +184,8 @@ TSqliteParser::RuleResult TSqliteParser::setitem() {
         !token(items, EQ, FOLLOW_EQ_in_setitem, false) ||
         !call(items, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_setitem))
         return r;
-    Ref<ITree> t = root();
-    if (t) adaptor->addChild(t, adaptor->becomeRoot(imaginary(SETITEM_DEF), items));
+    auto t = root();
+    if (t) t.add(adaptor->becomeRoot(imaginary(SETITEM_DEF), items.flat()));
     finish(*r, t);
     return r;
 }

@@ -50,11 +50,9 @@ bool startsTriggerCommand(int t) {
     }
 }
 
-// The items of a flat list under an imaginary root, added to a fresh root.
+// The items of a flat list under an imaginary root.
 Ref<ITree> underRoot(ITreeAdaptor& adaptor, Ref<ITree> def, const Ref<ITree>& items) {
-    Ref<ITree> t = adaptor.null();
-    adaptor.addChild(t, adaptor.becomeRoot(std::move(def), items));
-    return t;
+    return adaptor.becomeRoot(std::move(def), items);
 }
 
 namespace dfa49 = tables::parser_dfa49;
@@ -212,7 +210,7 @@ TSqliteParser::RuleResult TSqliteParser::create_stmt() {
     auto items = root();
     if (!call(items, rule, follow)) return r;
     Ref<ITree> t;
-    if (!backtracking()) t = underRoot(*adaptor, imaginary(def), items);
+    if (!backtracking()) t = underRoot(*adaptor, imaginary(def), items.flat());
     finish(*r, t);
     return r;
 }
@@ -255,7 +253,7 @@ TSqliteParser::RuleResult TSqliteParser::vtabarglist_opt() {
         if (!call(items, &TSqliteParser::vtabarglist, FOLLOW_vtabarglist_in_vtabarglist_opt)) return r;
     }
     Ref<ITree> t;
-    if (!backtracking()) t = underRoot(*adaptor, imaginary(VTABARGLIST_OPT_DEF), items);
+    if (!backtracking()) t = underRoot(*adaptor, imaginary(VTABARGLIST_OPT_DEF), items.flat());
     finish(*r, t);
     return r;
 }
@@ -267,7 +265,7 @@ TSqliteParser::RuleResult TSqliteParser::vtabarglist() {
     while (isArgumentToken(LA(1))) {
         Ref<IToken> arg = input->LT(1);
         matchAny(input.get());
-        if (t) adaptor->addChild(t, adaptor->CreateWithToken(arg));
+        if (t) t.add(adaptor->CreateWithToken(arg));
         ++count;
     }
     if (count == 0 && !earlyExit(31)) return r;
@@ -341,7 +339,7 @@ TSqliteParser::RuleResult TSqliteParser::column_list() {
             return r;
     }
     Ref<ITree> t;
-    if (!backtracking()) t = underRoot(*adaptor, imaginary(COLUMN_LIST_DEF), items);
+    if (!backtracking()) t = underRoot(*adaptor, imaginary(COLUMN_LIST_DEF), items.flat());
     finish(*r, t);
     return r;
 }
@@ -356,7 +354,7 @@ TSqliteParser::RuleResult TSqliteParser::tcons_list() {
             return r;
     }
     Ref<ITree> t;
-    if (!backtracking()) t = underRoot(*adaptor, imaginary(TCONS_LIST_DEF), items);
+    if (!backtracking()) t = underRoot(*adaptor, imaginary(TCONS_LIST_DEF), items.flat());
     finish(*r, t);
     return r;
 }
@@ -369,7 +367,7 @@ TSqliteParser::RuleResult TSqliteParser::column() {
         return r;
     if (!call(items, &TSqliteParser::carglist, FOLLOW_carglist_in_column)) return r;
     Ref<ITree> t;
-    if (!backtracking()) t = underRoot(*adaptor, imaginary(COLUMN_DEF), items);
+    if (!backtracking()) t = underRoot(*adaptor, imaginary(COLUMN_DEF), items.flat());
     finish(*r, t);
     return r;
 }
@@ -381,7 +379,7 @@ TSqliteParser::RuleResult TSqliteParser::carglist() {
         if (!call(items, &TSqliteParser::carg, FOLLOW_carg_in_carglist)) return r;
     }
     Ref<ITree> t;
-    if (!backtracking()) t = underRoot(*adaptor, imaginary(CARGLIST_DEF), items);
+    if (!backtracking()) t = underRoot(*adaptor, imaginary(CARGLIST_DEF), items.flat());
     finish(*r, t);
     return r;
 }
@@ -391,7 +389,7 @@ TSqliteParser::RuleResult TSqliteParser::carg() {
     auto items = root();
     if (!call(items, &TSqliteParser::column_constraint, FOLLOW_column_constraint_in_carg)) return r;
     Ref<ITree> t;
-    if (!backtracking()) t = underRoot(*adaptor, imaginary(COL_CONSTRAINT_DEF), items);
+    if (!backtracking()) t = underRoot(*adaptor, imaginary(COL_CONSTRAINT_DEF), items.flat());
     finish(*r, t);
     return r;
 }
@@ -467,7 +465,7 @@ TSqliteParser::RuleResult TSqliteParser::default_value_opt() {
     auto items = root();
     if (!call(items, &TSqliteParser::default_value, FOLLOW_default_value_in_default_value_opt)) return r;
     Ref<ITree> t;
-    if (!backtracking()) t = underRoot(*adaptor, imaginary(DEFAULT_VALUE_DEF), items);
+    if (!backtracking()) t = underRoot(*adaptor, imaginary(DEFAULT_VALUE_DEF), items.flat());
     finish(*r, t);
     return r;
 }
@@ -557,7 +555,7 @@ TSqliteParser::RuleResult TSqliteParser::defer_subclause() {
                                       FOLLOW_init_deferred_pred_opt_in_defer_subclause))
         return r;
     Ref<ITree> t;
-    if (!backtracking()) t = underRoot(*adaptor, imaginary(DEFER_SUBCLAUSE_DEF), items);
+    if (!backtracking()) t = underRoot(*adaptor, imaginary(DEFER_SUBCLAUSE_DEF), items.flat());
     finish(*r, t);
     return r;
 }
@@ -625,7 +623,7 @@ TSqliteParser::RuleResult TSqliteParser::idxlist() {
             return r;
     }
     Ref<ITree> t;
-    if (!backtracking()) t = underRoot(*adaptor, imaginary(IDXLIST_DEF), items);
+    if (!backtracking()) t = underRoot(*adaptor, imaginary(IDXLIST_DEF), items.flat());
     finish(*r, t);
     return r;
 }
@@ -732,16 +730,16 @@ TSqliteParser::RuleResult TSqliteParser::trigger_action() {
         auto when = root();
         Ref<IToken> keyword = input->LT(1);
         if (!token(when, T_WHEN, FOLLOW_T_WHEN_in_trigger_action, false)) return r;
-        if (when) when = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), when);
+        if (when) when = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), when.flat());
         if (!call(when, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_trigger_action)) return r;
-        if (items) adaptor->addChild(items, when);
+        items.add(when.flat());
     }
     if (!token(items, T_BEGIN, FOLLOW_T_BEGIN_in_trigger_action, false) ||
         !call(items, &TSqliteParser::trigger_cmd_list, FOLLOW_trigger_cmd_list_in_trigger_action) ||
         !token(items, T_END, FOLLOW_T_END_in_trigger_action, false))
         return r;
     Ref<ITree> t;
-    if (!backtracking()) t = underRoot(*adaptor, imaginary(TRIGGER_ACTION_DEF), items);
+    if (!backtracking()) t = underRoot(*adaptor, imaginary(TRIGGER_ACTION_DEF), items.flat());
     finish(*r, t);
     return r;
 }
@@ -758,7 +756,7 @@ TSqliteParser::RuleResult TSqliteParser::trigger_cmd_list() {
     }
     if (count == 0 && !earlyExit(90)) return r;
     Ref<ITree> t;
-    if (!backtracking()) t = underRoot(*adaptor, imaginary(TRIGGER_CMD_LIST_DEF), items);
+    if (!backtracking()) t = underRoot(*adaptor, imaginary(TRIGGER_CMD_LIST_DEF), items.flat());
     finish(*r, t);
     return r;
 }
@@ -777,7 +775,7 @@ TSqliteParser::RuleResult TSqliteParser::trigger_cmd() {
     case T_UPDATE: {
         Ref<IToken> keyword = input->LT(1);
         if (!token(t, T_UPDATE, FOLLOW_T_UPDATE_in_trigger_cmd, false)) return r;
-        if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t);
+        if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t.flat());
         ok = (LA(1) != T_OR || call(t, &TSqliteParser::orconf, FOLLOW_orconf_in_trigger_cmd)) &&
              call(t, &TSqliteParser::table_name, FOLLOW_table_name_in_trigger_cmd_update) &&
              indexed(FOLLOW_indexed_opt_in_trigger_cmd_update) &&
@@ -854,7 +852,7 @@ TSqliteParser::RuleResult TSqliteParser::column_name() {
         !call(items, &TSqliteParser::sortorder, FOLLOW_sortorder_in_column_name))
         return r;
     Ref<ITree> t;
-    if (!backtracking()) t = underRoot(*adaptor, imaginary(COLUMN_NAME_DEF), items);
+    if (!backtracking()) t = underRoot(*adaptor, imaginary(COLUMN_NAME_DEF), items.flat());
     finish(*r, t);
     return r;
 }

@@ -68,7 +68,7 @@ TSqliteParser::RuleResult TSqliteParser::inscollist_opt() {
         !token(items, RP, FOLLOW_RP_in_inscollist_opt, false))
         return r;
     auto t = root();
-    if (t) adaptor->addChild(t, adaptor->becomeRoot(imaginary(INSCOLLIST_OPT_DEF), items));
+    if (t) t.add(adaptor->becomeRoot(imaginary(INSCOLLIST_OPT_DEF), items.flat()));
     finish(*r, t);
     return r;
 }
@@ -77,8 +77,8 @@ namespace {
 
 // The statement keyword as the root of the nodes read before it (a WITH
 // clause) and of those that follow.
-Ref<ITree> statementRoot(ITreeAdaptor& adaptor, const Ref<ITree>& t, const Ref<IToken>& keyword) {
-    return t ? adaptor.becomeRoot(adaptor.CreateWithToken(keyword), t) : t;
+void statementRoot(ITreeAdaptor& adaptor, TRuleRoot& t, const Ref<IToken>& keyword) {
+    if (t) t = adaptor.becomeRoot(adaptor.CreateWithToken(keyword), t.flat());
 }
 
 } // namespace
@@ -89,7 +89,7 @@ TSqliteParser::RuleResult TSqliteParser::update_stmt() {
     if (LA(1) == T_WITH && !call(t, &TSqliteParser::with_stmt, FOLLOW_with_stmt_in_update_stmt)) return r;
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_UPDATE, FOLLOW_T_UPDATE_in_update_stmt, false)) return r;
-    t = statementRoot(*getTreeAdaptor(), t, keyword);
+    statementRoot(*getTreeAdaptor(), t, keyword);
     if (LA(1) == T_OR && !call(t, &TSqliteParser::orconf, FOLLOW_orconf_in_update_stmt)) return r;
     if (!call(t, &TSqliteParser::table_name, FOLLOW_table_name_in_update_stmt)) return r;
     if ((LA(1) == T_NOT || LA(1) == T_INDEXED) &&
@@ -109,7 +109,7 @@ TSqliteParser::RuleResult TSqliteParser::delete_stmt() {
     if (LA(1) == T_WITH && !call(t, &TSqliteParser::with_stmt, FOLLOW_with_stmt_in_delete_stmt)) return r;
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_DELETE, FOLLOW_T_DELETE_in_delete_stmt, false)) return r;
-    t = statementRoot(*getTreeAdaptor(), t, keyword);
+    statementRoot(*getTreeAdaptor(), t, keyword);
     if (!token(t, T_FROM, FOLLOW_T_FROM_in_delete_stmt) ||
         !call(t, &TSqliteParser::table_name, FOLLOW_table_name_in_delete_stmt))
         return r;

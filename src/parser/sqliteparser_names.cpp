@@ -158,11 +158,9 @@ Ref<TSqliteParser::dbname_return> TSqliteParser::dbname() {
     Ref<ITree> t;
     if (!backtracking()) {
         r->setat(AtCurrPos(objectStart.get()));
-        t = adaptor->null();
-        Ref<ITree> def = imaginary(DBNAME_DEF);
-        if (alt == 2) adaptor->addChild(def, imaginary(TNOP));
-        adaptor->addChild(def, names);
-        adaptor->addChild(t, def);
+        t = imaginary(DBNAME_DEF);
+        if (alt == 2) adaptor->addChild(t, imaginary(TNOP));
+        adaptor->addChild(t, names.flat());
     }
     finish(*r, t);
     return r;

@@ -64,8 +64,8 @@ TSqliteParser::RuleResult TSqliteParser::select_stmt() {
             !call(items, &TSqliteParser::oneselect, FOLLOW_oneselect_in_select_stmt))
             return r;
     }
-    Ref<ITree> t = root();
-    if (t) adaptor->addChild(t, adaptor->becomeRoot(imaginary(SELECT_STMT_DEF), items));
+    auto t = root();
+    if (t) t.add(adaptor->becomeRoot(imaginary(SELECT_STMT_DEF), items.flat()));
     finish(*r, t);
     return r;
 }
@@ -87,7 +87,7 @@ TSqliteParser::RuleResult TSqliteParser::oneselect() {
     if (la == T_SELECT) {
         Ref<IToken> keyword = input->LT(1);
         if (!token(t, T_SELECT, FOLLOW_T_SELECT_in_oneselect, false)) return r;
-        if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t);
+        if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t.flat());
         if ((LA(1) == T_DISTINCT || LA(1) == T_ALL) &&
             !call(t, &TSqliteParser::distinct, FOLLOW_distinct_in_oneselect))
             return r;
@@ -142,7 +142,7 @@ TSqliteParser::RuleResult TSqliteParser::sclp() {
         if (!call(items, &TSqliteParser::nm, FOLLOW_nm_in_sclp) ||
             !token(items, DOT, FOLLOW_DOT_in_sclp, false) || !token(items, STAR, FOLLOW_STAR_in_sclp, false))
             return r;
-        if (t) adaptor->addChild(t, adaptor->becomeRoot(imaginary(STAR_DEF), items));
+        if (t) t.add(adaptor->becomeRoot(imaginary(STAR_DEF), items.flat()));
     } else if (alt == 2) {
         if (!token(t, STAR, FOLLOW_STAR_in_sclp_alone)) return r;
     } else {
@@ -180,7 +180,7 @@ TSqliteParser::RuleResult TSqliteParser::multiselect_op() {
     if (la == T_UNION) {
         Ref<IToken> keyword = input->LT(1);
         if (!token(t, T_UNION, FOLLOW_T_UNION_in_multiselect_op, false)) return r;
-        if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t);
+        if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t.flat());
         if (LA(1) == T_ALL && !token(t, T_ALL, FOLLOW_T_ALL_in_multiselect_op)) return r;
     } else if (la == T_EXCEPT || la == T_INTERSECT) {
         if (!token(t, la, FOLLOW_operator_in_multiselect_op)) return r;
@@ -199,7 +199,7 @@ TSqliteParser::RuleResult TSqliteParser::from() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_FROM, FOLLOW_T_FROM_in_from, false)) return r;
-    if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t);
+    if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t.flat());
     if (!call(t, &TSqliteParser::seltablist, FOLLOW_seltablist_in_from)) return r;
     finish(*r, t);
     return r;
@@ -229,7 +229,7 @@ TSqliteParser::RuleResult TSqliteParser::seltabitem() {
         auto table = tableview_name();
         --state->_fsp;
         if (failed()) return r;
-        if (t) adaptor->addChild(t, table->getTree());
+        t.add(table->getTree());
         if (LA(1) == LP) {
             if (!token(t, LP, FOLLOW_LP_in_seltabitem_arguments, false) ||
                 !call(t, &TSqliteParser::exprlist, FOLLOW_exprlist_in_seltabitem) ||
@@ -244,7 +244,7 @@ TSqliteParser::RuleResult TSqliteParser::seltabitem() {
             alias = table_as();
             --state->_fsp;
             if (failed()) return r;
-            if (t) adaptor->addChild(t, alias->getTree());
+            t.add(alias->getTree());
         }
         if ((LA(1) == T_NOT || LA(1) == T_INDEXED) &&
             !call(t, &TSqliteParser::indexed_opt, FOLLOW_indexed_opt_in_seltabitem))
@@ -311,7 +311,7 @@ Ref<TSqliteParser::table_as_return> TSqliteParser::table_as() {
     --state->_fsp;
     if (failed()) return r;
     if (t) {
-        adaptor->addChild(t, name->getTree());
+        t.add(name->getTree());
         r->setalias(name->GetStart() && name->GetStop() ? input->toString(name->GetStart(), name->GetStop())
                                                         : std::u16string());
     }
@@ -385,7 +385,7 @@ TSqliteParser::RuleResult TSqliteParser::on_opt() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_ON, FOLLOW_T_ON_in_on_opt, false)) return r;
-    if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t);
+    if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t.flat());
     if (!call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_on_opt)) return r;
     finish(*r, t);
     return r;
@@ -396,7 +396,7 @@ TSqliteParser::RuleResult TSqliteParser::using_opt() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_USING, FOLLOW_T_USING_in_using_opt, false)) return r;
-    if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t);
+    if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t.flat());
     if (!call(t, &TSqliteParser::inscollist_opt, FOLLOW_inscollist_opt_in_using_opt)) return r;
     finish(*r, t);
     return r;

@@ -68,8 +68,8 @@ int lastChar(const IToken* t, int none) {
     return c ? c->getStop() : none;
 }
 
-Ref<ITree> keywordRoot(ITreeAdaptor& adaptor, const Ref<ITree>& t, const Ref<IToken>& keyword) {
-    return t ? adaptor.becomeRoot(adaptor.CreateWithToken(keyword), t) : t;
+void keywordRoot(ITreeAdaptor& adaptor, TRuleRoot& t, const Ref<IToken>& keyword) {
+    if (t) t = adaptor.becomeRoot(adaptor.CreateWithToken(keyword), t.flat());
 }
 
 } // namespace
@@ -135,7 +135,7 @@ TSqliteParser::RuleResult TSqliteParser::sql_stmt() {
             return r;
         }
         auto t = root();
-        adaptor->addChild(t, adaptor->becomeRoot(imaginary(SQL_STMT_DEF), parts));
+        t.add(adaptor->becomeRoot(imaginary(SQL_STMT_DEF), parts.flat()));
         finish(*r, t);
     } catch (const ERecognitionException& e) {
         state->_fsp = fsp;
@@ -198,7 +198,7 @@ TSqliteParser::RuleResult TSqliteParser::explain() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_EXPLAIN, FOLLOW_T_EXPLAIN_in_explain, false)) return r;
-    t = keywordRoot(*getTreeAdaptor(), t, keyword);
+    keywordRoot(*getTreeAdaptor(), t, keyword);
     if (LA(1) == T_QUERY) {
         if (!token(t, T_QUERY, FOLLOW_T_QUERY_in_explain) || !token(t, T_PLAN, FOLLOW_T_PLAN_in_explain))
             return r;
@@ -253,7 +253,8 @@ int TSqliteParser::tokenAfterWithClause() {
     ++state->backtracking;
     const int marker = input->mark();
     try {
-        call(nullptr, &TSqliteParser::with_stmt, FOLLOW_with_stmt_in_sql_data_stmt_lookahead);
+        TRuleRoot none;
+        call(none, &TSqliteParser::with_stmt, FOLLOW_with_stmt_in_sql_data_stmt_lookahead);
     } catch (const ERecognitionException&) {
         state->failed = true;
     }
@@ -300,7 +301,7 @@ TSqliteParser::RuleResult TSqliteParser::sql_data_stmt() {
         return r;
     }
     auto t = root();
-    if (t) adaptor->addChild(t, adaptor->becomeRoot(imaginary(def), items));
+    if (t) t.add(adaptor->becomeRoot(imaginary(def), items.flat()));
     finish(*r, t);
     return r;
 }
@@ -352,7 +353,7 @@ TSqliteParser::RuleResult TSqliteParser::pragma_stmt() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_PRAGMA, FOLLOW_T_PRAGMA_in_pragma_stmt, false)) return r;
-    t = keywordRoot(*getTreeAdaptor(), t, keyword);
+    keywordRoot(*getTreeAdaptor(), t, keyword);
     if (!call(t, &TSqliteParser::dbname, FOLLOW_dbname_in_pragma_stmt)) return r;
     const int form = LA(1);
     if (form == EQ || form == LP) {
@@ -382,7 +383,7 @@ TSqliteParser::RuleResult TSqliteParser::drop_stmt() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_DROP, FOLLOW_T_DROP_in_drop_stmt, false)) return r;
-    t = keywordRoot(*getTreeAdaptor(), t, keyword);
+    keywordRoot(*getTreeAdaptor(), t, keyword);
     schema::TInputState kind;
     switch (LA(1)) {
     case T_TABLE:
@@ -416,7 +417,7 @@ TSqliteParser::RuleResult TSqliteParser::vacuum_stmt() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_VACUUM, FOLLOW_T_VACUUM_in_vacuum_stmt, false)) return r;
-    t = keywordRoot(*getTreeAdaptor(), t, keyword);
+    keywordRoot(*getTreeAdaptor(), t, keyword);
     if (NameStartSet().Member(LA(1)) && !call(t, &TSqliteParser::nm, FOLLOW_nm_in_vacuum_stmt)) return r;
     finish(*r, t);
     return r;
@@ -427,7 +428,7 @@ TSqliteParser::RuleResult TSqliteParser::alter_stmt() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_ALTER, FOLLOW_T_ALTER_in_alter_stmt, false)) return r;
-    t = keywordRoot(*getTreeAdaptor(), t, keyword);
+    keywordRoot(*getTreeAdaptor(), t, keyword);
     if (!token(t, T_TABLE, FOLLOW_T_TABLE_in_alter_stmt) ||
         !call(t, &TSqliteParser::dbname, FOLLOW_dbname_in_alter_stmt))
         return r;
@@ -471,7 +472,7 @@ TSqliteParser::RuleResult TSqliteParser::sql_transaction_stmt() {
     }
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, kind, FOLLOW_keyword_in_sql_transaction_stmt, false)) return r;
-    t = keywordRoot(*getTreeAdaptor(), t, keyword);
+    keywordRoot(*getTreeAdaptor(), t, keyword);
     // SAVEPOINT as a keyword only when a name follows it; else it is the name.
     auto savepointName = [&] {
         if (LA(1) == T_SAVEPOINT && NameStartSet().Member(LA(2)) &&
@@ -586,7 +587,7 @@ TSqliteParser::RuleResult TSqliteParser::reindex_stmt() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_REINDEX, FOLLOW_T_REINDEX_in_reindex_stmt, false)) return r;
-    t = keywordRoot(*getTreeAdaptor(), t, keyword);
+    keywordRoot(*getTreeAdaptor(), t, keyword);
     if (NameStartSet().Member(LA(1)) && !call(t, &TSqliteParser::dbname, FOLLOW_dbname_in_reindex_stmt))
         return r;
     finish(*r, t);
@@ -598,7 +599,7 @@ TSqliteParser::RuleResult TSqliteParser::analyze_stmt() {
     auto t = root();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, T_ANALYZE, FOLLOW_T_ANALYZE_in_analyze_stmt, false)) return r;
-    t = keywordRoot(*getTreeAdaptor(), t, keyword);
+    keywordRoot(*getTreeAdaptor(), t, keyword);
     if (NameStartSet().Member(LA(1)) && !call(t, &TSqliteParser::dbname, FOLLOW_dbname_in_analyze_stmt))
         return r;
     finish(*r, t);
@@ -617,7 +618,7 @@ TSqliteParser::RuleResult TSqliteParser::attach_stmt() {
     const bool database = kind == T_ATTACH ? synpred4_Sqlite() : synpred5_Sqlite();
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, kind, FOLLOW_keyword_in_attach_stmt, false)) return r;
-    t = keywordRoot(*getTreeAdaptor(), t, keyword);
+    keywordRoot(*getTreeAdaptor(), t, keyword);
     if (database && !token(t, T_DATABASE, FOLLOW_T_DATABASE_in_attach_stmt)) return r;
     if (kind == T_DETACH) {
         if (!call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_attach_stmt_detach)) return r;
