@@ -7,12 +7,14 @@
 #include "db/dbnoderegistry.h"
 #include "db/dmglobal.h"
 #include "dba/backupform.h"
+#include "dba/detailbrowser.h"
 #include "dba/explorerform.h"
 #include "dba/extractform.h"
 #include "dba/findform.h"
 #include "dba/monitorform.h"
 #include "dba/optionsform.h"
 #include "dba/queryform.h"
+#include "dba/reportform.h"
 #include "lib/fileassoc.h"
 #include "lib/messages.h"
 #include "lib/utils.h"
@@ -55,11 +57,6 @@ void RunUserAction(const std::function<void()>& action) {
     } catch (const std::exception& e) {
         MsgError(QString::fromUtf8(e.what()));
     }
-}
-
-// Commands whose windows or dialogs come with later work stand disabled until then.
-bool NotYetAvailable() {
-    return false;
 }
 
 } // namespace
@@ -370,10 +367,18 @@ void TSqliteForm::CreateActions() {
             if (db && db->Connected()) form->SetDatabase(db);
         },
         AnyDatabaseConnected);
-    AddAction("actBrowser", "Master Detail Browser", "Tools", nullptr, NotYetAvailable);
+    AddAction(
+        "actBrowser", "Master Detail Browser", "Tools", [] { TFormDetailBrowser::ShowMasterDetailBrowser(); },
+        AnyDatabaseConnected);
     AddAction(
         "actMonitor", "SQL Monitor", "Tools", [] { ShowOrActivateForm<TMonitorForm>(); }, always);
-    AddAction("actDBReport", "Database Schema Report", "Tools", nullptr, NotYetAvailable);
+    AddAction(
+        "actDBReport", "Database Schema Report", "Tools",
+        [] {
+            TFormReport::SetDocumentOpener([](const QString& fileName) { OpenDocument(fileName); });
+            TFormReport::ShowSchemaReport();
+        },
+        AnyDatabaseConnected);
     AddAction(
         "actExtract", "Extract Database Schema and Data", "Tools",
         [this] {
