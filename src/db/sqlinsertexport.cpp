@@ -262,12 +262,6 @@ QString SqlBlobLiteral(const TValue& value) {
 
 TBkDBGridSQLExport::TBkDBGridSQLExport() = default;
 
-bool TBkDBGridSQLExport::ReportProgress(std::uint32_t max, std::uint32_t position) {
-    bool continueExport = true;
-    if (OnProgress) OnProgress(0, max, position, fCaption, continueExport);
-    return continueExport;
-}
-
 bool TBkDBGridSQLExport::ExportData(QStringList& data) {
     fSqlLines.clear();
     QStringList lines;
@@ -278,12 +272,22 @@ bool TBkDBGridSQLExport::ExportData(QStringList& data) {
 }
 
 bool TBkDBGridSQLExport::ExportRows(const std::function<void(const QString& statement)>& write) {
-    if (!fDataSet || !fDataSet->Active())
+    if (!DataSet() || !DataSet()->Active())
         throw EExportDataSetError(QStringLiteral("Dataset or DataSource unassigned"));
-    return BuildDocument(write);
+    return Build(nullptr, write);
 }
 
-bool TBkDBGridSQLExport::BuildDocument(const std::function<void(const QString&)>& write) {
+bool TBkDBGridSQLExport::BuildDocument() {
+    StartText();
+    const QString lineEnd = QStringLiteral("\r\n");
+    return Build(&Columns(), [&](const QString& statement) {
+        CheckEncodable(Encoder(), statement, TableName());
+        AddText(statement + lineEnd);
+    });
+}
+
+bool TBkDBGridSQLExport::Build(const std::vector<TRecordColumn>* columns,
+                               const std::function<void(const QString&)>& write) {
     bool result = true;
     if (fTableName.trimmed().isEmpty()) {
         QString name = fTableName;
@@ -291,38 +295,44 @@ bool TBkDBGridSQLExport::BuildDocument(const std::function<void(const QString&)>
         fTableName = name;
     }
 
+    // The fields written: the visible, exportable columns, or every field.
+    std::vector<int> fields;
+    QStringList names;
+    if (columns) {
+        for (const TRecordColumn& column : *columns)
+            if (column.Visible && column.Exportable && column.Field >= 0) {
+                fields.push_back(column.Field);
+                names << column.ColumnName;
+            }
+    } else {
+        for (int i = 0; i < DataSet()->FieldCount(); ++i) {
+            fields.push_back(i);
+            names << DataSet()->FieldName(i);
+        }
+    }
+
     // "Insert" and "Into" stay apart by two blanks when the clause is empty.
     QString head = QStringLiteral("Insert %1 Into %2 (")
                        .arg(ConflictClause(fConflictOption), QuoteIdentifier(fTableName));
-    const int fields = fDataSet->FieldCount();
-    for (int i = 0; i < fields; ++i)
-        head += QuoteIdentifier(fDataSet->FieldName(i)) +
-                (i + 1 < fields ? QStringLiteral(",") : QStringLiteral(") Values("));
+    const auto count = static_cast<qsizetype>(fields.size());
+    for (qsizetype i = 0; i < count; ++i)
+        head += QuoteIdentifier(names.at(i)) +
+                (i + 1 < count ? QStringLiteral(",") : QStringLiteral(") Values("));
 
-    // A data set that reads forward does not know its count: the maximum
-    // stays 0 until the end.
-    const int count = fDataSet->RecordCount();
-    const auto max = static_cast<std::uint32_t>(std::max(count, 0));
-    if (!ReportProgress(max, 0)) return false;
-    fDataSet->Rewind();
-    std::uint32_t written = 0;
     QString statement;
-    while (fDataSet->Next()) {
+    const bool walked = WalkRows([&] {
         statement = head;
-        for (int i = 0; i < fields; ++i) {
+        for (qsizetype i = 0; i < count; ++i) {
             try {
-                const TValue value = fDataSet->CurrentValue(i);
+                const TValue value = DataSet()->CurrentValue(fields[static_cast<size_t>(i)]);
                 statement += fForceBlob ? SqlBlobLiteral(value) : SqlValueLiteral(value);
-            } catch (const std::exception& e) {
-                fLastExceptionMessage = QString::fromUtf8(e.what());
+            } catch (const std::exception&) {
                 result = false;
+                HandleExportError();
             }
-            statement += i + 1 < fields ? QStringLiteral(",") : QStringLiteral(");");
+            statement += i + 1 < count ? QStringLiteral(",") : QStringLiteral(");");
         }
         write(statement);
-        ++written;
-        if (!ReportProgress(max, written)) return false;
-    }
-    if (!ReportProgress(count < 0 ? written : max, count < 0 ? written : max)) return false;
-    return result;
+    });
+    return walked && result;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "components/fields.h"
+#include "db/gridexport.h"
 #include "lib/exception.h"
 
 #include <QString>
@@ -25,38 +26,6 @@ enum TConflictOption { coRollback, coAbort, coFail, coIgnore, coReplace };
 
 // "Or ROLLBACK", "" (coAbort), "Or FAIL", "Or IGNORE", "Or REPLACE".
 QString ConflictClause(TConflictOption option);
-
-// Raised for a missing or closed data set.
-class EExportDataSetError : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// What the writer reads: named columns and rows of values that keep their
-// storage class. The explorer hands it a table read straight from the engine
-// (TTableCursor, TTableRows) or from an ODBC source; the export wizard adds
-// one over its grid's data set.
-//
-// The writer reads forward: Rewind, then Next until it is false, reading
-// each row with CurrentValue. Data sets that hold their rows get this over
-// RecordCount and Value; those that only read forward (a running query)
-// override it and give a RecordCount of -1.
-class IExportDataSet {
-public:
-    virtual ~IExportDataSet() = default;
-    virtual bool Active() const = 0;
-    virtual int FieldCount() const = 0;
-    virtual QString FieldName(int index) const = 0;
-    virtual int RecordCount() const = 0;
-    virtual TValue Value(int row, int field) const = 0;
-
-    virtual void Rewind() { fRow = -1; }
-    virtual bool Next() { return ++fRow < RecordCount(); }
-    virtual TValue CurrentValue(int field) const { return Value(fRow, field); }
-
-private:
-    int fRow = -1;
-};
 
 // Every row of one table (or any reference that can stand after FROM), read
 // at Open with each value as the engine stores it. A text whose bytes a
@@ -131,29 +100,25 @@ QString SqlValueLiteral(const TValue& value);
 // texts by their UTF-8 bytes, numbers by their text.
 QString SqlBlobLiteral(const TValue& value);
 
-class TBkDBGridSQLExport {
+// Writes one INSERT statement a row: to a file (ExportGrid, the export
+// wizard, over the chosen columns), to a list (ExportData) or to a callback
+// (ExportRows), both over every field of DataSet.
+class TBkDBGridSQLExport : public TJvCustomDBGridTextExport {
 public:
     // (min, max, position, text, in-out continue flag that starts true).
-    using TProgressEvent = std::function<void(std::uint32_t min, std::uint32_t max, std::uint32_t position,
-                                              const QString& text, bool& continueExport)>;
+    using TProgressEvent = TExportProgressEvent;
     // Asked for the table name when it is blank; false when cancelled.
     using TTableNameQuery = std::function<bool(QString& tableName)>;
 
     TBkDBGridSQLExport();
 
-    IExportDataSet* DataSet() const { return fDataSet; }
-    void SetDataSet(IExportDataSet* value) { fDataSet = value; }
     QString TableName() const { return fTableName; }
     void SetTableName(const QString& value) { fTableName = value; }
     TConflictOption ConflictOption() const { return fConflictOption; }
     void SetConflictOption(TConflictOption value) { fConflictOption = value; }
     bool ForceBlob() const { return fForceBlob; }
     void SetForceBlob(bool value) { fForceBlob = value; }
-    QString Caption() const { return fCaption; }
-    void SetCaption(const QString& value) { fCaption = value; }
-    QString LastExceptionMessage() const { return fLastExceptionMessage; }
 
-    TProgressEvent OnProgress;
     TTableNameQuery OnQueryTableName;
 
     // Builds one statement a row of DataSet and, only when every row was
@@ -168,18 +133,19 @@ public:
     // written; LastExceptionMessage tells why). Errors of the data set and of
     // write propagate.
     bool ExportRows(const std::function<void(const QString& statement)>& write);
-    // The statements of the last export.
+    // The statements of the last export to a list.
     const QStringList& SqlLines() const { return fSqlLines; }
 
-private:
-    bool BuildDocument(const std::function<void(const QString&)>& write);
-    bool ReportProgress(std::uint32_t max, std::uint32_t position);
+protected:
+    // The statements over the visible, exportable columns, one a line.
+    bool BuildDocument() override;
 
-    IExportDataSet* fDataSet = nullptr;
+private:
+    // Over the given columns; all fields when columns is null.
+    bool Build(const std::vector<TRecordColumn>* columns, const std::function<void(const QString&)>& write);
+
     QString fTableName;
     TConflictOption fConflictOption = coAbort;
     bool fForceBlob = false;
-    QString fCaption;
-    QString fLastExceptionMessage;
     QStringList fSqlLines;
 };
