@@ -8,6 +8,7 @@
 #include "db/nodeservices.h"
 #include "dba/dataedit.h"
 #include "dba/dmglobalview.h"
+#include "dba/exportform.h"
 #include "dba/griddelegates.h"
 #include "lib/exception.h"
 #include "lib/gettext.h"
@@ -59,7 +60,7 @@ constexpr int kFitMaxWidth = 400;
 
 class TUnavailableDataFrameTools : public IDataFrameTools {
 public:
-    void ShowExportWizard(TDataFrame*) override { Say(TrNoop("The export wizard")); }
+    void ShowExportWizard(TDataFrame* frame) override { ::ShowExportWizard(frame); }
     void ShowImportWizard(TDataFrame*) override { Say(TrNoop("The CSV import wizard")); }
     void ShowDataGenerator(TDataFrame*) override { Say(TrNoop("The test data generator")); }
 

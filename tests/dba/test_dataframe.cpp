@@ -9,6 +9,7 @@
 #include "components/sqlitedatasets.h"
 #include "dba/dataedit.h"
 #include "dba/dataframe.h"
+#include "dba/exportform.h"
 #include "dba/griddelegates.h"
 #include "lib/messages.h"
 #include "ui/inputform.h"
@@ -619,12 +620,21 @@ private slots:
         frame.show();
         auto table = OpenTable(frame, QStringLiteral("t"));
         frame.UpdateActions();
+        // Export opens the export wizard over the grid's columns.
+        QStringList offered;
+        OnModalDialog([&](QWidget* dialog) {
+            auto* wizard = qobject_cast<TFormExport*>(dialog);
+            QVERIFY(wizard);
+            for (int i = 0; i < wizard->lstSrc()->count(); ++i)
+                offered << wizard->lstSrc()->item(i)->text();
+            wizard->reject();
+        });
         frame.Action("actExport")->trigger();
+        QCOMPARE(offered, QStringList{QStringLiteral("v")});
         frame.Action("actImport")->trigger();
         frame.Action("actGenerator")->trigger();
         QCOMPARE(fSink->Infos,
-                 (QStringList{QStringLiteral("The export wizard is not available yet."),
-                              QStringLiteral("The CSV import wizard is not available yet."),
+                 (QStringList{QStringLiteral("The CSV import wizard is not available yet."),
                               QStringLiteral("The test data generator is not available yet.")}));
     }
 };
