@@ -60,6 +60,14 @@ void Trigger(TFormExport& form, const char* action) {
     form.Action(action)->trigger();
 }
 
+// Moves the source list's items at the rows given, one after the other.
+void PickColumns(TFormExport& form, std::initializer_list<int> rows) {
+    for (int row : rows) {
+        form.lstSrc()->item(row)->setSelected(true);
+        Trigger(form, "actRight");
+    }
+}
+
 } // namespace
 
 class TestExportForm : public QObject {
@@ -145,10 +153,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("out.txt"));
         TFormExport form(&rows, TExportFont(), QStringLiteral("my table"));
         form.show();
-        form.lstSrc()->item(2)->setSelected(true);
-        Trigger(form, "actRight");
-        form.lstSrc()->item(0)->setSelected(true);
-        Trigger(form, "actRight");
+        PickColumns(form, {2, 0});
         form.edtFile()->setText(path);
         form.SetFilterIndex(filterIndex);
         form.cbbEncoding()->setCurrentText(encoding);
@@ -253,10 +258,7 @@ private slots:
         QTemporaryDir dir;
         TFormExport form(&rows, TExportFont(), QStringLiteral("Track"));
         form.show();
-        form.lstSrc()->item(1)->setSelected(true);
-        Trigger(form, "actRight");
-        form.lstSrc()->item(0)->setSelected(true);
-        Trigger(form, "actRight");
+        PickColumns(form, {1, 0});
         form.edtFile()->setText(dir.filePath(QStringLiteral("track.csv")));
         form.UpdateNow();
         QTest::qWait(50);
