@@ -84,6 +84,17 @@ void FillColumn(const TColumnDef& def, TOldColumnDef& column) {
 
 } // namespace
 
+QString CannotParseMessage(const QString& sql) {
+    // The two %s: a line break, then a line break and the statement.
+    QString message =
+        Tr("ERROR:can not parse following sql correctly , please report the bug to brannock corp.%sSQL:%s");
+    const qsizetype first = message.indexOf(QLatin1String("%s"));
+    if (first >= 0) message.replace(first, 2, QStringLiteral("\n"));
+    const qsizetype second = message.indexOf(QLatin1String("%s"));
+    if (second >= 0) message.replace(second, 2, u'\n' + sql);
+    return message;
+}
+
 void FillTableDesign(const QString& createSql, TTableDesign& design) {
     std::shared_ptr<TTableDef> table;
     try {
@@ -91,16 +102,7 @@ void FillTableDesign(const QString& createSql, TTableDesign& design) {
     } catch (const std::exception&) {
         table.reset();
     }
-    if (!table) {
-        // The two %s: a line break, then a line break and the statement.
-        QString message = Tr(
-            "ERROR:can not parse following sql correctly , please report the bug to brannock corp.%sSQL:%s");
-        const qsizetype first = message.indexOf(QLatin1String("%s"));
-        if (first >= 0) message.replace(first, 2, QStringLiteral("\n"));
-        const qsizetype second = message.indexOf(QLatin1String("%s"));
-        if (second >= 0) message.replace(second, 2, u'\n' + createSql);
-        throw ETableDesignError(message);
-    }
+    if (!table) throw ETableDesignError(CannotParseMessage(createSql));
     design.TableName = table->TableName();
     design.OldTableName = QuoteIdentifier(design.TableName);
     design.WithoutRowId = table->WithoutRowId();

@@ -136,6 +136,10 @@ struct TTableDesign {
     QStringList ColumnNames() const;
 };
 
+// "ERROR:can not parse following sql correctly , please report the bug to
+// brannock corp.\nSQL:\n" and the statement, translated.
+QString CannotParseMessage(const QString& sql);
+
 // Fills a design from a CREATE TABLE statement alone (no indexes, no
 // triggers): names fully dequoted, types as declared, the last constraint of
 // each kind per column. Raises ETableDesignError "ERROR:can not parse

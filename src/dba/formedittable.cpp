@@ -7,6 +7,7 @@
 #include "db/tableddl.h"
 #include "db/tablerebuild.h"
 #include "dba/dataframe.h"
+#include "dba/formeditindex.h"
 #include "dba/frametriggers.h"
 #include "editor/sqleditorframe.h"
 #include "lib/messages.h"
@@ -116,8 +117,8 @@ TFormEditTable::TFormEditTable(QWidget* parent) : TFormEdit(parent) {
         if (!fFilling) SetModified(true);
     };
     connect(fTriggers->actAddTrigger(), &QAction::triggered, this, [this, markModified] {
-        fTriggers->AddTrigger(Database(), fName->text().trimmed(), false, ColumnNames());
-        markModified();
+        if (fName->text().trimmed().isEmpty() || !DatabaseUsable()) return;
+        if (fTriggers->AddTrigger(Database(), fName->text().trimmed(), false, ColumnNames())) markModified();
     });
     connect(fTriggers->actEdtTrigger(), &QAction::triggered, this, [this, markModified] {
         if (fTriggers->EditTrigger(Database(), fName->text().trimmed(), false, ColumnNames())) markModified();
@@ -327,14 +328,48 @@ QWidget* TFormEditTable::BuildIndicesPage() {
 
     auto editIndex = [this] {
         const std::size_t row = std::size_t(fIndices->Row() - 1);
-        if (row >= fDesign.Indices.size()) return;
-        if (fDesign.Indices[row].szSql.trimmed().isEmpty())
-            NodeDialogs().ShowSystemIndex(fDesign.Indices[row].szIndexName, Database(), DatabaseName());
-        else
-            MsgInformation(TUnavailableNodeDialogs::NotAvailableText(Tr("The index editor")));
+        if (row >= fDesign.Indices.size() || fName->text().trimmed().isEmpty() || !DatabaseUsable()) return;
+        TOldIndexDef& index = fDesign.Indices[row];
+        if (index.szSql.trimmed().isEmpty()) {
+            NodeDialogs().ShowSystemIndex(index.szIndexName, Database(), DatabaseName());
+            return;
+        }
+        QString sql = index.szSql, where, name = index.szIndexName;
+        QStringList columns;
+        bool unique = false;
+        if (!TFormEditIndex::EditTableIndex(sql, fName->text().trimmed(), Database(), where, name, columns,
+                                            unique, ColumnNames(), DatabaseName()))
+            return;
+        index.szIndexName = name;
+        index.szSql = sql;
+        index.Columns = columns;
+        index.bUnique = unique;
+        FillIndexRow(int(row) + 1, index);
+        SetModified(true);
     };
-    connect(fAddIndex, &QAction::triggered, this,
-            [] { MsgInformation(TUnavailableNodeDialogs::NotAvailableText(Tr("The index editor"))); });
+    connect(fAddIndex, &QAction::triggered, this, [this] {
+        if (fName->text().trimmed().isEmpty() || !DatabaseUsable()) return;
+        QString sql, where, name;
+        QStringList columns;
+        bool unique = false;
+        if (!TFormEditIndex::EditTableIndex(sql, fName->text().trimmed(), Database(), where, name, columns,
+                                            unique, ColumnNames(), DatabaseName()))
+            return;
+        TOldIndexDef index;
+        index.szIndexName = name;
+        index.szSql = sql;
+        index.Columns = columns;
+        index.bUnique = unique;
+        fDesign.Indices.push_back(index);
+        const int row = int(fDesign.Indices.size());
+        if (fIndices->RowCount() <= row) {
+            fIndices->SetRowCount(row + 1);
+            fIndices->ClearRow(row);
+        }
+        FillIndexRow(row, index);
+        fIndices->SetRow(row);
+        SetModified(true);
+    });
     connect(fEditIndex, &QAction::triggered, this, editIndex);
     fIndices->OnDblClick = editIndex;
     connect(fDeleteIndex, &QAction::triggered, this, [this] {
@@ -542,15 +577,17 @@ void TFormEditTable::FillControls() {
     }
     fIndices->SetRowCount(std::max(2, int(fDesign.Indices.size()) + 1));
     fIndices->ClearRow(1);
-    for (std::size_t i = 0; i < fDesign.Indices.size(); ++i) {
-        const TOldIndexDef& index = fDesign.Indices[i];
-        fIndices->SetCells(1, int(i) + 1, index.szIndexName);
-        fIndices->SetCells(2, int(i) + 1, index.Columns.join(u','));
-        fIndices->SetCells(3, int(i) + 1, CheckText(index.bUnique));
-    }
+    for (std::size_t i = 0; i < fDesign.Indices.size(); ++i)
+        FillIndexRow(int(i) + 1, fDesign.Indices[i]);
     fTriggers->SetTriggers(fDesign.Triggers);
     SetTabVisible(QStringLiteral("Data"), existing && !fDesign.WithoutRowId);
     fFilling = wasFilling;
+}
+
+void TFormEditTable::FillIndexRow(int row, const TOldIndexDef& index) {
+    fIndices->SetCells(1, row, index.szIndexName);
+    fIndices->SetCells(2, row, index.Columns.join(u','));
+    fIndices->SetCells(3, row, CheckText(index.bUnique));
 }
 
 // ---------------------------------------------------------------- editing

@@ -92,6 +92,7 @@ private:
     QWidget* BuildForeignPage();
     void FillControls();
     void FillFieldRow(int row, const TOldColumnDef& column);
+    void FillIndexRow(int row, const TOldIndexDef& index);
     void ReadControls();
     void FieldCellChanged(int col, int row, const QString& value);
     void LoadDetail();

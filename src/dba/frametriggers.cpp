@@ -1,9 +1,8 @@
 #include "dba/frametriggers.h"
 
 #include "components/bksqlite3db.h"
-#include "db/nodeservices.h"
-#include "lib/messages.h"
-#include "parser/parserutils.h"
+#include "db/objectddl.h"
+#include "dba/formedittrigger.h"
 #include "ui/colgrid.h"
 #include "ui/translate.h"
 
@@ -87,24 +86,37 @@ void TFrameTriggers::SetTriggers(const std::vector<TTriggerItem>& triggers) {
     FillGrid();
 }
 
-void TFrameTriggers::AddTrigger(TBkSqlite3DB*, const QString&, bool, const QStringList&) {
-    MsgInformation(TUnavailableNodeDialogs::NotAvailableText(Tr("The trigger editor")));
+bool TFrameTriggers::AddTrigger(TBkSqlite3DB* database, const QString& tableName, bool isView,
+                                const QStringList& fields) {
+    QString sql, name;
+    bool temp = false;
+    if (!TFormEditTrigger::EditTableTrigger(sql, database, tableName, name, temp, isView, fields,
+                                            fDatabaseName))
+        return false;
+    fTriggers.push_back({name, sql, temp});
+    FillGrid();
+    fGrid->SetRow(Count());
+    return true;
 }
 
-bool TFrameTriggers::EditTrigger(TBkSqlite3DB*, const QString&, bool, const QStringList&) {
-    MsgInformation(TUnavailableNodeDialogs::NotAvailableText(Tr("The trigger editor")));
-    return false;
+bool TFrameTriggers::EditTrigger(TBkSqlite3DB* database, const QString& tableName, bool isView,
+                                 const QStringList& fields) {
+    if (!HasSelected()) return false;
+    const int row = fGrid->Row();
+    TTriggerItem& item = fTriggers[std::size_t(row - fGrid->FixedRows())];
+    QString sql = item.Sql, name = item.Name;
+    bool temp = item.IsTemp;
+    if (!TFormEditTrigger::EditTableTrigger(sql, database, tableName, name, temp, isView, fields,
+                                            fDatabaseName))
+        return false;
+    item = {name, sql, temp};
+    FillGrid();
+    fGrid->SetRow(row);
+    return true;
 }
 
 QString TFrameTriggers::GetDDL() const {
-    QString text;
-    for (const TTriggerItem& item : fTriggers)
-        text += item.Sql + QStringLiteral(";\r\n");
-    if (!fDatabaseName.isEmpty() && !text.isEmpty()) {
-        QString aliased = text;
-        if (ApplySchemaAlias(fDatabaseName, aliased)) text = aliased;
-    }
-    return text;
+    return GetTriggerItemsSql(fTriggers, fDatabaseName);
 }
 
 bool TFrameTriggers::HasSelected() const {

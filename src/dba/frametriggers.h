@@ -37,11 +37,15 @@ public:
         return fTriggers.at(static_cast<std::size_t>(index));
     }
     const std::vector<TTriggerItem>& Triggers() const { return fTriggers; }
-    // The trigger editor is part of a later step of the program: both say so.
-    void AddTrigger(TBkSqlite3DB* database, const QString& tableName, bool isView, const QStringList& fields);
+    // The trigger dialog for a new trigger on the table or view (fields: its
+    // current columns); true when one was added.
+    bool AddTrigger(TBkSqlite3DB* database, const QString& tableName, bool isView, const QStringList& fields);
+    // The trigger dialog for the current row; true when it was changed.
     bool EditTrigger(TBkSqlite3DB* database, const QString& tableName, bool isView,
                      const QStringList& fields);
-    // Each trigger's text followed by ";" on a line of its own, in list order.
+    // Each trigger's text followed by ";" on a line of its own, in list order,
+    // qualified with the frame's schema (GetTriggerItemsSql, which raises
+    // when a statement cannot be qualified).
     QString GetDDL() const;
     // At least one data row, and a data row current.
     bool HasSelected() const;

@@ -3,7 +3,11 @@
 #include "dba/backupform.h"
 #include "dba/dbtooldialogs.h"
 #include "dba/formedit.h"
+#include "dba/formeditindex.h"
 #include "dba/formedittable.h"
+#include "dba/formedittrigger.h"
+#include "dba/formeditview.h"
+#include "dba/formeditvirtual.h"
 #include "dba/importdbform.h"
 #include "dba/queryform.h"
 #include "dba/regdbform.h"
@@ -73,6 +77,31 @@ bool TWindowNodeDialogs::ShowRenameForm(const QString& prompt, const QString& ol
 void TWindowNodeDialogs::ShowTableEditor(const QString& createSql, TBkSqlite3DB* database,
                                          const QString& schema) {
     TFormEditTable::ShowTableEditor(createSql, database, schema);
+}
+
+void TWindowNodeDialogs::ShowViewEditor(const QString& createSql, TBkSqlite3DB* database,
+                                        const QString& schema) {
+    TFormEditView::ShowViewEditor(createSql, database, schema);
+}
+
+void TWindowNodeDialogs::ShowTriggerEditor(const QString& createSql, TBkSqlite3DB* database,
+                                           const QString& schema) {
+    TFormEditTrigger::ShowTriggerEditor(createSql, database, schema);
+}
+
+void TWindowNodeDialogs::ShowIndexEditor(const QString& createSql, TBkSqlite3DB* database,
+                                         const QString& schema) {
+    TFormEditIndex::ShowIndexEditor(createSql, database, schema);
+}
+
+void TWindowNodeDialogs::ShowVirtualTableEditor(const QString& createSql, TBkSqlite3DB* database,
+                                                const QString& schema) {
+    TFormEditVirtual::ShowVirtualTableEditor(createSql, database, schema);
+}
+
+void TWindowNodeDialogs::ShowSystemIndex(const QString& indexName, TBkSqlite3DB* database,
+                                         const QString& schema) {
+    TFormEditIndex::ShowSystemIndex(indexName, database, schema);
 }
 
 bool TWindowNodeDialogs::FindOpenObjectEditor(TBkSqlite3DB* database, int kind, const QString& objectName,

@@ -1,5 +1,6 @@
 // The windows' answers to the explorer's node commands: the database dialog,
-// the input dialog, the rename dialog and the SQL editor window. Dialogs that
+// the input dialog, the rename dialog, the SQL editor window and the object
+// editors. Dialogs that
 // do not exist yet keep the stand-in's answer. The program installs one instance with
 // SetNodeDialogs for the whole run.
 #pragma once
@@ -15,6 +16,14 @@ public:
     // The table designer as an MDI child; a table that cannot be loaded is
     // reported with MsgError and opens nothing.
     void ShowTableEditor(const QString& createSql, TBkSqlite3DB* database, const QString& schema) override;
+    // The view, trigger, index and virtual-table editors as MDI children, and
+    // an automatic index read-only; each reports a failure with MsgError.
+    void ShowViewEditor(const QString& createSql, TBkSqlite3DB* database, const QString& schema) override;
+    void ShowTriggerEditor(const QString& createSql, TBkSqlite3DB* database, const QString& schema) override;
+    void ShowIndexEditor(const QString& createSql, TBkSqlite3DB* database, const QString& schema) override;
+    void ShowVirtualTableEditor(const QString& createSql, TBkSqlite3DB* database,
+                                const QString& schema) override;
+    void ShowSystemIndex(const QString& indexName, TBkSqlite3DB* database, const QString& schema) override;
     bool FindOpenObjectEditor(TBkSqlite3DB* database, int kind, const QString& objectName,
                               const QString& schema) override;
     // A new SQL editor window on the database, which runs the text at once.
