@@ -3,6 +3,7 @@
 #include "components/bksqlite3db.h"
 #include "components/sqlitemonitor.h"
 #include "db/dbnoderegistry.h"
+#include "dba/editorsupport.h"
 #include "editor/sqleditorframe.h"
 #include "lib/messages.h"
 #include "lib/utils.h"
@@ -156,17 +157,8 @@ TFormEditIndex::~TFormEditIndex() = default;
 
 bool TFormEditIndex::ShowIndexEditor(const QString& createSql, TBkSqlite3DB* database,
                                      const QString& databaseName) {
-    auto editor = std::make_unique<TFormEditIndex>();
-    try {
-        editor->Load(createSql, database, databaseName);
-    } catch (const std::exception& e) {
-        MsgError(QString::fromUtf8(e.what()));
-        return false;
-    }
-    TFormEditIndex* shown = editor.release();
-    shown->ShowAsChild();
-    shown->SetModified(false);
-    return true;
+    return ShowObjectEditor<TFormEditIndex>(
+        [&](TFormEditIndex& editor) { editor.Load(createSql, database, databaseName); });
 }
 
 bool TFormEditIndex::EditTableIndex(QString& createSql, const QString& tableName, TBkSqlite3DB* database,
@@ -195,17 +187,8 @@ bool TFormEditIndex::EditTableIndex(QString& createSql, const QString& tableName
 
 bool TFormEditIndex::ShowSystemIndex(const QString& indexName, TBkSqlite3DB* database,
                                      const QString& databaseName) {
-    auto editor = std::make_unique<TFormEditIndex>();
-    try {
-        editor->LoadSystemIndex(indexName, database, databaseName);
-    } catch (const std::exception& e) {
-        MsgError(QString::fromUtf8(e.what()));
-        return false;
-    }
-    TFormEditIndex* shown = editor.release();
-    shown->ShowAsChild();
-    shown->SetModified(false);
-    return true;
+    return ShowObjectEditor<TFormEditIndex>(
+        [&](TFormEditIndex& editor) { editor.LoadSystemIndex(indexName, database, databaseName); });
 }
 
 void TFormEditIndex::Prepare(TBkSqlite3DB* database, const QString& databaseName) {
@@ -521,14 +504,7 @@ void TFormEditIndex::actSaveExecute() {
         return;
     }
     QString create;
-    try {
-        create = GetIndexCreateSql(Design());
-        if (!ExecSql(false)) return;
-    } catch (const std::exception& e) {
-        LogFrame()->AddLog(create, 0, 0, QString::fromUtf8(e.what()));
-        SwapToLog();
-        return;
-    }
+    if (!ExecCreate(*this, create, [&] { return GetIndexCreateSql(Design()); })) return;
     if (TBkSqlite3DB* db = Database()) {
         RefreshDbNodes(db, rmIndex);
         RefreshDbNodes(db, rmAttach);

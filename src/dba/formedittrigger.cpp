@@ -3,6 +3,7 @@
 #include "components/bksqlite3db.h"
 #include "components/sqlitemonitor.h"
 #include "db/dbnoderegistry.h"
+#include "dba/editorsupport.h"
 #include "editor/sqleditorframe.h"
 #include "lib/messages.h"
 #include "parser/parserutils.h"
@@ -116,17 +117,8 @@ TFormEditTrigger::~TFormEditTrigger() {
 
 bool TFormEditTrigger::ShowTriggerEditor(const QString& createSql, TBkSqlite3DB* database,
                                          const QString& databaseName) {
-    auto editor = std::make_unique<TFormEditTrigger>();
-    try {
-        editor->Load(createSql, database, databaseName);
-    } catch (const std::exception& e) {
-        MsgError(QString::fromUtf8(e.what()));
-        return false;
-    }
-    TFormEditTrigger* shown = editor.release();
-    shown->ShowAsChild();
-    shown->SetModified(false);
-    return true;
+    return ShowObjectEditor<TFormEditTrigger>(
+        [&](TFormEditTrigger& editor) { editor.Load(createSql, database, databaseName); });
 }
 
 bool TFormEditTrigger::EditTableTrigger(QString& createSql, TBkSqlite3DB* database, const QString& tableName,
@@ -438,14 +430,7 @@ void TFormEditTrigger::actSaveExecute() {
         return;
     }
     QString create;
-    try {
-        create = GetTriggerCreateSql(Design());
-        if (!ExecSql(false)) return;
-    } catch (const std::exception& e) {
-        LogFrame()->AddLog(create, 0, 0, QString::fromUtf8(e.what()));
-        SwapToLog();
-        return;
-    }
+    if (!ExecCreate(*this, create, [&] { return GetTriggerCreateSql(Design()); })) return;
     if (TBkSqlite3DB* db = Database()) {
         RefreshDbNodes(db, rmTrigger);
         RefreshDbNodes(db, rmAttach);

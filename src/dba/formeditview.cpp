@@ -6,6 +6,7 @@
 #include "db/dbnoderegistry.h"
 #include "db/objectddl.h"
 #include "dba/dataframe.h"
+#include "dba/editorsupport.h"
 #include "dba/frametriggers.h"
 #include "editor/sqleditorframe.h"
 #include "lib/messages.h"
@@ -75,17 +76,8 @@ TFormEditView::~TFormEditView() {
 
 bool TFormEditView::ShowViewEditor(const QString& createSql, TBkSqlite3DB* database,
                                    const QString& databaseName) {
-    auto editor = std::make_unique<TFormEditView>();
-    try {
-        editor->Load(createSql, database, databaseName);
-    } catch (const std::exception& e) {
-        MsgError(QString::fromUtf8(e.what()));
-        return false;
-    }
-    TFormEditView* shown = editor.release();
-    shown->ShowAsChild();
-    shown->SetModified(false);
-    return true;
+    return ShowObjectEditor<TFormEditView>(
+        [&](TFormEditView& editor) { editor.Load(createSql, database, databaseName); });
 }
 
 void TFormEditView::Load(const QString& createSql, TBkSqlite3DB* database, const QString& databaseName) {
@@ -206,7 +198,7 @@ void TFormEditView::PageChanged(QWidget* page) {
 
 // ---------------------------------------------------------------- DDL and saving
 
-QString TFormEditView::GetDDL() {
+TViewDesign TFormEditView::Design() const {
     TViewDesign design;
     design.Name = fName->text().trimmed();
     design.IsTemp = IsTemp();
@@ -215,6 +207,11 @@ QString TFormEditView::GetDDL() {
     design.DatabaseName = DatabaseName();
     design.OldName = fOldName;
     design.IsNew = IsNew();
+    return design;
+}
+
+QString TFormEditView::GetDDL() {
+    TViewDesign design = Design();
     design.TriggersSql = fTriggers->GetDDL();
     return GetViewDDL(design);
 }
@@ -233,20 +230,7 @@ bool TFormEditView::actSaveUpdate() {
 
 void TFormEditView::actSaveExecute() {
     QString create;
-    try {
-        TViewDesign design;
-        design.Name = fName->text().trimmed();
-        design.IsTemp = IsTemp();
-        design.ColNames = ColNames();
-        design.SelectSql = SelectSql();
-        design.DatabaseName = DatabaseName();
-        create = GetViewCreateSql(design);
-        if (!ExecSql(false)) return;
-    } catch (const std::exception& e) {
-        LogFrame()->AddLog(create, 0, 0, QString::fromUtf8(e.what()));
-        SwapToLog();
-        return;
-    }
+    if (!ExecCreate(*this, create, [this] { return GetViewCreateSql(Design()); })) return;
     TBkSqlite3DB* db = Database();
     if (db) {
         RefreshDbNodes(db, rmView);

@@ -4,6 +4,7 @@
 // triggers, which the drop takes with it.
 #pragma once
 
+#include "db/objectddl.h"
 #include "dba/formedit.h"
 
 #include <memory>
@@ -40,6 +41,9 @@ public:
     // The column-names box as comma text.
     QString ColNames() const;
     void SetColNames(const QString& value);
+
+    // The record of what the editor shows, without the triggers.
+    TViewDesign Design() const;
 
     // The triggers tab's Add and Edit: the SELECT's columns are read first;
     // true when a trigger was added or changed.

@@ -4,6 +4,7 @@
 #include "components/sqlitemonitor.h"
 #include "db/dbnoderegistry.h"
 #include "db/objectddl.h"
+#include "dba/editorsupport.h"
 #include "editor/sqleditorframe.h"
 #include "lib/messages.h"
 #include "parser/parserutils.h"
@@ -48,17 +49,8 @@ TFormEditVirtual::~TFormEditVirtual() = default;
 
 bool TFormEditVirtual::ShowVirtualTableEditor(const QString& createSql, TBkSqlite3DB* database,
                                               const QString& databaseName) {
-    auto editor = std::make_unique<TFormEditVirtual>();
-    try {
-        editor->Load(createSql, database, databaseName);
-    } catch (const std::exception& e) {
-        MsgError(QString::fromUtf8(e.what()));
-        return false;
-    }
-    TFormEditVirtual* shown = editor.release();
-    shown->ShowAsChild();
-    shown->SetModified(false);
-    return true;
+    return ShowObjectEditor<TFormEditVirtual>(
+        [&](TFormEditVirtual& editor) { editor.Load(createSql, database, databaseName); });
 }
 
 void TFormEditVirtual::Load(const QString& createSql, TBkSqlite3DB* database, const QString& databaseName) {

@@ -228,6 +228,13 @@ private slots:
         editor.RemoveRow(1);
         QCOMPARE(editor.cgIndices()->RowCount(), 3);
 
+        // A table name outside ASCII is selected as the schema gives it.
+        Shell(QStringLiteral("CREATE TABLE \"Überweisung 転送\"(k TEXT UNIQUE);"));
+        TFormEditIndex unicode;
+        unicode.LoadSystemIndex(QStringLiteral("sqlite_autoindex_Überweisung 転送_1"), fDb.get(), QString());
+        QCOMPARE(unicode.TableName(), QStringLiteral("Überweisung 転送"));
+        QCOMPARE(Column(unicode.cgIndices(), 1), QStringList{"k"});
+
         QVERIFY(!TFormEditIndex::ShowSystemIndex(QStringLiteral("no_such_index"), fDb.get(), QString()));
         QCOMPARE(fSink->Errors, QStringList{"ERROR:can not find index no_such_index"});
         editor.SetModified(false);
@@ -589,9 +596,28 @@ private slots:
         designer.findChild<QAction*>(QStringLiteral("actAddIndex"))->trigger();
         QCOMPARE(Column(designer.cgIndices(), 1), QStringList{"ix_people_name"});
         QCOMPARE(Column(designer.cgIndices(), 2), QStringList{"name"});
+        // A table's trigger dialog offers no INSTEAD OF.
+        testsupport::OnModalDialog([](QWidget* dialog) {
+            auto* trigger = EditorIn<TFormEditTrigger>(dialog);
+            QVERIFY(trigger);
+            QCOMPARE(Items(trigger->cbbTriggerEvent()), (QStringList{"", "BEFORE", "AFTER"}));
+            QCOMPARE(Items(trigger->jclbColumns()), (QStringList{"id", "name"}));
+            trigger->edtName()->setText(QStringLiteral("people_ins"));
+            trigger->cbbTriggerEvent()->setCurrentIndex(schema::teAfter);
+            trigger->cbbDbEvent()->setCurrentIndex(schema::deInsert);
+            trigger->SetStatement(QStringLiteral(
+                "begin update people set name = upper(new.name) where rowid = new.rowid; end"));
+            QTest::qWait(200);
+            trigger->actSave()->trigger();
+        });
+        designer.FrameTriggers()->actAddTrigger()->trigger();
+        QCOMPARE(Column(designer.FrameTriggers()->cgTriggers(), 1), QStringList{"people_ins"});
         QVERIFY(designer.Save());
         QCOMPARE(Shell("SELECT tbl_name FROM sqlite_master WHERE name='ix_people_name';"),
                  QStringLiteral("people"));
+        QCOMPARE(Shell("PRAGMA index_info(ix_people_name);"), QStringLiteral("0|1|name"));
+        QCOMPARE(Shell("INSERT INTO people(name) VALUES ('ann'); SELECT name FROM people;"),
+                 QStringLiteral("ANN"));
     }
 
     void designerDroppedColumnLeavesAnEmptyRow() {
