@@ -25,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -336,7 +335,6 @@ bool EditDetailSource(TBkSqlite3DB* masterDatabase, TBkSqlite3DB*& detailDatabas
 TFormDetailBrowser::TFormDetailBrowser(QWidget* parent)
     : QWidget(parent), fTree(std::make_unique<TNodeTree>()) {
     setObjectName(QStringLiteral("FormDetailBrowser"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(TrNoop("Master Detail Browser"));
     TMasterNode::SetPageRelease(&ReleasePage);
 
@@ -402,15 +400,7 @@ TFormDetailBrowser::~TFormDetailBrowser() {
 }
 
 TFormDetailBrowser* TFormDetailBrowser::ShowMasterDetailBrowser() {
-    auto* form = new TFormDetailBrowser;
-    if (QMdiArea* area = ApplicationMdiArea()) {
-        QMdiSubWindow* sub = area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->show();
-    } else {
-        form->show();
-    }
-    return form;
+    return ShowFormModeless<TFormDetailBrowser>();
 }
 
 void TFormDetailBrowser::Retranslate() {

@@ -228,6 +228,18 @@ void TestDetailBrowser::droppedTableIsReportedAndAddsNothing() {
     QVERIFY2(sink.Errors[0].contains("no such table"), qPrintable(sink.Errors[0]));
     QCOMPARE(browser.PageCount(), 1);
     QCOMPARE(browser.Tree()->RootNode()->Child(0)->ChildCount(), 0);
+
+    // A detail whose table goes while it is shown: the next master row says so.
+    db->SQLite3_ExecSQL(QStringLiteral("CREATE TABLE d2(a); INSERT INTO m VALUES (2);"));
+    DataSetOf(master)->Refresh();
+    QVERIFY(browser.AddDetail(master, db, QStringLiteral("d2"), false, {QStringLiteral("a=a")}));
+    db->SQLite3_ExecSQL(QStringLiteral("DROP TABLE d2"));
+    sink.Clear();
+    DataSetOf(master)->First();
+    DataSetOf(master)->Next();
+    QVERIFY(!sink.Errors.isEmpty());
+    QVERIFY2(sink.Errors[0].contains("no such table"), qPrintable(sink.Errors[0]));
+    QCOMPARE(browser.PageCount(), 2);
 }
 
 void TestDetailBrowser::masterDialogWithoutDatabase() {
