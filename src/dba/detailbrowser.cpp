@@ -397,6 +397,9 @@ TFormDetailBrowser::TFormDetailBrowser(QWidget* parent)
 
 TFormDetailBrowser::~TFormDetailBrowser() {
     Clear();
+    // The model watches the tree, which goes before the window's children.
+    fView->setModel(nullptr);
+    delete fModel;
 }
 
 TFormDetailBrowser* TFormDetailBrowser::ShowMasterDetailBrowser() {
