@@ -279,6 +279,12 @@ void TestDetailBrowser::detailDialogLinksSameNames() {
     form.FrameDetail()->SetSelectedTable(QStringLiteral("Invoice"));
     QCOMPARE(form.Mappings(), QStringList{QStringLiteral("CustomerId=CustomerId")});
     QVERIFY(form.btnOk()->isEnabled());
+    const QString folder = qEnvironmentVariable("CORVALE_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        form.show();
+        QApplication::processEvents();
+        form.grab().save(folder + "/detail-datasource.png");
+    }
     // Another detail replaces the first one and its links.
     form.FrameDetail()->SetSelectedTable(QStringLiteral("Employee"));
     QVERIFY(form.Mappings().contains(QStringLiteral("Address=Address")));
