@@ -4,7 +4,9 @@
 // read-only viewers, the attached-database cases, the dialogs inside the
 // table designer and the view editor, and screenshots of each editor.
 #include "components/bksqlite3db.h"
+#include "components/sqlitedatasets.h"
 #include "db/nodeobject.h"
+#include "dba/dataframe.h"
 #include "dba/formeditindex.h"
 #include "dba/formedittable.h"
 #include "dba/formedittrigger.h"
@@ -405,6 +407,10 @@ private slots:
         QCOMPARE(Column(editor.FrameTriggers()->cgTriggers(), 1),
                  (QStringList{"v_genre_ins", "v_genre_del"}));
         QVERIFY(TabShown(&editor, "Data"));
+        // The rows on show do not hold the view against its drop.
+        editor.SelectTab(QStringLiteral("Data"));
+        QVERIFY(editor.DataFrame()->Dataset());
+        QCOMPARE(editor.DataFrame()->Dataset()->RecordCount(), 25);
         editor.SetColNames(QStringLiteral("\"Genre Id\",Name"));
         editor.SetModified(true);
         Save(&editor);
