@@ -212,7 +212,9 @@ TViewDesign TFormEditView::Design() const {
 
 QString TFormEditView::GetDDL() {
     TViewDesign design = Design();
-    design.TriggersSql = fTriggers->GetDDL();
+    // A temporary view's triggers live in temp, also before its first save.
+    design.TriggersSql =
+        IsTemp() ? GetTriggerItemsSql(fTriggers->Triggers(), QStringLiteral("temp")) : fTriggers->GetDDL();
     return GetViewDDL(design);
 }
 

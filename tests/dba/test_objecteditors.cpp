@@ -478,6 +478,26 @@ private slots:
         editor.SetSelectSql(QStringLiteral("select Name from Artist where ArtistId < 3"));
         Save(&editor);
         QCOMPARE(fDb->GetIntResult(QStringLiteral("select count(*) from temp.tv")), 2);
+
+        // A trigger added before the first save goes to temp with its view.
+        TFormEditView fresh;
+        fresh.Load(QString(), fDb.get(), QString());
+        fresh.edtName()->setText(QStringLiteral("tv2"));
+        fresh.chkTemp()->click();
+        fresh.SetSelectSql(QStringLiteral("select ArtistId, Name from Artist"));
+        testsupport::OnModalDialog([](QWidget* dialog) {
+            auto* trigger = EditorIn<TFormEditTrigger>(dialog);
+            trigger->edtName()->setText(QStringLiteral("tv2_del"));
+            trigger->SetStatement(QStringLiteral("begin select 1; end"));
+            QTest::qWait(200);
+            trigger->actSave()->trigger();
+        });
+        QVERIFY(fresh.AddTrigger());
+        Save(&fresh);
+        QVERIFY2(!fresh.Modified(), qPrintable(LogText(&fresh)));
+        QCOMPARE(
+            fDb->GetStrResult(QStringLiteral("select tbl_name from sqlite_temp_master where name='tv2_del'")),
+            QStringLiteral("tv2"));
     }
 
     void viewAndTriggerLandInAttachedDatabase() {
