@@ -1,11 +1,14 @@
 #include "dba/explorerframe.h"
 
+#include "db/foldernodes.h"
 #include "dba/dmglobalview.h"
 #include "lib/gettext.h"
 #include "lib/messages.h"
 
+#include <QDataStream>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -88,7 +91,47 @@ Qt::ItemFlags TExplorerTreeModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (fCheckBoxes) result |= Qt::ItemIsUserCheckable;
+    if (fDragObjects) {
+        TNodeObject* object = NodeOf(index)->Data();
+        if (dynamic_cast<TTableNode*>(object) || dynamic_cast<TViewNode*>(object))
+            result |= Qt::ItemIsDragEnabled;
+    }
     return result;
+}
+
+QStringList TExplorerTreeModel::mimeTypes() const {
+    return {QString::fromLatin1(kDraggedObjectMimeType)};
+}
+
+QMimeData* TExplorerTreeModel::mimeData(const QModelIndexList& indexes) const {
+    // One object a drag: the first table or view of the dragged rows.
+    for (const QModelIndex& index : indexes) {
+        TNodeObject* object = NodeOf(index)->Data();
+        TDraggedObject dragged;
+        if (auto* table = dynamic_cast<TTableNode*>(object)) {
+            dragged.Name = table->TableName();
+        } else if (auto* view = dynamic_cast<TViewNode*>(object)) {
+            dragged.Name = view->ViewName();
+            dragged.IsView = true;
+        } else {
+            continue;
+        }
+        dragged.Schema = object->DatabaseName();
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream << dragged.Schema << dragged.Name << dragged.IsView;
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(kDraggedObjectMimeType), bytes);
+        return data;
+    }
+    return nullptr;
+}
+
+bool DecodeDraggedObject(const QMimeData* data, TDraggedObject& object) {
+    if (!data || !data->hasFormat(QString::fromLatin1(kDraggedObjectMimeType))) return false;
+    QDataStream stream(data->data(QString::fromLatin1(kDraggedObjectMimeType)));
+    stream >> object.Schema >> object.Name >> object.IsView;
+    return stream.status() == QDataStream::Ok && !object.Name.isEmpty();
 }
 
 void TExplorerTreeModel::SetCheckBoxes(bool value) {
@@ -203,6 +246,12 @@ TExplorerFrame::~TExplorerFrame() {
     delete fModel;
     fModel = nullptr;
     fCore.reset();
+}
+
+void TExplorerFrame::SetDragObjects(bool value) {
+    fModel->SetDragObjects(value);
+    fView->setDragEnabled(value);
+    fView->setDragDropMode(value ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
 }
 
 TNodeObject* TExplorerFrame::GetCurrNodeObject() const {

@@ -14,7 +14,20 @@
 
 #include <memory>
 
+class QMimeData;
 class QTreeView;
+
+// A table or view dragged out of an object tree: its database ("" for the
+// main one, an attached database's alias, "Temp") and its name as stored.
+struct TDraggedObject {
+    QString Schema;
+    QString Name;
+    bool IsView = false;
+};
+// The private MIME type of dragged tables and views.
+inline constexpr char kDraggedObjectMimeType[] = "application/x-corvale-db-object";
+// The object a drag carries; false when the data holds none.
+bool DecodeDraggedObject(const QMimeData* data, TDraggedObject& object);
 
 // The item model of a node tree: one column, one row per tree node.
 class TExplorerTreeModel : public QAbstractItemModel, public ITreeObserver {
@@ -32,6 +45,9 @@ public:
     bool Checked(TTreeNode* node) const { return fChecked.contains(node); }
     void SetChecked(TTreeNode* node, bool checked);
     int CheckedCount() const { return static_cast<int>(fChecked.size()); }
+    // Table and view nodes can be dragged out of the tree.
+    bool DragObjects() const { return fDragObjects; }
+    void SetDragObjects(bool value) { fDragObjects = value; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -40,6 +56,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
     // ITreeObserver
     void NodeAboutToBeInserted(TTreeNode* parent, int row) override;
@@ -61,6 +80,7 @@ private:
 
     TNodeTree* fTree;
     bool fCheckBoxes = false;
+    bool fDragObjects = false;
     QSet<TTreeNode*> fChecked;
 };
 
@@ -96,6 +116,8 @@ public:
     void SetFilterByObjects(bool value) { fCore->SetFilterByObjects(value); }
     bool IsExplorer() const { return fIsExplorer; }
     void SetIsExplorer(bool value) { fIsExplorer = value; }
+    // Lets the tree start drags of its table and view nodes (kDraggedObjectMimeType).
+    void SetDragObjects(bool value);
 
     std::uint32_t GetExtractCount() { return fCore->GetExtractCount(); }
     void GetSchema(QStringList& lines, bool extractData) { fCore->GetSchema(lines, extractData); }

@@ -7,10 +7,14 @@
 #include "dba/dataframe.h"
 #include "dba/dblistframe.h"
 #include "dba/paramsform.h"
+#include "dba/qrybuilderform.h"
+#include "diagram/qrybuilderengine.h"
 #include "editor/sqleditorframe.h"
 #include "lib/exception.h"
 #include "lib/messages.h"
 #include "parser/parserutils.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -202,7 +206,7 @@ void TQueryForm::CreateActions() {
     QAction* format = AddAction("actFormat", "Format SQL", nullptr, [this] { fEditorFrame->FormatSQL(); });
     format->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     format->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    QAction* builder = AddAction("actQryBuilder", "Query Builder", nullptr, [] {});
+    QAction* builder = AddAction("actQryBuilder", "Query Builder", nullptr, [this] { RunQueryBuilder(); });
     QAction* explain = AddAction("actExplain", "Explain", nullptr,
                                  [this] { ThreadQuery(QStringLiteral("Explain %1").arg(CurrentSql())); });
     QAction* plan = AddAction("actQryPlan", "Query Plan", nullptr, [this] {
@@ -312,8 +316,7 @@ void TQueryForm::UpdateActions() {
     // The run keeps its database until it ends.
     fDbList->setEnabled(!fRunning);
     set("actFormat", fEditorFrame->QueryStatus(eoFormat));
-    // The visual query builder comes with its own window.
-    set("actQryBuilder", false);
+    set("actQryBuilder", open && !fRunning);
     set("actPrevSql", fEditorFrame->QueryStatus(eoPrevSql));
     set("actNextSql", fEditorFrame->QueryStatus(eoNextSql));
     set("actLoadSQL", !fRunning);
@@ -344,6 +347,31 @@ QString TQueryForm::CurrentSql() const {
 void TQueryForm::SetCurrentSql(const QString& value) {
     fEditorFrame->SetCurrentSql(value);
 }
+void TQueryForm::RunQueryBuilder() {
+    TBkSqlite3DB* db = Database();
+    if (!db || fRunning) return;
+    if (!fQbEngine) {
+        fQbEngine = std::make_unique<TOQBEngineSqlite>();
+        fQbDialog = std::make_unique<TOQBuilderDialog>();
+        fQbDialog->SetOQBEngine(fQbEngine.get());
+    }
+    try {
+        fQbEngine->SetDatabase(db);
+        fQbEngine->SetDatabaseName(db->Database());
+        fQbDialog->SQL = CurrentSql().split(u'\n');
+        if (!fQbDialog->Execute(this)) return;
+        // The statement in the editor's own line ends.
+        QString eol = QStringLiteral("\r\n");
+        if (fEditorFrame->seSql()->eolMode() == QsciScintilla::EolUnix)
+            eol = QStringLiteral("\n");
+        else if (fEditorFrame->seSql()->eolMode() == QsciScintilla::EolMac)
+            eol = QStringLiteral("\r");
+        SetCurrentSql(fQbDialog->SQL.join(eol) + eol);
+    } catch (const std::exception& e) {
+        MsgError(MessageOf(e));
+    }
+}
+
 TBkSqlite3DB* TQueryForm::Database() const {
     return fDbList->SelectedDb();
 }

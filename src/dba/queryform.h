@@ -31,6 +31,8 @@ class TASQLite3Query;
 class TBkSqlite3DB;
 class TDataFrame;
 class TDbListFrame;
+class TOQBEngineSqlite;
+class TOQBuilderDialog;
 class TSQLEditorFrame;
 
 class TQueryForm : public QWidget, public INotify, public IConfiguration, public IMultiLang {
@@ -59,6 +61,9 @@ public:
     // Puts the file's text (read in the encoding) into the editor; raises
     // Exception when it cannot be read.
     void LoadSQL(const QString& fileName, TDlgEncoding encoding);
+    // The visual query builder on the window's database; a confirmed
+    // statement replaces CurrentSql as one undo step.
+    void RunQueryBuilder();
     // Runs the script, or the single command, unless a run is in progress.
     void ThreadQuery(const QString& sql);
     void ThreadNonQuery(const QString& sql);
@@ -121,6 +126,8 @@ private:
     QWidget* fLogsPage = nullptr;
     QTimer* tmrUpdate = nullptr;
     std::unique_ptr<TASQLite3Query> fQuery;
+    std::unique_ptr<TOQBEngineSqlite> fQbEngine;
+    std::unique_ptr<TOQBuilderDialog> fQbDialog;
     QString fCaptionName; // a loaded or saved file's name; empty: the window's number
     int fNumber = 0;
     bool fRunning = false;
