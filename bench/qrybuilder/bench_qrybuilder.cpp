@@ -1,8 +1,9 @@
-// Opening the query builder window on a database of 1,000 tables (reading
-// the engine's table list, filling the object tree, expanding it, showing
-// the window) beside an object tree frame alone that fills and expands the
+// Opening the query builder window on databases of 1,000 and 10,000 tables (making the
+// window, reading the engine's table list, filling the object tree and
+// expanding it) beside an object tree frame alone that fills and expands the
 // same database node. Prints the ratio of the two best wall times (target:
-// within 2x).
+// within 2x), and the first paint of each, shown offscreen, apart: the
+// builder paints a whole window of designer, grid and tool bar.
 #include "components/bksqlite3db.h"
 #include "db/dbnode.h"
 #include "db/nodetree.h"
@@ -20,10 +21,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <map>
 
 namespace {
-
-constexpr int kTables = 1000;
 
 // Every row of the tree model.
 int CountRows(const QAbstractItemModel* model, const QModelIndex& parent = QModelIndex()) {
@@ -32,33 +32,41 @@ int CountRows(const QAbstractItemModel* model, const QModelIndex& parent = QMode
         count += CountRows(model, model->index(r, 0, parent));
     return count;
 }
-double gBestBuilderMs = std::numeric_limits<double>::max();
-double gBestFrameMs = std::numeric_limits<double>::max();
+// Best wall times by table count.
+struct TBest {
+    double Builder = std::numeric_limits<double>::max();
+    double Frame = std::numeric_limits<double>::max();
+    double BuilderPaint = std::numeric_limits<double>::max();
+    double FramePaint = std::numeric_limits<double>::max();
+};
+std::map<int, TBest> gBest;
 
-// The database, made once by the sqlcipher shell.
-QString Database() {
+// The database of that many tables, made once by the sqlcipher shell.
+QString Database(int tables) {
     static QTemporaryDir dir;
-    static QString file;
-    if (!file.isEmpty()) return file;
+    static std::map<int, QString> files;
+    if (files.count(tables)) return files[tables];
+    const QString file = dir.path() + QStringLiteral("/tables%1.db").arg(tables);
     QString script = QStringLiteral("begin;\n");
-    for (int i = 0; i < kTables; ++i)
+    for (int i = 0; i < tables; ++i)
         script += QStringLiteral("create table t%1(id integer primary key, name text, parent integer "
                                  "references t%2(id), amount real);\n")
                       .arg(i)
                       .arg(std::max(0, i - 1));
     script += QStringLiteral("commit;\n");
     QProcess shell;
-    shell.start(QStringLiteral("sqlcipher"), {dir.path() + QStringLiteral("/tables.db")});
+    shell.start(QStringLiteral("sqlcipher"), {file});
     shell.waitForStarted();
     shell.write(script.toUtf8());
     shell.closeWriteChannel();
     shell.waitForFinished(-1);
-    if (shell.exitCode() == 0) file = dir.path() + QStringLiteral("/tables.db");
-    return file;
+    files[tables] = shell.exitCode() == 0 ? file : QString();
+    return files[tables];
 }
 
 void BM_BuilderOpens(benchmark::State& state) {
-    const QString file = Database();
+    const int tables = static_cast<int>(state.range(0));
+    const QString file = Database(tables);
     if (file.isEmpty()) return state.SkipWithError("the sqlcipher shell could not build the database");
     TBkSqlite3DB db;
     db.SetDatabase(file);
@@ -71,20 +79,27 @@ void BM_BuilderOpens(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         TFormQryBuilder form(&dialog);
-        if (getenv("QB_PHASES")) std::fprintf(stderr, "construct %.1f ms\n", timer.nsecsElapsed() / 1e6);
         form.OpenDatabase();
-        if (getenv("QB_PHASES")) std::fprintf(stderr, "open %.1f ms\n", timer.nsecsElapsed() / 1e6);
+        TBest& best = gBest[tables];
+        best.Builder = std::min(best.Builder, timer.nsecsElapsed() / 1e6);
+        timer.restart();
         form.show();
         QApplication::processEvents();
-        gBestBuilderMs = std::min(gBestBuilderMs, timer.nsecsElapsed() / 1e6);
-        if (engine.TableList.size() < kTables || CountRows(form.ExplorerFrame->Model()) < kTables)
+        best.BuilderPaint = std::min(best.BuilderPaint, timer.nsecsElapsed() / 1e6);
+        if (engine.TableList.size() < tables || CountRows(form.ExplorerFrame->Model()) < tables)
             state.SkipWithError("the tree is short");
     }
 }
-BENCHMARK(BM_BuilderOpens)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BuilderOpens)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_ExplorerFrameFillsAndExpands(benchmark::State& state) {
-    const QString file = Database();
+    const int tables = static_cast<int>(state.range(0));
+    const QString file = Database(tables);
     if (file.isEmpty()) return state.SkipWithError("the sqlcipher shell could not build the database");
     TBkSqlite3DB db;
     db.SetDatabase(file);
@@ -102,14 +117,22 @@ void BM_ExplorerFrameFillsAndExpands(benchmark::State& state) {
         frame.AddNode(std::move(node), nullptr);
         raw->RefreshChildren();
         frame.Tree()->FullExpand();
-        frame.resize(250, 600);
+        TBest& best = gBest[tables];
+        best.Frame = std::min(best.Frame, timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        frame.resize(200, 640);
         frame.show();
         QApplication::processEvents();
-        gBestFrameMs = std::min(gBestFrameMs, timer.nsecsElapsed() / 1e6);
-        if (CountRows(frame.Model()) < kTables) state.SkipWithError("the tree is short");
+        best.FramePaint = std::min(best.FramePaint, timer.nsecsElapsed() / 1e6);
+        if (CountRows(frame.Model()) < tables) state.SkipWithError("the tree is short");
     }
 }
-BENCHMARK(BM_ExplorerFrameFillsAndExpands)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExplorerFrameFillsAndExpands)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace
 
@@ -120,10 +143,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gBestBuilderMs < std::numeric_limits<double>::max() &&
-        gBestFrameMs < std::numeric_limits<double>::max())
-        std::printf("\n%d tables: query builder opens in %.1f ms, the object tree frame fills and expands in "
-                    "%.1f ms: %.2fx (target: within 2x)\n",
-                    kTables, gBestBuilderMs, gBestFrameMs, gBestBuilderMs / gBestFrameMs);
+    for (const auto& [tables, best] : gBest)
+        if (best.Builder < std::numeric_limits<double>::max() &&
+            best.Frame < std::numeric_limits<double>::max())
+            std::printf(
+                "\n%d tables: query builder opens in %.1f ms, the object tree frame fills and expands in "
+                "%.1f ms: %.2fx (target: within 2x); first paint %.1f ms and %.1f ms\n",
+                tables, best.Builder, best.Frame, best.Builder / best.Frame, best.BuilderPaint,
+                best.FramePaint);
     return 0;
 }

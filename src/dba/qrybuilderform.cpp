@@ -700,6 +700,9 @@ void TFormQryBuilder::GenerateSql() {
         break;
     }
     Editor()->SetSQL(engine->GenerateSQL());
+    // The statement is read from its start.
+    SQLEditorFrame->seSql()->setCursorPosition(0, 0);
+    SQLEditorFrame->seSql()->SendScintilla(QsciScintilla::SCI_SETXOFFSET, static_cast<unsigned long>(0));
     Pages->setCurrentWidget(TabSQL);
     UpdateActions();
 }

@@ -785,8 +785,8 @@ void TestQryBuilder::screenshot() {
     if (folder.isEmpty()) QSKIP("CORVALE_SCREENSHOTS names no folder");
     OpenWindow(fDb.get());
     TDiagramERTable* customer = Drop(QString(), QStringLiteral("Customer"), QPoint(10, 10));
-    TDiagramERTable* invoice = Drop(QString(), QStringLiteral("Invoice"), QPoint(200, 30));
-    TDiagramERTable* employee = Drop(QString(), QStringLiteral("Employee"), QPoint(390, 10));
+    TDiagramERTable* invoice = Drop(QString(), QStringLiteral("Invoice"), QPoint(290, 150));
+    TDiagramERTable* employee = Drop(QString(), QStringLiteral("Employee"), QPoint(570, 10));
     QVERIFY(customer && invoice && employee);
     Tick(customer, QStringLiteral("Country"));
     Tick(invoice, QStringLiteral("Total"));
