@@ -158,7 +158,8 @@ void TestQueryForm::captionsCountWindows() {
     QVERIFY(!second->ResultVisible());
     QCOMPARE(second->jpcResult()->currentWidget(), second->tsLogs());
     QVERIFY(!second->Action("actQuery")->isEnabled());
-    QVERIFY(!second->Action("actQryBuilder")->isEnabled());
+    // The query builder needs an open database only, no text.
+    QVERIFY(second->Action("actQryBuilder")->isEnabled());
     second->SetSQL(QStringLiteral("select 1"));
     second->UpdateActions();
     QVERIFY(second->Action("actQuery")->isEnabled());
