@@ -96,6 +96,20 @@ void BM_SplitDump(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitDump)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The split with the script cut into a given number of pieces (1: parsed whole).
+void BM_SplitDumpInPieces(benchmark::State& state) {
+    Dump& dump = TheDump();
+    if (dump.text.isEmpty()) return state.SkipWithError("Chinook_Sqlite_dump.sql missing");
+    for (auto _ : state) {
+        int col = -1, row = -1;
+        QString hint;
+        schema::TStringListRef statements;
+        if (!SplitSqlScript(dump.text, col, row, hint, statements, static_cast<int>(state.range(0))))
+            state.SkipWithError("the split failed");
+    }
+}
+BENCHMARK(BM_SplitDumpInPieces)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ShellReadsDump(benchmark::State& state) {
     Dump& dump = TheDump();
     if (dump.text.isEmpty()) return state.SkipWithError("Chinook_Sqlite_dump.sql missing");

@@ -50,7 +50,11 @@ TRowTextCodec TSQLite3CustomDataset::Codec() const {
 }
 
 void TSQLite3CustomDataset::SetActive(bool value) {
-    if (value == Active()) return;
+    if (value == Active()) {
+        // A closed dataset gives back the statement it kept for its opening.
+        if (!value) FinalizePrepared();
+        return;
+    }
     if (fConnection && fConnection->Running()) fConnection->CheckIdle();
     if (value)
         DoOpen();
@@ -143,6 +147,7 @@ void TSQLite3CustomDataset::SetState(TDataSetState state) {
 void TSQLite3CustomDataset::FinalizePrepared() {
     if (fStatement && SqliteEngine()) SqliteEngine()->sqlite3_finalize(fStatement);
     fStatement = nullptr;
+    fKeptPrepared = false;
 }
 
 void TSQLite3CustomDataset::PrepareDataset() {
@@ -874,6 +879,7 @@ int TSQLite3CustomDataset::ExecSQL() {
     if (!fConnection) throw ESQLiteError(Tr("The dataset has no database connection"), -1);
     TASQLite3DB& db = *fConnection;
     db.CheckIdle();
+    FinalizePrepared();
     if (!db.EnsureConnected()) throw ESQLiteError(Tr("Database is not connected!"), -1);
     const QByteArray text = fSQL.join(u'\n').toUtf8();
     char* error = nullptr;

@@ -99,7 +99,10 @@ public:
 
     // ---- properties -------------------------------------------------------
     TASQLite3DB* Connection() const { return fConnection; }
-    void SetConnection(TASQLite3DB* value) { fConnection = value; }
+    void SetConnection(TASQLite3DB* value) {
+        if (value != fConnection) FinalizePrepared();
+        fConnection = value;
+    }
     bool AutoCommit() const { return fAutoCommit; }
     void SetAutoCommit(bool value) { fAutoCommit = value; }
     QString TransactionType() const { return fTransactionType; }
@@ -272,6 +275,15 @@ protected:
     void PrepareDataset();
     // Drops the prepared statement, if any.
     void FinalizePrepared();
+    // Keeps the statement just prepared for the next opening, which then
+    // takes it instead of preparing the same text again.
+    void KeepPrepared() { fKeptPrepared = fStatement != nullptr; }
+    // True once when a kept statement is there to be taken.
+    bool TakeKeptPrepared() {
+        const bool kept = fKeptPrepared && fStatement;
+        fKeptPrepared = false;
+        return kept;
+    }
     // Rebuilds the detail filter from the master's current record; true when it changed.
     bool BuildDetailFilter();
     // Replaces the stored current row by the one the statement selects: the
@@ -325,6 +337,7 @@ private:
     TParams fParams;
     QString fPrepared;
     sqlite3_stmt* fStatement = nullptr;
+    bool fKeptPrepared = false;
     int fRowIdCol = -1;
 
     std::vector<TFieldDef> fFieldDefs;

@@ -24,12 +24,18 @@ void TASQLite3Query::SetSQL(const QStringList& lines) {
         return; // prepared when the dataset opens
     }
     InitSQL();
-    FinalizePrepared();
+    // A statement without parameters is usually opened right away: it keeps
+    // its preparation for that. One with parameters waits for their values.
+    if (Params().Count() == 0)
+        KeepPrepared();
+    else
+        FinalizePrepared();
 }
 
 void TASQLite3Query::InitSQL() {
     const QString text = fSQL.join(u'\n');
     if (text.trimmed().isEmpty()) throw ESQLiteError(QStringLiteral("no query specified"), -1);
+    if (TakeKeptPrepared() && text == PreparedSQL()) return;
     SetPrepared(text);
     PrepareDataset();
 }

@@ -15,7 +15,9 @@ public:
 
     const QStringList& SQL() const { return fSQL; }
     // Closes the dataset, takes the lines, clears the parameters and prepares
-    // the text at once (parameters and field definitions are then known).
+    // the text at once (parameters and field definitions are then known). A
+    // text without parameters stays prepared for the opening that follows;
+    // Close, ExecSQL or another connection give the statement back.
     void SetSQL(const QStringList& lines);
     void SetSQL(const QString& text) { SetSQL(QStringList{text}); }
 

@@ -2,6 +2,12 @@
 #include "parser/sqlparse.h"
 #include "parser/tweak.h"
 #include "parser/vocabulary.h"
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 // After the runtime's headers: QtCore's keyword macros (emit) would change them.
 #include "parser/parserutils.h"
 
@@ -71,13 +77,19 @@ template <class Edit> bool Rewrite(QString& sql, Edit edit) {
     }
 }
 
-} // namespace
+// ---- splitting a script --------------------------------------------------------
 
-bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint,
-                    schema::TStringListRef& statements) {
+// A script is cut into pieces only when each holds at least this much text:
+// below it the threads cost more than they save.
+constexpr qsizetype kMinPieceChars = 64 * 1024;
+constexpr qsizetype kMaxPieces = 8;
+
+// The split of the whole text at once: the parser's script rule, then the
+// walker over its tree.
+bool SplitWhole(std::u16string text, int& col, int& row, QString& hint, schema::TStringListRef& statements) {
     col = -1;
     row = -1;
-    TSqlParse parse(ToU16(sql));
+    TSqlParse parse(std::move(text));
     const auto tree = parse.Run(&TSqliteParser::sql_script);
     if (!tree || parse.errorCount() > 0) {
         const auto& hints = parse.parser().HintList;
@@ -97,6 +109,208 @@ bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint,
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool IsWordChar(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+           c == u'$' || c > 0x7f;
+}
+
+bool SameWord(std::u16string_view word, std::u16string_view upper) {
+    if (word.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char16_t c = word[i];
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
+// Where the script may be cut: just after a ";" that ends a statement, at the
+// first such end from every count-th part of the text on; the last end is the
+// text's end. The scan knows quotes, comments and the body of CREATE TRIGGER
+// (whose ";" end only at "END ;", CASE ... END counted apart), as the engine's
+// completeness test does. It needs not be exact: a cut in a wrong place makes
+// a piece fail, and the script is then parsed whole.
+std::vector<std::size_t> PieceEnds(const std::u16string& text, std::size_t count) {
+    std::vector<std::size_t> ends;
+    const std::size_t n = text.size();
+    std::size_t next = n / count;
+    // How far the statement's head is read: 0 at its start (EXPLAIN, QUERY,
+    // PLAN skipped), 1 after CREATE (TEMP skipped), 2 when it is no trigger;
+    // in a trigger's body the open CASE expressions and whether END came last.
+    int head = 0;
+    bool trigger = false, afterEnd = false;
+    int cases = 0;
+    std::size_t i = 0;
+    auto other = [&] {
+        head = 2;
+        afterEnd = false;
+    };
+    auto skipQuoted = [&](char16_t close, bool doubled) {
+        for (++i; i < n; ++i)
+            if (text[i] == close) {
+                if (!doubled || i + 1 >= n || text[i + 1] != close) break;
+                ++i;
+            }
+        ++i;
+    };
+    while (i < n) {
+        const char16_t c = text[i];
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            skipQuoted(c, true);
+            other();
+        } else if (c == u'[') {
+            skipQuoted(u']', false);
+            other();
+        } else if (c == u'-' && i + 1 < n && text[i + 1] == u'-') {
+            while (i < n && text[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
+            const std::size_t close = text.find(u"*/", i + 2);
+            i = close == std::u16string::npos ? n : close + 2;
+        } else if (c == u';') {
+            ++i;
+            if (trigger && !afterEnd) continue;
+            head = 0;
+            trigger = afterEnd = false;
+            cases = 0;
+            if (i >= next && i < n && ends.size() + 1 < count) {
+                ends.push_back(i);
+                next = n * (ends.size() + 1) / count;
+            }
+        } else if (IsWordChar(c)) {
+            const std::size_t start = i;
+            while (i < n && IsWordChar(text[i]))
+                ++i;
+            const std::u16string_view word(text.data() + start, i - start);
+            afterEnd = false;
+            if (trigger) {
+                if (SameWord(word, u"CASE"))
+                    ++cases;
+                else if (SameWord(word, u"END") && cases-- == 0) {
+                    cases = 0;
+                    afterEnd = true;
+                }
+            } else if (head == 0) {
+                if (SameWord(word, u"CREATE"))
+                    head = 1;
+                else if (!SameWord(word, u"EXPLAIN") && !SameWord(word, u"QUERY") && !SameWord(word, u"PLAN"))
+                    head = 2;
+            } else if (head == 1) {
+                if (SameWord(word, u"TRIGGER"))
+                    trigger = true;
+                else if (!SameWord(word, u"TEMP") && !SameWord(word, u"TEMPORARY"))
+                    head = 2;
+            }
+        } else {
+            if (c > u' ') other();
+            ++i;
+        }
+    }
+    ends.push_back(n);
+    return ends;
+}
+
+// The statements of one piece of a script, or none when the piece does not
+// parse and walk cleanly or does not end where its last ";" ends.
+schema::TStringListRef SplitPiece(std::u16string text, bool last) {
+    try {
+        const auto length = static_cast<int>(text.size());
+        TSqlParse parse(std::move(text));
+        const auto tree = parse.Run(&TSqliteParser::sql_script);
+        if (!tree || parse.errorCount() > 0) return nullptr;
+        if (!last) {
+            // The buffer holds every token but the end of input.
+            auto& tokens = parse.tokens();
+            const int size = tokens.size();
+            if (size < 1) return nullptr;
+            const auto semi = tokens.get(size - 1);
+            const auto* common = dynamic_cast<const ICommonToken*>(semi.get());
+            if (!common || semi->GetType() != SEMI || common->getStop() != length - 1) return nullptr;
+        }
+        TSchema walker(Ref<ITokenStream>(&parse.tokens()));
+        auto list = walker.sql_script(tree);
+        return walker.ErrorCount() > 0 ? nullptr : list;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// The statements of the pieces (text up to each end) parsed side by side, one
+// thread each; none when any piece failed.
+schema::TStringListRef SplitPieces(const std::u16string& text, const std::vector<std::size_t>& ends) {
+    std::vector<schema::TStringListRef> lists(ends.size());
+    auto work = [&](std::size_t k) {
+        const std::size_t start = k == 0 ? 0 : ends[k - 1];
+        lists[k] = SplitPiece(text.substr(start, ends[k] - start), k + 1 == ends.size());
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(ends.size() - 1);
+    for (std::size_t k = 1; k < ends.size(); ++k) {
+        try {
+            threads.emplace_back(work, k);
+        } catch (const std::system_error&) {
+            work(k); // no thread to be had: this one does it
+        }
+    }
+    work(0);
+    for (auto& thread : threads)
+        thread.join();
+    auto all = std::make_shared<QStringList>();
+    for (const auto& list : lists) {
+        if (!list) return nullptr;
+        all->append(*list);
+    }
+    return all;
+}
+
+} // namespace
+
+bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint,
+                    schema::TStringListRef& statements) {
+    return SplitSqlScript(sql, col, row, hint, statements, DefaultSplitPieces(sql));
+}
+
+bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint, schema::TStringListRef& statements,
+                    int pieces) {
+    std::u16string text = ToU16(sql);
+    if (pieces > 1) {
+        const std::vector<std::size_t> ends = PieceEnds(text, static_cast<std::size_t>(pieces));
+        if (ends.size() > 1) {
+            if (auto list = SplitPieces(text, ends)) {
+                col = -1;
+                row = -1;
+                statements = std::move(list);
+                return true;
+            }
+        }
+    }
+    return SplitWhole(std::move(text), col, row, hint, statements);
+}
+
+int DefaultSplitPieces(const QString& sql) {
+    const auto cores = static_cast<qsizetype>(std::thread::hardware_concurrency());
+    const qsizetype pieces = std::min({sql.size() / kMinPieceChars, cores, kMaxPieces});
+    return static_cast<int>(std::max<qsizetype>(pieces, 1));
+}
+
+std::vector<qsizetype> SplitScriptPieceEnds(const QString& sql, int count) {
+    std::vector<qsizetype> ends;
+    for (const std::size_t end : PieceEnds(ToU16(sql), static_cast<std::size_t>(std::max(count, 1))))
+        ends.push_back(static_cast<qsizetype>(end));
+    return ends;
+}
+
+schema::TStringListRef SplitScriptPieces(const QString& sql, const std::vector<qsizetype>& ends) {
+    std::vector<std::size_t> at;
+    for (const qsizetype end : ends) {
+        if (end < 0 || end > sql.size() || (!at.empty() && static_cast<std::size_t>(end) < at.back()))
+            return nullptr;
+        at.push_back(static_cast<std::size_t>(end));
+    }
+    if (at.empty() || at.back() != static_cast<std::size_t>(sql.size())) return nullptr;
+    return SplitPieces(ToU16(sql), at);
 }
 
 schema::TSQliteSqlType GetStatementKind(const QString& sql) {

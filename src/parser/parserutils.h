@@ -9,14 +9,32 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 // Splits a script into its statements, each as written from its first to its
 // last token (comments inside kept, the semicolons and what stands between
 // statements left out). False on a syntax error, with the first hint's 1-based
 // column and row and its message when the parser left a hint (else col and
 // row are -1 and hint stays); statements is not assigned then.
+// A long script is cut at statement ends into pieces that are parsed side by
+// side; when any piece fails, the script is parsed whole, so that the result
+// and the hint are always those of the whole text.
 bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint,
                     schema::TStringListRef& statements);
+// The same with the number of pieces given (1 or less: the text is parsed
+// whole).
+bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint, schema::TStringListRef& statements,
+                    int pieces);
+// How many pieces SplitSqlScript cuts the text into: one for every 64 KiB,
+// at most one for each processor and at most eight.
+int DefaultSplitPieces(const QString& sql);
+// Where SplitSqlScript cuts a script into count pieces: the end of each,
+// just after the ";" of a statement (the first one from every count-th part
+// of the text on), the last one at the end of the text.
+std::vector<qsizetype> SplitScriptPieceEnds(const QString& sql, int count);
+// The statements of the pieces up to those ends, parsed side by side; none
+// when any piece fails to parse or to walk, or does not end with its ";".
+schema::TStringListRef SplitScriptPieces(const QString& sql, const std::vector<qsizetype>& ends);
 
 // The kind of the first statement of the text; sstUnknown when it does not
 // parse or has no kind of its own.

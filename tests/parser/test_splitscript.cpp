@@ -1,0 +1,222 @@
+// The split of a script cut into pieces that are parsed side by side, against
+// the split of the whole text: the same answer, the same statements, the same
+// first hint with its position, on hand-made scripts, on random and mutated
+// ones and on the Chinook scripts.
+#include "parser/parserutils.h"
+
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+struct TSplit {
+    bool ok = false;
+    int col = 0, row = 0;
+    QString hint = QStringLiteral("untouched");
+    bool assigned = false;
+    QStringList statements;
+};
+
+TSplit Split(const QString& sql, int pieces) {
+    TSplit s;
+    schema::TStringListRef list;
+    s.ok = SplitSqlScript(sql, s.col, s.row, s.hint, list, pieces);
+    s.assigned = static_cast<bool>(list);
+    if (list) s.statements = *list;
+    return s;
+}
+
+std::string S(const QString& text) {
+    return text.toStdString();
+}
+
+// The split in pieces gives what the split of the whole text gives.
+void ExpectSameSplit(const QString& sql, int pieces) {
+    const TSplit whole = Split(sql, 1);
+    const TSplit cut = Split(sql, pieces);
+    const std::string where = "pieces " + std::to_string(pieces) + " of: " + S(sql.left(300));
+    EXPECT_EQ(cut.ok, whole.ok) << where;
+    EXPECT_EQ(cut.col, whole.col) << where;
+    EXPECT_EQ(cut.row, whole.row) << where;
+    EXPECT_EQ(S(cut.hint), S(whole.hint)) << where;
+    EXPECT_EQ(cut.assigned, whole.assigned) << where;
+    ASSERT_EQ(cut.statements.size(), whole.statements.size()) << where;
+    for (qsizetype i = 0; i < whole.statements.size(); ++i)
+        ASSERT_EQ(S(cut.statements[i]), S(whole.statements[i])) << "statement " << i << " " << where;
+}
+
+const char* const kScripts[] = {
+    "DELETE FROM t ; DELETE FROM u;",
+    "DELETE FROM t;;-- note\n DELETE /* keep */ FROM u;",
+    "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; SELECT 2; END; SELECT 3",
+    "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT CASE WHEN new.a THEN 1 END; SELECT 2; END; SELECT 3;",
+    "create temp trigger tr before delete on t begin select case 1 when 2 then 3 else case 4 when 5 then 6 "
+    "end "
+    "end from t; delete from u; end ; select 4; select 5;",
+    "CREATE TEMPORARY TRIGGER tr INSTEAD OF INSERT ON v FOR EACH ROW BEGIN INSERT INTO t VALUES (new.a); END;"
+    " VACUUM;",
+    "EXPLAIN CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END; SELECT 2;",
+    "SELECT 1; END; SELECT 2; COMMIT; BEGIN; SELECT 3;",
+    "CREATE TABLE trigger (a); SELECT 1; CREATE TABLE [x;y] (\"a;b\" TEXT DEFAULT 'c;d', `e;f`); SELECT 2;",
+    "SELECT ';'; SELECT 'it''s; here'; SELECT \"a\"\";b\"; SELECT [;]; SELECT `;``;`; SELECT 1;",
+    "SELECT 1 -- a; comment\n; SELECT /* ; */ 2; /* ; */ SELECT 3 /* ;",
+    "SELECT 1; SELECT 'open; SELECT 2;",
+    "SELECT 1; SELECT [open; SELECT 2;",
+    "SELECT 1; /* open; SELECT 2;",
+    "DELETE FROM t;\n  DELET FROM u; DELETE FROM v;",
+    "DELETE FROM t; DELETE FROM u; DELETE FROM v; DELET FROM w;",
+    "DELETE FROM t; \x01; DELETE FROM u;",
+    "SELECT 1; SELECT 2 # 3; SELECT 4;",
+    "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; SELECT 2; SELECT 3;",
+    "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELEC 1; END; SELECT 2; SELECT 3;",
+    "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END END; SELECT 2;",
+    "SELECT 'Ünïcödé; 中文'; SELECT [表;名]; SELECT 3;",
+    "  ; -- only\n /* comments */ ;",
+    ";;;;",
+    "SELECT 1;\r\nSELECT 2;\r\n\r\nSELECT (3;\r\nSELECT 4;",
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c; SELECT 1;",
+};
+
+TEST(SplitInPieces, HandMadeScripts) {
+    for (const char* script : kScripts)
+        for (int pieces : {2, 3, 5, 8})
+            ExpectSameSplit(QString::fromUtf8(script), pieces);
+}
+
+TEST(SplitInPieces, CutsOnlyAtStatementEnds) {
+    const struct {
+        const char* sql;
+        std::vector<qsizetype> ends; // of 8 pieces at most
+    } cases[] = {
+        {"SELECT 1; SELECT 2; SELECT 3", {9, 19, 28}},
+        {"SELECT ';'; SELECT 2", {11, 20}},
+        {"SELECT 1 -- ;\n; SELECT 2", {15, 24}},
+        {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT CASE 1 WHEN 1 THEN 2 END; SELECT 3; END; SELECT 4",
+         {89, 98}},
+        {"SELECT 1", {8}},
+        {"", {0}},
+    };
+    for (const auto& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        EXPECT_EQ(SplitScriptPieceEnds(sql, 8), c.ends) << c.sql;
+        EXPECT_EQ(SplitScriptPieceEnds(sql, 1), std::vector<qsizetype>{sql.size()}) << c.sql;
+    }
+}
+
+TEST(SplitInPieces, PiecesThatDoNotEndAtTheirSemicolonFail) {
+    const QString sql = QStringLiteral("SELECT 1; SELECT 'a;b'; SELECT 2;");
+    // Cut inside the string literal and inside a statement: no result, so that
+    // the script is parsed whole.
+    EXPECT_FALSE(SplitScriptPieces(sql, {20, sql.size()}));
+    EXPECT_FALSE(SplitScriptPieces(sql, {5, sql.size()}));
+    EXPECT_FALSE(SplitScriptPieces(sql, {9}));
+    EXPECT_FALSE(SplitScriptPieces(sql, {30, 20, sql.size()}));
+    const auto list = SplitScriptPieces(sql, {9, 23, sql.size()});
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->join(u'|'), QStringLiteral("SELECT 1|SELECT 'a;b'|SELECT 2"));
+}
+
+// Statements that the random scripts are made of, with the hard parts of a
+// split: quotes and comments holding ";", trigger bodies, CASE ... END.
+const char* const kStatements[] = {
+    "SELECT 1",
+    "SELECT 'a;b', \"c;d\", [e;f], `g;h` FROM t",
+    "SELECT 1 /* ; */ + 2 -- ;\n",
+    "INSERT INTO \"Album\" VALUES(1,'For Those; About To Rock',1)",
+    "CREATE TABLE [t;1] (a INTEGER PRIMARY KEY, b TEXT DEFAULT ';')",
+    "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; DELETE FROM u WHERE a = new.a; END",
+    "CREATE TEMP TRIGGER tr BEFORE UPDATE ON t BEGIN SELECT CASE WHEN 1 THEN 'x;' ELSE 2 END; END",
+    "EXPLAIN QUERY PLAN SELECT * FROM t WHERE a = CASE b WHEN 1 THEN 2 END",
+    "BEGIN TRANSACTION",
+    "END",
+    "COMMIT",
+    "DROP TRIGGER IF EXISTS tr",
+    "UPDATE t SET a = CASE WHEN b THEN 1 END WHERE c",
+    "PRAGMA foreign_keys=OFF",
+    "CREATE VIEW v AS SELECT a FROM t UNION SELECT b FROM u",
+    "WITH c(x) AS (SELECT 1) SELECT x FROM c",
+    "",
+};
+
+const char* const kNoise[] = {";",     "END",     "CASE",   "'",     "\"", "[", "/*",   "--", "\n",
+                              "BEGIN", "TRIGGER", "CREATE", "SELEC", "(",  ")", "\x01", "é"};
+
+QString RandomScript(std::mt19937& rng) {
+    std::string s;
+    const int n = 1 + static_cast<int>(rng() % 30);
+    for (int i = 0; i < n; ++i) {
+        s += kStatements[rng() % std::size(kStatements)];
+        static const char* const separators[] = {";",   "; ",          ";\n",     " ;\r\n",
+                                                 ";; ", "; -- note\n", ";/* c */"};
+        s += separators[rng() % std::size(separators)];
+    }
+    if (rng() % 4 == 0) s.resize(rng() % (s.size() + 1)); // cut off anywhere
+    const int edits = rng() % 2 ? 0 : 1 + static_cast<int>(rng() % 3);
+    for (int i = 0; i < edits; ++i) {
+        const std::size_t at = rng() % (s.size() + 1);
+        if (rng() % 3 == 0 && at < s.size())
+            s.erase(at, 1 + rng() % 4);
+        else
+            s.insert(at, std::string(" ") + kNoise[rng() % std::size(kNoise)] + " ");
+    }
+    return QString::fromUtf8(s);
+}
+
+TEST(SplitInPieces, RandomAndMutatedScripts) {
+    std::mt19937 rng(20261217u);
+    for (int i = 0; i < 1500; ++i) {
+        const QString sql = RandomScript(rng);
+        ExpectSameSplit(sql, 2 + static_cast<int>(rng() % 7));
+        if (HasFatalFailure()) return;
+    }
+}
+
+QString ReadFixture(const std::string& path) {
+    return QString::fromUtf8(testsupport::ReadFile(path));
+}
+
+TEST(SplitInPieces, ChinookDump) {
+    REQUIRE_FIXTURE(path, "Chinook_Sqlite_dump.sql");
+    const QString sql = ReadFixture(path);
+    // The script is really cut: every piece parses on its own.
+    const std::vector<qsizetype> ends = SplitScriptPieceEnds(sql, 8);
+    EXPECT_EQ(ends.size(), 8u);
+    const auto pieces = SplitScriptPieces(sql, ends);
+    ASSERT_TRUE(pieces);
+    const TSplit whole = Split(sql, 1);
+    ASSERT_TRUE(whole.ok);
+    EXPECT_EQ(whole.statements.size(), 15632);
+    EXPECT_EQ(*pieces, whole.statements);
+    ExpectSameSplit(sql, 3);
+    ExpectSameSplit(sql, DefaultSplitPieces(sql));
+}
+
+TEST(SplitInPieces, ChinookDumpWithAnError) {
+    REQUIRE_FIXTURE(path, "Chinook_Sqlite_dump.sql");
+    const QString sql = ReadFixture(path);
+    const qsizetype middle = sql.indexOf(QStringLiteral("INSERT"), sql.size() / 2);
+    ASSERT_GT(middle, 0);
+    QString misspelt = sql;
+    misspelt.replace(middle, 6, QStringLiteral("INSRT"));
+    QString open = sql;
+    open.insert(sql.indexOf(u';', sql.size() / 3), u'\'');
+    for (const QString& broken : {misspelt, open, sql + QStringLiteral("\nSELECT (")}) {
+        EXPECT_FALSE(Split(broken, 1).ok);
+        ExpectSameSplit(broken, 8);
+    }
+}
+
+// A script the grammar refuses from its 248th line on (rows of VALUES).
+TEST(SplitInPieces, ChinookScript) {
+    REQUIRE_FIXTURE(path, "Chinook_Sqlite.sql");
+    const QString sql = ReadFixture(path);
+    EXPECT_FALSE(Split(sql, 1).ok);
+    for (int pieces : {2, 8})
+        ExpectSameSplit(sql, pieces);
+}
+
+} // namespace
