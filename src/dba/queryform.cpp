@@ -39,9 +39,9 @@ int gWindowCount = 0;
 constexpr int kUpdateInterval = 300;
 // How often a run writes its log entries, and how many of the newest it keeps
 // until then: every entry takes at least three lines of the log page, which
-// keeps 200, so older ones would be pushed out by these anyway.
+// keeps fewer than 200, so older ones would be pushed out by these anyway.
 constexpr int kLogFlushMsec = 250;
-constexpr std::size_t kPendingLogEntries = 100;
+constexpr std::size_t kPendingLogEntries = 200 / 3 + 1;
 
 void Merge(TRefreshModes& into, TRefreshModes modes) {
     for (TRefreshMode mode : {rmDb, rmTable, rmView, rmTrigger, rmIndex, rmAttach})
@@ -302,19 +302,27 @@ void TQueryForm::Retranslate() {
 }
 
 void TQueryForm::UpdateActions() {
+    auto set = [this](const char* name, bool enabled) {
+        if (QAction* action = Action(name)) action->setEnabled(enabled);
+    };
+    set("actInterrupt", fRunning);
+    // The run keeps its database until it ends.
+    fDbList->setEnabled(!fRunning);
+    // While a run goes on nothing else changes here: the states that read the
+    // editor's whole text are set again when it ends.
+    if (fRunning) {
+        for (const char* name : {"actQuery", "actExplain", "actQryPlan", "actLoadSQL", "actBeginTrans",
+                                 "mniDefered", "mniImmediate", "mniExclusive", "actCommit", "actRollback"})
+            set(name, false);
+        return;
+    }
     const bool hasText = !fEditorFrame->SQL().isEmpty();
     TBkSqlite3DB* db = Database();
     const bool open = db && db->Connected() && db->DBHandle();
     const bool autoCommit = open && db->AutoCommit() != 0;
-    auto set = [this](const char* name, bool enabled) {
-        if (QAction* action = Action(name)) action->setEnabled(enabled);
-    };
     set("actQuery", hasText && !fRunning);
     set("actExplain", hasText && !fRunning);
     set("actQryPlan", hasText && !fRunning);
-    set("actInterrupt", fRunning);
-    // The run keeps its database until it ends.
-    fDbList->setEnabled(!fRunning);
     set("actFormat", fEditorFrame->QueryStatus(eoFormat));
     set("actQryBuilder", open && !fRunning);
     set("actPrevSql", fEditorFrame->QueryStatus(eoPrevSql));

@@ -4,12 +4,14 @@
 #include "parser/vocabulary.h"
 #include <algorithm>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 // After the runtime's headers: QtCore's keyword macros (emit) would change them.
 #include "parser/parserutils.h"
+
+#include <QSemaphore>
+#include <QThreadPool>
 
 namespace {
 
@@ -214,10 +216,11 @@ std::vector<std::size_t> PieceEnds(const std::u16string& text, std::size_t count
 
 // The statements of one piece of a script, or none when the piece does not
 // parse and walk cleanly or does not end where its last ";" ends.
-schema::TStringListRef SplitPiece(std::u16string text, bool last) {
+schema::TStringListRef SplitPiece(const std::u16string& script, std::size_t start, std::size_t end,
+                                  bool last) {
     try {
-        const auto length = static_cast<int>(text.size());
-        TSqlParse parse(std::move(text));
+        const auto length = static_cast<int>(end - start);
+        TSqlParse parse(script.substr(start, end - start));
         const auto tree = parse.Run(&TSqliteParser::sql_script);
         if (!tree || parse.errorCount() > 0) return nullptr;
         if (!last) {
@@ -237,26 +240,28 @@ schema::TStringListRef SplitPiece(std::u16string text, bool last) {
     }
 }
 
-// The statements of the pieces (text up to each end) parsed side by side, one
-// thread each; none when any piece failed.
+// The statements of the pieces (text up to each end) parsed side by side on
+// the threads of the program's pool, which stay warm between runs, and on
+// this one; none when any piece failed.
 schema::TStringListRef SplitPieces(const std::u16string& text, const std::vector<std::size_t>& ends) {
     std::vector<schema::TStringListRef> lists(ends.size());
     auto work = [&](std::size_t k) {
-        const std::size_t start = k == 0 ? 0 : ends[k - 1];
-        lists[k] = SplitPiece(text.substr(start, ends[k] - start), k + 1 == ends.size());
+        lists[k] = SplitPiece(text, k == 0 ? 0 : ends[k - 1], ends[k], k + 1 == ends.size());
     };
-    std::vector<std::thread> threads;
-    threads.reserve(ends.size() - 1);
+    QSemaphore done;
+    int started = 0;
+    QThreadPool* pool = QThreadPool::globalInstance();
     for (std::size_t k = 1; k < ends.size(); ++k) {
-        try {
-            threads.emplace_back(work, k);
-        } catch (const std::system_error&) {
-            work(k); // no thread to be had: this one does it
-        }
+        if (pool->tryStart([&work, &done, k] {
+                work(k);
+                done.release();
+            }))
+            ++started;
+        else
+            work(k); // no thread free: this one does the piece
     }
     work(0);
-    for (auto& thread : threads)
-        thread.join();
+    done.acquire(started);
     auto all = std::make_shared<QStringList>();
     for (const auto& list : lists) {
         if (!list) return nullptr;

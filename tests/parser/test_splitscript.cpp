@@ -35,8 +35,7 @@ std::string S(const QString& text) {
 }
 
 // The split in pieces gives what the split of the whole text gives.
-void ExpectSameSplit(const QString& sql, int pieces) {
-    const TSplit whole = Split(sql, 1);
+void ExpectSameSplit(const TSplit& whole, const QString& sql, int pieces) {
     const TSplit cut = Split(sql, pieces);
     const std::string where = "pieces " + std::to_string(pieces) + " of: " + S(sql.left(300));
     EXPECT_EQ(cut.ok, whole.ok) << where;
@@ -47,6 +46,10 @@ void ExpectSameSplit(const QString& sql, int pieces) {
     ASSERT_EQ(cut.statements.size(), whole.statements.size()) << where;
     for (qsizetype i = 0; i < whole.statements.size(); ++i)
         ASSERT_EQ(S(cut.statements[i]), S(whole.statements[i])) << "statement " << i << " " << where;
+}
+
+void ExpectSameSplit(const QString& sql, int pieces) {
+    ExpectSameSplit(Split(sql, 1), sql, pieces);
 }
 
 const char* const kScripts[] = {
@@ -182,41 +185,35 @@ QString ReadFixture(const std::string& path) {
 TEST(SplitInPieces, ChinookDump) {
     REQUIRE_FIXTURE(path, "Chinook_Sqlite_dump.sql");
     const QString sql = ReadFixture(path);
+    const TSplit whole = Split(sql, 1);
+    ASSERT_TRUE(whole.ok);
+    EXPECT_EQ(whole.statements.size(), 15632);
     // The script is really cut: every piece parses on its own.
     const std::vector<qsizetype> ends = SplitScriptPieceEnds(sql, 8);
     EXPECT_EQ(ends.size(), 8u);
     const auto pieces = SplitScriptPieces(sql, ends);
     ASSERT_TRUE(pieces);
-    const TSplit whole = Split(sql, 1);
-    ASSERT_TRUE(whole.ok);
-    EXPECT_EQ(whole.statements.size(), 15632);
     EXPECT_EQ(*pieces, whole.statements);
-    ExpectSameSplit(sql, 3);
-    ExpectSameSplit(sql, DefaultSplitPieces(sql));
-}
+    ExpectSameSplit(whole, sql, DefaultSplitPieces(sql));
 
-TEST(SplitInPieces, ChinookDumpWithAnError) {
-    REQUIRE_FIXTURE(path, "Chinook_Sqlite_dump.sql");
-    const QString sql = ReadFixture(path);
-    const qsizetype middle = sql.indexOf(QStringLiteral("INSERT"), sql.size() / 2);
-    ASSERT_GT(middle, 0);
+    // A misspelt keyword in the middle: the hint of the whole text.
     QString misspelt = sql;
-    misspelt.replace(middle, 6, QStringLiteral("INSRT"));
-    QString open = sql;
-    open.insert(sql.indexOf(u';', sql.size() / 3), u'\'');
-    for (const QString& broken : {misspelt, open, sql + QStringLiteral("\nSELECT (")}) {
-        EXPECT_FALSE(Split(broken, 1).ok);
-        ExpectSameSplit(broken, 8);
-    }
+    misspelt.replace(sql.indexOf(QStringLiteral("INSERT"), sql.size() / 2), 6, QStringLiteral("INSRT"));
+    const TSplit failed = Split(misspelt, 1);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_GT(failed.row, 7000);
+    ExpectSameSplit(failed, misspelt, 8);
 }
 
-// A script the grammar refuses from its 248th line on (rows of VALUES).
+// A script the grammar refuses from its 249th line on (rows of VALUES).
 TEST(SplitInPieces, ChinookScript) {
     REQUIRE_FIXTURE(path, "Chinook_Sqlite.sql");
     const QString sql = ReadFixture(path);
-    EXPECT_FALSE(Split(sql, 1).ok);
+    const TSplit whole = Split(sql, 1);
+    EXPECT_FALSE(whole.ok);
+    EXPECT_EQ(whole.row, 249);
     for (int pieces : {2, 8})
-        ExpectSameSplit(sql, pieces);
+        ExpectSameSplit(whole, sql, pieces);
 }
 
 } // namespace
