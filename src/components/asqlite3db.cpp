@@ -106,6 +106,7 @@ QString TASQLite3DB::ConvertString(const char* bytes, qsizetype length) const {
 TASQLite3DB::TRunScope::TRunScope(const TASQLite3DB& db) : fDb(db) {
     db.CheckIdle();
     ++fDb.fRunning;
+    ++fDb.fRunCount;
 }
 
 TASQLite3DB::TRunScope::~TRunScope() {

@@ -152,6 +152,10 @@ public:
     bool IsAnsi() const;
     // True while one of the connection's statements is running.
     bool Running() const { return fRunning > 0; }
+    // How many times work began on the engine handle (a statement prepared,
+    // stepped or run): a statement prepared earlier is known to be current
+    // while this has not changed.
+    std::uint64_t RunCount() const { return fRunCount; }
     // Marks the connection's statement as running for the duration of an
     // engine call that can execute statements (and so reach the hooks), or of
     // work on its engine handle that must not meet other calls (an online copy).
@@ -297,6 +301,7 @@ private:
     bool fMustExist = false;
     sqlite3* fDBHandle = nullptr;
     mutable int fRunning = 0;
+    mutable std::uint64_t fRunCount = 0;
     // The progress hook looks at the clock only every few calls, and hands
     // control to OnProgress at most every 30 ms.
     unsigned fProgressTicks = 0;

@@ -150,6 +150,17 @@ void TSQLite3CustomDataset::FinalizePrepared() {
     fKeptPrepared = false;
 }
 
+void TSQLite3CustomDataset::KeepPrepared() {
+    fKeptPrepared = fStatement && fConnection;
+    if (fKeptPrepared) fKeptRunCount = fConnection->RunCount();
+}
+
+bool TSQLite3CustomDataset::TakeKeptPrepared() {
+    const bool kept = fKeptPrepared && fStatement && fConnection && fConnection->RunCount() == fKeptRunCount;
+    fKeptPrepared = false;
+    return kept;
+}
+
 void TSQLite3CustomDataset::PrepareDataset() {
     FinalizePrepared();
     if (!fConnection) throw ESQLiteError(Tr("The dataset has no database connection"), -1);

@@ -277,13 +277,10 @@ protected:
     void FinalizePrepared();
     // Keeps the statement just prepared for the next opening, which then
     // takes it instead of preparing the same text again.
-    void KeepPrepared() { fKeptPrepared = fStatement != nullptr; }
-    // True once when a kept statement is there to be taken.
-    bool TakeKeptPrepared() {
-        const bool kept = fKeptPrepared && fStatement;
-        fKeptPrepared = false;
-        return kept;
-    }
+    void KeepPrepared();
+    // True once when a kept statement is there to be taken: nothing else ran
+    // on the connection since it was prepared.
+    bool TakeKeptPrepared();
     // Rebuilds the detail filter from the master's current record; true when it changed.
     bool BuildDetailFilter();
     // Replaces the stored current row by the one the statement selects: the
@@ -338,6 +335,7 @@ private:
     QString fPrepared;
     sqlite3_stmt* fStatement = nullptr;
     bool fKeptPrepared = false;
+    std::uint64_t fKeptRunCount = 0;
     int fRowIdCol = -1;
 
     std::vector<TFieldDef> fFieldDefs;

@@ -217,6 +217,37 @@ TEST_F(DatasetTest, QueryParameters) {
     EXPECT_EQ(q.Params().Count(), 0);
 }
 
+// A text without parameters is prepared once for SetSQL and the opening after
+// it; whatever runs on the connection in between makes the opening prepare it
+// again, so that it sees the schema as it is then.
+TEST_F(DatasetTest, QueryPreparedOnceForItsOpening) {
+    Shell("create table t(a); insert into t values (1);");
+    OpenDb(fPath);
+    TASQLite3Query q;
+    q.SetConnection(fDb.get());
+    q.SetSQL(QStringLiteral("select * from t"));
+    q.Open();
+    EXPECT_EQ(q.FieldCount(), 1);
+    EXPECT_EQ(q.Fields(0)->AsInteger(), 1);
+
+    q.SetSQL(QStringLiteral("select * from t"));
+    TASQLite3Query alter;
+    alter.SetConnection(fDb.get());
+    alter.SetSQL(QStringLiteral("alter table t add column b default 2"));
+    alter.ExecSQL();
+    q.Open();
+    ASSERT_EQ(q.FieldCount(), 2);
+    EXPECT_EQ(q.Fields(1)->AsInteger(), 2);
+
+    // A statement kept and never opened goes with Close; the connection then
+    // closes and opens cleanly and the file is whole.
+    q.SetSQL(QStringLiteral("insert into t values (3, 4)"));
+    q.Close();
+    fDb->SetConnected(false);
+    fDb->SetConnected(true);
+    EXPECT_EQ(Shell("select count(*) from t; pragma integrity_check;"), QStringLiteral("1\nok\n"));
+}
+
 TEST_F(DatasetTest, TableStatementText) {
     Shell("create table t(a integer, b text); insert into t values (1, 'x');");
     OpenDb(fPath);
