@@ -80,35 +80,27 @@ void BM_QueryWindowRunsDump(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryWindowRunsDump)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The split into statements alone, which every run begins with.
+// The split into statements alone, which every run begins with: as the
+// window splits (argument 0) and with the script cut into a given number of
+// pieces (1: parsed whole).
 void BM_SplitDump(benchmark::State& state) {
     Dump& dump = TheDump();
     if (dump.text.isEmpty()) return state.SkipWithError("Chinook_Sqlite_dump.sql missing");
+    const int pieces = static_cast<int>(state.range(0));
     for (auto _ : state) {
         int col = -1, row = -1;
         QString hint;
         schema::TStringListRef statements;
         QElapsedTimer timer;
         timer.start();
-        if (!SplitSqlScript(dump.text, col, row, hint, statements)) state.SkipWithError("the split failed");
-        gBestSplitMs = std::min(gBestSplitMs, timer.nsecsElapsed() / 1e6);
+        const bool ok = pieces == 0 ? SplitSqlScript(dump.text, col, row, hint, statements)
+                                    : SplitSqlScript(dump.text, col, row, hint, statements, pieces);
+        if (!ok) state.SkipWithError("the split failed");
+        if (pieces == 0) gBestSplitMs = std::min(gBestSplitMs, timer.nsecsElapsed() / 1e6);
     }
 }
-BENCHMARK(BM_SplitDump)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-// The split with the script cut into a given number of pieces (1: parsed whole).
-void BM_SplitDumpInPieces(benchmark::State& state) {
-    Dump& dump = TheDump();
-    if (dump.text.isEmpty()) return state.SkipWithError("Chinook_Sqlite_dump.sql missing");
-    for (auto _ : state) {
-        int col = -1, row = -1;
-        QString hint;
-        schema::TStringListRef statements;
-        if (!SplitSqlScript(dump.text, col, row, hint, statements, static_cast<int>(state.range(0))))
-            state.SkipWithError("the split failed");
-    }
-}
-BENCHMARK(BM_SplitDumpInPieces)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SplitDump)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SplitDump)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ShellReadsDump(benchmark::State& state) {
     Dump& dump = TheDump();
