@@ -245,7 +245,7 @@ TEST_F(DatasetTest, QueryPreparedOnceForItsOpening) {
     q.Close();
     fDb->SetConnected(false);
     fDb->SetConnected(true);
-    EXPECT_EQ(Shell("select count(*) from t; pragma integrity_check;"), QStringLiteral("1\nok\n"));
+    EXPECT_EQ(Shell("select count(*) from t; pragma integrity_check;"), QStringLiteral("1\nok"));
 }
 
 TEST_F(DatasetTest, TableStatementText) {
