@@ -216,8 +216,10 @@ Ref<ITree> TSqliteParser::imaginary(int type) {
     }();
     if (type < 0 || type >= kTokenTypeCount)
         return adaptor->CreateWithToken(type, std::u16string(TokenTypeName(type)));
-    return adaptor->CreateWithToken(
-        Ref<IToken>(TAntlrCommonToken::CreateWithFixedText(type, names[static_cast<std::size_t>(type)])));
+    // Nothing changes the token of a node: the nodes of one type share one.
+    Ref<IToken>& token = imaginaryTokens_[static_cast<std::size_t>(type)];
+    if (!token) token = TAntlrCommonToken::CreateWithFixedText(type, names[static_cast<std::size_t>(type)]);
+    return adaptor->CreateWithToken(token);
 }
 
 TSqliteParser::TDepth::TDepth(TSqliteParser& parser) : parser_(parser) {

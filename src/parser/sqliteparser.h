@@ -511,6 +511,7 @@ private:
     };
     std::unordered_map<std::uint64_t, TPredicateOutcome> predicateMemo_;
     std::array<TDfa67Slot, kDfa67Slots> dfa67Slots_{};
+    std::array<Ref<recognizer::IToken>, kTokenTypeCount> imaginaryTokens_; // made on first use
     std::uint64_t dfa67Touched_ = 0; // slots written since the innermost predicate began
 };
 
@@ -525,7 +526,7 @@ template <class Rule> bool TSqliteParser::call(TRuleRoot& root, Rule rule, Follo
     auto r = (this->*rule)();
     --state->_fsp;
     if (state->failed) return false;
-    root.add(r->getTree());
+    if (root) root.add(r->takeTree()); // the result goes now: its tree has no other user
     return true;
 }
 

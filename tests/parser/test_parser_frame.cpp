@@ -1,6 +1,7 @@
 // What every rule of the SQL parser shares: the name table, syntax hints, the
 // completion state, the syntactic predicates' restore, the nesting limit, the
 // lexer's errors as syntax errors, and the tree printer.
+#include "parser/runtime/pool.h"
 #include "parsertest.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +241,25 @@ TEST(SqlParserFrame, TreesOutliveTheirParse) {
     EXPECT_EQ(leaf->getText(), u"'a'");
     EXPECT_EQ(leaf->getTokenStartIndex(), 7);
     EXPECT_EQ(leaf->getAncestors().size(), 3u);
+}
+
+TEST(SqlParserFrame, EachParseReusesTheMemoryOfTheTreesBeforeIt) {
+    // Enough nodes to fill many blocks of the tree arena.
+    std::u16string text = u"f(x) + 'a'";
+    for (int i = 0; i < 5000; ++i)
+        text += u", f(x) + 'a'";
+    auto parseAndDrop = [&text] {
+        TSqlParse p(text);
+        Ref<recognizer::ITree> tree = p.Run(&TSqliteParser::exprlist);
+        EXPECT_EQ(p.errorCount(), 0);
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(tree->getChildCount(), 5001);
+    };
+    parseAndDrop();
+    const std::size_t held = recognizer::PoolHeldBytes();
+    for (int i = 0; i < 4; ++i)
+        parseAndDrop();
+    EXPECT_LE(recognizer::PoolHeldBytes(), held) << "the memory of a tree goes back when the tree goes";
 }
 
 } // namespace

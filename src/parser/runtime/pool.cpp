@@ -18,6 +18,14 @@ void PoolFree(void* p, std::size_t) noexcept {
     ::operator delete(p);
 }
 
+void* PoolTakeSlab() {
+    return ::operator new(kPoolSlabBytes);
+}
+
+void PoolGiveSlab(void* slab) noexcept {
+    ::operator delete(slab);
+}
+
 std::size_t PoolHeldBytes() noexcept {
     return 0;
 }
@@ -29,7 +37,7 @@ namespace {
 constexpr std::size_t kGranule = 16;    // blocks come in multiples of 16 bytes
 constexpr std::size_t kMaxPooled = 256; // larger objects go to the heap
 constexpr std::size_t kClasses = kMaxPooled / kGranule;
-constexpr std::size_t kSlabBytes = 64 * 1024; // also the slabs' alignment
+constexpr std::size_t kSlabBytes = kPoolSlabBytes; // also the slabs' alignment
 
 // At the start of every slab. The count holds one for every block in use and
 // one more while a thread still cuts blocks from the slab.
@@ -59,20 +67,24 @@ SpareSlabs& spareSlabs() {
     return *spares;
 }
 
+void giveBack(void* slab) noexcept {
+    SpareSlabs& spares = spareSlabs();
+    {
+        std::lock_guard<std::mutex> guard(spares.lock);
+        if (spares.count < kMaxSpareSlabs) {
+            spares.first = new (slab) SpareSlab{spares.first};
+            ++spares.count;
+            return;
+        }
+    }
+    std::free(slab);
+    heldBytes.fetch_sub(kSlabBytes, std::memory_order_relaxed);
+}
+
 void release(SlabHeader* slab) noexcept {
     if (slab->uses.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         slab->~SlabHeader();
-        SpareSlabs& spares = spareSlabs();
-        {
-            std::lock_guard<std::mutex> guard(spares.lock);
-            if (spares.count < kMaxSpareSlabs) {
-                spares.first = new (static_cast<void*>(slab)) SpareSlab{spares.first};
-                ++spares.count;
-                return;
-            }
-        }
-        std::free(slab);
-        heldBytes.fetch_sub(kSlabBytes, std::memory_order_relaxed);
+        giveBack(slab);
     }
 }
 
@@ -136,6 +148,14 @@ void PoolFree(void* p, std::size_t size) noexcept {
     }
     const auto address = reinterpret_cast<std::uintptr_t>(p);
     release(reinterpret_cast<SlabHeader*>(address & ~(std::uintptr_t{kSlabBytes} - 1)));
+}
+
+void* PoolTakeSlab() {
+    return takeSlab();
+}
+
+void PoolGiveSlab(void* slab) noexcept {
+    if (slab) giveBack(slab);
 }
 
 std::size_t PoolHeldBytes() noexcept {

@@ -17,6 +17,13 @@ namespace recognizer {
 void* PoolAllocate(std::size_t size);
 void PoolFree(void* p, std::size_t size) noexcept;
 
+// Whole slabs for memory that goes all at once (the nodes of one parse): taken
+// from the free slabs the pool keeps, and given back to them, so that parse
+// after parse reuses the same memory.
+inline constexpr std::size_t kPoolSlabBytes = 64 * 1024;
+void* PoolTakeSlab();
+void PoolGiveSlab(void* slab) noexcept;
+
 // The bytes of the slabs the pool holds now, the free ones kept for reuse
 // included, for the benchmarks.
 std::size_t PoolHeldBytes() noexcept;

@@ -13,14 +13,6 @@ const TAntlrBitset* TRecognizerSharedState::Getfollowing(int index) const {
     return fFollowingList[static_cast<std::size_t>(index)];
 }
 
-void TRecognizerSharedState::Setfollowing(int index, const TAntlrBitset* value) {
-    if (index < 0) return;
-    if (static_cast<std::size_t>(index) >= fFollowingList.size())
-        fFollowingList.push_back(value);
-    else
-        fFollowingList[static_cast<std::size_t>(index)] = value;
-}
-
 std::unordered_map<int, int>* TRecognizerSharedState::GetruleMemo(int ruleIndex) {
     auto it = fRuleMapList.find(ruleIndex);
     return it == fRuleMapList.end() ? nullptr : &it->second;
@@ -87,11 +79,6 @@ void TAntlrBaseRecognizer::matchAny(IIntStream* input) {
     state->errorRecovery = false;
     state->failed = false;
     input->consume();
-}
-
-void TAntlrBaseRecognizer::pushFollowSet(const TAntlrBitset* fset) {
-    ++state->_fsp;
-    state->Setfollowing(state->_fsp, fset);
 }
 
 bool TAntlrBaseRecognizer::mismatchIsUnwantedToken(IIntStream* input, int ttype) {

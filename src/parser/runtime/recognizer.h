@@ -33,7 +33,13 @@ public:
     // The FOLLOW stack entry at index; empty past the end of the list.
     const TAntlrBitset* Getfollowing(int index) const;
     // Appends when index is past the last entry, else replaces.
-    void Setfollowing(int index, const TAntlrBitset* value);
+    void Setfollowing(int index, const TAntlrBitset* value) {
+        if (index < 0) return;
+        if (static_cast<std::size_t>(index) >= fFollowingList.size())
+            fFollowingList.push_back(value);
+        else
+            fFollowingList[static_cast<std::size_t>(index)] = value;
+    }
 
     // Rule memo: per rule index, rule start index to stop index.
     std::unordered_map<int, int>* GetruleMemo(int ruleIndex);
@@ -89,7 +95,7 @@ public:
     // Matching
     Ref<IInterface> match(IIntStream* input, int ttype, const TAntlrBitset* follow);
     void matchAny(IIntStream* input);
-    void pushFollowSet(const TAntlrBitset* fset);
+    void pushFollowSet(const TAntlrBitset* fset) { state->Setfollowing(++state->_fsp, fset); }
     bool mismatchIsUnwantedToken(IIntStream* input, int ttype);
     bool mismatchIsMissingToken(IIntStream* input, const TAntlrBitset* follow);
     Ref<IInterface> recoverMismatchedToken(IIntStream* input, int ttype, const TAntlrBitset* follow);

@@ -17,6 +17,8 @@ public:
     const TRuleReturnScope* getObject() const { return this; }
     virtual Ref<ITree> getTree() const { return fTree; }
     virtual void setTree(Ref<ITree> tree) { fTree = std::move(tree); }
+    // Hands the tree over to a caller that is its only user from now on.
+    Ref<ITree> takeTree() { return std::move(fTree); }
     // Rules build no templates here.
     virtual Ref<IInterface> getTemplate() const { return nullptr; }
 

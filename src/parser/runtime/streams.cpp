@@ -172,7 +172,24 @@ void TAntlrCommonTokenStream::fillBuffer() {
         t->setTokenIndex(static_cast<int>(tokens_.size()));
         tokens_.push_back(std::move(t));
     }
+    indexChannels();
     p_ = skipOffTokenChannels(0);
+}
+
+void TAntlrCommonTokenStream::indexChannels() {
+    const int n = static_cast<int>(tokens_.size());
+    nextOnChannel_.resize(static_cast<std::size_t>(n));
+    prevOnChannel_.resize(static_cast<std::size_t>(n) + 1);
+    int next = n;
+    for (int i = n - 1; i >= 0; --i) {
+        nextOnChannel_[static_cast<std::size_t>(i)] = next;
+        if (tokens_[static_cast<std::size_t>(i)]->GetChannel() == channel_) next = i;
+    }
+    int prev = -1;
+    for (int i = 0; i <= n; ++i) {
+        prevOnChannel_[static_cast<std::size_t>(i)] = prev;
+        if (i < n && tokens_[static_cast<std::size_t>(i)]->GetChannel() == channel_) prev = i;
+    }
 }
 
 int TAntlrCommonTokenStream::skipOffTokenChannels(int i) const {
@@ -191,34 +208,54 @@ int TAntlrCommonTokenStream::skipOffTokenChannelsReverse(int i) const {
 }
 
 void TAntlrCommonTokenStream::consume() {
-    if (p_ < static_cast<int>(tokens_.size())) p_ = skipOffTokenChannels(p_ + 1);
+    const int n = static_cast<int>(tokens_.size());
+    if (p_ >= 0 && p_ < n && nextOnChannel_.size() == tokens_.size())
+        p_ = nextOnChannel_[static_cast<std::size_t>(p_)];
+    else if (p_ < n)
+        p_ = skipOffTokenChannels(p_ + 1);
+}
+
+const IToken* TAntlrCommonTokenStream::peek(int k) {
+    // The next token is asked for most.
+    if (k == 1 && p_ >= 0 && static_cast<std::size_t>(p_) < tokens_.size())
+        return tokens_[static_cast<std::size_t>(p_)].get();
+    if (!loaded())
+        fillBuffer();
+    else if (prevOnChannel_.size() != tokens_.size() + 1) // positioned before the buffer was filled
+        indexChannels();
+    const int n = static_cast<int>(tokens_.size());
+    if (k == 1) return p_ >= 0 && p_ < n ? tokens_[static_cast<std::size_t>(p_)].get() : eofToken_.get();
+    if (k == -1) { // the last token consumed
+        if (p_ < 1) return nullptr;
+        const int i = prevOnChannel_[static_cast<std::size_t>(std::min(p_, n))];
+        return i < 0 ? nullptr : tokens_[static_cast<std::size_t>(i)].get();
+    }
+    if (k == 0) return nullptr;
+    if (k < 0) {
+        if (static_cast<long long>(p_) + k < 0) return nullptr;
+        int i = std::min(p_, n);
+        for (int m = 1; m <= -k && i >= 0; ++m)
+            i = prevOnChannel_[static_cast<std::size_t>(i)];
+        return i < 0 ? nullptr : tokens_[static_cast<std::size_t>(i)].get();
+    }
+    if (static_cast<long long>(p_) + k - 1 >= n || p_ < 0) return eofToken_.get();
+    int i = p_;
+    for (int m = 1; m < k && i < n; ++m)
+        i = nextOnChannel_[static_cast<std::size_t>(i)];
+    if (i >= n) return eofToken_.get();
+    return tokens_[static_cast<std::size_t>(i)].get();
 }
 
 Ref<IToken> TAntlrCommonTokenStream::LT(int k) {
-    if (!loaded()) fillBuffer();
-    if (k == 0) return nullptr;
-    if (k < 0) return LB(-k);
-    const int n = static_cast<int>(tokens_.size());
-    if (static_cast<long long>(p_) + k - 1 >= n || p_ < 0) return eofToken_;
-    int i = p_;
-    for (int m = 1; m < k && i < n; ++m)
-        i = skipOffTokenChannels(i + 1);
-    if (i >= n) return eofToken_;
-    return tokens_[static_cast<std::size_t>(i)];
+    return Ref<IToken>(const_cast<IToken*>(peek(k)));
 }
 
 Ref<IToken> TAntlrCommonTokenStream::LB(int k) {
-    if (!loaded()) fillBuffer();
-    if (k == 0 || static_cast<long long>(p_) - k < 0) return nullptr;
-    int i = p_;
-    for (int m = 1; m <= k && i >= 0; ++m)
-        i = skipOffTokenChannelsReverse(i - 1);
-    if (i < 0) return nullptr;
-    return tokens_[static_cast<std::size_t>(i)];
+    return k <= 0 ? nullptr : LT(-k);
 }
 
 int TAntlrCommonTokenStream::LA(int i) {
-    Ref<IToken> t = LT(i);
+    const IToken* t = peek(i);
     return t ? t->GetType() : kInvalidTokenType;
 }
 
@@ -236,6 +273,8 @@ Ref<IToken> TAntlrCommonTokenStream::get(int i) {
 void TAntlrCommonTokenStream::setTokenSource(Ref<ITokenSource> source) {
     tokenSource_ = std::move(source);
     tokens_.clear();
+    nextOnChannel_.clear();
+    prevOnChannel_.clear();
     p_ = -1;
     channel_ = kDefaultChannel;
 }

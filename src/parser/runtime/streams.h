@@ -246,6 +246,8 @@ public:
 
     Ref<IToken> LT(int k) override;
     Ref<IToken> LB(int k);
+    // LT without taking a reference: valid while the stream holds its tokens.
+    const IToken* peek(int k);
     Ref<IToken> get(int i) override;
     Ref<ITokenSource> getTokenSource() override { return tokenSource_; }
     void setTokenSource(Ref<ITokenSource> source) override;
@@ -272,6 +274,9 @@ protected:
     bool loaded() const { return p_ != -1; }
     int skipOffTokenChannels(int i) const;
     int skipOffTokenChannelsReverse(int i) const;
+    // The on-channel neighbours of every buffered token, found once when the
+    // buffer is filled, so that lookahead does not walk the hidden tokens.
+    void indexChannels();
     const std::vector<Ref<IToken>>& buffer() const { return tokens_; }
 
 private:
@@ -284,6 +289,8 @@ private:
     int lastMarker_ = 0;
     int p_ = -1;
     Ref<IToken> eofToken_;
+    std::vector<int> nextOnChannel_; // per index i: skipOffTokenChannels(i + 1)
+    std::vector<int> prevOnChannel_; // per index i up to size: skipOffTokenChannelsReverse(i - 1)
 };
 
 } // namespace recognizer

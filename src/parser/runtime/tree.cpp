@@ -1,6 +1,7 @@
 #include "parser/runtime/tree.h"
 
 #include "parser/runtime/errors.h"
+#include "parser/runtime/pool.h"
 
 #include <algorithm>
 
@@ -119,16 +120,25 @@ TTreeArena::~TTreeArena() {
         node->~ITree();
     for (TChildList* list : lists_)
         list->~TChildList();
+    for (const TBlock& block : blocks_) {
+        if (block.bytes == kPoolSlabBytes)
+            PoolGiveSlab(block.memory);
+        else
+            ::operator delete(block.memory);
+    }
 }
 
 void TTreeArena::newBlock(std::size_t size) {
-    constexpr std::size_t kMaxBlockBytes = 64 * 1024;
+    // Small parses take small blocks; from a slab's size on, blocks are the
+    // token pool's slabs, which parse after parse reuses.
     const std::size_t bytes = std::max(size, blockBytes_);
-    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
-    next_ = blocks_.back().get();
+    blocks_.reserve(blocks_.size() + 1);
+    void* memory = bytes == kPoolSlabBytes ? PoolTakeSlab() : ::operator new(bytes);
+    blocks_.push_back({static_cast<std::byte*>(memory), bytes});
+    next_ = blocks_.back().memory;
     end_ = next_ + bytes;
     heldBytes_ += bytes;
-    blockBytes_ = std::min(blockBytes_ * 2, kMaxBlockBytes);
+    blockBytes_ = std::min(blockBytes_ * 2, kPoolSlabBytes);
 }
 
 // ---------------------------------------------------------------------------

@@ -188,10 +188,14 @@ private:
     static constexpr std::size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
     void newBlock(std::size_t size);
 
-    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    struct TBlock {
+        std::byte* memory;
+        std::size_t bytes;
+    };
+    std::vector<TBlock> blocks_; // up to a slab's size from the heap, then the pool's slabs
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
-    std::size_t blockBytes_ = 4096; // the next block's size; doubles up to a limit
+    std::size_t blockBytes_ = 4096; // the next block's size; doubles up to a slab
     std::size_t heldBytes_ = 0;
     std::vector<ITree*> nodes_;
     std::vector<TChildList*> lists_;
