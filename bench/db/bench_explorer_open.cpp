@@ -2,8 +2,12 @@
 // the explorer does (every folder, every table's columns and key columns),
 // beside the sqlcipher shell reading sqlite_master and the table_info PRAGMA
 // of every table in one process. Prints the ratio of the two wall times and
-// how the open grows from 1,000 to 10,000 tables.
+// how the open grows from 1,000 to 10,000 tables, next to the growth of the
+// engine's own share: a bare connection of this process that loads the
+// schema and steps the table_info PRAGMA of every table in one transaction.
+// The open cannot grow more slowly than that share.
 #include "components/bksqlite3db.h"
+#include "components/sqliteengine.h"
 #include "db/dbnode.h"
 #include "db/foldernodes.h"
 #include "db/nodetree.h"
@@ -17,15 +21,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <map>
+#include <vector>
 
 namespace {
 
 std::map<int, double> gOpenMs;
 std::map<int, double> gShellMs;
+std::map<int, double> gEngineMs;
+
+void KeepLeast(std::map<int, double>& times, int tables, double ms) {
+    const auto found = times.find(tables);
+    if (found == times.end() || ms < found->second) times[tables] = ms;
+}
 
 // Says nothing and answers every question with No.
 class TQuietSink : public IMessageSink {
@@ -85,8 +94,7 @@ void BM_OpenThroughDatabaseNode(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         node->OpenDb();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        gOpenMs[tables] = std::min(gOpenMs.count(tables) ? gOpenMs[tables] : ms, ms);
+        KeepLeast(gOpenMs, tables, timer.nsecsElapsed() / 1e6);
         if (!node->TablesNode() || node->TablesNode()->Node()->ChildCount() != tables + 2)
             state.SkipWithError("the tree does not hold every table");
     }
@@ -115,12 +123,56 @@ void BM_ShellTableInfo(benchmark::State& state) {
         shell.write(input);
         shell.closeWriteChannel();
         shell.waitForFinished(-1);
-        const double ms = timer.nsecsElapsed() / 1e6;
-        gShellMs[tables] = std::min(gShellMs.count(tables) ? gShellMs[tables] : ms, ms);
+        KeepLeast(gShellMs, tables, timer.nsecsElapsed() / 1e6);
         if (shell.exitCode() != 0) state.SkipWithError("the shell failed");
     }
 }
 BENCHMARK(BM_ShellTableInfo)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// Steps every row of the statement; the number of rows.
+int StepAll(const TSqliteEngine& engine, sqlite3* handle, const QByteArray& sql) {
+    sqlite3_stmt* statement = nullptr;
+    int rows = 0;
+    if (engine.sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK)
+        while (engine.sqlite3_step(statement) == SQLITE_ROW)
+            ++rows;
+    engine.sqlite3_finalize(statement);
+    return rows;
+}
+
+void BM_EngineTableInfo(benchmark::State& state) {
+    const int tables = int(state.range(0));
+    const QString file = SchemaDatabase(tables);
+    for (auto _ : state) {
+        TASQLite3DB db;
+        db.SetDatabase(file);
+        QElapsedTimer timer;
+        timer.start();
+        db.SetConnected(true);
+        const TSqliteEngine& engine = *SqliteEngine();
+        sqlite3* handle = db.DBHandle();
+        StepAll(engine, handle, "BEGIN");
+        std::vector<QByteArray> names;
+        sqlite3_stmt* statement = nullptr;
+        engine.sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type='table'", -1, &statement,
+                                  nullptr);
+        while (engine.sqlite3_step(statement) == SQLITE_ROW)
+            names.emplace_back(reinterpret_cast<const char*>(engine.sqlite3_column_text(statement, 0)));
+        engine.sqlite3_finalize(statement);
+        int columns = 0;
+        for (const QByteArray& name : names)
+            columns += StepAll(engine, handle, "PRAGMA table_info(\"" + name + "\")");
+        StepAll(engine, handle, "COMMIT");
+        KeepLeast(gEngineMs, tables, timer.nsecsElapsed() / 1e6);
+        if (columns != 3 * tables) state.SkipWithError("the engine did not list every column");
+    }
+}
+BENCHMARK(BM_EngineTableInfo)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
@@ -143,6 +195,11 @@ int main(int argc, char** argv) {
     if (gOpenMs.count(1000) && gOpenMs.count(10000))
         std::printf("growth from 1,000 to 10,000 tables: %.1fx (goal at most 12)\n",
                     gOpenMs[10000] / gOpenMs[1000]);
+    for (const auto& [tables, ms] : gEngineMs)
+        std::printf("%d tables: the engine's schema load and table_info alone %.1f ms\n", tables, ms);
+    if (gEngineMs.count(1000) && gEngineMs.count(10000))
+        std::printf("growth of the engine's share from 1,000 to 10,000 tables: %.1fx\n",
+                    gEngineMs[10000] / gEngineMs[1000]);
     benchmark::Shutdown();
     return 0;
 }

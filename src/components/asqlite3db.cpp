@@ -913,16 +913,38 @@ bool TASQLite3DB::GetColumns(const QString& databaseName, const QString& tableNa
     names.clear();
     keys.clear();
     if (!EnsureConnected()) return true;
-    TResultTable table;
-    if (!GetTable(SchemaPragma(databaseName, "table_info", tableName), table, &error)) return false;
-    const int name = table.ColumnIndex(QStringLiteral("name"));
-    const int pk = table.ColumnIndex(QStringLiteral("pk"));
-    if (name < 0 || pk < 0) return true;
-    for (int r = 0; r < table.rows; ++r) {
-        names.append(table.Cell(r, name));
-        if (SafeStrToInt64(table.Cell(r, pk)) != 0) keys.append(table.Cell(r, name));
+    // Stepped rather than read through sqlite3_get_table: the explorer reads
+    // every table's columns on open, and a copy of every cell of every row
+    // would cost more than reading the two cells that are needed.
+    const TSqliteEngine& engine = Engine();
+    const QByteArray text = SchemaPragma(databaseName, "table_info", tableName).toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    TRunScope running(*this);
+    int rc = engine.sqlite3_prepare_v2(fDBHandle, text.constData(), int(text.size()), &statement, nullptr);
+    if (rc == SQLITE_OK && statement) {
+        int name = -1;
+        int pk = -1;
+        for (int c = 0; c < engine.sqlite3_column_count(statement); ++c) {
+            const char* column = engine.sqlite3_column_name(statement, c);
+            if (qstricmp(column, "name") == 0) name = c;
+            if (qstricmp(column, "pk") == 0) pk = c;
+        }
+        while ((rc = engine.sqlite3_step(statement)) == SQLITE_ROW) {
+            if (name < 0 || pk < 0) continue;
+            const auto* bytes = reinterpret_cast<const char*>(engine.sqlite3_column_text(statement, name));
+            const QString column = ConvertString(bytes, engine.sqlite3_column_bytes(statement, name));
+            names.append(column);
+            if (engine.sqlite3_column_int64(statement, pk) != 0) keys.append(column);
+        }
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
-    return true;
+    if (rc != SQLITE_OK) {
+        error = QString::fromUtf16(static_cast<const char16_t*>(engine.sqlite3_errmsg16(fDBHandle)));
+        names.clear();
+        keys.clear();
+    }
+    if (statement) engine.sqlite3_finalize(statement);
+    return rc == SQLITE_OK;
 }
 
 void TASQLite3DB::GetSchemaEntries(const QString& type, const QString& databaseName,

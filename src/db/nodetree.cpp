@@ -82,11 +82,14 @@ void TNodeTree::FreeData(TTreeNode* node) {
 void TNodeTree::Sort(TTreeNode* node) {
     if (!node) node = fRoot.get();
     if (node->ChildCount() < 2) return;
+    const auto before = [this](const std::unique_ptr<TTreeNode>& a, const std::unique_ptr<TTreeNode>& b) {
+        return fCompare(a.get(), b.get()) < 0;
+    };
+    // Folders are mostly filled in order already (the engine lists names
+    // sorted): one pass tells, and a list in order is left as it is.
+    if (std::is_sorted(node->fChildren.begin(), node->fChildren.end(), before)) return;
     if (fObserver) fObserver->ChildrenAboutToBeSorted(node);
-    std::stable_sort(node->fChildren.begin(), node->fChildren.end(),
-                     [this](const std::unique_ptr<TTreeNode>& a, const std::unique_ptr<TTreeNode>& b) {
-                         return fCompare(a.get(), b.get()) < 0;
-                     });
+    std::stable_sort(node->fChildren.begin(), node->fChildren.end(), before);
     Renumber(node, 0);
     if (fObserver) fObserver->ChildrenSorted(node);
 }
