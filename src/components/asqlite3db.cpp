@@ -481,6 +481,31 @@ bool TASQLite3DB::GetTable(const QString& sql, TResultTable& table, QString* err
     return true;
 }
 
+bool TASQLite3DB::StepRows(const QString& sql, const std::function<void(sqlite3_stmt*)>& row,
+                           QString& error) {
+    const TSqliteEngine& engine = Engine();
+    const QByteArray text = sql.toUtf8();
+    const auto finalize = [&engine](sqlite3_stmt* statement) { engine.sqlite3_finalize(statement); };
+    std::unique_ptr<sqlite3_stmt, decltype(finalize)> statement(nullptr, finalize);
+    TRunScope running(*this);
+    sqlite3_stmt* prepared = nullptr;
+    int rc = engine.sqlite3_prepare_v2(fDBHandle, text.constData(), int(text.size()), &prepared, nullptr);
+    statement.reset(prepared);
+    if (rc == SQLITE_OK && statement) {
+        while ((rc = engine.sqlite3_step(statement.get())) == SQLITE_ROW)
+            row(statement.get());
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK)
+        error = QString::fromUtf16(static_cast<const char16_t*>(engine.sqlite3_errmsg16(fDBHandle)));
+    return rc == SQLITE_OK;
+}
+
+QString TASQLite3DB::ColumnText(sqlite3_stmt* statement, int column) const {
+    const auto* bytes = reinterpret_cast<const char*>(Engine().sqlite3_column_text(statement, column));
+    return ConvertString(bytes, Engine().sqlite3_column_bytes(statement, column));
+}
+
 QString TASQLite3DB::GetStrResult(const QString& sql) {
     CheckIdle();
     if (!EnsureConnected()) return QString();
@@ -913,38 +938,32 @@ bool TASQLite3DB::GetColumns(const QString& databaseName, const QString& tableNa
     names.clear();
     keys.clear();
     if (!EnsureConnected()) return true;
-    // Stepped rather than read through sqlite3_get_table: the explorer reads
-    // every table's columns on open, and a copy of every cell of every row
-    // would cost more than reading the two cells that are needed.
-    const TSqliteEngine& engine = Engine();
-    const QByteArray text = SchemaPragma(databaseName, "table_info", tableName).toUtf8();
-    sqlite3_stmt* statement = nullptr;
-    TRunScope running(*this);
-    int rc = engine.sqlite3_prepare_v2(fDBHandle, text.constData(), int(text.size()), &statement, nullptr);
-    if (rc == SQLITE_OK && statement) {
-        int name = -1;
-        int pk = -1;
-        for (int c = 0; c < engine.sqlite3_column_count(statement); ++c) {
-            const char* column = engine.sqlite3_column_name(statement, c);
-            if (qstricmp(column, "name") == 0) name = c;
-            if (qstricmp(column, "pk") == 0) pk = c;
-        }
-        while ((rc = engine.sqlite3_step(statement)) == SQLITE_ROW) {
-            if (name < 0 || pk < 0) continue;
-            const auto* bytes = reinterpret_cast<const char*>(engine.sqlite3_column_text(statement, name));
-            const QString column = ConvertString(bytes, engine.sqlite3_column_bytes(statement, name));
+    // The explorer reads every table's columns on open: only the two cells
+    // needed are read, nothing is copied on the way.
+    int name = -2;
+    int pk = -1;
+    const bool read = StepRows(
+        SchemaPragma(databaseName, "table_info", tableName),
+        [&](sqlite3_stmt* statement) {
+            if (name == -2) {
+                name = -1;
+                for (int c = 0; c < Engine().sqlite3_column_count(statement); ++c) {
+                    const char* column = Engine().sqlite3_column_name(statement, c);
+                    if (qstricmp(column, "name") == 0) name = c;
+                    if (qstricmp(column, "pk") == 0) pk = c;
+                }
+            }
+            if (name < 0 || pk < 0) return;
+            const QString column = ColumnText(statement, name);
             names.append(column);
-            if (engine.sqlite3_column_int64(statement, pk) != 0) keys.append(column);
-        }
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
-    }
-    if (rc != SQLITE_OK) {
-        error = QString::fromUtf16(static_cast<const char16_t*>(engine.sqlite3_errmsg16(fDBHandle)));
+            if (Engine().sqlite3_column_int64(statement, pk) != 0) keys.append(column);
+        },
+        error);
+    if (!read) {
         names.clear();
         keys.clear();
     }
-    if (statement) engine.sqlite3_finalize(statement);
-    return rc == SQLITE_OK;
+    return read;
 }
 
 void TASQLite3DB::GetSchemaEntries(const QString& type, const QString& databaseName,
@@ -959,14 +978,15 @@ void TASQLite3DB::GetSchemaEntries(const QString& type, const QString& databaseN
         master = QStringLiteral("sqlite_temp_master");
     else
         master = DoubleQuoted(databaseName) + QStringLiteral(".sqlite_master");
-    TResultTable table;
-    if (!GetTable(
-            QStringLiteral("SELECT name, sql, rootpage FROM %1 WHERE type=%2").arg(master, QuotedStr(type)),
-            table))
-        return;
-    entries.reserve(static_cast<std::size_t>(table.rows));
-    for (int r = 0; r < table.rows; ++r)
-        entries.push_back({table.Cell(r, 0), table.Cell(r, 1), SafeStrToInt64(table.Cell(r, 2))});
+    QString error;
+    const bool read = StepRows(
+        QStringLiteral("SELECT name, sql, rootpage FROM %1 WHERE type=%2").arg(master, QuotedStr(type)),
+        [&](sqlite3_stmt* statement) {
+            entries.push_back({ColumnText(statement, 0), ColumnText(statement, 1),
+                               Engine().sqlite3_column_int64(statement, 2)});
+        },
+        error);
+    if (!read) entries.clear();
 }
 
 QStringList TASQLite3DB::GetWithoutRowIdKey(const QString& databaseName, const QString& tableName) {

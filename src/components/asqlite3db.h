@@ -264,6 +264,12 @@ protected:
     // Runs the statement with sqlite3_get_table; false on an engine error,
     // whose message goes to error when it is given.
     bool GetTable(const QString& sql, TResultTable& table, QString* error = nullptr);
+    // Prepares the statement and hands each row to row, straight from the
+    // engine; false on an engine error, whose message goes to error. Cheaper
+    // than GetTable where a few cells of many rows are needed.
+    bool StepRows(const QString& sql, const std::function<void(sqlite3_stmt*)>& row, QString& error);
+    // The text of a column of the current row, converted like every text of this connection.
+    QString ColumnText(sqlite3_stmt* statement, int column) const;
     // Refuses every call while a statement of this connection is running.
     void CheckIdle() const;
     // The key bytes of a key text, as the engine's key and hexkey PRAGMAs take them.

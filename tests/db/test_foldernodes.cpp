@@ -703,3 +703,17 @@ TEST(ToolNodes, MasterDetailAndGeneratorNodes) {
 }
 
 } // namespace
+
+TEST_F(FolderTest, FieldNodesKeepNamesAsStoredAndMarkEveryColumnOfACompositeKey) {
+    const QString file = MakeDatabase(
+        "n.db", QStringLiteral("create table \"we\"\"ird tä\"(\"größe\" text, \"b b\", c integer, "
+                               "primary key (c, \"größe\"));"));
+    TDBNode* node = Open(file);
+    auto* table = ChildNamed<TTableNode>(node->TablesNode(), QStringLiteral("we\"ird tä"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Captions(table),
+              (QStringList{QStringLiteral("größe"), QStringLiteral("b b"), QStringLiteral("c")}));
+    EXPECT_TRUE(ChildNamed<TFieldNode>(table, QStringLiteral("größe"))->IsPK());
+    EXPECT_FALSE(ChildNamed<TFieldNode>(table, QStringLiteral("b b"))->IsPK());
+    EXPECT_TRUE(ChildNamed<TFieldNode>(table, QStringLiteral("c"))->IsPK());
+}
