@@ -149,6 +149,8 @@ TdmGlobal::TdmGlobal(QObject* owner)
     : QObject(owner), fSqliteMapper(std::make_unique<TBkSqliteMapper>()),
       fMonitor(std::make_unique<TSQLiteMonitor>()) {
     gDataModule = this;
+    fCsvExport.SetExportSeparator(esComma);
+    fCsvExport.SetQuoteEveryTime(false);
     LoadHighlighter();
     RefreshMappings();
     fMonitor->SetOnProfile([this](TASQLite3DB* sender, const char* statement, std::uint64_t elapsed) {

@@ -7,6 +7,7 @@
 
 #include "components/sqlitemapper.h"
 #include "components/sqlitemonitor.h"
+#include "db/gridexport.h"
 #include "lib/configuration.h"
 
 #include <QObject>
@@ -85,6 +86,8 @@ public:
 
     TBkSqliteMapper* SqliteMapper() const { return fSqliteMapper.get(); }
     TSQLiteMonitor* sqMonitor() const { return fMonitor.get(); }
+    // The shared CSV writer: comma-separated, quoting only where a value needs it.
+    TJvDBGridCSVExport& jexpCsv() { return fCsvExport; }
     THighlighterRules& Highlighter() { return fHighlighter; }
     // The problem met with the rule file at creation, empty when none.
     QString HighlighterProblem() const { return fHighlighterProblem; }
@@ -114,6 +117,7 @@ private:
     QString fHighlighterProblem;
     std::unique_ptr<TBkSqliteMapper> fSqliteMapper;
     std::unique_ptr<TSQLiteMonitor> fMonitor;
+    TJvDBGridCSVExport fCsvExport;
 };
 
 // The program-wide data module; nullptr while none exists.

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QSaveFile>
+#include <QSet>
 #include <QXmlStreamWriter>
 
 #include <sqlcipher/sqlite3.h>
@@ -765,8 +766,17 @@ bool TJvDBGridXMLExport::BuildDocument() {
     xml.setAutoFormattingIndent(2);
     const auto& columns = Columns();
     std::vector<QString> names(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i)
+    QSet<QString> used;
+    for (size_t i = 0; i < columns.size(); ++i) {
         names[i] = EncodeName(columns[i].ColumnName);
+        // An element holds each attribute once: a second column of that name
+        // would make the file unreadable.
+        if (!columns[i].Exportable) continue;
+        if (used.contains(names[i]))
+            throw EJvExportDBGridException(
+                Tr("Two columns are named \"%1\"; XML needs a name for each.").arg(columns[i].ColumnName));
+        used.insert(names[i]);
+    }
 
     xml.writeStartElement(QStringLiteral("DATAPACKET"));
     xml.writeAttribute(QStringLiteral("Version"), QStringLiteral("1.0"));

@@ -5,6 +5,7 @@
 #include "dba/dataframe.h"
 #include "dba/dmglobalview.h"
 #include "lib/configuration.h"
+#include "lib/formatsettings.h"
 #include "lib/gettext.h"
 #include "lib/messages.h"
 #include "ui/forms.h"
@@ -12,12 +13,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -96,6 +99,19 @@ QLineEdit* AddFormatEdit(QFormLayout* layout, QWidget* parent, const char* name,
 
 } // namespace
 
+IExportClipboard& SystemExportClipboard() {
+    class TSystemClipboard : public IExportClipboard {
+    public:
+        void SetText(const QString& text) override {
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            clipboard->clear();
+            clipboard->setText(text);
+        }
+    };
+    static TSystemClipboard clipboard;
+    return clipboard;
+}
+
 std::function<bool(const QString&)>& TFormExport::DocumentOpener() {
     static std::function<bool(const QString&)> opener = [](const QString& file) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
@@ -119,6 +135,11 @@ TFormExport::TFormExport(IExportDataSet* source, const TExportFont& font, const 
 
     jexpWord.SetCaption(Tr("Exporting to MS Word..."));
     jexpWord.SetFont(font);
+    // The date line in the program's date and time format.
+    const TFormatSettings& dates = FormatSettings();
+    const QString dateFormat =
+        ToQtPattern(dates.ShortDateFormat + QLatin1Char(' ') + dates.LongTimeFormat, dates);
+    if (!dates.ShortDateFormat.isEmpty()) jexpWord.SetDateFormat(dateFormat);
     jexpExcel.SetCaption(Tr("Exporting to MS Excel..."));
     jexpExcel.SetAutoFit(false);
     jexpExcel.SetFont(font);
@@ -127,6 +148,7 @@ TFormExport::TFormExport(IExportDataSet* source, const TExportFont& font, const 
     jexpCsv.SetCaption(Tr("Exporting to Csv..."));
     jexpCsv.SetExportSeparator(esComma);
     jexpCsv.SetQuoteEveryTime(false);
+    jexpCsv.SetClipboard(&SystemExportClipboard());
     jexpXml.SetCaption(Tr("Exporting to XML..."));
     jexpSql.SetCaption(Tr("Exporting to SQL"));
     jexpSql.SetConflictOption(coAbort);

@@ -132,5 +132,8 @@ private:
     int fExportId = -1;
 };
 
+// The desktop's clipboard for the CSV writer's clipboard destination.
+IExportClipboard& SystemExportClipboard();
+
 // Shows the wizard over the frame's table view, modally.
 void ShowExportWizard(TDataFrame* frame);

@@ -439,6 +439,15 @@ TEST(XmlExport, Packet) {
     rows.Rows.clear();
     ASSERT_TRUE(writer.ExportGrid());
     EXPECT_TRUE(ReadUtf8(writer.FileName()).contains(QStringLiteral("<ROWDATA/>")));
+
+    // Two columns of one name cannot both be attributes of a row.
+    rows.Columns[1].Name = QStringLiteral("id");
+    try {
+        writer.ExportGrid();
+        FAIL() << "no error";
+    } catch (const EJvExportDBGridException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Two columns are named \"id\"; XML needs a name for each."));
+    }
 }
 
 TEST(XmlExport, Names) {

@@ -9,8 +9,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -246,6 +248,17 @@ private slots:
             QVERIFY(!QFile::exists(path));
             QVERIFY(!form.jcbOpenFile()->isVisible());
         }
+    }
+
+    void csvToTheClipboard() {
+        TMemoryRows rows;
+        rows.Count = 2;
+        TFormExport form(&rows, TExportFont(), QStringLiteral("t"));
+        form.jexpCsv.SetDestination(edClipboard);
+        form.jexpCsv.SetDataSet(&rows);
+        QVERIFY(form.jexpCsv.ExportGrid());
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("a,b,c,d\r\n0,1,2,3\r\n10,11,12,13\r\n"));
     }
 
     void screenshots() {
