@@ -86,12 +86,12 @@ void BM_ShellCsv(benchmark::State& state) {
     const QString file = Dir().path() + QStringLiteral("/shell.csv");
     for (auto _ : state) {
         QProcess shell;
+        shell.setStandardOutputFile(file);
         QElapsedTimer timer;
         timer.start();
         shell.start(QStringLiteral("sqlcipher"),
                     {QStringLiteral("-batch"), QStringLiteral("-csv"), QStringLiteral("-header"), source,
                      QStringLiteral("SELECT * FROM t")});
-        shell.setStandardOutputFile(file);
         shell.waitForFinished(-1);
         gShellMs = std::min(gShellMs, timer.nsecsElapsed() / 1e6);
         if (shell.exitCode() != 0) state.SkipWithError("the shell failed");
@@ -121,10 +121,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gCsvMs < std::numeric_limits<double>::max() && gShellMs < std::numeric_limits<double>::max())
+    const double none = std::numeric_limits<double>::max();
+    if (gCsvMs < none && gShellMs < none)
         std::printf("\n%d rows of six columns to UTF-8 CSV: export writer %.0f ms, sqlcipher shell .mode csv "
                     "%.0f ms, "
-                    "ratio %.2fx; .xlsx %.0f ms\n",
-                    kRows, gCsvMs, gShellMs, gCsvMs / gShellMs, gXlsxMs);
+                    "ratio %.2fx\n",
+                    kRows, gCsvMs, gShellMs, gCsvMs / gShellMs);
+    if (gXlsxMs < none) std::printf("The same rows to .xlsx (constant memory): %.0f ms\n", gXlsxMs);
     return 0;
 }
