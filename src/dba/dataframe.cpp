@@ -9,7 +9,9 @@
 #include "dba/dataedit.h"
 #include "dba/dmglobalview.h"
 #include "dba/exportform.h"
+#include "dba/generatorform.h"
 #include "dba/griddelegates.h"
+#include "dba/importform.h"
 #include "lib/exception.h"
 #include "lib/gettext.h"
 #include "lib/messages.h"
@@ -58,14 +60,16 @@ constexpr int kFitRows = 200;
 // The widest a fitted column becomes.
 constexpr int kFitMaxWidth = 400;
 
-class TUnavailableDataFrameTools : public IDataFrameTools {
+// The wizards the frame opens unless tests installed their own.
+class TDataFrameWindows : public IDataFrameTools {
 public:
     void ShowExportWizard(TDataFrame* frame) override { ::ShowExportWizard(frame); }
-    void ShowImportWizard(TDataFrame*) override { Say(TrNoop("The CSV import wizard")); }
-    void ShowDataGenerator(TDataFrame*) override { Say(TrNoop("The test data generator")); }
-
-private:
-    static void Say(const char* what) { MsgInformation(TUnavailableNodeDialogs::NotAvailableText(Tr(what))); }
+    void ShowImportWizard(TDataFrame* frame) override {
+        TFormImport::ShowImportWizard(frame->DatabaseName(), frame->InsertTableName(), frame->Dataset());
+    }
+    void ShowDataGenerator(TDataFrame* frame) override {
+        TFormGenerator::ShowDataGenerator(frame->dsData(), frame->DatabaseName(), frame->InsertTableName());
+    }
 };
 
 IDataFrameTools* gTools = nullptr;
@@ -204,8 +208,8 @@ void ExecuteDatasetAction(TDatasetAction action, TSQLite3CustomDataset* dataSet)
 }
 
 IDataFrameTools& DataFrameTools() {
-    static TUnavailableDataFrameTools unavailable;
-    return gTools ? *gTools : unavailable;
+    static TDataFrameWindows windows;
+    return gTools ? *gTools : windows;
 }
 
 IDataFrameTools* SetDataFrameTools(IDataFrameTools* tools) {

@@ -58,9 +58,8 @@ bool DatasetActionEnabled(TDatasetAction action, const TSQLite3CustomDataset* da
 // record's values).
 void ExecuteDatasetAction(TDatasetAction action, TSQLite3CustomDataset* dataSet);
 
-// The export, CSV import and test-data windows that the frame opens. Until
-// they exist each entry says that it is not available yet; tests install
-// their own.
+// The export, CSV import and test-data wizards that the frame opens; tests
+// install their own.
 class IDataFrameTools {
 public:
     virtual ~IDataFrameTools() = default;

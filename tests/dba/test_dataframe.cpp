@@ -613,7 +613,7 @@ private slots:
         QVERIFY(query.ReadOnly());
     }
 
-    void unavailableToolsSayso() {
+    void toolsOpenTheirWindows() {
         QCOMPARE(Sqlite3("create table t(v); insert into t values(1);"), QString());
         Connect();
         TDataFrame frame;
@@ -631,11 +631,18 @@ private slots:
         });
         frame.Action("actExport")->trigger();
         QCOMPARE(offered, QStringList{QStringLiteral("v")});
+        QStringList opened;
+        auto closeWizard = [&opened](QWidget* dialog) {
+            opened << dialog->objectName() + QLatin1Char(' ') + dialog->windowTitle();
+            qobject_cast<QDialog*>(dialog)->reject();
+        };
+        OnModalDialog(closeWizard);
         frame.Action("actImport")->trigger();
+        OnModalDialog(closeWizard);
         frame.Action("actGenerator")->trigger();
-        QCOMPARE(fSink->Infos,
-                 (QStringList{QStringLiteral("The CSV import wizard is not available yet."),
-                              QStringLiteral("The test data generator is not available yet.")}));
+        QCOMPARE(opened, (QStringList{QStringLiteral("FormImport Import Data..."),
+                                      QStringLiteral("FormGenerator Test Data Generator")}));
+        QCOMPARE(fSink->Errors, QStringList());
     }
 };
 

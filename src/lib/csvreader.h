@@ -1,0 +1,74 @@
+// A reader of delimited text files: the whole file is decoded and split into
+// records at once, so that a bad file is refused before anything is imported.
+//
+// A record ends after an LF, with or without a CR before it; a lone CR stays
+// inside its field. A field that starts with a double quote runs to the next
+// lone double quote, "" inside it standing for one, and may hold separators
+// and line breaks. Every record has as many fields as the first one (the
+// header row) or, without a header, as the field names given.
+#pragma once
+
+#include "lib/exception.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <vector>
+
+enum class TCsvEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+// A file that cannot be read: the message starts with "line N:".
+class ECsvError : public Exception {
+public:
+    ECsvError(int line, const QString& reason);
+    int Line() const { return fLine; }
+
+private:
+    int fLine;
+};
+
+class TCsvReader {
+public:
+    QChar Separator = u',';
+    TCsvEncoding Encoding = TCsvEncoding::Utf8;
+    // The legacy code page of "ANSI" files: 1252, 936 or 932.
+    int AnsiCodePage = 1252;
+    // The first record names the fields.
+    bool HasHeader = true;
+    // Without a header row, the names of the fields (and so their number).
+    QStringList DefinedNames;
+
+    // Reads the whole file; raises ECsvError for a bad file, Exception when
+    // it cannot be opened.
+    void ReadFile(const QString& path);
+    // Decodes the bytes (a byte-order mark decides the encoding) and parses them.
+    void ReadBytes(const QByteArray& bytes);
+    // Parses decoded text.
+    void ReadText(const QString& text);
+
+    // The text of the bytes: a byte-order mark at the start is honoured over
+    // the encoding and dropped. Raises ECsvError at the line of the first
+    // byte that the encoding cannot read (and for an odd UTF-16 length).
+    static QString Decode(const QByteArray& bytes, TCsvEncoding encoding, int ansiCodePage);
+
+    const QStringList& FieldNames() const { return fNames; }
+    int FieldCount() const { return static_cast<int>(fNames.size()); }
+    qsizetype RecordCount() const { return static_cast<qsizetype>(fLines.size()) - fFirst; }
+    QStringView Value(qsizetype record, int field) const;
+    // The line of the file on which the record starts, counted from 1.
+    int Line(qsizetype record) const { return fLines[record + fFirst]; }
+
+private:
+    void Clear();
+    void EndRecord(qsizetype fieldsBefore, int line);
+
+    QStringList fNames;
+    QString fText;                // every field's value, one after the other
+    std::vector<qsizetype> fEnds; // where each field's value ends in fText
+    std::vector<int> fLines;      // the first line of each record, header included
+    qsizetype fFirst = 0;         // 1 when the first record is the header
+    int fFieldCount = -1;
+};

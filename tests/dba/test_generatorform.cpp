@@ -1,0 +1,321 @@
+// The test-data generator wizard, offscreen, on a Chinook copy checked with
+// the shell: rows with a sequence, random strings and a reference to another
+// table; a sequence into a key that logs each collision and keeps the other
+// rows; settings that give no value logged per row; the settings frame's
+// pages and list; the refused tick. With CORVALE_SCREENSHOTS set to a folder
+// every page is saved there as PNG.
+#include "components/bksqlite3db.h"
+#include "components/sqlitedatasets.h"
+#include "datagen/datagensettings.h"
+#include "dba/generatorform.h"
+#include "dba/gensettingsframe.h"
+#include "editor/sqleditorframe.h"
+
+#include "support/modaldialog.h"
+#include "support/testsupport.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+using testsupport::TRecordingSink;
+
+namespace {
+
+void Shot(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("CORVALE_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QApplication::processEvents();
+    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestGeneratorForm : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> fDir;
+    QString fPath;
+    std::unique_ptr<TBkSqlite3DB> fDb;
+    std::unique_ptr<TRecordingSink> fSink;
+    std::unique_ptr<TASQLite3Table> fTable;
+    std::unique_ptr<TFormGenerator> fForm;
+
+    QString Shell(const QString& script) { return testsupport::RunSqlite3(fPath, script); }
+
+    void Connect(const QString& path) {
+        fPath = path;
+        fDb = std::make_unique<TBkSqlite3DB>();
+        fDb->SetDatabase(fPath);
+        fDb->SetConnected(true);
+    }
+
+    // A wizard on the table, shown, drawing from a fixed seed.
+    TFormGenerator& Wizard(const QString& tableName) {
+        fTable = std::make_unique<TASQLite3Table>();
+        fTable->SetConnection(fDb.get());
+        fTable->SetTableName(tableName);
+        fTable->Open();
+        fForm = std::make_unique<TFormGenerator>();
+        fForm->SetTable(fTable.get(), QString(), tableName);
+        fForm->SetEngine(std::make_shared<std::mt19937_64>(42));
+        fForm->show();
+        return *fForm;
+    }
+
+    // Selects column i in the tree and picks the generator kind.
+    void Pick(int column, TGeneratorType type) {
+        fForm->FrameTable()->setCurrentItem(fForm->FrameTable()->topLevelItem(column));
+        fForm->FrameSettings()->cbbGen()->setCurrentIndex(type);
+    }
+
+    void Tick(int column) { fForm->FrameTable()->topLevelItem(column)->setCheckState(0, Qt::Checked); }
+
+    // Sets the row count and runs the generator.
+    bool Run(int rows) {
+        fForm->UpdateNow();
+        if (!fForm->button(QWizard::NextButton)->isEnabled()) return false;
+        fForm->next();
+        fForm->edtRecordCnt()->setValue(rows);
+        fForm->next();
+        return QTest::qWaitFor([&] { return fForm->Page(fForm->pgGen())->WorkDone(); }, 60000);
+    }
+
+    QStringList Log() const {
+        QStringList lines;
+        for (int i = 0; i < fForm->lstLog()->count(); ++i)
+            lines << fForm->lstLog()->item(i)->text();
+        return lines;
+    }
+
+private slots:
+    void init() {
+        fDir = std::make_unique<QTemporaryDir>();
+        fSink = std::make_unique<TRecordingSink>();
+    }
+    void cleanup() {
+        fForm.reset();
+        fTable.reset();
+        fDb.reset();
+        fSink.reset();
+        fDir.reset();
+    }
+
+    void thousandAlbumsWithKeysTitlesAndArtists() {
+        const QString chinook = testsupport::BuildChinook(fDir->path());
+        if (chinook.isEmpty()) QMISSING_FIXTURE("Chinook_Sqlite.sql");
+        Connect(chinook);
+        TFormGenerator& form = Wizard("Album");
+        QCOMPARE(form.FrameTable()->topLevelItemCount(), 3);
+        QCOMPARE(form.FrameTable()->topLevelItem(0)->text(0), QStringLiteral("AlbumId"));
+        QVERIFY(form.FrameTable()->topLevelItem(0)->font(0).bold()); // the key
+        TFrameGenSettings* frame = form.FrameSettings();
+        Pick(0, gtSequence);
+        QCOMPARE(frame->plSettings()->currentWidget()->objectName(), QStringLiteral("pgSequence"));
+        QCOMPARE(frame->edtSeqMax()->text(), QStringLiteral("2147483647"));
+        frame->edtSeqMin()->setText("1000");
+        Tick(0);
+        Pick(1, gtRandom);
+        frame->edtStrMin()->setValue(5);
+        frame->edtStrMax()->setValue(10);
+        QCOMPARE(frame->edtStrMax()->maximum(), 57);
+        Tick(1);
+        Pick(2, gtReference);
+        frame->FrameSql()->SetSQL("SELECT ArtistId FROM Artist");
+        Tick(2);
+        QCOMPARE(form.FrameTable()->topLevelItem(2)->text(1), QStringLiteral("Reference Value"));
+        Shot(&form, "generator-1-data");
+        // Back on the first column its settings show again.
+        Pick(0, gtSequence);
+        form.FrameTable()->setCurrentItem(form.FrameTable()->topLevelItem(0));
+        QCOMPARE(frame->edtSeqMin()->text(), QStringLiteral("1000"));
+        form.UpdateNow();
+        form.next();
+        Shot(&form, "generator-2-settings");
+        QCOMPARE(form.edtRecordCnt()->value(), 1000);
+        QVERIFY(form.chkTransaction()->isChecked());
+        form.next();
+        QVERIFY(QTest::qWaitFor([&] { return form.Page(form.pgGen())->WorkDone(); }, 60000));
+        Shot(&form, "generator-3-run");
+        QCOMPARE(Log(), QStringList());
+        QCOMPARE(fSink->Errors, QStringList());
+        QCOMPARE(Shell("SELECT count(*), min(AlbumId), max(AlbumId), count(DISTINCT AlbumId) FROM Album "
+                       "WHERE AlbumId >= 1000;"),
+                 QStringLiteral("1000|1000|1999|1000"));
+        QCOMPARE(Shell("SELECT count(*) FROM Album;"), QStringLiteral("1347"));
+        QCOMPARE(
+            Shell("SELECT min(length(Title)), max(length(Title)), count(DISTINCT ArtistId) > 100 FROM Album "
+                  "WHERE AlbumId >= 1000;"),
+            QStringLiteral("5|10|1"));
+        QCOMPARE(Shell("PRAGMA foreign_key_check;"), QString());
+        QVERIFY(form.button(QWizard::FinishButton)->isEnabled());
+    }
+
+    void aSequenceIntoTheKeyLogsEachCollision() {
+        const QString chinook = testsupport::BuildChinook(fDir->path());
+        if (chinook.isEmpty()) QMISSING_FIXTURE("Chinook_Sqlite.sql");
+        Connect(chinook);
+        Wizard("Artist");
+        Pick(0, gtSequence);
+        fForm->FrameSettings()->edtSeqMin()->setText("1");
+        Tick(0);
+        Pick(1, gtConst);
+        fForm->FrameSettings()->edtString()->setText("generated");
+        Tick(1);
+        QVERIFY(Run(300));
+        const QStringList log = Log();
+        QCOMPARE(log.size(), 275);
+        QCOMPARE(log.count(QStringLiteral("UNIQUE constraint failed: Artist.ArtistId")), 275);
+        QCOMPARE(Shell("SELECT count(*), min(ArtistId), max(ArtistId) FROM Artist WHERE Name = 'generated';"),
+                 QStringLiteral("25|276|300"));
+    }
+
+    void settingsWithoutAValueAreLoggedPerRow() {
+        Connect(fDir->filePath("faults.db"));
+        QCOMPARE(Shell("CREATE TABLE t(a, b, c, d, e);"), QString());
+        Wizard("t");
+        TFrameGenSettings* frame = fForm->FrameSettings();
+        Pick(0, gtList); // no values
+        Tick(0);
+        Pick(1, gtReference);
+        frame->FrameSql()->SetSQL("SELECT 1 WHERE 0");
+        Tick(1);
+        Pick(2, gtRandom);
+        frame->rbRandInteger()->setChecked(true);
+        frame->edtIntMin()->setText("8");
+        frame->edtIntMax()->setText("7");
+        Tick(2);
+        Pick(3, gtSequence);
+        frame->edtSeqMin()->setText("9223372036854775806");
+        frame->edtSeqMax()->setText("9223372036854775807");
+        Tick(3);
+        QVERIFY(Run(3));
+        QCOMPARE(Log(), QStringList(3, QStringLiteral("The value list is empty.")));
+        QCOMPARE(Shell("SELECT count(*) FROM t;"), QStringLiteral("0"));
+
+        // One at a time, each fault is logged for every row.
+        struct {
+            int column;
+            QString message;
+        } faults[] = {{1, "The reference query returned no rows."},
+                      {2, "Max value should be large than min value."}};
+        for (const auto& f : faults) {
+            fForm.reset();
+            Wizard("t");
+            Pick(f.column, f.column == 1 ? gtReference : gtRandom);
+            if (f.column == 1) {
+                fForm->FrameSettings()->FrameSql()->SetSQL("SELECT 1 WHERE 0");
+            } else {
+                fForm->FrameSettings()->rbRandInteger()->setChecked(true);
+                fForm->FrameSettings()->edtIntMin()->setText("8");
+                fForm->FrameSettings()->edtIntMax()->setText("7");
+            }
+            Tick(f.column);
+            QVERIFY(Run(2));
+            QCOMPARE(Log(), QStringList(2, f.message));
+        }
+        // The largest sequence wraps to its minimum.
+        fForm.reset();
+        Wizard("t");
+        Pick(3, gtSequence);
+        fForm->FrameSettings()->edtSeqMin()->setText("9223372036854775806");
+        fForm->FrameSettings()->edtSeqMax()->setText("9223372036854775807");
+        Tick(3);
+        QVERIFY(Run(3));
+        QCOMPARE(Log(), QStringList());
+        QCOMPARE(Shell("SELECT group_concat(d) FROM t;"),
+                 QStringLiteral("9223372036854775806,9223372036854775807,9223372036854775806"));
+    }
+
+    void aColumnWithoutGeneratorCannotBeTicked() {
+        Connect(fDir->filePath("tick.db"));
+        QCOMPARE(Shell("CREATE TABLE t(a, b);"), QString());
+        TFormGenerator& form = Wizard("t");
+        Tick(1);
+        QCOMPARE(fSink->Errors, QStringList{"Please specify the generator type!"});
+        QCOMPARE(form.FrameTable()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+        form.UpdateNow();
+        QVERIFY(!form.button(QWizard::NextButton)->isEnabled());
+        Pick(1, gtConst);
+        Tick(1);
+        QCOMPARE(form.SettingMap().size(), size_t(1));
+        form.UpdateNow();
+        QVERIFY(form.button(QWizard::NextButton)->isEnabled());
+        form.FrameTable()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+        QVERIFY(form.SettingMap().empty());
+    }
+
+    void theFrameWritesEachPageIntoTheSettings() {
+        Connect(fDir->filePath("frame.db"));
+        QCOMPARE(Shell("CREATE TABLE t(a);"), QString());
+        Wizard("t");
+        TFrameGenSettings* frame = fForm->FrameSettings();
+        TDataGenSettings* settings = fForm->Settings(0);
+        Pick(0, gtConst);
+        QCOMPARE(settings->GeneratorType(), gtConst);
+        QCOMPARE(settings->ConstValue(), QVariant(QString()));
+        frame->rbConstInteger()->setChecked(true);
+        QVERIFY(!frame->edtString()->isEnabled());
+        QVERIFY(frame->edtInteger()->isEnabled());
+        frame->edtInteger()->setText("-9000000000");
+        QCOMPARE(settings->DataType(), dtInteger);
+        QCOMPARE(settings->ConstValue(), QVariant(qint64(-9000000000LL)));
+        frame->rbConstFloat()->setChecked(true);
+        frame->edtFloat()->setText("2.5");
+        QCOMPARE(settings->ConstValue(), QVariant(2.5));
+        QCOMPARE(fForm->FrameTable()->topLevelItem(0)->text(1), QStringLiteral("Fixed Value"));
+
+        Pick(0, gtList);
+        QVERIFY(!frame->ListButton("Save...")->isEnabled());
+        for (const char* value : {"one", "two", ""}) {
+            testsupport::OnModalDialog([value](QWidget* dialog) {
+                dialog->findChild<QLineEdit*>()->setText(value);
+                qobject_cast<QDialog*>(dialog)->accept();
+            });
+            frame->AddListValue();
+        }
+        QCOMPARE(fSink->Errors, QStringList{"List Value can not be empty"});
+        QCOMPARE(settings->ValueList(), QVariantList({"one", "two"}));
+        frame->lstList()->setCurrentRow(1);
+        QVERIFY(frame->ListButton("Up")->isEnabled());
+        QVERIFY(!frame->ListButton("Down")->isEnabled());
+        frame->MoveListValue(-1);
+        QCOMPARE(settings->ValueList(), QVariantList({"two", "one"}));
+        const QString file = fDir->filePath("list.txt");
+        frame->SaveList(file);
+        frame->RemoveListValue();
+        QCOMPARE(settings->ValueList(), QVariantList({"one"}));
+        frame->LoadList(file);
+        QCOMPARE(settings->ValueList(), QVariantList({"two", "one"}));
+
+        Pick(0, gtRandom);
+        QCOMPARE(settings->RandDataType(), dtString);
+        QCOMPARE(settings->RandStrMin(), 1);
+        QCOMPARE(settings->RandStrMax(), 20);
+        QVERIFY(!frame->edtIntMin()->parentWidget()->isEnabled());
+        frame->rbRandInteger()->setChecked(true);
+        frame->edtIntMax()->setText("9223372036854775807");
+        QCOMPARE(settings->RandIntMax(), std::int64_t(9223372036854775807LL));
+        QCOMPARE(settings->RandDataType(), dtInteger);
+
+        Pick(0, gtNone);
+        QCOMPARE(fForm->FrameTable()->topLevelItem(0)->text(1), QString());
+        QCOMPARE(frame->plSettings()->currentWidget()->objectName(), QStringLiteral("pgNone"));
+    }
+};
+
+QTEST_MAIN(TestGeneratorForm)
+#include "test_generatorform.moc"
