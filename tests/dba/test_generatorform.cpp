@@ -11,6 +11,7 @@
 #include "dba/gensettingsframe.h"
 #include "editor/sqleditorframe.h"
 
+#include "screenshot.h"
 #include "support/modaldialog.h"
 #include "support/testsupport.h"
 
@@ -26,22 +27,12 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
 
 using testsupport::TRecordingSink;
-
-namespace {
-
-void Shot(QWidget* window, const QString& name) {
-    const QString folder = qEnvironmentVariable("CORVALE_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    QApplication::processEvents();
-    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-} // namespace
 
 class TestGeneratorForm : public QObject {
     Q_OBJECT
@@ -137,6 +128,7 @@ private slots:
         frame->FrameSql()->SetSQL("SELECT ArtistId FROM Artist");
         Tick(2);
         QCOMPARE(form.FrameTable()->topLevelItem(2)->text(1), QStringLiteral("Reference Value"));
+        form.UpdateNow();
         Shot(&form, "generator-1-data");
         // Back on the first column its settings show again.
         Pick(0, gtSequence);
@@ -176,6 +168,7 @@ private slots:
         fForm->FrameSettings()->edtString()->setText("generated");
         Tick(1);
         QVERIFY(Run(300));
+        Shot(fForm.get(), "generator-4-log");
         const QStringList log = Log();
         QCOMPARE(log.size(), 275);
         QCOMPARE(log.count(QStringLiteral("UNIQUE constraint failed: Artist.ArtistId")), 275);
@@ -238,6 +231,36 @@ private slots:
         QCOMPARE(Log(), QStringList());
         QCOMPARE(Shell("SELECT group_concat(d) FROM t;"),
                  QStringLiteral("9223372036854775806,9223372036854775807,9223372036854775806"));
+    }
+
+    void cancelAsksBeforeTheRunStops() {
+        Connect(fDir->filePath("cancel.db"));
+        QCOMPARE(Shell("CREATE TABLE t(a);"), QString());
+        for (bool stop : {false, true}) {
+            fSink->Clear();
+            fSink->Answers = {stop};
+            QCOMPARE(Shell("DELETE FROM t;"), QString());
+            fForm.reset();
+            Wizard("t");
+            Pick(0, gtSequence);
+            Tick(0);
+            fForm->UpdateNow();
+            fForm->next();
+            fForm->edtRecordCnt()->setValue(100000);
+            fForm->next();
+            // Pressed while the rows go in.
+            QTimer::singleShot(0, fForm.get(), [this] { fForm->reject(); });
+            QVERIFY(QTest::qWaitFor([&] { return fForm->Page(fForm->pgGen())->WorkDone(); }, 60000));
+            QCOMPARE(fSink->Warnings, QStringList{"Are you sure to stop process?"});
+            const int rows = Shell("SELECT count(*) FROM t;").toInt();
+            // The rows written before the stop are committed.
+            if (stop)
+                QVERIFY(rows > 0 && rows < 100000);
+            else
+                QCOMPARE(rows, 100000);
+            QVERIFY(fForm->isVisible());
+            QVERIFY(fForm->button(QWizard::FinishButton)->isEnabled());
+        }
     }
 
     void aColumnWithoutGeneratorCannotBeTicked() {

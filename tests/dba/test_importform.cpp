@@ -12,6 +12,7 @@
 #include "diagram/framedesigner.h"
 #include "ui/fileframe.h"
 
+#include "screenshot.h"
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
@@ -28,13 +29,6 @@
 using testsupport::TRecordingSink;
 
 namespace {
-
-void Shot(QWidget* window, const QString& name) {
-    const QString folder = qEnvironmentVariable("CORVALE_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    QApplication::processEvents();
-    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 QByteArray Encode(const QString& text, const char* charset) {
     if (QByteArray(charset) == "UTF-8") return text.toUtf8();
