@@ -39,20 +39,13 @@ QTemporaryDir& Dir() {
 const QString& CsvPath() {
     static const QString path = [] {
         const QString file = Dir().filePath(QStringLiteral("rows.csv"));
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly)) return QString();
-        QByteArray chunk = "id,n,x,name,note,code\n";
-        for (int i = 1; i <= kRows; ++i) {
-            chunk += QByteArray::number(i) + ',' + QByteArray::number((i * 7919) % 100000) + ',' +
-                     QByteArray::number(i / 8.0) + ",name" + QByteArray::number(i % 5000) +
-                     ",\"note, with a comma " + QByteArray::number(i) + "\",C" + QByteArray::number(i % 97) +
-                     '\n';
-            if (chunk.size() > (1 << 20)) {
-                out.write(chunk);
-                chunk.clear();
-            }
-        }
-        out.write(chunk);
+        std::FILE* out = std::fopen(QFile::encodeName(file).constData(), "wb");
+        if (!out) return QString();
+        std::fputs("id,n,x,name,note,code\n", out);
+        for (int i = 1; i <= kRows; ++i)
+            std::fprintf(out, "%d,%d,%.3f,name%d,\"note, with a comma %d\",C%d\n", i,
+                         static_cast<int>(i * 7919LL % 100000), i / 8.0, i % 5000, i, i % 97);
+        std::fclose(out);
         return file;
     }();
     return path;
