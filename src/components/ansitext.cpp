@@ -1,5 +1,7 @@
 #include "components/ansitext.h"
 
+#include "lib/utils.h"
+
 #include <QLocale>
 
 #include <unicode/ucnv.h>
@@ -15,20 +17,9 @@ struct ConverterCloser {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
-const char* IcuName(int codePage) {
-    switch (codePage) {
-    case 936:
-        return "windows-936";
-    case 932:
-        return "windows-31j";
-    default:
-        return "windows-1252";
-    }
-}
-
 ConverterPtr OpenConverter() {
     UErrorCode status = U_ZERO_ERROR;
-    ConverterPtr converter(ucnv_open(IcuName(AnsiCodePage()), &status));
+    ConverterPtr converter(ucnv_open(AnsiConverterName(AnsiCodePage()), &status));
     if (U_FAILURE(status)) converter.reset();
     return converter;
 }

@@ -2,6 +2,7 @@
 
 #include "components/ansitext.h"
 #include "lib/gettext.h"
+#include "lib/utils.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -18,17 +19,6 @@
 // ---- encodings -----------------------------------------------------------------------
 
 namespace {
-
-const char* AnsiConverterName(int codePage) {
-    switch (codePage) {
-    case 936:
-        return "windows-936";
-    case 932:
-        return "windows-31j";
-    default:
-        return "windows-1252";
-    }
-}
 
 // A text is cut into pieces of this many characters before it is encoded.
 constexpr qsizetype kFlushChars = 1 << 16;

@@ -1,6 +1,7 @@
 #include "lib/csvreader.h"
 
 #include "lib/gettext.h"
+#include "lib/utils.h"
 
 #include <QFile>
 
@@ -27,14 +28,7 @@ const char* ConverterName(TCsvEncoding encoding, int ansiCodePage) {
     case TCsvEncoding::Ansi:
         break;
     }
-    switch (ansiCodePage) {
-    case 936:
-        return "windows-936";
-    case 932:
-        return "windows-31j";
-    default:
-        return "windows-1252";
-    }
+    return AnsiConverterName(ansiCodePage);
 }
 
 QString EncodingName(TCsvEncoding encoding, int ansiCodePage) {

@@ -145,3 +145,14 @@ bool WriteWhole(QSaveFile& file, const QByteArray& data) {
     if (file.write(data) != data.size() || !file.flush()) return false;
     return file.size() == data.size();
 }
+
+const char* AnsiConverterName(int codePage) {
+    switch (codePage) {
+    case 936:
+        return "windows-936";
+    case 932:
+        return "windows-31j";
+    default:
+        return "windows-1252";
+    }
+}

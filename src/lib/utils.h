@@ -9,6 +9,10 @@
 class QByteArray;
 class QSaveFile;
 
+// ICU's converter name of a Windows ANSI code page: 936 and 932 by their own
+// names, every other code page as windows-1252.
+const char* AnsiConverterName(int codePage);
+
 // Size of the file or folder entry at path; 0 when nothing is there.
 std::int64_t GetFileSize64(const QString& path);
 // The same, after making the path absolute, truncated to 32 bits.
