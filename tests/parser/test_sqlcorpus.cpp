@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,31 @@ TEST(SqlCorpus, ChinookScriptsMatchTheirBaselines) {
             EXPECT_EQ(s.hint, "mismatched input , expecting \"SEMI\"") << "line " << s.line;
         }
         EXPECT_EQ(failed, std::string(name) == "Chinook_Sqlite.sql" ? 24 : 0) << name;
+
+        // The script rule over the whole text in one parse, as the language
+        // services call it: a tree for every statement that parsed alone, and
+        // for each failed one a single hint that lies within that statement.
+        sqlparse::TSqlParse whole(text);
+        const auto tree = whole.Run(&sqlparse::TSqliteParser::sql_script);
+        ASSERT_TRUE(tree);
+        int trees = 0;
+        for (int i = 0; i < tree->getChildCount(); ++i)
+            trees += tree->getChild(i)->getType() == sqlparse::SQL_STMT_DEF ? 1 : 0;
+        EXPECT_EQ(trees, static_cast<int>(c.statements.size()) - failed);
+        EXPECT_EQ(whole.errorCount(), failed);
+        const auto& hints = whole.parser().HintList;
+        ASSERT_EQ(hints.size(), static_cast<std::size_t>(failed));
+        auto lineAt = [&](int index) {
+            return 1 + static_cast<int>(std::count(text.begin(), text.begin() + index, u'\n'));
+        };
+        std::size_t next = 0;
+        for (const auto& s : c.statements) {
+            if (s.parsed) continue;
+            const auto& h = *hints[next++];
+            EXPECT_EQ(h.Hint().toStdString(), s.hint) << "line " << s.line;
+            EXPECT_GE(h.Row(), s.line) << "line " << s.line;
+            EXPECT_LE(h.Row(), lineAt(s.end)) << "line " << s.line;
+        }
     }
 }
 
