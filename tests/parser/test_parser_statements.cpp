@@ -478,6 +478,10 @@ TEST(SqlParserStatements, EntryRules) {
         {&TSqliteParser::create_virtual_table_stmt, "CREATE VIRTUAL TABLE v USING m(a b); x",
          "T_CREATE T_VIRTUAL T_TABLE (DBNAME_DEF TNOP ID) T_USING ID (VTABARGLIST_OPT_DEF ID ID RP)", 0, "",
          16},
+        {&TSqliteParser::create_view_stmt, "CREATE VIEW v AS SELECT 1; DROP TABLE t",
+         "T_CREATE T_VIEW (DBNAME_DEF TNOP ID) T_AS (SELECT_STMT_DEF (T_SELECT (EXPR_DEF (SUB_EXPR_DEF "
+         "(SUB_EXPR_OPT_DEF INT)))))",
+         0, "", 11},
         {&TSqliteParser::create_index_stmt, "CREATE INDEX i ON t (a) garbage",
          "T_CREATE T_INDEX (DBNAME_DEF TNOP ID) T_ON ID (COLUMN_NAME_DEF ID)", 0, "", 14},
         {&TSqliteParser::trigger_action, "BEGIN DELETE FROM t; END; x",
@@ -493,6 +497,38 @@ TEST(SqlParserStatements, EntryRules) {
         EXPECT_EQ(p.errors, c.errors) << c.text;
         EXPECT_EQ(joined(p.hints), c.hints) << c.text;
         EXPECT_EQ(p.nextIndex, c.nextIndex) << c.text;
+    }
+}
+
+// A column without constraints has an empty constraint list whose span runs
+// from the token after the column back to its name: it covers no text, so a
+// walker that reads the list's source text finds nothing there.
+TEST(SqlParserStatements, EmptyConstraintListSpansNoText) {
+    struct Case {
+        const char* text;
+        int column;    // which column of the list
+        int tokenType; // the token after it
+    };
+    const Case cases[] = {{"CREATE TABLE t(a)", 0, RP},
+                          {"CREATE TABLE t(a, b INT)", 0, COMMA},
+                          {"CREATE TABLE t(a INT, b)", 1, RP}};
+    for (const auto& c : cases) {
+        TSqlParse p(recognizer::Utf8ToUtf16(c.text));
+        const auto tree = p.Run(&TSqliteParser::create_table_stmt);
+        ASSERT_TRUE(tree) << c.text;
+        Ref<recognizer::ITree> columns;
+        for (int i = 0; i < tree->getChildCount(); ++i)
+            if (tree->getChild(i)->getType() == COLUMN_LIST_DEF) columns = tree->getChild(i);
+        ASSERT_TRUE(columns) << c.text;
+        const auto column = columns->getChild(c.column);
+        const auto constraints = column->getChild(column->getChildCount() - 1);
+        ASSERT_EQ(constraints->getType(), CARGLIST_DEF) << c.text;
+        EXPECT_EQ(constraints->getChildCount(), 0) << c.text;
+        EXPECT_EQ(constraints->getTokenStopIndex(), column->getChild(0)->getTokenStartIndex()) << c.text;
+        EXPECT_EQ(p.tokens().get(constraints->getTokenStartIndex())->GetType(), c.tokenType) << c.text;
+        EXPECT_EQ(p.tokens().toString(constraints->getTokenStartIndex(), constraints->getTokenStopIndex()),
+                  u"")
+            << c.text;
     }
 }
 
