@@ -9,6 +9,7 @@
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -126,24 +127,58 @@ TEST_F(SchemaReport, NoViewsTriggersOrIndexes) {
         EXPECT_TRUE(Rows(data, name, {"ID"}).isEmpty()) << name;
 }
 
+// Every settings row against the shell's answer to the same PRAGMA, for each
+// text encoding a database file can hold.
 TEST_F(SchemaReport, SettingsAreTheEnginesAnswers) {
-    const TRtfMergeData data =
-        Fill("PRAGMA page_size=2048; PRAGMA auto_vacuum=1; CREATE TABLE a(x); PRAGMA user_version=7;"
-             "INSERT INTO a VALUES(randomblob(5000)); DELETE FROM a;");
-    const QStringList shell =
-        RunShell(fPath,
-                 "PRAGMA auto_vacuum; PRAGMA default_cache_size; PRAGMA page_size; PRAGMA encoding;"
-                 "PRAGMA page_count; PRAGMA freelist_count; PRAGMA schema_version; PRAGMA user_version;")
-            .split(u'\n');
-    ASSERT_EQ(shell.size(), 8);
-    const QStringList rows = Rows(data, "db", {"Information", "Value"});
-    EXPECT_EQ(rows, (QStringList{"Location|" + fDb.DatabasePath(),
-                                 "AutoVacuum|" + QString(shell[0] != "0" ? "Y" : ""),
-                                 "Default Cache Size|" + shell[1], "Page Size|" + shell[2], "SyncFlag|Full",
-                                 "Encoding|Utf8", "Page Count|" + shell[4], "Freelist Count|" + shell[5],
-                                 "Schema Version|" + shell[6], "User Version|" + shell[7]}));
-    EXPECT_EQ(shell[2], "2048");
-    EXPECT_EQ(shell[7], "7");
+    struct Case {
+        const char* encoding;
+        const char* autoVacuum;
+        int pageSize;
+        int userVersion;
+    };
+    const Case cases[] = {{"UTF-8", "1", 2048, 7}, {"UTF-16le", "0", 4096, 0}, {"UTF-16be", "2", 1024, -3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const QString path = fDir.path() + "/settings-" + c.encoding + ".db";
+        ASSERT_TRUE(testsupport::RunShellOk(
+            path, QStringLiteral("PRAGMA encoding='%1'; PRAGMA page_size=%2; PRAGMA auto_vacuum=%3;"
+                                 "CREATE TABLE a(x); PRAGMA user_version=%4;"
+                                 "INSERT INTO a VALUES(randomblob(5000)); DELETE FROM a;")
+                      .arg(QLatin1String(c.encoding))
+                      .arg(c.pageSize)
+                      .arg(QLatin1String(c.autoVacuum))
+                      .arg(c.userVersion)));
+        TBkSqlite3DB db;
+        db.SetDatabase(path);
+        db.SetConnected(true);
+        TSchemaReportData report;
+        report.Fill(db);
+        const TRtfMergeData data = report.MergeData("Sample");
+
+        const QStringList shell =
+            RunShell(path, "PRAGMA auto_vacuum; PRAGMA default_cache_size; PRAGMA page_size;"
+                           "PRAGMA synchronous; PRAGMA encoding; PRAGMA page_count; PRAGMA freelist_count;"
+                           "PRAGMA schema_version; PRAGMA user_version; PRAGMA database_list;")
+                .split(u'\n');
+        ASSERT_EQ(shell.size(), 10);
+        // The report's words for the engine's numbers and names.
+        const QString sync = shell[3] == "0" ? "Off" : shell[3] == "1" ? "Normal" : "Full";
+        const QMap<QString, QString> encodings{
+            {"UTF-8", "Utf8"}, {"UTF-16le", "Utf16le"}, {"UTF-16be", "Utf16be"}};
+        ASSERT_TRUE(encodings.contains(shell[4])) << shell[4].toStdString();
+        const QStringList rows = Rows(data, "db", {"Information", "Value"});
+        EXPECT_EQ(rows, (QStringList{"Location|" + shell[9].section(u'|', 2),
+                                     "AutoVacuum|" + QString(shell[0] != "0" ? "Y" : ""),
+                                     "Default Cache Size|" + shell[1], "Page Size|" + shell[2],
+                                     "SyncFlag|" + sync, "Encoding|" + encodings.value(shell[4]),
+                                     "Page Count|" + shell[5], "Freelist Count|" + shell[6],
+                                     "Schema Version|" + shell[7], "User Version|" + shell[8]}));
+        // The shell answers what the script asked for.
+        EXPECT_EQ(shell[0], c.autoVacuum);
+        EXPECT_EQ(shell[2], QString::number(c.pageSize));
+        EXPECT_EQ(shell[4], c.encoding);
+        EXPECT_EQ(shell[8], QString::number(c.userVersion));
+    }
 }
 
 // Statements the engine takes and our stricter grammar does not: the report

@@ -1,6 +1,6 @@
 // The written report opened by LibreOffice: converted to plain text, it
 // names every table, column and index of the Chinook database and of a
-// generated schema of 170 tables, CJK names included.
+// generated schema of 170 tables, CJK names and names holding RTF included.
 #include "components/bksqlite3db.h"
 #include "db/schemareport.h"
 #include "reportschema.h"
@@ -78,13 +78,16 @@ TEST_F(ReportDocument, GeneratedSchemaWithCjkNames) {
     const QString path = fDir.path() + "/generated.db";
     ASSERT_TRUE(testsupport::RunShellOk(path, GeneratedSchema(170) +
                                                   "CREATE TABLE [顧客表] ([名前] TEXT, \"😀\" INTEGER);"
-                                                  "CREATE INDEX [索引] ON [顧客表]([名前]);"));
+                                                  "CREATE INDEX [索引] ON [顧客表]([名前]);"
+                                                  // RTF in a name is text like any other.
+                                                  "CREATE TABLE [x}\\par{\\rtf1 y] (\"{\\b\" TEXT);"));
     const QString text = ReportAsText(path, fDir.path());
     ExpectNamed(text, path, kTables);
     ExpectNamed(text, path, kColumns);
     ExpectNamed(text, path, kIndexes);
     EXPECT_TRUE(text.contains("顧客表"));
     EXPECT_TRUE(text.contains("😀"));
+    EXPECT_TRUE(text.contains("x}\\par{\\rtf1 y"));
 }
 
 } // namespace
