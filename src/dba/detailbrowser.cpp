@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -341,20 +342,25 @@ TFormDetailBrowser::TFormDetailBrowser(QWidget* parent)
     auto* left = new QWidget(this);
     auto* toolBar = new QToolBar(left);
     toolBar->setObjectName(QStringLiteral("tlbBrowser"));
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto action = [&](const char* name, const char* caption, std::function<void()> run) {
-        auto* act = new QAction(TrNoop(caption), this);
+    // Pictures with the captions as tool tips: the captions side by side do
+    // not fit the panel, and would hide three of the four commands.
+    toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto action = [&](const char* name, const char* caption, QStyle::StandardPixmap icon,
+                      std::function<void()> run) {
+        // The tool tip follows the (translated) caption.
+        auto* act = new QAction(style()->standardIcon(icon), QString::fromUtf8(caption), this);
         act->setObjectName(QLatin1String(name));
-        act->setToolTip(TrNoop(caption));
         connect(act, &QAction::triggered, this, [run = std::move(run)] { Guarded(run); });
         toolBar->addAction(act);
         return act;
     };
-    fNewMaster = action("actNewMaster", "New Master View", [this] { NewMaster(); });
-    fNewDetail = action("actNewDetail", "New Detail View", [this] { NewDetail(); });
-    fDelete = action("actDelete", "Delete", [this] { DeleteSelected(); });
+    fNewMaster =
+        action("actNewMaster", TrNoop("New Master View"), QStyle::SP_FileIcon, [this] { NewMaster(); });
+    fNewDetail = action("actNewDetail", TrNoop("New Detail View"), QStyle::SP_FileDialogDetailedView,
+                        [this] { NewDetail(); });
+    fDelete = action("actDelete", TrNoop("Delete"), QStyle::SP_TrashIcon, [this] { DeleteSelected(); });
     toolBar->addSeparator();
-    fHelp = action("actHelp", "Help", [] {
+    fHelp = action("actHelp", TrNoop("Help"), QStyle::SP_DialogHelpButton, [] {
         const QString index = TConfiguration::HelpFile() + QLatin1String("index.html");
         if (!QFileInfo::exists(index)) throw Exception(Tr("The help pages are missing: %1").arg(index));
         QUrl url = QUrl::fromLocalFile(index);

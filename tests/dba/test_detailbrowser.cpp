@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 #include <memory>
 
@@ -55,6 +56,7 @@ private slots:
     void droppedTableIsReportedAndAddsNothing();
     void masterDialogWithoutDatabase();
     void detailDialogLinksSameNames();
+    void commandsFitTheToolBar();
 
 private:
     TBkSqlite3DB* Open(const QString& path, const QString& alias);
@@ -290,6 +292,23 @@ void TestDetailBrowser::detailDialogLinksSameNames() {
     QVERIFY(form.Mappings().contains(QStringLiteral("Address=Address")));
     QVERIFY(!form.Mappings().contains(QStringLiteral("CustomerId=CustomerId")));
     QVERIFY(form.FrameMapping()->HasLink());
+}
+
+// The four commands have their own buttons at the window's first size, none
+// of them hidden in the tool bar's overflow menu.
+void TestDetailBrowser::commandsFitTheToolBar() {
+    TFormDetailBrowser browser;
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    auto* toolBar = browser.findChild<QToolBar*>(QStringLiteral("tlbBrowser"));
+    QVERIFY(toolBar);
+    for (QAction* action :
+         {browser.actNewMaster(), browser.actNewDetail(), browser.actDelete(), browser.actHelp()}) {
+        QWidget* button = toolBar->widgetForAction(action);
+        QVERIFY2(button && button->isVisible(), qPrintable(action->text()));
+        QVERIFY(toolBar->rect().contains(button->geometry()));
+        QCOMPARE(button->toolTip(), action->text());
+    }
 }
 
 QTEST_MAIN(TestDetailBrowser)
