@@ -27,6 +27,7 @@ TRowInserter::TRowInserter(TASQLite3DB& database, const QString& databaseName, c
         }
         sql += QStringLiteral(" (%1) VALUES (%2)").arg(names.join(u','), marks.join(u','));
     }
+    fBound.assign(static_cast<size_t>(fColumnCount), 0);
     const QByteArray text = database.ConvertString(sql);
     if (Engine().sqlite3_prepare_v2(database.DBHandle(), text.constData(), -1, &fStatement, nullptr) !=
         SQLITE_OK) {
@@ -52,6 +53,7 @@ void TRowInserter::Check(int rc) {
 
 void TRowInserter::BindText(int i, QStringView text) {
     const TSqliteEngine& engine = Engine();
+    fBound[i] = 1;
     if (fAnsi) {
         fHeldBytes.push_back(fDatabase.ConvertString(text.toString()));
         const QByteArray& bytes = fHeldBytes.back();
@@ -66,8 +68,20 @@ void TRowInserter::BindText(int i, QStringView text) {
                                      SQLITE_STATIC));
 }
 
+void TRowInserter::BindUtf8(int i, QByteArrayView text) {
+    if (fAnsi) {
+        BindText(i, QString::fromUtf8(text));
+        return;
+    }
+    fBound[i] = 1;
+    static const char empty = 0;
+    const char* data = text.isEmpty() ? &empty : text.data();
+    Check(Engine().sqlite3_bind_text(fStatement, i + 1, data, static_cast<int>(text.size()), SQLITE_STATIC));
+}
+
 void TRowInserter::Bind(int i, const QVariant& value) {
     const TSqliteEngine& engine = Engine();
+    fBound[i] = 1;
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -100,12 +114,16 @@ void TRowInserter::Bind(int i, const QVariant& value) {
 
 void TRowInserter::Insert() {
     const TSqliteEngine& engine = Engine();
+    // Values of the row before that were not bound again are cleared now,
+    // rather than every value after each row: rows usually bind them all.
+    for (int i = 0; i < fColumnCount; ++i) {
+        if (!fBound[i]) engine.sqlite3_bind_null(fStatement, i + 1);
+        fBound[i] = 0;
+    }
     const int rc = engine.sqlite3_step(fStatement);
     // The message must be read before reset, which may set another one.
     const QString message = rc == SQLITE_DONE ? QString() : EngineMessage();
     engine.sqlite3_reset(fStatement);
-    for (int i = 0; i < fColumnCount; ++i)
-        engine.sqlite3_bind_null(fStatement, i + 1);
     fHeldBytes.clear();
     fHeldTexts.clear();
     if (rc != SQLITE_DONE) throw ERowInsertError(message);

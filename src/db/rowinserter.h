@@ -6,6 +6,7 @@
 #include "lib/exception.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -37,6 +38,8 @@ public:
     // Binds the value of column i (from 0) as text. The text must stay
     // unchanged until Insert returns.
     void BindText(int i, QStringView text);
+    // The same for UTF-8 text, which the engine takes as it is.
+    void BindUtf8(int i, QByteArrayView text);
     // Binds a value: integers as integers, double as real, QByteArray as blob,
     // a date and time as text "yyyy-MM-dd hh:mm:ss", null as NULL, anything
     // else as its text.
@@ -53,6 +56,9 @@ private:
     sqlite3_stmt* fStatement = nullptr;
     int fColumnCount = 0;
     bool fAnsi = false;
+    // Columns bound since the last row; the others are set to NULL before the
+    // next one runs.
+    std::vector<char> fBound;
     std::vector<QByteArray> fHeldBytes;
     std::vector<QString> fHeldTexts;
 };

@@ -1,7 +1,9 @@
 // Rows appended through one prepared INSERT: odd table and column names,
 // values as text converted by the column's affinity, typed values, defaults
 // for the columns not named, and the engine's message for a refused row.
+#include "components/ansitext.h"
 #include "components/bksqlite3db.h"
+#include "components/sqlitemapper.h"
 #include "db/rowinserter.h"
 
 #include "support/testsupport.h"
@@ -71,6 +73,34 @@ TEST_F(RowInserter, RefusedRowsGiveTheEnginesMessageAndTheOthersStay) {
     EXPECT_EQ(Shell("SELECT group_concat(\"i\"\"d\") FROM \"we]ird\"\"t\";"), "1,2");
     EXPECT_THROW(TRowInserter(fDb, QString(), "missing", {"a"}), ERowInsertError);
     EXPECT_THROW(TRowInserter(fDb, QString(), "we]ird\"t", {"nope"}), ERowInsertError);
+}
+
+// UTF-8 goes in as it is, or in the code page on a connection that stores
+// ANSI text; a value not bound again before the next row is NULL there.
+TEST_F(RowInserter, Utf8TextInBothStorageModes) {
+    const int previous = AnsiCodePage();
+    SetAnsiCodePage(1252);
+    TBkSqliteMapper ansi;
+    ansi.SetEncoding(emAnsi);
+    for (const bool inAnsi : {false, true}) {
+        if (inAnsi) fDb.SetMapper(&ansi);
+        TRowInserter rows(fDb, QString(), "we]ird\"t", {"i\"d", "r", "t", "b"});
+        rows.BindUtf8(0, "42");
+        rows.BindUtf8(1, "");
+        rows.BindUtf8(2, "Café");
+        rows.BindUtf8(3, QByteArrayView());
+        rows.Insert();
+        rows.BindUtf8(2, "x");
+        rows.Insert();
+        fDb.SetMapper(nullptr);
+        EXPECT_EQ(
+            Shell(".mode list\nSELECT quote(\"i\"\"d\"), quote(r), hex(t), quote(b) FROM \"we]ird\"\"t\" "
+                  "ORDER BY rowid;"),
+            inAnsi ? "42|''|436166E9|''\nNULL|NULL|78|NULL" : "42|''|436166C3A9|''\nNULL|NULL|78|NULL")
+            << (inAnsi ? "ansi" : "utf-8");
+        Shell("DELETE FROM \"we]ird\"\"t\";");
+    }
+    SetAnsiCodePage(previous);
 }
 
 TEST_F(RowInserter, AnotherSchemaAndNoColumns) {
