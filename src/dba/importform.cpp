@@ -25,7 +25,8 @@
 
 namespace {
 
-// Rows between two updates of the counter (events are processed on time anyway).
+// Rows between two updates of the counter and two looks at the event queue
+// (which is processed at most every 30 ms anyway).
 constexpr qsizetype kCounterStep = 256;
 
 QChar SeparatorOf(const QString& entry) {
@@ -253,7 +254,7 @@ void TFormImport::Import() {
     try {
         for (; n < count; ++n) {
             for (int i = 0; i < static_cast<int>(fields.size()); ++i)
-                rows.BindText(i, fCsv.Value(n, fields[i]));
+                rows.BindUtf8(i, fCsv.Utf8Value(n, fields[i]));
             try {
                 rows.Insert();
             } catch (const ERowInsertError& e) {
@@ -261,7 +262,8 @@ void TFormImport::Import() {
             }
             ++fImported;
             if (n % kCounterStep == 0) showCounter(n + 1);
-            if (ProcessPending()) break;
+            // A row of its own transaction takes long enough to look every time.
+            if ((!oneTransaction || n % kCounterStep == 0) && ProcessPending()) break;
         }
     } catch (const Exception& e) {
         showCounter(n);

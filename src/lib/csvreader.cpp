@@ -7,7 +7,14 @@
 
 #include <unicode/ucnv.h>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -48,6 +55,45 @@ QString EncodingName(TCsvEncoding encoding, int ansiCodePage) {
 // The line that a position of the decoded text lies on.
 int LineAt(const char16_t* begin, const char16_t* at) {
     return 1 + static_cast<int>(std::count(begin, at, u'\n'));
+}
+
+// Asks for huge pages under a large buffer about to be filled: with 4 KiB
+// pages, the page faults of a file of some ten megabytes and more cost more
+// than reading it. Only advice; nothing changes where the kernel ignores it.
+void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] qsizetype size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr kHuge = quintptr(2) << 20;
+    const quintptr from = (reinterpret_cast<quintptr>(data) + kHuge - 1) & ~(kHuge - 1);
+    const quintptr to = (reinterpret_cast<quintptr>(data) + static_cast<quintptr>(size)) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
+// The end of the UTF-8 sequence that starts at p, a byte of 0x80 or more;
+// nullptr when it is not well-formed (an overlong form, a surrogate, a code
+// point above U+10FFFF, a sequence cut short).
+const char* Utf8SequenceEnd(const char* p, const char* end) {
+    auto byte = [](const char* at) { return static_cast<unsigned char>(*at); };
+    const unsigned lead = byte(p);
+    int size;
+    unsigned low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        size = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        size = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        size = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return nullptr;
+    }
+    if (end - p < size || byte(p + 1) < low || byte(p + 1) > high) return nullptr;
+    for (int i = 2; i < size; ++i)
+        if ((byte(p + i) & 0xC0) != 0x80) return nullptr;
+    return p + size;
 }
 
 } // namespace
@@ -101,14 +147,39 @@ void TCsvReader::ReadFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(Tr("Can not open the file %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    const qint64 size = file.isSequential() ? 0 : file.size();
+    if (size > 0 && size < std::numeric_limits<qsizetype>::max()) {
+        bytes.resize(static_cast<qsizetype>(size));
+        AdviseHugePages(bytes.data(), bytes.size());
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+            if (n <= 0) break;
+            got += static_cast<qsizetype>(n);
+        }
+        bytes.truncate(got); // a file that became shorter meanwhile
+    }
+    if (file.error() == QFileDevice::NoError) bytes += file.readAll(); // or longer, or of unknown size
     if (file.error() != QFileDevice::NoError)
         throw Exception(Tr("Can not read the file %1: %2").arg(path, file.errorString()));
-    ReadBytes(bytes);
+    ReadBytes(std::move(bytes));
 }
 
-void TCsvReader::ReadBytes(const QByteArray& bytes) {
-    ReadText(Decode(bytes, Encoding, AnsiCodePage));
+void TCsvReader::ReadBytes(QByteArray bytes) {
+    // UTF-8 is checked and split where it lies; anything else is decoded first.
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        Parse(std::move(bytes), 3);
+    } else if (Encoding == TCsvEncoding::Utf8 && !bytes.startsWith("\xFF\xFE") &&
+               !bytes.startsWith("\xFE\xFF")) {
+        Parse(std::move(bytes), 0);
+    } else {
+        Parse(Decode(bytes, Encoding, AnsiCodePage).toUtf8(), 0);
+    }
+}
+
+void TCsvReader::ReadText(const QString& text) {
+    Parse(text.toUtf8(), 0);
 }
 
 void TCsvReader::Clear() {
@@ -132,64 +203,88 @@ void TCsvReader::EndRecord(qsizetype fieldsBefore, int line) {
     fLines.push_back(line);
 }
 
-void TCsvReader::ReadText(const QString& input) {
+void TCsvReader::Parse(QByteArray text, qsizetype start) {
     Clear();
-    fText.reserve(input.size());
-    const char16_t sep = Separator.unicode();
-    const char16_t* p = reinterpret_cast<const char16_t*>(input.constData());
-    const char16_t* const end = p + input.size();
+    // The separator as UTF-8: a single byte for every separator offered, but
+    // any character works.
+    const QByteArray sepBytes = QString(Separator).toUtf8();
+    const char sepLead = sepBytes.isEmpty() ? ',' : sepBytes.front();
+    const qsizetype sepSize = std::max<qsizetype>(1, sepBytes.size());
+    char* const base = text.data(); // detaches: the values are written over the text
+    char* w = base;                 // where the next byte of a value goes
+    const char* p = base + start;
+    const char* const end = base + text.size();
+    auto isSep = [&](const char* q) {
+        return *q == sepLead && (sepSize == 1 || (end - q >= sepSize &&
+                                                  std::equal(q + 1, q + sepSize, sepBytes.constData() + 1)));
+    };
     // Blank lines at the very end hold no record.
-    const char16_t* last = end;
-    while (last > p && last[-1] == u'\n') {
+    const char* last = end;
+    while (last > p && last[-1] == '\n') {
         --last;
-        if (last > p && last[-1] == u'\r') --last;
+        if (last > p && last[-1] == '\r') --last;
     }
     int line = 1;               // the line at p
     int recordLine = 1;         // the line the current record started on
     qsizetype fieldsBefore = 0; // fields of the records before this one
-    // Appends the text up to stop, without the CR of a CR LF at stop.
-    auto appendUnquoted = [&](const char16_t* from, const char16_t* stop) {
-        const char16_t* to = stop;
-        if (stop < end && *stop == u'\n' && to > from && to[-1] == u'\r') --to;
-        fText.append(QStringView(from, to - from));
+    // Each byte is looked at once: checked as UTF-8 and moved down to w,
+    // values only ever moving towards the start.
+    auto copyCharacter = [&] {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            *w++ = *p++;
+            return;
+        }
+        const char* next = Utf8SequenceEnd(p, end);
+        if (!next) {
+            throw ECsvError(
+                line,
+                Tr("the bytes are not valid %1 text").arg(EncodingName(TCsvEncoding::Utf8, AnsiCodePage)));
+        }
+        while (p < next)
+            *w++ = *p++;
     };
-    auto scanUnquoted = [&](const char16_t* from) {
-        const char16_t* q = from;
-        while (q < end && *q != sep && *q != u'\n')
-            ++q;
-        return q;
+    // Copies up to the next separator or line end, without the CR of a CR LF.
+    auto copyUnquoted = [&] {
+        const char* const from = w;
+        while (p < end && *p != '\n' && !isSep(p))
+            copyCharacter();
+        if (p < end && *p == '\n' && w > from && w[-1] == '\r') --w;
     };
+    // Guesses how many fields the file holds from its first line (usually
+    // the shortest), so that their ends are seldom moved; memory reserved
+    // and never written costs nothing.
+    if (const char* firstEnd = std::find(p, last, '\n'); firstEnd < last) {
+        const qsizetype guess = (end - p) / (firstEnd - p + 1) * (std::count(p, firstEnd, sepLead) + 1);
+        fEnds.reserve(static_cast<size_t>(std::min<qsizetype>(guess, (end - p) / 4) + 16));
+        AdviseHugePages(fEnds.data(), static_cast<qsizetype>(fEnds.capacity() * sizeof(qsizetype)));
+    }
     while (p < last) {
-        if (*p == u'"') {
+        if (*p == '"') {
             const int quoteLine = line;
             ++p;
             for (;;) {
-                const char16_t* q = std::find(p, end, u'"');
-                line += static_cast<int>(std::count(p, q, u'\n'));
-                fText.append(QStringView(p, q - p));
-                if (q == end) throw ECsvError(quoteLine, Tr("a quoted field is never closed"));
-                if (q + 1 < end && q[1] == u'"') {
-                    fText.append(u'"');
-                    p = q + 2;
+                while (p < end && *p != '"') {
+                    if (*p == '\n') ++line;
+                    copyCharacter();
+                }
+                if (p == end) throw ECsvError(quoteLine, Tr("a quoted field is never closed"));
+                if (p + 1 < end && p[1] == '"') {
+                    *w++ = '"';
+                    p += 2;
                     continue;
                 }
-                p = q + 1;
+                ++p;
                 break;
             }
-            // Text after the closing quote belongs to the field as it stands.
-            const char16_t* q = scanUnquoted(p);
-            appendUnquoted(p, q);
-            p = q;
-        } else {
-            const char16_t* q = scanUnquoted(p);
-            appendUnquoted(p, q);
-            p = q;
         }
-        fEnds.push_back(fText.size());
-        if (p < end && *p == sep) {
-            ++p;
+        // Text after a closing quote belongs to the field as it stands.
+        copyUnquoted();
+        fEnds.push_back(w - base);
+        if (p < end && *p != '\n') { // a separator
+            p += sepSize;
             if (p >= last) { // a separator at the end: one more empty field
-                fEnds.push_back(fText.size());
+                fEnds.push_back(w - base);
                 break;
             }
             continue;
@@ -204,9 +299,11 @@ void TCsvReader::ReadText(const QString& input) {
         recordLine = line;
     }
     if (static_cast<qsizetype>(fEnds.size()) > fieldsBefore) EndRecord(fieldsBefore, recordLine);
+    text.truncate(w - base);
+    fText = std::move(text);
     if (HasHeader && !fLines.empty()) {
         for (int i = 0; i < fFieldCount; ++i)
-            fNames << Value(-1, i).toString();
+            fNames << Value(-1, i);
     } else if (HasHeader) {
         fFirst = 0;
     } else if (fNames.isEmpty()) {
@@ -215,8 +312,8 @@ void TCsvReader::ReadText(const QString& input) {
     }
 }
 
-QStringView TCsvReader::Value(qsizetype record, int field) const {
+QByteArrayView TCsvReader::Utf8Value(qsizetype record, int field) const {
     const qsizetype index = (record + fFirst) * fFieldCount + field;
     const qsizetype start = index == 0 ? 0 : fEnds[index - 1];
-    return QStringView(fText).mid(start, fEnds[index] - start);
+    return QByteArrayView(fText.constData() + start, fEnds[index] - start);
 }

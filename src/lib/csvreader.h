@@ -1,5 +1,7 @@
 // A reader of delimited text files: the whole file is decoded and split into
 // records at once, so that a bad file is refused before anything is imported.
+// The values are kept as UTF-8, the engine's own text, so that they can be
+// bound without another conversion.
 //
 // A record ends after an LF, with or without a CR before it; a lone CR stays
 // inside its field. A field that starts with a double quote runs to the next
@@ -11,10 +13,10 @@
 #include "lib/exception.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
 #include <vector>
 
@@ -45,7 +47,7 @@ public:
     // it cannot be opened.
     void ReadFile(const QString& path);
     // Decodes the bytes (a byte-order mark decides the encoding) and parses them.
-    void ReadBytes(const QByteArray& bytes);
+    void ReadBytes(QByteArray bytes);
     // Parses decoded text.
     void ReadText(const QString& text);
 
@@ -57,16 +59,21 @@ public:
     const QStringList& FieldNames() const { return fNames; }
     int FieldCount() const { return static_cast<int>(fNames.size()); }
     qsizetype RecordCount() const { return static_cast<qsizetype>(fLines.size()) - fFirst; }
-    QStringView Value(qsizetype record, int field) const;
+    QString Value(qsizetype record, int field) const { return QString::fromUtf8(Utf8Value(record, field)); }
+    // The value as UTF-8; valid until the next read.
+    QByteArrayView Utf8Value(qsizetype record, int field) const;
     // The line of the file on which the record starts, counted from 1.
     int Line(qsizetype record) const { return fLines[record + fFirst]; }
 
 private:
     void Clear();
     void EndRecord(qsizetype fieldsBefore, int line);
+    // Splits valid UTF-8 text from offset start on, in place: the values end up
+    // one after the other at the start of the array, which becomes fText.
+    void Parse(QByteArray text, qsizetype start);
 
     QStringList fNames;
-    QString fText;                // every field's value, one after the other
+    QByteArray fText;             // every field's value as UTF-8, one after the other
     std::vector<qsizetype> fEnds; // where each field's value ends in fText
     std::vector<int> fLines;      // the first line of each record, header included
     qsizetype fFirst = 0;         // 1 when the first record is the header

@@ -15,7 +15,7 @@ QStringList Records(const TCsvReader& reader) {
     for (qsizetype r = 0; r < reader.RecordCount(); ++r) {
         QStringList fields;
         for (int f = 0; f < reader.FieldCount(); ++f)
-            fields << reader.Value(r, f).toString();
+            fields << reader.Value(r, f);
         records << fields.join(u'|');
     }
     return records;
@@ -62,6 +62,11 @@ TEST(CsvReader, SplitsRecordsAndFields) {
         {"tab", "a\tb\n1 x\t2\n", u'\t', {"a|b", "1 x|2"}},
         {"space", "a b\n\"1 2\" 3\n", u' ', {"a|b", "1 2|3"}},
         {"cjk", "名前,値\n東京,\"北京\"\n", u',', {"名前|値", "東京|北京"}},
+        {"ideographic comma", "名前、値\n東京、\"北、京\"\n", u'、', {"名前|値", "東京|北、京"}},
+        {"values move after a doubled quote",
+         "a,b\r\n\"\"\"x\"\"\",yz\r\n\"p\"\"\",q\r\n",
+         u',',
+         {"a|b", "\"x\"|yz", "p\"|q"}},
     };
     for (const TParseCase& c : cases) {
         TCsvReader reader;
@@ -164,6 +169,65 @@ TEST(CsvReader, RefusesBadFilesWithTheirLine) {
         } catch (const ECsvError& e) {
             EXPECT_EQ(e.Line(), c.line) << c.name << ": " << e.what();
             EXPECT_TRUE(e.Message().startsWith(QStringLiteral("line %1: ").arg(c.line))) << e.what();
+        }
+    }
+}
+
+// UTF-8 is checked without ICU: every sequence must be refused exactly when
+// ICU refuses it, at the same line.
+TEST(CsvReader, RefusesTheUtf8ThatIcuRefuses) {
+    const QByteArray sequences[] = {
+        "\x7F",
+        "\xC2\x80",
+        "\xDF\xBF",
+        "\xC1\xBF",
+        "\xC2",
+        "\xC2\x7F",
+        "\xE0\xA0\x80",
+        "\xE0\x9F\xBF",
+        "\xED\x9F\xBF",
+        "\xED\xA0\x80",
+        "\xED\xBF\xBF",
+        "\xEE\x80\x80",
+        "\xEF\xBF\xBF",
+        "\xEF\xBF",
+        "\xF0\x90\x80\x80",
+        "\xF0\x8F\xBF\xBF",
+        "\xF4\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xF8\x88\x80\x80\x80",
+        "\x80",
+        "\xBF",
+        "\xFE",
+        "\xFF",
+        "\xE2\x82\n\xAC",
+    };
+    for (const QByteArray& sequence : sequences) {
+        // At the start, in the middle of a run of ASCII longer than eight
+        // bytes, and at the very end of the file.
+        const QByteArray files[] = {"a\n" + sequence + "\n",
+                                    "a\n0123456789abcdef" + sequence + "0123456789abcdef\n",
+                                    "a\nxy" + sequence};
+        for (const QByteArray& bytes : files) {
+            int icuLine = 0;
+            try {
+                TCsvReader::Decode(bytes, TCsvEncoding::Utf8, 1252);
+            } catch (const ECsvError& e) {
+                icuLine = e.Line();
+            }
+            int line = 0;
+            TCsvReader reader;
+            try {
+                reader.ReadBytes(bytes);
+            } catch (const ECsvError& e) {
+                line = e.Line();
+            }
+            EXPECT_EQ(line, icuLine) << bytes.toHex(' ').constData();
+            if (line == 0) {
+                EXPECT_EQ(reader.Value(0, 0),
+                          TCsvReader::Decode(bytes, TCsvEncoding::Utf8, 1252).section(u'\n', 1, 1));
+            }
         }
     }
 }
