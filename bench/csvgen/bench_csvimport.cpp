@@ -28,6 +28,7 @@ namespace {
 constexpr int kRows = 1000000;
 const char* const kTable = "CREATE TABLE t(id INTEGER, n INTEGER, x REAL, name TEXT, note TEXT, code TEXT);";
 double gOwnMs = std::numeric_limits<double>::max();
+double gReadMs = 0; // of the wizard's best run: reading and checking the file
 double gShellMs = std::numeric_limits<double>::max();
 
 QTemporaryDir& Dir() {
@@ -84,10 +85,15 @@ void BM_ImportWizard(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         form.next(); // reads the whole file
+        const double readMs = timer.nsecsElapsed() / 1e6;
         form.next(); // the import
         if (!QTest::qWaitFor([&] { return form.Page(form.PageProgress())->WorkDone(); }, 600000))
             state.SkipWithError("the import did not end");
-        gOwnMs = std::min(gOwnMs, timer.nsecsElapsed() / 1e6);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (ms < gOwnMs) {
+            gOwnMs = ms;
+            gReadMs = readMs;
+        }
         if (form.ImportedRows() != kRows) state.SkipWithError("not every row was imported");
     }
 }
@@ -119,8 +125,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (gOwnMs < std::numeric_limits<double>::max() && gShellMs < std::numeric_limits<double>::max())
-        std::printf("\nImport of %d rows of six columns: wizard %.0f ms, sqlite3 shell .import %.0f ms, "
-                    "ratio %.2fx\n",
-                    kRows, gOwnMs, gShellMs, gOwnMs / gShellMs);
+        std::printf(
+            "\nImport of %d rows of six columns: wizard %.0f ms (reading and checking the file %.0f ms), "
+            "sqlite3 shell .import %.0f ms, ratio %.2fx\n",
+            kRows, gOwnMs, gReadMs, gShellMs, gOwnMs / gShellMs);
     return 0;
 }
