@@ -160,7 +160,11 @@ void TCsvReader::ReadFile(const QString& path) {
         }
         bytes.truncate(got); // a file that became shorter meanwhile
     }
-    if (file.error() == QFileDevice::NoError) bytes += file.readAll(); // or longer, or of unknown size
+    if (file.error() == QFileDevice::NoError) {
+        // A file that became longer meanwhile, or one of unknown size.
+        const QByteArray rest = file.readAll();
+        if (!rest.isEmpty()) bytes += rest;
+    }
     if (file.error() != QFileDevice::NoError)
         throw Exception(Tr("Can not read the file %1: %2").arg(path, file.errorString()));
     ReadBytes(std::move(bytes));

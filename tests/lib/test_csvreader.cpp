@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <sys/stat.h>
+
+#include <thread>
+
 namespace {
 
 // Every record as its fields joined by "|", the header first.
@@ -244,6 +248,21 @@ TEST(CsvReader, ReadsAFileAndReportsOneItCannotOpen) {
     reader.ReadFile(path);
     EXPECT_EQ(Records(reader), QStringList({"x|y", "1|2"}));
     EXPECT_THROW(reader.ReadFile(dir.filePath("missing.csv")), Exception);
+}
+
+// A pipe has no size: its text is read to the end all the same.
+TEST(CsvReader, ReadsAPipe) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pipe.csv");
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    std::thread writer([&] {
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly)) out.write("a,b\n1,\"x\ny\"\n");
+    });
+    TCsvReader reader;
+    reader.ReadFile(path);
+    writer.join();
+    EXPECT_EQ(Records(reader), QStringList({"a|b", "1|x\ny"}));
 }
 
 TEST(CsvReader, EmptyFileHasNoRecords) {
