@@ -329,9 +329,10 @@ bool TJvDBGridExcelExport::BuildDocument() {
                 (storage == 0 && (data.typeId() == QMetaType::Int || data.typeId() == QMetaType::LongLong));
             const bool real = storage == SQLITE_FLOAT || (storage == 0 && data.typeId() == QMetaType::Double);
             const QString text = ExportValueText(value);
-            if (integer && data.typeId() != QMetaType::QDateTime &&
-                std::llabs(data.toLongLong()) <= kExactInteger)
-                writeNumber(at, static_cast<double>(data.toLongLong()));
+            const qint64 whole = data.toLongLong();
+            if (integer && data.typeId() != QMetaType::QDateTime && whole >= -kExactInteger &&
+                whole <= kExactInteger)
+                writeNumber(at, static_cast<double>(whole));
             else if (real && data.typeId() != QMetaType::QDateTime && std::isfinite(data.toDouble()))
                 writeNumber(at, data.toDouble());
             else

@@ -53,7 +53,7 @@ TRun RunProgram(const QString& program, const QStringList& arguments, int timeou
 }
 
 // The awkward values: null, '', quotes, commas, CR LF, tab, CJK, emoji,
-// U+0001, a literal escape, 2^63-1, 2^53+1, reals, a BLOB.
+// U+0001, a literal escape, 2^63-1, -2^63, 2^53+1, reals, a BLOB.
 const char kAwkward[] =
     "CREATE TABLE awkward(id INTEGER, v, b BLOB);\n"
     "INSERT INTO awkward VALUES(1, NULL, NULL), (2, '', x''), (3, 'say \"hi\"', x'00FF'),\n"
@@ -62,7 +62,7 @@ const char kAwkward[] =
     "NULL),\n"
     " (10, 9223372036854775807, NULL), (11, 0.1, NULL), (12, 1e300, NULL), (13, '_x0041_', NULL),\n"
     " (14, 9007199254740993, NULL), (15, -2.5, NULL), (16, '\"starts with a quote', NULL),\n"
-    " (17, '2024-01-31 10:00:00', NULL), (18, '<&>', NULL);\n";
+    " (17, '2024-01-31 10:00:00', NULL), (18, '<&>', NULL), (19, -9223372036854775808, NULL);\n";
 
 class ExportRoundTrip : public ::testing::Test {
 protected:
@@ -130,7 +130,7 @@ TEST_F(ExportRoundTrip, CsvInEveryEncoding) {
                                QStringLiteral("import csv,sys\n"
                                               "rows=list(csv.reader(open(sys.argv[1],newline='',"
                                               "encoding=sys.argv[2]),delimiter=sys.argv[3]))\n"
-                                              "assert len(rows)==19 and all(len(r)==3 for r in rows), rows\n"
+                                              "assert len(rows)==20 and all(len(r)==3 for r in rows), rows\n"
                                               "assert rows[5][1]=='line1\\r\\nline2' and "
                                               "rows[16][1]=='\"starts with a quote', rows\n"
                                               "print('OK')"),
@@ -161,7 +161,7 @@ TEST_F(ExportRoundTrip, CsvIntoTheShell) {
         target, QStringLiteral("CREATE TABLE t(id, v, b);\n.mode csv\n.import '%1' t\n"
                                "SELECT count(*), sum(v = '\"starts with a quote') FROM t;")
                     .arg(file));
-    EXPECT_EQ(out, QStringLiteral("18,1"));
+    EXPECT_EQ(out, QStringLiteral("19,1"));
 }
 
 TEST_F(ExportRoundTrip, XmlAcceptedByXmllintAndReadBack) {
@@ -215,16 +215,18 @@ TEST_F(ExportRoundTrip, ExcelReadByOpenpyxl) {
     ASSERT_TRUE(Export(writer, fDatabase, QStringLiteral("awkward"), file));
     EXPECT_EQ(Check(QStringLiteral("xlsx"), file, fDatabase, QStringLiteral("awkward")).output,
               QStringLiteral("OK"));
-    // Numbers are numbers, the integer past 2^53 is text, and null is empty.
+    // Numbers are numbers, the integers past 2^53 and below -2^53 are text,
+    // and null is empty.
     const TRun types = RunProgram(
         kPython, {QStringLiteral("-c"),
                   QStringLiteral("import openpyxl,sys\n"
                                  "s=openpyxl.load_workbook(sys.argv[1]).active\n"
                                  "print(type(s['A2'].value).__name__, s['B2'].value,"
                                  " type(s['B12'].value).__name__, s['B15'].value,"
-                                 " type(s['B15'].value).__name__, round(s.column_dimensions['B'].width))"),
+                                 " type(s['B15'].value).__name__, s['B20'].value,"
+                                 " type(s['B20'].value).__name__, round(s.column_dimensions['B'].width))"),
                   file});
-    EXPECT_EQ(types.output, QStringLiteral("int None float 9007199254740993 str 25"))
+    EXPECT_EQ(types.output, QStringLiteral("int None float 9007199254740993 str -9223372036854775808 str 25"))
         << types.output.toStdString();
 }
 

@@ -527,6 +527,55 @@ TEST(ExcelExport, CellLimitsAndLiterals) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("x.xlsx")});
 }
 
+namespace {
+// Many rows made as they are read: a value in the first and the last row,
+// nulls between, so a sheet's worth of rows costs no cells.
+class TManyRows : public IExportDataSet {
+public:
+    explicit TManyRows(int count) : fCount(count) {}
+    bool Active() const override { return true; }
+    int FieldCount() const override { return 1; }
+    QString FieldName(int) const override { return QStringLiteral("n"); }
+    int RecordCount() const override { return fCount; }
+    TValue Value(int row, int) const override {
+        return row == 0 || row == fCount - 1 ? Int(row + 1) : TValue::Null();
+    }
+
+private:
+    int fCount;
+};
+} // namespace
+
+TEST(ExcelExport, RowsPastTheSheet) {
+    // The header takes row 1, so 1,048,575 records fill the sheet to its
+    // last row and one more is refused, naming the row; the old file stays.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.xlsx"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    TManyRows full(1048575);
+    TJvDBGridExcelExport writer;
+    writer.SetDataSet(&full);
+    writer.SetFileName(path);
+    ASSERT_TRUE(writer.ExportGrid());
+    EXPECT_TRUE(ReadAll(path).startsWith("PK"));
+
+    const QByteArray written = ReadAll(path);
+    TManyRows over(1048576);
+    writer.SetDataSet(&over);
+    try {
+        writer.ExportGrid();
+        FAIL() << "no error";
+    } catch (const EJvExportDBGridException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Row 1048577 is past the last row of a sheet (1048576)"));
+    }
+    EXPECT_EQ(ReadAll(path), written);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("r.xlsx")});
+}
+
 TEST(WordExport, Document) {
     TGridRows rows = SmallRows();
     rows.Rows.clear();
