@@ -9,6 +9,7 @@
 #include "dba/backupform.h"
 #include "dba/detailbrowser.h"
 #include "dba/explorerform.h"
+#include "dba/exportform.h"
 #include "dba/extractform.h"
 #include "dba/findform.h"
 #include "dba/monitorform.h"
@@ -87,6 +88,9 @@ TSqliteForm::TSqliteForm(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(fMdiArea);
     SetApplicationMainWindow(this);
     SetApplicationMdiArea(fMdiArea);
+    // The export wizard opens a written file as the program's other windows
+    // do, saying so when no program could open it.
+    TFormExport::DocumentOpener() = OpenDocument;
     setDockOptions(QMainWindow::AnimatedDocks);
     setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);

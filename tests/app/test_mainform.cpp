@@ -3,6 +3,7 @@
 // the user-tools menu, the encoding box and the edit-command routing.
 #include "app/mainform.h"
 #include "db/dmglobal.h"
+#include "dba/exportform.h"
 #include "lib/messages.h"
 #include "support/testsupport.h"
 #include "ui/forms.h"
@@ -160,6 +161,7 @@ private slots:
     void windowCommands();
     void toolBarShowsItsOwnIcons();
     void webPagesSayWhenNoBrowserStarts();
+    void exportedFilesOpenThroughTheDesktop();
 
 private:
     std::unique_ptr<TSqliteForm> MakeWindow(bool show = true);
@@ -794,6 +796,24 @@ void TestMainForm::webPagesSayWhenNoBrowserStarts() {
                  qPrintable(fSink.Errors[0]));
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+void TestMainForm::exportedFilesOpenThroughTheDesktop() {
+    fWindow = MakeWindow();
+    const QString path = fHome.filePath(QStringLiteral("rows.csv"));
+    TUrlRecorder desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "Open");
+    QVERIFY(TFormExport::DocumentOpener()(path));
+    QCOMPARE(desktop.urls, QStringList{QUrl::fromLocalFile(path).toString()});
+    QVERIFY(fSink.Errors.isEmpty());
+
+    // No program takes the file: the wizard's Finish says so.
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "NoSuchSlot");
+    QVERIFY(!TFormExport::DocumentOpener()(path));
+    QCOMPARE(fSink.Errors.size(), 1);
+    QVERIFY2(fSink.Errors[0].startsWith(QStringLiteral("No program could be started to open ") + path),
+             qPrintable(fSink.Errors[0]));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 QTEST_MAIN(TestMainForm)

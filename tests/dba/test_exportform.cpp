@@ -110,6 +110,12 @@ private slots:
         QVERIFY(!next());
         form.edtFile()->setText(QStringLiteral("out.csv"));
         QVERIFY(next());
+        // A file name without any selected column is not enough either.
+        Trigger(form, "actAllLeft");
+        QVERIFY(!next());
+        form.lstSrc()->item(0)->setSelected(true);
+        Trigger(form, "actRight");
+        QVERIFY(next());
         QVERIFY(form.chkCsvColName()->isEnabled());
         form.SetFilterIndex(2);
         form.UpdateNow();
