@@ -83,22 +83,39 @@ TOQBGrid::TOQBGrid(QWidget* parent) : QTableWidget(7, 2, parent) {
         SetCell(1, row, QString());
     }
     resizeColumnToContents(0);
-
-    mnuTbl = MakeMenu("mnuTbl", {TrNoop("Remove")}, false);
-    mnuFunc = MakeMenu("mnuFunc",
-                       {TrNoop("No function"), nullptr, TrNoop("Average"), TrNoop("Count"), TrNoop("Maximum"),
-                        TrNoop("Minimum"), TrNoop("Sum")},
-                       true);
-    mnuGroup = MakeMenu("mnuGroup", {TrNoop("Group")}, false);
-    mnuSort =
-        MakeMenu("mnuSort", {TrNoop("No Sort"), nullptr, TrNoop("Ascending"), TrNoop("Descending")}, true);
-    mnuShow = MakeMenu("mnuShow", {TrNoop("Show")}, false);
-    Items(mnuGroup).first()->setCheckable(true);
-    Items(mnuShow).first()->setCheckable(true);
 }
 
-QMenu* TOQBGrid::MakeMenu(const char* name, const QList<const char*>& captions, bool radio) {
+QMenu* TOQBGrid::mnuTbl() {
+    return fTbl ? fTbl : MakeMenu(fTbl, "mnuTbl", {TrNoop("Remove")}, false);
+}
+
+QMenu* TOQBGrid::mnuFunc() {
+    return fFunc ? fFunc
+                 : MakeMenu(fFunc, "mnuFunc",
+                            {TrNoop("No function"), nullptr, TrNoop("Average"), TrNoop("Count"),
+                             TrNoop("Maximum"), TrNoop("Minimum"), TrNoop("Sum")},
+                            true);
+}
+
+QMenu* TOQBGrid::mnuGroup() {
+    if (!fGroup) Items(MakeMenu(fGroup, "mnuGroup", {TrNoop("Group")}, false)).first()->setCheckable(true);
+    return fGroup;
+}
+
+QMenu* TOQBGrid::mnuSort() {
+    return fSort ? fSort
+                 : MakeMenu(fSort, "mnuSort",
+                            {TrNoop("No Sort"), nullptr, TrNoop("Ascending"), TrNoop("Descending")}, true);
+}
+
+QMenu* TOQBGrid::mnuShow() {
+    if (!fShow) Items(MakeMenu(fShow, "mnuShow", {TrNoop("Show")}, false)).first()->setCheckable(true);
+    return fShow;
+}
+
+QMenu* TOQBGrid::MakeMenu(QMenu*& made, const char* name, const QList<const char*>& captions, bool radio) {
     auto* menu = new QMenu(this);
+    made = menu;
     menu->setObjectName(QString::fromLatin1(name));
     auto* group = radio ? new QActionGroup(menu) : nullptr;
     for (const char* caption : captions) {
@@ -106,7 +123,7 @@ QMenu* TOQBGrid::MakeMenu(const char* name, const QList<const char*>& captions, 
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(QString::fromUtf8(caption));
+        QAction* action = menu->addAction(Tr(caption));
         if (group) {
             action->setCheckable(true);
             group->addAction(action);
@@ -241,23 +258,23 @@ void TOQBGrid::mousePressEvent(QMouseEvent* event) {
     };
     switch (row) {
     case rowField:
-        mnuTbl->popup(at);
+        mnuTbl()->popup(at);
         break;
     case rowShow:
-        check(mnuShow, Cell(column, rowShow) == u"Show" ? 0 : -1);
-        mnuShow->popup(at);
+        check(mnuShow(), Cell(column, rowShow) == u"Show" ? 0 : -1);
+        mnuShow()->popup(at);
         break;
     case rowSort:
-        check(mnuSort, indexOf(rowSort, kSortValues, std::size(kSortValues)));
-        mnuSort->popup(at);
+        check(mnuSort(), indexOf(rowSort, kSortValues, std::size(kSortValues)));
+        mnuSort()->popup(at);
         break;
     case rowFunction:
-        check(mnuFunc, indexOf(rowFunction, kFunctionValues, std::size(kFunctionValues)));
-        mnuFunc->popup(at);
+        check(mnuFunc(), indexOf(rowFunction, kFunctionValues, std::size(kFunctionValues)));
+        mnuFunc()->popup(at);
         break;
     case rowGroup:
-        check(mnuGroup, Cell(column, rowGroup) == u"Group" ? 0 : -1);
-        mnuGroup->popup(at);
+        check(mnuGroup(), Cell(column, rowGroup) == u"Group" ? 0 : -1);
+        mnuGroup()->popup(at);
         break;
     default:
         break;
@@ -268,15 +285,15 @@ void TOQBGrid::MenuPicked(QMenu* menu, QAction* action) {
     const int column = fCurrCol;
     if (column < 1 || column >= columnCount() || fIsEmpty) return;
     const int index = static_cast<int>(Items(menu).indexOf(action));
-    if (menu == mnuTbl) {
+    if (menu == fTbl) {
         if (OnRemove) OnRemove(column);
-    } else if (menu == mnuShow) {
+    } else if (menu == fShow) {
         SetCell(column, rowShow, Cell(column, rowShow) == u"Show" ? QString() : QStringLiteral("Show"));
-    } else if (menu == mnuGroup) {
+    } else if (menu == fGroup) {
         SetCell(column, rowGroup, Cell(column, rowGroup) == u"Group" ? QString() : QStringLiteral("Group"));
-    } else if (menu == mnuSort) {
+    } else if (menu == fSort) {
         SetCell(column, rowSort, QString::fromLatin1(kSortValues[index]));
-    } else if (menu == mnuFunc) {
+    } else if (menu == fFunc) {
         SetCell(column, rowFunction, QString::fromLatin1(kFunctionValues[index]));
     }
     Refresh();
@@ -381,7 +398,9 @@ void TFormQBLink::SetFullOuterAllowed(bool value) {
 TFormQryBuilder::TFormQryBuilder(TOQBuilderDialog* dialog, QWidget* parent)
     : QDialog(parent), fDialog(dialog) {
     setObjectName(QStringLiteral("FormQryBuilder"));
-    setWindowTitle(QString::fromUtf8(TrNoop("Query Builder")));
+    // The window lives only while it is shown modally, so no language switch
+    // reaches it: its texts are looked up once, as they are made.
+    setWindowTitle(Tr("Query Builder"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     resize(900, 640);
     auto* layout = new QVBoxLayout(this);
@@ -392,9 +411,9 @@ TFormQryBuilder::TFormQryBuilder(TOQBuilderDialog* dialog, QWidget* parent)
     QBBar->setObjectName(QStringLiteral("QBBar"));
     QBBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto add = [this](const char* name, const char* caption) {
-        auto* action = new QAction(QString::fromUtf8(caption), this);
+        // The button's hint is the action's text, in the window's language.
+        auto* action = new QAction(Tr(caption), this);
         action->setObjectName(QString::fromLatin1(name));
-        action->setToolTip(QString::fromUtf8(caption));
         QBBar->addAction(action);
         return action;
     };
@@ -429,9 +448,9 @@ TFormQryBuilder::TFormQryBuilder(TOQBuilderDialog* dialog, QWidget* parent)
     TabSQL->setObjectName(QStringLiteral("TabSQL"));
     TabResults = new QWidget(Pages);
     TabResults->setObjectName(QStringLiteral("TabResults"));
-    Pages->addTab(TabColumns, QString::fromUtf8(TrNoop("Columns")));
-    Pages->addTab(TabSQL, QString::fromUtf8(TrNoop("SQL")));
-    Pages->addTab(TabResults, QString::fromUtf8(TrNoop("Results")));
+    Pages->addTab(TabColumns, Tr("Columns"));
+    Pages->addTab(TabSQL, Tr("SQL"));
+    Pages->addTab(TabResults, Tr("Results"));
     VSplitter->setStretchFactor(0, 0);
     VSplitter->setStretchFactor(1, 1);
     VSplitter->setSizes({200, 700});
@@ -448,18 +467,14 @@ TFormQryBuilder::TFormQryBuilder(TOQBuilderDialog* dialog, QWidget* parent)
     // opening time would otherwise go to an editor nobody has looked at yet.
     auto* sqlLayout = new QVBoxLayout(TabSQL);
     sqlLayout->setContentsMargins(0, 0, 0, 0);
+    // So is the results grid: the model it shows is there from the start.
     connect(Pages, &QTabWidget::currentChanged, this, [this] {
         if (Pages->currentWidget() == TabSQL) Editor();
+        if (Pages->currentWidget() == TabResults) ResultsGrid();
     });
-
-    ResDBGrid = new QTableView(TabResults);
-    ResDBGrid->setObjectName(QStringLiteral("ResDBGrid"));
-    ResDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResDataSource = new TDatasetModel(nullptr, this);
-    ResDBGrid->setModel(ResDataSource);
     auto* resultsLayout = new QVBoxLayout(TabResults);
     resultsLayout->setContentsMargins(0, 0, 0, 0);
-    resultsLayout->addWidget(ResDBGrid);
 
     FrameDesigner->ColumnGrid = Grid;
     FrameDesigner->LinkOptionsEditor = this;
@@ -486,7 +501,6 @@ TFormQryBuilder::TFormQryBuilder(TOQBuilderDialog* dialog, QWidget* parent)
     connect(updateTimer, &QTimer::timeout, this, &TFormQryBuilder::UpdateActions);
     updateTimer->start();
     UpdateActions();
-    TranslateComponent(this);
 }
 
 TFormQryBuilder::~TFormQryBuilder() {
@@ -502,6 +516,17 @@ TOQBEngine* TFormQryBuilder::Engine() const {
 
 QString TFormQryBuilder::SQL() const {
     return SQLEditorFrame ? SQLEditorFrame->seSql()->text() : QString();
+}
+
+QTableView* TFormQryBuilder::ResultsGrid() {
+    if (!ResDBGrid) {
+        ResDBGrid = new QTableView(TabResults);
+        ResDBGrid->setObjectName(QStringLiteral("ResDBGrid"));
+        ResDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        ResDBGrid->setModel(ResDataSource);
+        TabResults->layout()->addWidget(ResDBGrid);
+    }
+    return ResDBGrid;
 }
 
 TSQLEditorFrame* TFormQryBuilder::Editor() {
@@ -740,7 +765,7 @@ void TFormQryBuilder::RunSql() {
             const TFieldType type = field->DataType();
             const bool wide =
                 type == ftString || type == ftBlob || type == ftWideString || type == ftWideMemo;
-            if (wide && field->Size() > 150) ResDBGrid->setColumnWidth(i, 150);
+            if (wide && field->Size() > 150) ResultsGrid()->setColumnWidth(i, 150);
         }
         Pages->setCurrentWidget(TabResults);
     }

@@ -39,11 +39,13 @@ public:
 
     explicit TOQBGrid(QWidget* parent = nullptr);
 
-    QMenu* mnuTbl = nullptr;
-    QMenu* mnuFunc = nullptr;
-    QMenu* mnuGroup = nullptr;
-    QMenu* mnuSort = nullptr;
-    QMenu* mnuShow = nullptr;
+    // The menus of the rows, made when first asked for (a click on the grid):
+    // "Remove" for the Field row, then the Function, Group, Sort and Show menus.
+    QMenu* mnuTbl();
+    QMenu* mnuFunc();
+    QMenu* mnuGroup();
+    QMenu* mnuSort();
+    QMenu* mnuShow();
 
     bool IsEmpty() const { return fIsEmpty; }
     // The column last clicked.
@@ -74,13 +76,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QMenu* MakeMenu(const char* name, const QList<const char*>& captions, bool radio);
+    QMenu* MakeMenu(QMenu*& menu, const char* name, const QList<const char*>& captions, bool radio);
     void FitColumn(int column);
     void FitRows();
     void MenuPicked(QMenu* menu, QAction* action);
 
     bool fIsEmpty = true;
     int fCurrCol = 0;
+    QMenu* fTbl = nullptr;
+    QMenu* fFunc = nullptr;
+    QMenu* fGroup = nullptr;
+    QMenu* fSort = nullptr;
+    QMenu* fShow = nullptr;
 };
 
 // The link options dialog: the two sides of a link, its comparison operator
@@ -143,6 +150,7 @@ public:
     TOQBGrid* Grid = nullptr;
     // Made on first use (Editor()).
     TSQLEditorFrame* SQLEditorFrame = nullptr;
+    // Made on first use (ResultsGrid()).
     QTableView* ResDBGrid = nullptr;
     TDatasetModel* ResDataSource = nullptr;
 
@@ -160,6 +168,8 @@ public:
     QString SQL() const;
     // The SQL editor, made when first asked for.
     TSQLEditorFrame* Editor();
+    // The results grid, made when first asked for.
+    QTableView* ResultsGrid();
     bool Running() const { return fRunning; }
 
     bool EditLinkOptions(const QString& tableName1, const QString& fieldName1, const QString& tableName2,

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -26,19 +27,26 @@ constexpr TZoomItem kZoomItems[] = {{"10%", 0.1},  {"25%", 0.25}, {"50%", 0.5}, 
                                     {"100%", 1.0}, {"150%", 1.5}, {"200%", 2.0}, {"400%", 4.0}};
 constexpr int kDefaultZoomItem = 4;
 
-// The Link button's picture: two table boxes joined by an angled line.
+// The Link button's picture: two table boxes joined by an angled line, drawn
+// once and kept in the application's pixmap cache.
 QIcon LinkIcon() {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
-    painter.setBrush(Qt::white);
-    painter.drawRect(0, 1, 6, 8);
-    painter.drawRect(9, 6, 6, 8);
-    painter.setPen(QPen(QColor(0x00, 0x40, 0xC0), 1));
-    painter.drawLine(6, 4, 8, 4);
-    painter.drawLine(8, 4, 8, 10);
-    painter.drawLine(8, 10, 9, 10);
+    const QString key = QStringLiteral("corvale.designer.link");
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
+        painter.setBrush(Qt::white);
+        painter.drawRect(0, 1, 6, 8);
+        painter.drawRect(9, 6, 6, 8);
+        painter.setPen(QPen(QColor(0x00, 0x40, 0xC0), 1));
+        painter.drawLine(6, 4, 8, 4);
+        painter.drawLine(8, 4, 8, 10);
+        painter.drawLine(8, 10, 9, 10);
+        painter.end();
+        QPixmapCache::insert(key, pixmap);
+    }
     return QIcon(pixmap);
 }
 
@@ -82,7 +90,9 @@ TFrameDesigner::TFrameDesigner(QWidget* parent) : QWidget(parent) {
     tlbDesign->addWidget(gap);
     cbbZooming = new QComboBox(tlbDesign);
     cbbZooming->setObjectName(QStringLiteral("cbbZooming"));
-    cbbZooming->setEditable(true);
+    // Editable through its own line edit: the list's pop-up is made when it
+    // first opens, not with the frame.
+    cbbZooming->setLineEdit(new QLineEdit(cbbZooming));
     cbbZooming->setInsertPolicy(QComboBox::NoInsert);
     cbbZooming->setCompleter(nullptr);
     cbbZooming->setFixedWidth(74);
@@ -107,7 +117,7 @@ TFrameDesigner::TFrameDesigner(QWidget* parent) : QWidget(parent) {
     dvDesigner->SetModified(false);
     layout->addWidget(dvDesigner, 1);
 
-    BuildMenus();
+    pbView = BuildMenu("pbView", {actSelectAllView, actUnSelectAllView, nullptr, actAutoLink, actUnlink});
     dvDesigner->PopupMenu = pbView;
 
     connect(actLink, &QAction::triggered, this, &TFrameDesigner::StartLink);
@@ -136,6 +146,8 @@ TFrameDesigner::TFrameDesigner(QWidget* parent) : QWidget(parent) {
     connect(&fUpdateTimer, &QTimer::timeout, this, &TFrameDesigner::UpdateActions);
     fUpdateTimer.start();
     UpdateActions();
+    // The drawing surface holds no texts to translate.
+    dvDesigner->setProperty("noTranslate", true);
     TranslateComponent(this);
 }
 
@@ -154,30 +166,31 @@ QAction* TFrameDesigner::MakeAction(const char* caption, const char* category) {
     return action;
 }
 
-void TFrameDesigner::BuildMenus() {
-    pbTable = new QMenu(this);
-    pbTable->setObjectName(QStringLiteral("pbTable"));
-    pbTable->addActions({actSelectAll, actUnSelect});
-    pbTable->addSeparator();
-    pbTable->addActions({actLock, actUnlock});
-    pbTable->addSeparator();
-    pbTable->addActions({actUp, actDown, actBringToFront, actSendToBack});
-    pbTable->addSeparator();
-    pbTable->addActions({actAutoLink, actUnlink, actCloseTable});
+// The actions in order, a separator for each null.
+QMenu* TFrameDesigner::BuildMenu(const char* name, const QList<QAction*>& items) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QString::fromLatin1(name));
+    for (QAction* action : items)
+        if (action)
+            menu->addAction(action);
+        else
+            menu->addSeparator();
+    return menu;
+}
 
-    pbLink = new QMenu(this);
-    pbLink->setObjectName(QStringLiteral("pbLink"));
-    pbLink->addAction(actLinkOptions);
-    pbLink->addSeparator();
-    pbLink->addActions({actUp, actDown, actBringToFront, actSendToBack});
-    pbLink->addSeparator();
-    pbLink->addAction(actCloseLink);
+QMenu* TFrameDesigner::pbTable() {
+    if (!fTableMenu)
+        fTableMenu = BuildMenu("pbTable", {actSelectAll, actUnSelect, nullptr, actLock, actUnlock, nullptr,
+                                           actUp, actDown, actBringToFront, actSendToBack, nullptr,
+                                           actAutoLink, actUnlink, actCloseTable});
+    return fTableMenu;
+}
 
-    pbView = new QMenu(this);
-    pbView->setObjectName(QStringLiteral("pbView"));
-    pbView->addActions({actSelectAllView, actUnSelectAllView});
-    pbView->addSeparator();
-    pbView->addActions({actAutoLink, actUnlink});
+QMenu* TFrameDesigner::pbLink() {
+    if (!fLinkMenu)
+        fLinkMenu = BuildMenu("pbLink", {actLinkOptions, nullptr, actUp, actDown, actBringToFront,
+                                         actSendToBack, nullptr, actCloseLink});
+    return fLinkMenu;
 }
 
 void TFrameDesigner::UpdateActions() {
@@ -223,7 +236,7 @@ TDiagramERTable* TFrameDesigner::InsertTable(const QString& tableName, const QSt
     } else {
         table->AllowLinkToSelf = false;
     }
-    table->SetPopupMenu(pbTable);
+    table->SetPopupMenu(pbTable());
     dvDesigner->InsertDiagram(std::move(table), x, y);
     return qobject_cast<TDiagramERTable*>(dvDesigner->Diagrams()->Last());
 }
@@ -287,11 +300,11 @@ TCustomDiagram* TFrameDesigner::PopupShape(QMenu* menu) const {
 }
 
 TDiagramERTable* TFrameDesigner::PopupTable() const {
-    return qobject_cast<TDiagramERTable*>(PopupShape(pbTable));
+    return fTableMenu ? qobject_cast<TDiagramERTable*>(PopupShape(fTableMenu)) : nullptr;
 }
 
 TDiagramMappingLink* TFrameDesigner::PopupLink() const {
-    return qobject_cast<TDiagramMappingLink*>(PopupShape(pbLink));
+    return fLinkMenu ? qobject_cast<TDiagramMappingLink*>(PopupShape(fLinkMenu)) : nullptr;
 }
 
 void TFrameDesigner::SelectAllRows() {
@@ -369,7 +382,7 @@ void TFrameDesigner::StartLink() {
             MappingLinkCheck(sender, cancel);
         };
     }
-    link->SetPopupMenu(pbLink);
+    link->SetPopupMenu(pbLink());
     dvDesigner->StartDrawingDiagram(std::move(link));
 }
 
@@ -504,7 +517,7 @@ TDiagramMappingLink* TFrameDesigner::InsertMapLink(TDiagramERTable* tbl1, TDiagr
                                                    int fld2) {
     if (!tbl1 || !tbl2 || !fSrcTable || !fDesTable) return nullptr;
     auto link = std::make_unique<TDiagramMappingLink>();
-    link->SetPopupMenu(pbLink);
+    link->SetPopupMenu(pbLink());
     int sourceRow = fld1, destinationRow = fld2;
     if (tbl1 == fDesTable) {
         std::swap(tbl1, tbl2);

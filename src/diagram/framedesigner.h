@@ -63,8 +63,10 @@ public:
     TDiagramView* dvDesigner = nullptr;
     QToolBar* tlbDesign = nullptr;
     QComboBox* cbbZooming = nullptr;
-    QMenu* pbTable = nullptr;
-    QMenu* pbLink = nullptr;
+    // The context menus of table and link shapes, made when the first shape
+    // that shows one is placed.
+    QMenu* pbTable();
+    QMenu* pbLink();
     QMenu* pbView = nullptr;
 
     QAction* actLink = nullptr;
@@ -127,7 +129,7 @@ public:
 
 private:
     QAction* MakeAction(const char* caption, const char* category);
-    void BuildMenus();
+    QMenu* BuildMenu(const char* name, const QList<QAction*>& items);
     // The shape a context menu opened for, when it is still in the view.
     TCustomDiagram* PopupShape(QMenu* menu) const;
     TDiagramERTable* PopupTable() const;
@@ -156,4 +158,6 @@ private:
     QPointer<TDiagramERTable> fSrcTable;
     QPointer<TDiagramERTable> fDesTable;
     QTimer fUpdateTimer;
+    QMenu* fTableMenu = nullptr;
+    QMenu* fLinkMenu = nullptr;
 };

@@ -102,11 +102,20 @@ void TOQBEngineSqlite::InitTableList() {
     QStringList databases;
     fDatabase->GetDatabaseList(databases);
     for (const QString& database : databases) {
+        // The tables, the engine's own included, and the views in one pass
+        // over the schema, in its order: the list is looked up by name, never
+        // shown, so nothing sorts it.
+        const bool temp = TBkSqlite3DB::IsTempObj(database);
+        const QString master = temp ? QStringLiteral("sqlite_temp_master")
+                                    : DoubleQuoted(database) + QStringLiteral(".sqlite_master");
         QStringList names;
-        fDatabase->GetAllTables(names, true, database);
-        QStringList views;
-        fDatabase->GetViewNames(views, database);
-        for (const QString& name : names + views)
+        fDatabase->GetDbNames(
+            QStringLiteral("SELECT name FROM %1 WHERE type IN ('table','view')").arg(master), names);
+        // The schema tables, which the schema does not list.
+        if (!temp) names << QStringLiteral("sqlite_master");
+        names << QStringLiteral("sqlite_temp_master");
+        TableList.reserve(TableList.size() + names.size());
+        for (const QString& name : std::as_const(names))
             TableList.push_back({database, name});
     }
 }

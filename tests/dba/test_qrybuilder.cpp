@@ -17,6 +17,7 @@
 #include "diagram/qrybuilderengine.h"
 #include "editor/sqleditorframe.h"
 #include "ui/editorutils.h"
+#include "ui/translate.h"
 
 #include "listednode.h"
 #include "support/modaldialog.h"
@@ -27,15 +28,20 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <algorithm>
@@ -138,6 +144,8 @@ private slots:
     void failingStatementKeepsTheWindow();
     void stoppingACrossProduct();
     void queryWindowTakesTheStatement();
+    void tableListHoldsEveryObject();
+    void textsInTheUsersLanguage();
     void screenshot();
 
 private:
@@ -325,7 +333,7 @@ void TestQryBuilder::albumWithArtistByName() {
     Tick(album, QStringLiteral("Title"));
     Tick(artist, QStringLiteral("Name"));
     DrawLink(album, QStringLiteral("ArtistId"), artist, QStringLiteral("ArtistId"));
-    PickMenu(2, TOQBGrid::rowSort, fForm->Grid->mnuSort, 1);
+    PickMenu(2, TOQBGrid::rowSort, fForm->Grid->mnuSort(), 1);
     QCOMPARE(fForm->Grid->Cell(2, TOQBGrid::rowSort), QStringLiteral("Asc"));
     QCOMPARE(Generate(), QStringLiteral("SELECT  [A].[Title], [A2].[Name]\r\n"
                                         "FROM  MAIN.[Album] [A], MAIN.[Artist] [A2]\r\n"
@@ -333,6 +341,10 @@ void TestQryBuilder::albumWithArtistByName() {
                                         "ORDER BY  [A2].[Name]"));
     const QStringList rows = Run();
     QCOMPARE(fForm->Pages->currentWidget(), fForm->TabResults);
+    // The page shows the rows in its grid, made on the way.
+    QVERIFY(fForm->ResDBGrid && fForm->ResDBGrid->isVisible());
+    QCOMPARE(fForm->ResDBGrid->model(), fForm->ResDataSource);
+    QCOMPARE(fForm->ResDBGrid->model()->rowCount(), 347);
     const QStringList expected =
         RunShell(fChinook, QStringLiteral("select a.Title, r.Name from Album a join "
                                           "Artist r using(ArtistId) order by r.Name;"))
@@ -359,18 +371,18 @@ void TestQryBuilder::customersGroupedByCountry() {
     Tick(invoice, QStringLiteral("Total"));
     DrawLink(customer, QStringLiteral("CustomerId"), invoice, QStringLiteral("CustomerId"));
     TOQBGrid* grid = fForm->Grid;
-    PickMenu(1, TOQBGrid::rowGroup, grid->mnuGroup, 0);
-    PickMenu(2, TOQBGrid::rowFunction, grid->mnuFunc, 2);
-    PickMenu(3, TOQBGrid::rowFunction, grid->mnuFunc, 5);
-    PickMenu(3, TOQBGrid::rowSort, grid->mnuSort, 2);
+    PickMenu(1, TOQBGrid::rowGroup, grid->mnuGroup(), 0);
+    PickMenu(2, TOQBGrid::rowFunction, grid->mnuFunc(), 2);
+    PickMenu(3, TOQBGrid::rowFunction, grid->mnuFunc(), 5);
+    PickMenu(3, TOQBGrid::rowSort, grid->mnuSort(), 2);
     QCOMPARE(grid->Cell(1, TOQBGrid::rowGroup), QStringLiteral("Group"));
     QCOMPARE(grid->Cell(2, TOQBGrid::rowFunction), QStringLiteral("Count"));
     QCOMPARE(grid->Cell(3, TOQBGrid::rowFunction), QStringLiteral("Sum"));
     QCOMPARE(grid->Cell(3, TOQBGrid::rowSort), QStringLiteral("Desc"));
     // Picking the checked item again changes nothing; Group toggles.
-    PickMenu(3, TOQBGrid::rowSort, grid->mnuSort, 2);
+    PickMenu(3, TOQBGrid::rowSort, grid->mnuSort(), 2);
     QCOMPARE(grid->Cell(3, TOQBGrid::rowSort), QStringLiteral("Desc"));
-    QVERIFY(grid->mnuSort->actions().at(3)->isChecked());
+    QVERIFY(grid->mnuSort()->actions().at(3)->isChecked());
     QCOMPARE(Generate(), QStringLiteral("SELECT  [C].[Country], COUNT([I].[InvoiceId]), SUM([I].[Total])\r\n"
                                         "FROM  MAIN.[Customer] [C], MAIN.[Invoice] [I]\r\n"
                                         "WHERE  [C].[CustomerId]=[I].[CustomerId]\r\n"
@@ -387,7 +399,7 @@ void TestQryBuilder::customersGroupedByCountry() {
     QVERIFY(SameRows(rows, expected, true));
     QVERIFY(SameRow(rows.first(), expected.first()));
     // A hidden sorted aggregate orders by its expression.
-    PickMenu(3, TOQBGrid::rowShow, grid->mnuShow, 0);
+    PickMenu(3, TOQBGrid::rowShow, grid->mnuShow(), 0);
     QCOMPARE(grid->Cell(3, TOQBGrid::rowShow), QString());
     QCOMPARE(Generate(), QStringLiteral("SELECT  [C].[Country], COUNT([I].[InvoiceId])\r\n"
                                         "FROM  MAIN.[Customer] [C], MAIN.[Invoice] [I]\r\n"
@@ -455,7 +467,7 @@ void TestQryBuilder::employeeWithManager() {
                      .split(u'\n'),
                  true));
     // Removing the manager's column unticks the manager's row, not the employee's.
-    PickMenu(2, TOQBGrid::rowField, fForm->Grid->mnuTbl, 0);
+    PickMenu(2, TOQBGrid::rowField, fForm->Grid->mnuTbl(), 0);
     QVERIFY(!manager->GetItems(manager->IndexOf(QStringLiteral("LastName")))->Checked);
     QVERIFY(employee->GetItems(employee->IndexOf(QStringLiteral("LastName")))->Checked);
 }
@@ -532,7 +544,7 @@ void TestQryBuilder::oddNamesAreQuoted() {
         TDiagramERTable* table = Drop(QString(), QString::fromUtf8(d.name), d.at);
         QVERIFY(table);
         QCOMPARE(table->TableAlias, QString::fromUtf8(d.alias));
-        SetPopupComponent(fForm->FrameDesigner->pbTable, table);
+        SetPopupComponent(fForm->FrameDesigner->pbTable(), table);
         fForm->FrameDesigner->actSelectAll->trigger();
         tables << table;
     }
@@ -572,12 +584,13 @@ void TestQryBuilder::starColumnOffersOnlyRemove() {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           QPoint(grid->columnViewportPosition(1) + 3, grid->rowViewportPosition(row) + 3));
         QTest::qWait(20);
-        for (QMenu* menu : {grid->mnuShow, grid->mnuSort, grid->mnuFunc, grid->mnuGroup, grid->mnuTbl})
+        for (QMenu* menu :
+             {grid->mnuShow(), grid->mnuSort(), grid->mnuFunc(), grid->mnuGroup(), grid->mnuTbl()})
             QVERIFY(!menu->isVisible());
     }
     QCOMPARE(Generate(), QStringLiteral("SELECT  [G].*\r\nFROM  MAIN.[Genre] [G]"));
     QCOMPARE(Run().size(), 25);
-    PickMenu(1, TOQBGrid::rowField, grid->mnuTbl, 0);
+    PickMenu(1, TOQBGrid::rowField, grid->mnuTbl(), 0);
     QVERIFY(grid->IsEmpty());
     QVERIFY(!genre->GetItems(0)->Checked);
 }
@@ -595,7 +608,7 @@ void TestQryBuilder::removingColumns() {
 
     // The only column: the grid keeps two empty columns and fills column 1 again.
     Tick(genre, QStringLiteral("Name"));
-    PickMenu(1, TOQBGrid::rowField, grid->mnuTbl, 0);
+    PickMenu(1, TOQBGrid::rowField, grid->mnuTbl(), 0);
     QVERIFY(grid->IsEmpty());
     QCOMPARE(grid->columnCount(), 2);
     QCOMPARE(grid->Cell(1, TOQBGrid::rowField), QString());
@@ -607,12 +620,12 @@ void TestQryBuilder::removingColumns() {
     // One of two equal columns: the field stays ticked.
     grid->Insert(-1, QStringLiteral("GenreId"), QStringLiteral("Genre"), QStringLiteral("G"));
     QCOMPARE(grid->columnCount(), 3);
-    PickMenu(2, TOQBGrid::rowField, grid->mnuTbl, 0);
+    PickMenu(2, TOQBGrid::rowField, grid->mnuTbl(), 0);
     QCOMPARE(grid->columnCount(), 2);
     QVERIFY(genre->GetItems(genre->IndexOf(QStringLiteral("GenreId")))->Checked);
 
     // Nothing shown: refused as well.
-    PickMenu(1, TOQBGrid::rowShow, grid->mnuShow, 0);
+    PickMenu(1, TOQBGrid::rowShow, grid->mnuShow(), 0);
     fSink->Clear();
     fForm->btnSQL->trigger();
     QCOMPARE(fSink->Infos, QStringList{"Columns are not selected."});
@@ -626,7 +639,7 @@ void TestQryBuilder::closingATableTakesItsColumns() {
     Tick(album, QStringLiteral("Title"));
     Tick(artist, QStringLiteral("Name"));
     DrawLink(album, QStringLiteral("ArtistId"), artist, QStringLiteral("ArtistId"));
-    SetPopupComponent(fForm->FrameDesigner->pbTable, artist);
+    SetPopupComponent(fForm->FrameDesigner->pbTable(), artist);
     fForm->FrameDesigner->actCloseTable->trigger();
     QCOMPARE(fForm->Grid->Columns().size(), 1);
     QCOMPARE(fForm->Grid->Cell(1, TOQBGrid::rowAlias), QStringLiteral("A"));
@@ -778,6 +791,93 @@ void TestQryBuilder::queryWindowTakesTheStatement() {
         fDb->RollBack();
     }
     UnregisterDbNode(fDb.get());
+}
+
+void TestQryBuilder::tableListHoldsEveryObject() {
+    const QString other = fDir->path() + QStringLiteral("/other.db");
+    QVERIFY(testsupport::RunShellOk(other,
+                                    QStringLiteral("create table \"Odd]\"(x); create view V as select 1;")));
+    fDb->SQLite3_ExecSQL(QStringLiteral("create view AlbumTitles as select Title from Album"));
+    fDb->SQLite3_ExecSQL(QStringLiteral("create temp table Scratch(x)"));
+    // An alias with a double quote in it still names the attached schema.
+    fDb->SQLite3_ExecSQL(QStringLiteral("attach %1 as \"o\"\"dd\"").arg(QuotedStr(other)));
+    OpenWindow(fDb.get());
+    QSet<QString> listed;
+    for (const TOQBEngine::TTableEntry& entry : std::as_const(fEngine->TableList))
+        listed << entry.Schema + u'|' + entry.Name;
+    const QStringList tables = RunShell(fChinook, QStringLiteral("select name from sqlite_master "
+                                                                 "where type='table';"))
+                                   .split(u'\n');
+    QCOMPARE(tables.size(), 11);
+    for (const QString& table : tables)
+        QVERIFY2(listed.contains(QStringLiteral("main|") + table), qPrintable(table));
+    for (const char* entry :
+         {"main|AlbumTitles", "main|sqlite_master", "main|sqlite_temp_master", "temp|Scratch",
+          "temp|sqlite_temp_master", "o\"dd|Odd]", "o\"dd|V", "o\"dd|sqlite_master"})
+        QVERIFY2(listed.contains(QString::fromUtf8(entry)), entry);
+    QVERIFY(!listed.contains(QStringLiteral("temp|sqlite_master")));
+    // Every object once, in every database the connection has.
+    QCOMPARE(fEngine->TableList.size(), listed.size());
+    QCOMPARE(listed.size(), tables.size() + 1 + 2 + 2 + 2 + 2);
+    QCOMPARE(fEngine->GenerateAlias(QStringLiteral("o\"dd"), QStringLiteral("Odd]")), QStringLiteral("O"));
+}
+
+// The window's texts, the grid's titles and menus, the tool bar's hints and
+// the designer's commands in the language of the user's catalogue.
+void TestQryBuilder::textsInTheUsersLanguage() {
+    if (!QFileInfo::exists(QStringLiteral(PROGRAM_LOCALE "/ja/LC_MESSAGES/default.mo")))
+        QSKIP("the program's catalogues are not built");
+    InitTranslation(QStringLiteral(PROGRAM_LOCALE));
+    UseLanguage(QStringLiteral("ja"));
+    struct TEnglishAgain {
+        ~TEnglishAgain() { UseLanguage(QStringLiteral("en")); }
+    } englishAgain;
+    OpenWindow(fDb.get());
+    QList<QPair<QString, const char*>> texts{{fForm->windowTitle(), "Query Builder"}};
+    const QList<QPair<QAction*, const char*>> commands{{fForm->btnNew, "New Model"},
+                                                       {fForm->btnPages, "Show Pages"},
+                                                       {fForm->btnTables, "Show Tables"},
+                                                       {fForm->btnSQL, "Generate SQL"},
+                                                       {fForm->actRun, "Run Current SQL"},
+                                                       {fForm->actStop, "Cancel Query"},
+                                                       {fForm->actOk, "OK"},
+                                                       {fForm->btnCancel, "Cancel"}};
+    for (const auto& [action, english] : commands) {
+        texts << qMakePair(action->text(), english);
+        // The button's hint says the same.
+        auto* button = qobject_cast<QToolButton*>(fForm->QBBar->widgetForAction(action));
+        QVERIFY(button);
+        texts << qMakePair(button->toolTip(), english);
+    }
+    const char* const pages[] = {"Columns", "SQL", "Results"};
+    for (int i = 0; i < 3; ++i)
+        texts << qMakePair(fForm->Pages->tabText(i), pages[i]);
+    const char* const rows[] = {"Field", "Table", "Alias", "Show", "Sort", "Function", "Group"};
+    for (int row = 0; row < 7; ++row)
+        texts << qMakePair(fForm->Grid->Cell(0, row), rows[row]);
+    const QList<QPair<QMenu*, QList<const char*>>> menus{
+        {fForm->Grid->mnuTbl(), {"Remove"}},
+        {fForm->Grid->mnuFunc(), {"No function", "Average", "Count", "Maximum", "Minimum", "Sum"}},
+        {fForm->Grid->mnuGroup(), {"Group"}},
+        {fForm->Grid->mnuSort(), {"No Sort", "Ascending", "Descending"}},
+        {fForm->Grid->mnuShow(), {"Show"}}};
+    for (const auto& [menu, captions] : menus) {
+        QList<QAction*> items;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) items << action;
+        QCOMPARE(items.size(), captions.size());
+        for (int i = 0; i < items.size(); ++i)
+            texts << qMakePair(items[i]->text(), captions[i]);
+    }
+    texts << qMakePair(fForm->FrameDesigner->actLink->text(), "Link")
+          << qMakePair(fForm->FrameDesigner->cbbZooming->toolTip(), "Zooming")
+          << qMakePair(fForm->FrameDesigner->actCloseTable->text(), "Close");
+    for (const auto& [shown, english] : texts) {
+        QCOMPARE(shown, Tr(english));
+        // Names of SQL read the same in every language.
+        if (qstrcmp(english, "OK") != 0 && qstrcmp(english, "SQL") != 0)
+            QVERIFY2(shown != QLatin1String(english), english);
+    }
 }
 
 void TestQryBuilder::screenshot() {

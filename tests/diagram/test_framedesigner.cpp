@@ -138,7 +138,7 @@ void TestFrameDesigner::DrawLink(const TDiagramERTable* from, int fromRow, const
 }
 
 void TestFrameDesigner::CloseLink(TDiagramMappingLink* link) {
-    SetPopupComponent(frame->pbLink, link);
+    SetPopupComponent(frame->pbLink(), link);
     frame->actCloseLink->trigger();
 }
 
@@ -339,7 +339,7 @@ void TestFrameDesigner::rowCheckBoxesFeedTheColumnGrid() {
     QVERIFY(!album->GetItems(1)->Checked);
     QVERIFY(grid.columns.isEmpty());
 
-    SetPopupComponent(frame->pbTable, album);
+    SetPopupComponent(frame->pbTable(), album);
     frame->actSelectAll->trigger();
     QCOMPARE(grid.columns, (QStringList{"AlbumId|Album|a", "Title|Album|a", "a=b|Album|a"}));
     QVERIFY(!album->GetItems(0)->Checked);
@@ -404,7 +404,7 @@ void TestFrameDesigner::closingATableTakesItsLinks() {
     DrawLink(track, 2, album, 1);
     DrawLink(album, 2, track, 1);
     QCOMPARE(frame->dvDesigner->Diagrams()->Count(), 5);
-    SetPopupComponent(frame->pbTable, album);
+    SetPopupComponent(frame->pbTable(), album);
     frame->actCloseTable->trigger();
     QCOMPARE(frame->dvDesigner->Diagrams()->Count(), 2);
     QCOMPARE(frame->dvDesigner->Diagrams()->GetDiagram(0), track);
