@@ -34,10 +34,11 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
-#include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -407,14 +408,28 @@ TFormQryBuilder::TFormQryBuilder(TOQBuilderDialog* dialog, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    QBBar = new QToolBar(this);
+    // The tool bar is a row of flat tool buttons, spaced as the style spaces
+    // a tool bar's: the window never gets narrower than its commands, so a
+    // QToolBar's overflow menu would never show, and the style decodes that
+    // menu's picture anew for every QToolBar made.
+    QBBar = new QWidget(this);
     QBBar->setObjectName(QStringLiteral("QBBar"));
-    QBBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [this](const char* name, const char* caption) {
-        // The button's hint is the action's text, in the window's language.
+    auto* barLayout = new QHBoxLayout(QBBar);
+    const int barMargin = style()->pixelMetric(QStyle::PM_ToolBarFrameWidth) +
+                          style()->pixelMetric(QStyle::PM_ToolBarItemMargin);
+    barLayout->setContentsMargins(barMargin, barMargin, barMargin, barMargin);
+    barLayout->setSpacing(style()->pixelMetric(QStyle::PM_ToolBarItemSpacing));
+    auto add = [this, barLayout](const char* name, const char* caption) {
         auto* action = new QAction(Tr(caption), this);
         action->setObjectName(QString::fromLatin1(name));
-        QBBar->addAction(action);
+        // The button shows the action's text, and as its hint too.
+        auto* button = new QToolButton(QBBar);
+        button->setObjectName(QString::fromLatin1(name) + QLatin1String("Button"));
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setDefaultAction(action);
+        barLayout->addWidget(button);
         return action;
     };
     btnNew = add("btnNew", TrNoop("New Model"));
@@ -429,6 +444,7 @@ TFormQryBuilder::TFormQryBuilder(TOQBuilderDialog* dialog, QWidget* parent)
     btnPages->setChecked(true);
     btnTables->setCheckable(true);
     btnTables->setChecked(true);
+    barLayout->addStretch(1);
     layout->addWidget(QBBar);
 
     VSplitter = new QSplitter(Qt::Horizontal, this);

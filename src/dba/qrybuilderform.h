@@ -22,7 +22,6 @@ class QMenu;
 class QSplitter;
 class QTabWidget;
 class QTableView;
-class QToolBar;
 class QRadioButton;
 class TDatasetModel;
 class TExplorerFrame;
@@ -130,7 +129,8 @@ public:
     TOQBuilderDialog* QBDialog() const { return fDialog; }
     TOQBEngine* Engine() const;
 
-    QToolBar* QBBar = nullptr;
+    // The tool bar: a tool button for each command.
+    QWidget* QBBar = nullptr;
     QAction* btnNew = nullptr;
     QAction* btnPages = nullptr;
     QAction* btnTables = nullptr;

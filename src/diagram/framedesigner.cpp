@@ -8,13 +8,15 @@
 #include "ui/translate.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
-#include <QToolBar>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,14 +82,26 @@ TFrameDesigner::TFrameDesigner(QWidget* parent) : QWidget(parent) {
     actLock = MakeAction(TrNoop("Lock"), "Diagram");
     actUnlock = MakeAction(TrNoop("Unlock"), "Diagram");
 
-    tlbDesign = new QToolBar(this);
+    // The tool bar is a row of the Link button and the zoom box, spaced as
+    // the style spaces a tool bar's: it never overflows, so a QToolBar's
+    // overflow menu, whose picture the style decodes anew for every QToolBar
+    // made, is not needed.
+    tlbDesign = new QWidget(this);
     tlbDesign->setObjectName(QStringLiteral("tlbDesign"));
     tlbDesign->setFixedHeight(25);
-    tlbDesign->setIconSize(QSize(16, 16));
-    tlbDesign->addAction(actLink);
-    auto* gap = new QWidget(tlbDesign);
-    gap->setFixedWidth(8);
-    tlbDesign->addWidget(gap);
+    auto* barLayout = new QHBoxLayout(tlbDesign);
+    const int barMargin = style()->pixelMetric(QStyle::PM_ToolBarFrameWidth) +
+                          style()->pixelMetric(QStyle::PM_ToolBarItemMargin);
+    barLayout->setContentsMargins(barMargin, 0, barMargin, 0);
+    barLayout->setSpacing(style()->pixelMetric(QStyle::PM_ToolBarItemSpacing));
+    auto* linkButton = new QToolButton(tlbDesign);
+    linkButton->setObjectName(QStringLiteral("btnLink"));
+    linkButton->setAutoRaise(true);
+    linkButton->setFocusPolicy(Qt::NoFocus);
+    linkButton->setIconSize(QSize(16, 16));
+    linkButton->setDefaultAction(actLink);
+    barLayout->addWidget(linkButton);
+    barLayout->addSpacing(8);
     cbbZooming = new QComboBox(tlbDesign);
     cbbZooming->setObjectName(QStringLiteral("cbbZooming"));
     // Editable through its own line edit: the list's pop-up is made when it
@@ -100,7 +114,8 @@ TFrameDesigner::TFrameDesigner(QWidget* parent) : QWidget(parent) {
     for (const TZoomItem& item : kZoomItems)
         cbbZooming->addItem(QString::fromLatin1(item.Text));
     cbbZooming->setCurrentIndex(kDefaultZoomItem);
-    tlbDesign->addWidget(cbbZooming);
+    barLayout->addWidget(cbbZooming);
+    barLayout->addStretch(1);
     layout->addWidget(tlbDesign);
 
     dvDesigner = new TDiagramView(this);

@@ -22,7 +22,6 @@
 class QAction;
 class QComboBox;
 class QMenu;
-class QToolBar;
 class TBkSqlite3DB;
 
 // The query builder's column grid, as the frame's row check boxes use it.
@@ -61,7 +60,8 @@ public:
     ~TFrameDesigner() override;
 
     TDiagramView* dvDesigner = nullptr;
-    QToolBar* tlbDesign = nullptr;
+    // The tool bar: the Link button and the zoom box.
+    QWidget* tlbDesign = nullptr;
     QComboBox* cbbZooming = nullptr;
     // The context menus of table and link shapes, made when the first shape
     // that shows one is placed.

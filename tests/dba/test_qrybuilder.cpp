@@ -40,7 +40,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -845,7 +844,9 @@ void TestQryBuilder::textsInTheUsersLanguage() {
     for (const auto& [action, english] : commands) {
         texts << qMakePair(action->text(), english);
         // The button's hint says the same.
-        auto* button = qobject_cast<QToolButton*>(fForm->QBBar->widgetForAction(action));
+        QToolButton* button = nullptr;
+        for (QToolButton* candidate : fForm->QBBar->findChildren<QToolButton*>())
+            if (candidate->defaultAction() == action) button = candidate;
         QVERIFY(button);
         texts << qMakePair(button->toolTip(), english);
     }
