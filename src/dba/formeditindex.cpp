@@ -119,7 +119,7 @@ TFormEditIndex::TFormEditIndex(QWidget* parent) : TFormEdit(parent) {
 
     fWhere = new TSQLEditorFrame(split);
     fWhere->setObjectName(QStringLiteral("FrameWhere"));
-    fWhere->SetSQL(QString::fromLatin1(kWhereTemplate));
+    SetWhereOpt(QString::fromLatin1(kWhereTemplate));
     split->addWidget(columns);
     split->addWidget(fWhere);
     split->setStretchFactor(0, 3);
@@ -334,6 +334,10 @@ QString TFormEditIndex::WhereOpt() const {
 
 void TFormEditIndex::SetWhereOpt(const QString& value) {
     fWhere->SetSQL(value);
+    // Shown from its start, also where it was set before the frame had its width.
+    QsciScintilla* edit = fWhere->seSql();
+    edit->setCursorPosition(0, 0);
+    edit->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, (unsigned long)0);
 }
 
 QString TFormEditIndex::GetOnField() const {

@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
 
 #include <memory>
 
@@ -240,6 +241,30 @@ private slots:
         QVERIFY(!TFormEditIndex::ShowSystemIndex(QStringLiteral("no_such_index"), fDb.get(), QString()));
         QCOMPARE(fSink->Errors, QStringList{"ERROR:can not find index no_such_index"});
         editor.SetModified(false);
+    }
+
+    // The WHERE frame shows its text from the first column, with the caret at
+    // its start, in the explorer's editor and in the viewer.
+    void whereTextShownFromItsStart() {
+        Shell(QStringLiteral("CREATE INDEX ix_partial ON Track(Name) WHERE Milliseconds > 100000 AND "
+                             "Composer IS NOT NULL;"));
+        TFormEditIndex editor;
+        editor.Load(fDb->GetSQL(QStringLiteral("ix_partial"), QStringLiteral("index")), fDb.get(), QString());
+        TFormEditIndex viewer;
+        viewer.LoadSystemIndex(QStringLiteral("sqlite_autoindex_PlaylistTrack_1"), fDb.get(), QString());
+        for (TFormEditIndex* shown : {&editor, &viewer}) {
+            shown->resize(860, 560);
+            shown->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shown));
+            QTest::qWait(100);
+            QsciScintilla* where = shown->FrameWhere()->seSql();
+            QCOMPARE(where->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+            int line = -1, index = -1;
+            where->getCursorPosition(&line, &index);
+            QCOMPARE(QPoint(index, line), QPoint(0, 0));
+        }
+        QCOMPARE(editor.FrameWhere()->SQL().trimmed(),
+                 QStringLiteral("WHERE Milliseconds > 100000 AND Composer IS NOT NULL"));
     }
 
     void databaseWithoutTablesIsRefused() {
@@ -656,6 +681,63 @@ private slots:
         QCOMPARE(Column(editor.cgIndices(), 1), (QStringList{"", "b"}));
         QCOMPARE(Column(editor.cgIndices(), 3), (QStringList{"", "DESC"}));
         QCOMPARE(editor.GetDDL(), QStringLiteral("CREATE  INDEX MAIN.[ix] On [t] (\r\n[b] DESC) \r\n\r\n;"));
+    }
+
+    // An existing table loses a column in the designer: its index and its
+    // UPDATE OF trigger are opened from the designer's pages and offer only
+    // what is left; the saved table keeps its rows, the index and the trigger.
+    void designerEditsAfterAColumnIsDropped() {
+        Shell(QStringLiteral("CREATE TABLE t(a TEXT, b INT, c TEXT); CREATE TABLE log(n);"
+                             "CREATE INDEX ix_ab ON t(a COLLATE NOCASE, b DESC);"
+                             "CREATE TRIGGER t_upd AFTER UPDATE OF a, b ON t BEGIN INSERT INTO log "
+                             "VALUES (new.b); END;"
+                             "INSERT INTO t VALUES ('x', 1, 'y');"));
+        TFormEditTable designer;
+        designer.Load(fDb->GetSQL(QStringLiteral("t"), QStringLiteral("table")), fDb.get(), QString());
+        designer.cgFields()->SetRow(1);
+        designer.findChild<QAction*>(QStringLiteral("actDropField"))->trigger();
+        QCOMPARE(Column(designer.cgFields(), TFormEditTable::fcName).mid(0, 2), (QStringList{"b", "c"}));
+
+        bool asked = false;
+        testsupport::OnModalDialog([&asked](QWidget* dialog) {
+            auto* index = EditorIn<TFormEditIndex>(dialog);
+            QVERIFY(index);
+            asked = true;
+            QCOMPARE(index->FieldList(), (QStringList{"b", "c"}));
+            QCOMPARE(Column(index->cgIndices(), 1), (QStringList{"", "b"}));
+            QCOMPARE(Column(index->cgIndices(), 2), (QStringList{"", ""}));
+            QCOMPARE(Column(index->cgIndices(), 3), (QStringList{"", "DESC"}));
+            index->SetModified(true);
+            QTest::qWait(200);
+            index->actSave()->trigger();
+        });
+        designer.cgIndices()->SetRow(1);
+        designer.findChild<QAction*>(QStringLiteral("actEditIndex"))->trigger();
+        QVERIFY(asked);
+        QCOMPARE(Column(designer.cgIndices(), 1), QStringList{"ix_ab"});
+        QCOMPARE(Column(designer.cgIndices(), 2), QStringList{"b"});
+
+        asked = false;
+        testsupport::OnModalDialog([&asked](QWidget* dialog) {
+            auto* trigger = EditorIn<TFormEditTrigger>(dialog);
+            QVERIFY(trigger);
+            asked = true;
+            QCOMPARE(trigger->edtName()->text(), QStringLiteral("t_upd"));
+            QCOMPARE(trigger->DatabaseEvent(), schema::deUpdateOf);
+            QCOMPARE(Items(trigger->jclbColumns()), (QStringList{"b", "c"}));
+            QCOMPARE(trigger->jclbColumns()->item(0)->checkState(), Qt::Checked);
+            QCOMPARE(trigger->jclbColumns()->item(1)->checkState(), Qt::Unchecked);
+            trigger->SetModified(true);
+            QTest::qWait(200);
+            trigger->actSave()->trigger();
+        });
+        designer.FrameTriggers()->cgTriggers()->SetRow(1);
+        designer.FrameTriggers()->actEdtTrigger()->trigger();
+        QVERIFY(asked);
+
+        QVERIFY2(designer.Save(), qPrintable(LogText(&designer)));
+        QCOMPARE(Shell("SELECT b, c FROM t; PRAGMA index_info(ix_ab);"), QStringLiteral("1|y\n0|0|b"));
+        QCOMPARE(Shell("UPDATE t SET c = 'z'; UPDATE t SET b = 5; SELECT n FROM log;"), QStringLiteral("5"));
     }
 
     // With CORVALE_SCREENSHOTS naming a folder, each editor is drawn into it.
