@@ -8,6 +8,7 @@
 #include "ui/translate.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
@@ -104,16 +105,22 @@ TFrameDesigner::TFrameDesigner(QWidget* parent) : QWidget(parent) {
     barLayout->addSpacing(8);
     cbbZooming = new QComboBox(tlbDesign);
     cbbZooming->setObjectName(QStringLiteral("cbbZooming"));
+    QStringList zooms;
+    for (const TZoomItem& item : kZoomItems)
+        zooms << QString::fromLatin1(item.Text);
+    cbbZooming->addItems(zooms);
+    cbbZooming->setCurrentIndex(kDefaultZoomItem);
     // Editable through its own line edit: the list's pop-up is made when it
-    // first opens, not with the frame.
-    cbbZooming->setLineEdit(new QLineEdit(cbbZooming));
-    cbbZooming->setInsertPolicy(QComboBox::NoInsert);
+    // first opens, not with the frame. Typing a zoom completes nothing: the
+    // line edit brings an empty completer, so that the box makes none over
+    // its items, and then none is used.
+    auto* zoomEdit = new QLineEdit(cbbZooming);
+    zoomEdit->setCompleter(new QCompleter(zoomEdit));
+    cbbZooming->setLineEdit(zoomEdit);
     cbbZooming->setCompleter(nullptr);
+    cbbZooming->setInsertPolicy(QComboBox::NoInsert);
     cbbZooming->setFixedWidth(74);
     cbbZooming->setToolTip(QString::fromUtf8(TrNoop("Zooming")));
-    for (const TZoomItem& item : kZoomItems)
-        cbbZooming->addItem(QString::fromLatin1(item.Text));
-    cbbZooming->setCurrentIndex(kDefaultZoomItem);
     barLayout->addWidget(cbbZooming);
     barLayout->addStretch(1);
     layout->addWidget(tlbDesign);
