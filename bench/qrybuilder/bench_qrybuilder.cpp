@@ -1,9 +1,10 @@
 // Opening the query builder window on databases of 1,000 and 10,000 tables (making the
 // window, reading the engine's table list, filling the object tree and
 // expanding it) beside an object tree frame alone that fills and expands the
-// same database node. Prints the ratio of the two best wall times (target:
-// within 2x), and the first paint of each, shown offscreen, apart: the
-// builder paints a whole window of designer, grid and tool bar.
+// same database node. Prints the ratio of the two best wall times of ten
+// openings each (target: within 2x), and the first paint of each, shown
+// offscreen, apart: the builder paints a whole window of designer, grid and
+// tool bar.
 #include "components/bksqlite3db.h"
 #include "db/dbnode.h"
 #include "db/nodetree.h"
@@ -94,7 +95,7 @@ BENCHMARK(BM_BuilderOpens)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(10)
     ->UseRealTime();
 
 void BM_ExplorerFrameFillsAndExpands(benchmark::State& state) {
@@ -131,7 +132,7 @@ BENCHMARK(BM_ExplorerFrameFillsAndExpands)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(10)
     ->UseRealTime();
 
 } // namespace
