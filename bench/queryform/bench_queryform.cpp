@@ -4,7 +4,9 @@
 // hook, the explorer refreshed after the run. Beside it the sqlcipher shell's
 // ".read" of the same file in a separate process, and the split into
 // statements alone. Prints the ratio of the window's and the shell's best wall
-// times (target: within 1.5x).
+// times (target: within 1.5x). Besides: the dump as a second run of a window
+// whose grid shows a result, and the dump's INSERT statements alone in a
+// transaction begun from the window.
 #include "components/bksqlite3db.h"
 #include "db/dmglobal.h"
 #include "db/logcollection.h"
@@ -79,6 +81,78 @@ void BM_QueryWindowRunsDump(benchmark::State& state) {
     SetSqlLog(old);
 }
 BENCHMARK(BM_QueryWindowRunsDump)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same, as a second run of a window whose grid shows the result of a
+// query run before (the dump then goes into another database).
+void BM_QueryWindowRunsDumpAgain(benchmark::State& state) {
+    Dump& dump = TheDump();
+    if (dump.text.isEmpty()) return state.SkipWithError("Chinook_Sqlite_dump.sql missing");
+    TdmGlobal dataModule;
+    ISqlLog* old = SetSqlLog(&LogCollection());
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TBkSqlite3DB first;
+        first.SetDatabase(QStringLiteral(":memory:"));
+        first.SetConnected(true);
+        TBkSqlite3DB db;
+        db.SetDatabase(dump.dir.path() + QStringLiteral("/again%1.db").arg(run++));
+        db.SetConnected(true);
+        TQueryForm form;
+        form.SetDatabase(&first);
+        form.SetSQL(QStringLiteral("select 1 as a, 'x' as b union all select 2, 'y'"));
+        form.show();
+        form.QueryData();
+        form.SetDatabase(&db);
+        form.SetSQL(dump.text);
+        while (form.EditorFrame()->WorkerThread()->SourceChanged())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.ResumeTiming();
+        form.QueryData();
+        if (db.GetStrResult(QStringLiteral("select count(*) from Track")) != QLatin1String("3503"))
+            state.SkipWithError("the window did not run the whole dump");
+    }
+    SetSqlLog(old);
+}
+BENCHMARK(BM_QueryWindowRunsDumpAgain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The dump's INSERT statements alone, run into its tables inside a
+// transaction that the window's Begin Transaction command began, as rows are
+// added to an existing schema: no statement of the script changes a folder
+// of the explorer.
+void BM_QueryWindowRunsInserts(benchmark::State& state) {
+    Dump& dump = TheDump();
+    if (dump.text.isEmpty()) return state.SkipWithError("Chinook_Sqlite_dump.sql missing");
+    QString schema, inserts;
+    for (const QString& line : dump.text.split(u'\n'))
+        (line.startsWith(QLatin1String("INSERT INTO ")) ? inserts : schema) += line + u'\n';
+    TdmGlobal dataModule;
+    ISqlLog* old = SetSqlLog(&LogCollection());
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TBkSqlite3DB db;
+        db.SetDatabase(dump.dir.path() + QStringLiteral("/inserts%1.db").arg(run++));
+        db.SetConnected(true);
+        TQueryForm form;
+        form.SetDatabase(&db);
+        form.show();
+        form.ThreadQuery(schema);
+        form.ThreadNonQuery(QStringLiteral("Begin DEFERRED Transaction"));
+        form.SetSQL(inserts);
+        while (form.EditorFrame()->WorkerThread()->SourceChanged())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.ResumeTiming();
+        form.QueryData();
+        state.PauseTiming();
+        form.ThreadNonQuery(QStringLiteral("Commit"));
+        if (db.GetStrResult(QStringLiteral("select count(*) from Track")) != QLatin1String("3503"))
+            state.SkipWithError("the window did not run every INSERT statement");
+        state.ResumeTiming();
+    }
+    SetSqlLog(old);
+}
+BENCHMARK(BM_QueryWindowRunsInserts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The split into statements alone, which every run begins with: as the
 // window splits (argument 0) and with the script cut into a given number of

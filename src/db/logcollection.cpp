@@ -1,8 +1,18 @@
 #include "db/logcollection.h"
 
+QDateTime TLogCollection::LocalNow() {
+    const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = msecs / 1000;
+    if (second != fOffsetSecond) {
+        fOffsetFromUtc = QDateTime::fromMSecsSinceEpoch(msecs).offsetFromUtc();
+        fOffsetSecond = second;
+    }
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, fOffsetFromUtc);
+}
+
 void TLogCollection::AddLog(const QString& database, const QString& statement, std::uint64_t clockTime) {
     if (fLogs.size() >= static_cast<std::size_t>(kMaxLogs)) fLogs.pop_front();
-    fLogs.push_back(TSqlLog{fCurrNo, QDateTime::currentDateTime(), database, statement, clockTime});
+    fLogs.push_back(TSqlLog{fCurrNo, LocalNow(), database, statement, clockTime});
     ++fCurrNo;
     if (OnAdded) OnAdded(fLogs.back());
 }

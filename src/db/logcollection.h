@@ -12,11 +12,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 
 // One logged statement.
 struct TSqlLog {
     int No = 0;                  // running number, from 1
-    QDateTime Time;              // local time at which it was logged
+    QDateTime Time;              // local time at which it was logged (as an offset from UTC)
     QString Database;            // alias of the connection's database
     QString Statement;           // the text as the engine reported it (keys masked)
     std::uint64_t ClockTime = 0; // elapsed time as the engine reported it (ns)
@@ -46,8 +47,14 @@ public:
     std::function<void(const TSqlLog&)> OnAdded;
 
 private:
+    // The local time now. Reading the zone's rules costs file system calls
+    // on every call, so the offset from UTC is read once per second.
+    QDateTime LocalNow();
+
     std::deque<TSqlLog> fLogs;
     int fCurrNo = 1;
+    qint64 fOffsetSecond = std::numeric_limits<qint64>::min();
+    int fOffsetFromUtc = 0;
 };
 
 // The program's log (never nullptr). The program installs it with SetSqlLog.

@@ -3,6 +3,7 @@
 #include "components/bksqlite3db.h"
 #include "components/esqliteerror.h"
 #include "components/sqlitedatasets.h"
+#include "components/sqlitemonitor.h"
 #include "db/dbnoderegistry.h"
 #include "dba/dataframe.h"
 #include "dba/dblistframe.h"
@@ -31,6 +32,8 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -77,6 +80,51 @@ private:
     QPointer<TASQLite3DB> fDb;
     bool fInstalled = false;
 };
+
+// For the life of the scope the views of the dataset hear of its rows once:
+// one reset around every closing and opening of its statements, instead of a
+// reset of the grid for each of them.
+class TQuietRows {
+public:
+    explicit TQuietRows(TSQLite3CustomDataset& dataSet) : fDataSet(dataSet) {
+        emit fDataSet.DataAboutToReset();
+        fBlocked = fDataSet.blockSignals(true);
+    }
+    ~TQuietRows() {
+        fDataSet.blockSignals(fBlocked);
+        try {
+            emit fDataSet.DataReset();
+        } catch (const std::exception& e) {
+            HandleAppException(e);
+        }
+    }
+    TQuietRows(const TQuietRows&) = delete;
+    TQuietRows& operator=(const TQuietRows&) = delete;
+
+private:
+    TSQLite3CustomDataset& fDataSet;
+    bool fBlocked = false;
+};
+
+// A statement that begins with one of these words (no comment before it) is
+// parsed as that statement or not at all: either way it changes no folder of
+// the explorer and shows no result, so it needs no parse of its own.
+bool ChangesRowsOnly(const QString& statement) {
+    static const QLatin1String kDataWords[] = {QLatin1String("insert"), QLatin1String("replace"),
+                                               QLatin1String("update"), QLatin1String("delete")};
+    qsizetype start = 0;
+    while (start < statement.size() && statement.at(start).isSpace())
+        ++start;
+    for (const QLatin1String word : kDataWords) {
+        const qsizetype end = start + word.size();
+        if (end > statement.size()) continue;
+        if (QStringView(statement).mid(start, word.size()).compare(word, Qt::CaseInsensitive) != 0) continue;
+        if (end == statement.size()) return true;
+        const QChar next = statement.at(end);
+        return !(next.isLetterOrNumber() || next == u'_' || next == u'$' || next.unicode() >= 0x80);
+    }
+    return false;
+}
 
 // A piece of a script that holds nothing the engine runs (only comments).
 bool RunsNothing(TASQLite3DB* db, const QString& statement) {
@@ -277,16 +325,17 @@ void TQueryForm::Log(const QString& statement, double seconds, int rowsAffected,
         return;
     }
     if (fPendingLog.empty()) fLogClock.start();
-    fPendingLog.push_back(TLogEntry{statement, seconds, rowsAffected, error});
+    fPendingLog.push_back(TSQLEditorFrame::TLogEntry{statement, seconds, rowsAffected, error});
     if (fPendingLog.size() > kPendingLogEntries) fPendingLog.pop_front();
     if (fLogClock.elapsed() >= kLogFlushMsec) FlushLog();
 }
 
 void TQueryForm::FlushLog() {
-    std::deque<TLogEntry> entries;
-    entries.swap(fPendingLog);
-    for (const TLogEntry& entry : entries)
-        fLogFrame->AddLog(entry.Statement, entry.Seconds, entry.RowsAffected, entry.Error);
+    if (fPendingLog.empty()) return;
+    std::vector<TSQLEditorFrame::TLogEntry> entries(std::make_move_iterator(fPendingLog.begin()),
+                                                    std::make_move_iterator(fPendingLog.end()));
+    fPendingLog.clear();
+    fLogFrame->AddLog(entries);
 }
 
 void TQueryForm::UpdateCaption() {
@@ -316,7 +365,7 @@ void TQueryForm::UpdateActions() {
             set(name, false);
         return;
     }
-    const bool hasText = !fEditorFrame->SQL().isEmpty();
+    const bool hasText = fEditorFrame->HasSQL();
     TBkSqlite3DB* db = Database();
     const bool open = db && db->Connected() && db->DBHandle();
     const bool autoCommit = open && db->AutoCommit() != 0;
@@ -498,33 +547,36 @@ void TQueryForm::ExecSql(const QString& script) {
         fQuery->SetConnection(db);
         QElapsedTimer total;
         total.start();
-        for (i = 0; i < list.size(); ++i) {
-            const QString& statement = list.at(i);
-            const bool inTransaction = db->AutoCommit() == 0;
-            try {
-                if (fQuery->Active()) fQuery->Close();
-                fQuery->SetSQL(statement);
-                if (fQuery->Params().Count() > 0) {
-                    FlushLog();
-                    if (!InputQueryParams(fQuery.get())) break;
+        {
+            TQuietRows quiet(*fQuery);
+            for (i = 0; i < list.size(); ++i) {
+                const QString& statement = list.at(i);
+                const bool inTransaction = db->AutoCommit() == 0;
+                try {
+                    if (fQuery->Active()) fQuery->Close();
+                    fQuery->SetSQL(statement);
+                    if (fQuery->Params().Count() > 0) {
+                        FlushLog();
+                        if (!InputQueryParams(fQuery.get())) break;
+                    }
+                    QElapsedTimer timer;
+                    timer.start();
+                    fQuery->Open();
+                    const double seconds = timer.nsecsElapsed() / 1e9;
+                    Log(statement, seconds, db->RowsAffected(), QString());
+                } catch (const std::exception& e) {
+                    if (RunsNothing(db, statement)) continue;
+                    // The engine ends the user's transaction itself after some
+                    // failures (an interrupt, a full disk): that is said, not hidden.
+                    if (inTransaction && db->Connected() && db->AutoCommit() != 0)
+                        throw Exception(MessageOf(e) + QLatin1Char('\n') +
+                                        Tr("The transaction was rolled back."));
+                    throw;
                 }
-                QElapsedTimer timer;
-                timer.start();
-                fQuery->Open();
-                const double seconds = timer.nsecsElapsed() / 1e9;
-                Log(statement, seconds, db->RowsAffected(), QString());
-            } catch (const std::exception& e) {
-                if (RunsNothing(db, statement)) continue;
-                // The engine ends the user's transaction itself after some
-                // failures (an interrupt, a full disk): that is said, not hidden.
-                if (inTransaction && db->Connected() && db->AutoCommit() != 0)
-                    throw Exception(MessageOf(e) + QLatin1Char('\n') +
-                                    Tr("The transaction was rolled back."));
-                throw;
-            }
-            if (!modes.Contains(rmDb) || i == list.size() - 1) {
-                lastKind = GetStatementKind(statement);
-                Merge(modes, GetRefreshModes(lastKind));
+                if (i == list.size() - 1 || !modes.Contains(rmDb)) {
+                    lastKind = ChangesRowsOnly(statement) ? schema::sstUnknown : GetStatementKind(statement);
+                    Merge(modes, GetRefreshModes(lastKind));
+                }
             }
         }
         const double totalSeconds = total.nsecsElapsed() / 1e9;

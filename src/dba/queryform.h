@@ -7,6 +7,7 @@
 #pragma once
 
 #include "db/nodeservices.h"
+#include "editor/sqleditorframe.h"
 #include "lib/configuration.h"
 #include "ui/encodingdialog.h"
 #include "ui/translate.h"
@@ -33,7 +34,6 @@ class TDataFrame;
 class TDbListFrame;
 class TOQBEngineSqlite;
 class TOQBuilderDialog;
-class TSQLEditorFrame;
 
 class TQueryForm : public QWidget, public INotify, public IConfiguration, public IMultiLang {
     Q_OBJECT
@@ -133,12 +133,6 @@ private:
     bool fRunning = false;
     QPointer<TBkSqlite3DB> fRunningDb; // the connection of the run in progress
     bool fCloseAfterRun = false;
-    struct TLogEntry {
-        QString Statement;
-        double Seconds;
-        int RowsAffected;
-        QString Error;
-    };
-    std::deque<TLogEntry> fPendingLog;
+    std::deque<TSQLEditorFrame::TLogEntry> fPendingLog;
     QElapsedTimer fLogClock;
 };

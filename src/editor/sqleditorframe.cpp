@@ -468,6 +468,19 @@ QString TSQLEditorFrame::SQL() const {
     return fEdit->text().trimmed();
 }
 
+bool TSQLEditorFrame::HasSQL() const {
+    // The first character that is not an ASCII blank decides; one outside
+    // ASCII may be a blank of its own, which the whole text then tells.
+    const long length = fEdit->SendScintilla(Sci::SCI_GETLENGTH);
+    for (long pos = 0; pos < length; ++pos) {
+        const auto c =
+            static_cast<unsigned char>(fEdit->SendScintilla(Sci::SCI_GETCHARAT, (unsigned long)pos));
+        if (c == ' ' || (c >= '\t' && c <= '\r')) continue;
+        return c < 0x80 || !SQL().isEmpty();
+    }
+    return false;
+}
+
 void TSQLEditorFrame::SetSQL(const QString& value) {
     SetTextUndoable(value.trimmed());
 }
@@ -654,7 +667,7 @@ bool TSQLEditorFrame::QueryStatus(TEditOperation AOperation) {
         return true;
     case eoFormat:
     case eoNextSql:
-        return !SQL().isEmpty() && !readOnly;
+        return !readOnly && HasSQL();
     case eoFindNext:
     case eoFindPrev:
         return !SearchState().SearchText.isEmpty();
@@ -678,18 +691,28 @@ void TSQLEditorFrame::FormatSQL() {
 // Log mode and history
 
 void TSQLEditorFrame::AddLog(const QString& strSql, double fTime, int RowsAffected, const QString& strErr) {
+    AddLog(std::vector<TLogEntry>{TLogEntry{strSql, fTime, RowsAffected, strErr}});
+}
+
+void TSQLEditorFrame::AddLog(const std::vector<TLogEntry>& entries) {
+    if (entries.empty()) return;
     const TFormatSettings& fs = FormatSettings();
     const QString now =
         QDateTime::currentDateTime().toString(ToQtPattern(fs.ShortDateFormat + u' ' + fs.LongTimeFormat, fs));
-    QStringList entry;
-    entry << QStringLiteral("-- %1 -- ").arg(now) << strSql;
-    if (!strErr.trimmed().isEmpty())
-        entry << QStringLiteral("/* Error message: %1 */ ").arg(strErr);
-    else if (RowsAffected > 0)
-        entry << QStringLiteral("--%1 row(s) affected --").arg(RowsAffected);
-    if (fTime != 0) entry << QString::asprintf("--Execute Time(%.3f sec(s))--", fTime);
-    entry << QString();
-    QString text = entry.join(u'\n') + u'\n' + fEdit->text();
+    // The newest entry stands first; the log keeps its first lines only.
+    QString text;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        QStringList entry;
+        entry << QStringLiteral("-- %1 -- ").arg(now) << it->Sql;
+        if (!it->Error.trimmed().isEmpty())
+            entry << QStringLiteral("/* Error message: %1 */ ").arg(it->Error);
+        else if (it->RowsAffected > 0)
+            entry << QStringLiteral("--%1 row(s) affected --").arg(it->RowsAffected);
+        if (it->Time != 0) entry << QString::asprintf("--Execute Time(%.3f sec(s))--", it->Time);
+        entry << QString();
+        text += entry.join(u'\n') + u'\n';
+    }
+    text += fEdit->text();
     QStringList lines = ListLines(text);
     if (lines.size() > kMaxLogLines) {
         lines = lines.mid(0, kMaxLogLines - 1);

@@ -147,6 +147,18 @@ public:
 
     // ---- methods ----------------------------------------------------------
     void AddLog(const QString& strSql, double fTime, int RowsAffected, const QString& strErr);
+    // One statement for the log.
+    struct TLogEntry {
+        QString Sql;
+        double Time = 0;
+        int RowsAffected = 0;
+        QString Error;
+    };
+    // Adds the entries, the oldest first, as many calls of AddLog would, with
+    // one rewrite of the log's text.
+    void AddLog(const std::vector<TLogEntry>& entries);
+    // Whether SQL() is not empty, without copying the text in most cases.
+    bool HasSQL() const;
     // The chosen file name; empty when the user cancelled or the file could
     // not be read or written (the reason was shown).
     QString LoadSQL();

@@ -14,6 +14,8 @@
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -59,6 +61,7 @@ private slots:
     void init();
     void cleanup();
     void logKeepsTheNewestAndNumbersOn();
+    void entriesCarryTheLocalTime();
     void deletingAndClearingRenumberOnlyWhenEmpty_data();
     void deletingAndClearingRenumberOnlyWhenEmpty();
     void windowFollowsTheLog();
@@ -96,6 +99,40 @@ void TestMonitorForm::logKeepsTheNewestAndNumbersOn() {
     QCOMPARE(RowNumbers(form), Range(51, 150));
     QCOMPARE(form.jlvSql()->topLevelItem(99)->text(4), QStringLiteral("1149"));
     QCOMPARE(form.jlvSql()->topLevelItem(99)->text(3), QStringLiteral("select 149"));
+}
+
+void TestMonitorForm::entriesCarryTheLocalTime() {
+    // In a zone half an hour off the hour, the entries of one second and of
+    // the next carry the local time of the moment they were logged; the
+    // window shows that time.
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "XYZ-5:30");
+    QTest::qWait(1001); // the offset read in an earlier second is not used
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    AddStatements(3);
+    QTest::qWait(1001);
+    AddStatements(2);
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    TMonitorForm form;
+    if (oldZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldZone);
+    constexpr int kOffset = 5 * 3600 + 1800;
+    const TLogCollection& log = LogCollection();
+    QCOMPARE(log.Count(), 5);
+    for (int i = 0; i < log.Count(); ++i) {
+        const QDateTime time = log.Log(i).Time;
+        QCOMPARE(time.offsetFromUtc(), kOffset);
+        const qint64 at = time.toMSecsSinceEpoch();
+        QVERIFY(before <= at && at <= after);
+        QVERIFY(i == 0 || log.Log(i - 1).Time.toMSecsSinceEpoch() <= at);
+        // The zone's wall clock, as the window shows it.
+        const QDateTime wall = QDateTime::fromMSecsSinceEpoch(at, Qt::UTC).addSecs(kOffset);
+        QCOMPARE(time.date(), wall.date());
+        QCOMPARE(time.time(), wall.time());
+        QCOMPARE(form.jlvSql()->topLevelItem(i)->text(1), QLocale().toString(wall, QLocale::ShortFormat));
+    }
 }
 
 void TestMonitorForm::deletingAndClearingRenumberOnlyWhenEmpty_data() {

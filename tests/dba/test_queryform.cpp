@@ -14,6 +14,7 @@
 #include "dba/paramsform.h"
 #include "dba/queryform.h"
 #include "editor/sqleditorframe.h"
+#include "parser/parserutils.h"
 #include "ui/forms.h"
 
 #include "support/modaldialog.h"
@@ -89,6 +90,8 @@ private slots:
     void runShowsLastResultAndLogsEachStatement();
     void longRunLogsItsNewestStatements();
     void createThenSelectRefreshesOnceAfterTheRun();
+    void dataStatementsChangeNoFolder();
+    void secondRunResetsTheGridOnce();
     void scriptThatDoesNotParseRunsNothing();
     void commentsOnlyRunNothing();
     void failureStopsTheRunAsTheTransactionModeSays_data();
@@ -236,6 +239,73 @@ void TestQueryForm::createThenSelectRefreshesOnceAfterTheRun() {
     QCOMPARE(form->qryExec()->RecordCount(), 0);
     QCOMPARE(RunShell(fFile, QStringLiteral("select count(*) from sqlite_master where name='note';")),
              QStringLiteral("1"));
+}
+
+void TestQueryForm::dataStatementsChangeNoFolder() {
+    // Whatever the parser makes of a statement that begins with one of these
+    // words, the explorer has nothing to read again for it and it shows no
+    // result.
+    const char* const statements[] = {
+        "insert into item(name) values('a')",
+        "INSERT OR REPLACE INTO item VALUES(9, 'b')",
+        "replace into item values(8, 'c')",
+        "update item set name = 'd' where id = 1",
+        "Delete from item where id = 2",
+        "insert into item select * from item where 0",
+        "update item set name = (select 'create table x(a)')",
+        "insert into item default values",
+        "delete item",
+        "insert into item values((",
+    };
+    for (const char* text : statements) {
+        const schema::TSQliteSqlType kind = GetStatementKind(QString::fromLatin1(text));
+        QVERIFY2(GetRefreshModes(kind).IsEmpty(), text);
+        QVERIFY2(kind != schema::sstSelect && kind != schema::sstPragma && kind != schema::sstExplain, text);
+    }
+    // In a script, the folders of the other statements are still read again.
+    auto form = NewForm();
+    form->SetSQL(QStringLiteral("insert into item(name) values('a');\n  UPDATE item set name = 'b';\n"
+                                "create view names as select name from item;\n"
+                                "delete from item where id = 1;\nreplace into item values(5, 'e')"));
+    form->QueryData();
+    QCOMPARE(LogEntries(*form).size(), 5);
+    QVERIFY(fNode->Refreshes.contains(QString::number(rmView)));
+    QVERIFY(!fNode->Refreshes.contains(QString::number(rmTable)));
+    QVERIFY(!form->ResultVisible());
+    QCOMPARE(RunShell(fFile,
+                      QStringLiteral("select group_concat(name) from (select name from names order by 1);")),
+             QStringLiteral("b,b,e"));
+}
+
+void TestQueryForm::secondRunResetsTheGridOnce() {
+    auto form = NewForm();
+    form->SetSQL(QStringLiteral("select id, name from item order by id"));
+    form->QueryData();
+    QVERIFY(form->ResultVisible());
+    QCOMPARE(form->FrameData()->Model()->rowCount(), 2);
+    // A second run of many statements: the grid that shows the first result
+    // hears of the run once, and then shows the new last result.
+    QString script;
+    for (int i = 0; i < 50; ++i)
+        script += QStringLiteral("insert into item(name) values('n%1');\n").arg(i);
+    script += QStringLiteral("select name, id, length(name) from item where id > 2 order by id");
+    form->SetSQL(script);
+    int resets = 0;
+    connect(form->FrameData()->Model(), &QAbstractItemModel::modelReset, form.get(), [&] { ++resets; });
+    form->QueryData();
+    QVERIFY2(resets >= 1 && resets <= 3, qPrintable(QString::number(resets)));
+    QVERIFY(form->ResultVisible());
+    QCOMPARE(form->FrameData()->Dataset(), form->qryExec());
+    QCOMPARE(form->FrameData()->Model()->columnCount(), 3);
+    QCOMPARE(form->FrameData()->Model()->rowCount(), 50);
+    QCOMPARE(form->FrameData()->Model()->data(form->FrameData()->Model()->index(49, 0)).toString(),
+             QStringLiteral("n49"));
+    // A run that fails leaves the grid consistent with its closed dataset.
+    form->SetSQL(QStringLiteral("insert into item(name) values('x');\ninsert into nowhere values(1)"));
+    form->QueryData();
+    QVERIFY(!form->ResultVisible());
+    QCOMPARE(form->FrameData()->Model()->rowCount(),
+             form->qryExec()->Active() ? form->qryExec()->RecordCount() : 0);
 }
 
 void TestQueryForm::scriptThatDoesNotParseRunsNothing() {

@@ -29,6 +29,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +96,7 @@ private slots:
     void gbkFileThroughTheEncodingDialog();
     void failedSaveKeepsTheFile();
     void logTexts();
+    void logInOneWriteAsOneByOne();
     void history();
     void errorMarksOnTheRightCharacters();
     void hoverShowsTheMessage();
@@ -259,6 +261,14 @@ void TestSqlEditorFrame::queryStatusTable() {
              TSQLEditorFrame::SearchState().SearchText = QStringLiteral("x");
          },
          always + QList{eoPaste, eoClear, eoReplace, eoFindNext, eoFindPrev}},
+        {"blanks outside ASCII only", [&] { reset(QString::fromUtf8("\u00a0\u3000 \n\u2003")); },
+         always + QList{eoPaste, eoClear, eoReplace}},
+        {"text after blanks outside ASCII", [&] { reset(QString::fromUtf8("\u3000\n\u00a0select 1")); },
+         always + QList{eoPaste, eoClear, eoReplace, eoFormat, eoNextSql}},
+        {"text after many blanks", [&] { reset(QString(5000, u' ') + QStringLiteral("\n\t\r\n x")); },
+         always + QList{eoPaste, eoClear, eoReplace, eoFormat, eoNextSql}},
+        {"text outside ASCII", [&] { reset(QString::fromUtf8("\t\u00e9")); },
+         always + QList{eoPaste, eoClear, eoReplace, eoFormat, eoNextSql}},
         {"history behind",
          [&] {
              reset(QStringLiteral("select 1"));
@@ -271,6 +281,7 @@ void TestSqlEditorFrame::queryStatusTable() {
         f.SetIsLogFrame(false);
         TSQLEditorFrame::SearchState() = {};
         s.setUp();
+        QVERIFY2(f.HasSQL() == !f.SQL().isEmpty(), s.name);
         for (int op = eoUndo; op <= eoPrint; ++op) {
             const bool expected = s.available.contains(TEditOperation(op));
             if (f.QueryStatus(TEditOperation(op)) != expected)
@@ -694,6 +705,50 @@ void TestSqlEditorFrame::logTexts() {
             QCOMPARE(now[198], QStringLiteral("old 195"));
         }
     }
+}
+
+void TestSqlEditorFrame::logInOneWriteAsOneByOne() {
+    // Entries written together give the text that writing them one by one
+    // gives, up to the time in their first lines: on an empty log, below the
+    // 200-line rule and past it, with line ends of both kinds.
+    const auto withoutTimes = [](QString text) {
+        static const QRegularExpression time(QStringLiteral("(?m)^-- .* -- $"));
+        return text.replace(time, QStringLiteral("-- T -- "));
+    };
+    std::vector<TSQLEditorFrame::TLogEntry> entries;
+    for (int i = 0; i < 45; ++i)
+        entries.push_back({QStringLiteral("insert into t values(%1)%2")
+                               .arg(i)
+                               .arg(i % 7 == 0 ? QLatin1String("\r\n-- note") : QLatin1String()),
+                           i % 3 == 0 ? 0.001 * i : 0, i % 4,
+                           i % 5 == 0 ? QStringLiteral("busy %1").arg(i) : QString()});
+    for (int existing : {0, 20, 197}) {
+        for (int count : {1, 3, 45}) {
+            QString old;
+            for (int i = 0; i < existing; ++i)
+                old += QStringLiteral("old %1\r\n").arg(i);
+            const std::vector<TSQLEditorFrame::TLogEntry> some(entries.begin(), entries.begin() + count);
+            TSQLEditorFrame together(nullptr, std::make_unique<TFakeTimer>());
+            TSQLEditorFrame oneByOne(nullptr, std::make_unique<TFakeTimer>());
+            for (TSQLEditorFrame* frame : {&together, &oneByOne}) {
+                frame->SetIsLogFrame(true);
+                frame->seSql()->setText(old);
+                frame->SetReadOnly(true);
+            }
+            together.AddLog(some);
+            for (const TSQLEditorFrame::TLogEntry& entry : some)
+                oneByOne.AddLog(entry.Sql, entry.Time, entry.RowsAffected, entry.Error);
+            const QString expected = withoutTimes(oneByOne.seSql()->text());
+            QCOMPARE(withoutTimes(together.seSql()->text()), expected);
+            QVERIFY(expected.count(u'\n') <= 200);
+            QVERIFY(together.ReadOnly());
+        }
+    }
+    // Nothing to write leaves the text alone.
+    TSQLEditorFrame frame(nullptr, std::make_unique<TFakeTimer>());
+    frame.seSql()->setText(QStringLiteral("kept\n"));
+    frame.AddLog(std::vector<TSQLEditorFrame::TLogEntry>{});
+    QCOMPARE(frame.seSql()->text(), QStringLiteral("kept\n"));
 }
 
 void TestSqlEditorFrame::history() {
