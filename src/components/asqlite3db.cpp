@@ -141,7 +141,10 @@ int TASQLite3DB::ProgressCallback(void* userData) {
 void TASQLite3DB::ProfileCallback(void* userData, const char* statement, sqlite3_uint64 clockTime) {
     if (!TSQLiteMonitor::AnyListening()) return;
     try {
-        const QByteArray masked = MaskKeyInStatement(QByteArray(statement ? statement : ""));
+        // The engine's text is read in place; only a masked copy is new.
+        const QByteArray text =
+            statement ? QByteArray::fromRawData(statement, qstrlen(statement)) : QByteArray("");
+        const QByteArray masked = MaskKeyInStatement(text);
         TSQLiteMonitor::Notify(static_cast<TASQLite3DB*>(userData), masked.constData(), clockTime);
     } catch (const std::exception& e) {
         HandleAppException(e);

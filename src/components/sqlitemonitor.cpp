@@ -176,7 +176,18 @@ QByteArray NameOf(const QByteArray& token) {
 const QByteArray kMask = "'********'";
 } // namespace
 
+// Whether the word KEY appears anywhere (in any case): every statement that
+// carries a key names it so, as the word or at the end of the pragma's name.
+bool MentionsKey(const QByteArray& statement) {
+    const auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); };
+    for (qsizetype i = 0; i + 2 < statement.size(); ++i)
+        if (lower(statement[i]) == 'k' && lower(statement[i + 1]) == 'e' && lower(statement[i + 2]) == 'y')
+            return true;
+    return false;
+}
+
 QByteArray MaskKeyInStatement(const QByteArray& statement) {
+    if (!MentionsKey(statement)) return statement;
     StatementScanner scanner(statement);
     Token first;
     if (!scanner.Next(first) || !first.word) return statement;

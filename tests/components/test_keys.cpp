@@ -227,6 +227,12 @@ TEST(KeyMasking, KeysNeverReachTheMonitor) {
         {"SELECT 'PRAGMA key=1'", "SELECT 'PRAGMA key=1'"},
         {"ATTACH 'x.db' AS x", "ATTACH 'x.db' AS x"},
         {"PRAGMA user_version = 3", "PRAGMA user_version = 3"},
+        {"PRAGMA KEY='abc'", "PRAGMA KEY = '********'"},
+        {"pragma TextReKey = 'abc'", "pragma TextReKey = '********'"},
+        {"Attach 'x.db' As x Key 'abc'", "Attach 'x.db' As x Key '********'"},
+        {"INSERT INTO t VALUES('monkey', 'KEY')", "INSERT INTO t VALUES('monkey', 'KEY')"},
+        {"insert into t values(1)", "insert into t values(1)"},
+        {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MaskKeyInStatement(QByteArray(c.statement)), QByteArray(c.masked)) << c.statement;
