@@ -27,11 +27,28 @@
 #include <cstdlib>
 #include <limits>
 
+#include <sys/resource.h>
+
 namespace {
 
 double gBestWindowMs = std::numeric_limits<double>::max();
 double gBestShellMs = std::numeric_limits<double>::max();
 double gBestSplitMs = std::numeric_limits<double>::max();
+// Processor time (every thread, user and system) beside the wall times: on a
+// loaded machine the wall time mostly measures the wait for a processor.
+double gBestWindowCpuMs = std::numeric_limits<double>::max();
+double gBestShellCpuMs = std::numeric_limits<double>::max();
+
+double Ms(const timeval& t) {
+    return t.tv_sec * 1e3 + t.tv_usec / 1e3;
+}
+
+// The processor time of this process, or of its waited-for children.
+double CpuMs(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return Ms(usage.ru_utime) + Ms(usage.ru_stime);
+}
 
 QString DumpPath() {
     const QByteArray folder = qgetenv("CORVALE_FIXTURES");
@@ -72,9 +89,11 @@ void BM_QueryWindowRunsDump(benchmark::State& state) {
         while (form.EditorFrame()->WorkerThread()->SourceChanged())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QElapsedTimer timer;
+        const double cpu = CpuMs(RUSAGE_SELF);
         timer.start();
         form.QueryData();
         gBestWindowMs = std::min(gBestWindowMs, timer.nsecsElapsed() / 1e6);
+        gBestWindowCpuMs = std::min(gBestWindowCpuMs, CpuMs(RUSAGE_SELF) - cpu);
         if (db.GetStrResult(QStringLiteral("select count(*) from Track")) != QLatin1String("3503"))
             state.SkipWithError("the window did not run the whole dump");
     }
@@ -184,11 +203,13 @@ void BM_ShellReadsDump(benchmark::State& state) {
         const QString db = dump.dir.path() + QStringLiteral("/shell%1.db").arg(run++);
         QProcess shell;
         QElapsedTimer timer;
+        const double cpu = CpuMs(RUSAGE_CHILDREN);
         timer.start();
         shell.start(QStringLiteral("sqlcipher"),
                     {QStringLiteral("-batch"), db, QStringLiteral(".read '%1'").arg(DumpPath())});
         shell.waitForFinished(-1);
         gBestShellMs = std::min(gBestShellMs, timer.nsecsElapsed() / 1e6);
+        gBestShellCpuMs = std::min(gBestShellCpuMs, CpuMs(RUSAGE_CHILDREN) - cpu);
         if (shell.exitCode() != 0) state.SkipWithError("the shell failed");
     }
 }
@@ -202,10 +223,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gBestWindowMs < std::numeric_limits<double>::max() &&
-        gBestShellMs < std::numeric_limits<double>::max())
-        std::printf("\nChinook dump: SQL editor window %.1f ms (of which the split %.1f ms), sqlcipher shell "
-                    ".read %.1f ms, ratio %.2fx (target 1.5x)\n",
-                    gBestWindowMs, gBestSplitMs, gBestShellMs, gBestWindowMs / gBestShellMs);
+    constexpr double kNone = std::numeric_limits<double>::max();
+    if (gBestWindowMs < kNone && gBestShellMs < kNone) {
+        const QString split = gBestSplitMs < kNone
+                                  ? QStringLiteral(" (the split alone %1 ms)").arg(gBestSplitMs, 0, 'f', 1)
+                                  : QString();
+        std::printf(
+            "\nChinook dump: SQL editor window %.1f ms%s, sqlcipher shell .read %.1f ms, ratio %.2fx "
+            "(target 1.5x)\nProcessor time, every thread: window %.1f ms, shell %.1f ms, ratio %.2fx\n",
+            gBestWindowMs, qPrintable(split), gBestShellMs, gBestWindowMs / gBestShellMs, gBestWindowCpuMs,
+            gBestShellCpuMs, gBestWindowCpuMs / gBestShellCpuMs);
+    }
     return 0;
 }
