@@ -38,6 +38,7 @@ double gBestSplitMs = std::numeric_limits<double>::max();
 // loaded machine the wall time mostly measures the wait for a processor.
 double gBestWindowCpuMs = std::numeric_limits<double>::max();
 double gBestShellCpuMs = std::numeric_limits<double>::max();
+double gBestSplitCpuMs = std::numeric_limits<double>::max();
 
 double Ms(const timeval& t) {
     return t.tv_sec * 1e3 + t.tv_usec / 1e3;
@@ -185,11 +186,15 @@ void BM_SplitDump(benchmark::State& state) {
         QString hint;
         schema::TStringListRef statements;
         QElapsedTimer timer;
+        const double cpu = CpuMs(RUSAGE_SELF);
         timer.start();
         const bool ok = pieces == 0 ? SplitSqlScript(dump.text, col, row, hint, statements)
                                     : SplitSqlScript(dump.text, col, row, hint, statements, pieces);
         if (!ok) state.SkipWithError("the split failed");
-        if (pieces == 0) gBestSplitMs = std::min(gBestSplitMs, timer.nsecsElapsed() / 1e6);
+        if (pieces == 0) {
+            gBestSplitMs = std::min(gBestSplitMs, timer.nsecsElapsed() / 1e6);
+            gBestSplitCpuMs = std::min(gBestSplitCpuMs, CpuMs(RUSAGE_SELF) - cpu);
+        }
     }
 }
 BENCHMARK(BM_SplitDump)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -225,14 +230,15 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     constexpr double kNone = std::numeric_limits<double>::max();
     if (gBestWindowMs < kNone && gBestShellMs < kNone) {
-        const QString split = gBestSplitMs < kNone
-                                  ? QStringLiteral(" (the split alone %1 ms)").arg(gBestSplitMs, 0, 'f', 1)
-                                  : QString();
+        const auto alone = [](double ms) {
+            return ms < kNone ? QStringLiteral(" (the split alone %1 ms)").arg(ms, 0, 'f', 1) : QString();
+        };
         std::printf(
             "\nChinook dump: SQL editor window %.1f ms%s, sqlcipher shell .read %.1f ms, ratio %.2fx "
-            "(target 1.5x)\nProcessor time, every thread: window %.1f ms, shell %.1f ms, ratio %.2fx\n",
-            gBestWindowMs, qPrintable(split), gBestShellMs, gBestWindowMs / gBestShellMs, gBestWindowCpuMs,
-            gBestShellCpuMs, gBestWindowCpuMs / gBestShellCpuMs);
+            "(target 1.5x)\nProcessor time, every thread: window %.1f ms%s, shell %.1f ms, ratio %.2fx\n",
+            gBestWindowMs, qPrintable(alone(gBestSplitMs)), gBestShellMs, gBestWindowMs / gBestShellMs,
+            gBestWindowCpuMs, qPrintable(alone(gBestSplitCpuMs)), gBestShellCpuMs,
+            gBestWindowCpuMs / gBestShellCpuMs);
     }
     return 0;
 }
