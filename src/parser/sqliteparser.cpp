@@ -4,6 +4,8 @@
 
 #include "parser/treeprinter.h"
 
+#include <typeinfo>
+
 namespace sqlparse {
 
 using namespace recognizer;
@@ -25,12 +27,14 @@ const Ref<ITreeAdaptor>& TSqliteParser::getTreeAdaptor() {
         auto common = make<TAntlrCommonTreeAdaptor>();
         common->setArena(make<TTreeArena>());
         adaptor = std::move(common);
+        commonAdaptor_ = true;
     }
     return adaptor;
 }
 
 void TSqliteParser::setTreeAdaptor(Ref<ITreeAdaptor> value) {
     adaptor = std::move(value);
+    commonAdaptor_ = adaptor && typeid(*adaptor) == typeid(TAntlrCommonTreeAdaptor);
 }
 
 // ---------------------------------------------------------------------------
@@ -138,10 +142,22 @@ void TSqliteParser::finish(TRuleReturn& r, const Ref<ITree>& root) {
 }
 
 void TSqliteParser::finishTree(TRuleReturn& r, Ref<ITree> tree) {
-    r.SetStop(input->LT(-1));
+    r.SetStop(peek(-1));
     if (backtracking()) return;
-    adaptor->setTokenBoundaries(tree, r.GetStart(), r.GetStop());
+    if (!commonAdaptor_) {
+        adaptor->setTokenBoundaries(tree, Ref<IToken>(const_cast<IToken*>(r.GetStart())),
+                                    Ref<IToken>(const_cast<IToken*>(r.GetStop())));
+    } else if (tree) {
+        // What the common adaptor does, without its references: a missing token gives index 0.
+        tree->setTokenStartIndex(r.GetStart() ? r.GetStart()->getTokenIndex() : 0);
+        tree->setTokenStopIndex(r.GetStop() ? r.GetStop()->getTokenIndex() : 0);
+    }
     r.setTree(std::move(tree));
+}
+
+std::u16string TSqliteParser::textOf(const IToken* start, const IToken* stop) {
+    if (!start || !stop) return {};
+    return input->toString(start->getTokenIndex(), stop->getTokenIndex());
 }
 
 bool TSqliteParser::objectName(TRuleRoot& root, FollowId follow) {
@@ -150,8 +166,8 @@ bool TSqliteParser::objectName(TRuleRoot& root, FollowId follow) {
     --state->_fsp;
     if (state->failed) return false;
     if (!backtracking()) {
-        root.add(name->getTree());
-        if (name->getat()) OkInputState = NgInputState;
+        root.add(name.getTree());
+        if (name.getat()) OkInputState = NgInputState;
         NgInputState = schema::isUnknown;
     }
     return true;

@@ -174,8 +174,25 @@ class TSqliteParser : public recognizer::TAntlrParser {
 public:
     static constexpr int kMaxNesting = 1000;
 
-    // The result of every rule: first token, last token and tree.
-    using TRuleReturn = recognizer::TParserRuleReturnScope;
+    // The result of every rule: first token, last token and tree. It is a
+    // value in the caller's frame; its tokens are the token stream's own and
+    // stay valid while the stream does.
+    class TRuleReturn {
+    public:
+        const recognizer::IToken* GetStart() const { return start_; }
+        void SetStart(const recognizer::IToken* start) { start_ = start; }
+        const recognizer::IToken* GetStop() const { return stop_; }
+        void SetStop(const recognizer::IToken* stop) { stop_ = stop; }
+        const Ref<recognizer::ITree>& getTree() const { return tree_; }
+        void setTree(Ref<recognizer::ITree> tree) { tree_ = std::move(tree); }
+        // Hands the tree over to a caller that is its only user from now on.
+        Ref<recognizer::ITree> takeTree() { return std::move(tree_); }
+
+    private:
+        const recognizer::IToken* start_ = nullptr;
+        const recognizer::IToken* stop_ = nullptr;
+        Ref<recognizer::ITree> tree_;
+    };
     class dbname_return : public TRuleReturn {
     public:
         bool getat() const { return Fat; }
@@ -192,7 +209,7 @@ public:
     private:
         std::u16string Falias;
     };
-    using RuleResult = Ref<TRuleReturn>;
+    using RuleResult = TRuleReturn;
 
     // CreateWithStream: the state may be null, then the parser makes its own.
     explicit TSqliteParser(Ref<recognizer::ITokenStream> input,
@@ -236,7 +253,7 @@ public:
     RuleResult ifexists();
     RuleResult ifnotexists();
     RuleResult dbnm();
-    Ref<dbname_return> dbname();
+    dbname_return dbname();
     // Types, numbers and literals
     RuleResult type_name();
     RuleResult typetoken();
@@ -301,7 +318,7 @@ public:
     RuleResult seltablist();
     RuleResult seltabitem();
     RuleResult seltablist_paren();
-    Ref<table_as_return> table_as();
+    table_as_return table_as();
     RuleResult tableview_name();
     RuleResult indexed_opt();
     RuleResult joinop();
@@ -423,9 +440,12 @@ protected:
     bool backtracking() const { return state->backtracking > 0; }
     bool failed() const { return state->failed; }
     // Starts a rule's result with LT(1) as its first token.
-    template <class R = TRuleReturn> Ref<R> begin();
+    template <class R = TRuleReturn> R begin();
     // The rule's working root: collecting while building, nothing while backtracking.
-    TRuleRoot root() { return backtracking() ? TRuleRoot() : TRuleRoot(getTreeAdaptor().get()); }
+    TRuleRoot root() {
+        if (backtracking()) return TRuleRoot();
+        return TRuleRoot(adaptor ? adaptor.get() : getTreeAdaptor().get());
+    }
     // Stop token, tree and token span of a rule that ran to its end.
     void finish(TRuleReturn& r, TRuleRoot& root) { finishTree(r, root ? root.result() : nullptr); }
     void finish(TRuleReturn& r, const Ref<recognizer::ITree>& root);
@@ -445,7 +465,7 @@ protected:
     // naming the k-th token ahead, the one the decision tested last.
     bool noViableAlt(int decision, int stateNumber, int k = 1);
     bool earlyExit(int decision);
-    int LA(int i) { return input->LA(i); }
+    int LA(int i) { return commonInput_ ? commonInput_->LA(i) : input->LA(i); }
     // A node of an imaginary type, its name as text.
     Ref<recognizer::ITree> imaginary(int type);
 
@@ -467,6 +487,8 @@ protected:
 private:
     friend class TAntlrDFA67;
     void finishTree(TRuleReturn& r, Ref<recognizer::ITree> tree);
+    // The text of the tokens from start to stop; empty without both.
+    std::u16string textOf(const recognizer::IToken* start, const recognizer::IToken* stop);
     // Runs a predicate's fragment in backtracking mode, or takes its kept outcome.
     template <class Fragment> bool synpred(int number, Fragment fragment);
     // The body of expr, and its outcomes kept while backtracking: a nested
@@ -476,6 +498,7 @@ private:
     void keepSpeculative(std::uint64_t key, bool matched, int stop, std::uint64_t outerTouched);
 
     Ref<recognizer::ITreeAdaptor> adaptor;
+    bool commonAdaptor_ = false; // adaptor is a plain TAntlrCommonTreeAdaptor
     Ref<TAntlrDFA22> dfa22;
     Ref<TAntlrDFA67> dfa67;
     Ref<TAntlrDFA79> dfa79;
@@ -515,9 +538,9 @@ private:
     std::uint64_t dfa67Touched_ = 0; // slots written since the innermost predicate began
 };
 
-template <class R> Ref<R> TSqliteParser::begin() {
-    Ref<R> r = recognizer::make<R>();
-    r->SetStart(input->LT(1));
+template <class R> R TSqliteParser::begin() {
+    R r;
+    r.SetStart(peek(1));
     return r;
 }
 
@@ -526,7 +549,7 @@ template <class Rule> bool TSqliteParser::call(TRuleRoot& root, Rule rule, Follo
     auto r = (this->*rule)();
     --state->_fsp;
     if (state->failed) return false;
-    if (root) root.add(r->takeTree()); // the result goes now: its tree has no other user
+    if (root) root.add(r.takeTree()); // the result goes now: its tree has no other user
     return true;
 }
 

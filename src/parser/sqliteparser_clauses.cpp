@@ -12,7 +12,7 @@ TSqliteParser::RuleResult TSqliteParser::collate() {
     if (!token(t, T_COLLATE, FOLLOW_T_COLLATE_in_collate) ||
         !call(t, &TSqliteParser::ids, FOLLOW_ids_in_collate))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -20,7 +20,7 @@ TSqliteParser::RuleResult TSqliteParser::sortorder() {
     auto r = begin();
     auto t = root();
     if (!matchSet(t, LA(1) == T_ASC || LA(1) == T_DESC)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -29,7 +29,7 @@ TSqliteParser::RuleResult TSqliteParser::raisetype() {
     auto t = root();
     const int la = LA(1);
     if (!matchSet(t, la == T_ROLLBACK || la == T_ABORT || la == T_FAIL)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -49,7 +49,7 @@ TSqliteParser::RuleResult TSqliteParser::where_opt() {
     if (!token(t, T_WHERE, FOLLOW_T_WHERE_in_where_opt, false)) return r;
     if (t) t = keywordRoot(*adaptor, t.flat(), keyword);
     if (!call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_where_opt)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -62,7 +62,7 @@ TSqliteParser::RuleResult TSqliteParser::groupby_opt() {
     if (!token(t, T_BY, FOLLOW_T_BY_in_groupby_opt) ||
         !call(t, &TSqliteParser::exprlist, FOLLOW_exprlist_in_groupby_opt))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -73,7 +73,7 @@ TSqliteParser::RuleResult TSqliteParser::having_opt() {
     if (!token(t, T_HAVING, FOLLOW_T_HAVING_in_having_opt, false)) return r;
     if (t) t = keywordRoot(*adaptor, t.flat(), keyword);
     if (!call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_having_opt)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -86,7 +86,7 @@ TSqliteParser::RuleResult TSqliteParser::orderby_opt() {
     if (!token(t, T_BY, FOLLOW_T_BY_in_orderby_opt) ||
         !call(t, &TSqliteParser::sortlist, FOLLOW_sortlist_in_orderby_opt))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -99,7 +99,7 @@ TSqliteParser::RuleResult TSqliteParser::sortlist() {
             !call(t, &TSqliteParser::sortitem, FOLLOW_sortitem_in_sortlist))
             return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -110,7 +110,7 @@ TSqliteParser::RuleResult TSqliteParser::sortitem() {
     if ((LA(1) == T_ASC || LA(1) == T_DESC) &&
         !call(t, &TSqliteParser::sortorder, FOLLOW_sortorder_in_sortitem))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -125,7 +125,7 @@ TSqliteParser::RuleResult TSqliteParser::limit_opt() {
         if (!matchSet(t, true) || !call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_limit_opt_second))
             return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -143,7 +143,7 @@ TSqliteParser::RuleResult TSqliteParser::collist() {
     }
     auto t = root();
     if (t) t.add(adaptor->becomeRoot(imaginary(COLLIST_DEF), items.flat()));
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -158,7 +158,7 @@ TSqliteParser::RuleResult TSqliteParser::itemlist() {
     }
     auto t = root();
     if (t) t.add(adaptor->becomeRoot(imaginary(ITEMLIST_DEF), items.flat()));
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -173,7 +173,7 @@ TSqliteParser::RuleResult TSqliteParser::setlist() {
     }
     auto t = root();
     if (t) t.add(adaptor->becomeRoot(imaginary(SETLIST_DEF), items.flat()));
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -186,7 +186,7 @@ TSqliteParser::RuleResult TSqliteParser::setitem() {
         return r;
     auto t = root();
     if (t) t.add(adaptor->becomeRoot(imaginary(SETITEM_DEF), items.flat()));
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 

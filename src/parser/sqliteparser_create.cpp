@@ -211,7 +211,7 @@ TSqliteParser::RuleResult TSqliteParser::create_stmt() {
     if (!call(items, rule, follow)) return r;
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(def), items.flat());
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -232,7 +232,7 @@ TSqliteParser::RuleResult TSqliteParser::create_virtual_table_stmt() {
     if (LA(1) == LP &&
         !call(t, &TSqliteParser::vtabarglist_opt, FOLLOW_vtabarglist_opt_in_create_virtual_table_stmt))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -254,7 +254,7 @@ TSqliteParser::RuleResult TSqliteParser::vtabarglist_opt() {
     }
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(VTABARGLIST_OPT_DEF), items.flat());
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -269,7 +269,7 @@ TSqliteParser::RuleResult TSqliteParser::vtabarglist() {
         ++count;
     }
     if (count == 0 && !earlyExit(31)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -299,7 +299,7 @@ TSqliteParser::RuleResult TSqliteParser::create_table_stmt() {
         noViableAlt(35, 0);
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -315,7 +315,7 @@ TSqliteParser::RuleResult TSqliteParser::table_column_stmt() {
             return r;
     }
     if (!token(t, RP, FOLLOW_RP_in_table_column_stmt, false)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -325,7 +325,7 @@ TSqliteParser::RuleResult TSqliteParser::table_options() {
     if (!token(t, T_WITHOUT, FOLLOW_T_WITHOUT_in_table_options) ||
         !call(t, &TSqliteParser::nm, FOLLOW_nm_in_table_options))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -340,7 +340,7 @@ TSqliteParser::RuleResult TSqliteParser::column_list() {
     }
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(COLUMN_LIST_DEF), items.flat());
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -355,7 +355,7 @@ TSqliteParser::RuleResult TSqliteParser::tcons_list() {
     }
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(TCONS_LIST_DEF), items.flat());
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -368,7 +368,7 @@ TSqliteParser::RuleResult TSqliteParser::column() {
     if (!call(items, &TSqliteParser::carglist, FOLLOW_carglist_in_column)) return r;
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(COLUMN_DEF), items.flat());
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -380,7 +380,7 @@ TSqliteParser::RuleResult TSqliteParser::carglist() {
     }
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(CARGLIST_DEF), items.flat());
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -390,7 +390,7 @@ TSqliteParser::RuleResult TSqliteParser::carg() {
     if (!call(items, &TSqliteParser::column_constraint, FOLLOW_column_constraint_in_carg)) return r;
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(COL_CONSTRAINT_DEF), items.flat());
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -456,7 +456,7 @@ TSqliteParser::RuleResult TSqliteParser::column_constraint() {
         break;
     }
     if (!ok) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -466,7 +466,7 @@ TSqliteParser::RuleResult TSqliteParser::default_value_opt() {
     if (!call(items, &TSqliteParser::default_value, FOLLOW_default_value_in_default_value_opt)) return r;
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(DEFAULT_VALUE_DEF), items.flat());
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -490,7 +490,7 @@ TSqliteParser::RuleResult TSqliteParser::default_value() {
         noViableAlt(51, 0);
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -542,7 +542,7 @@ TSqliteParser::RuleResult TSqliteParser::tcons() {
         return r;
     }
     if (!ok) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -556,7 +556,7 @@ TSqliteParser::RuleResult TSqliteParser::defer_subclause() {
         return r;
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(DEFER_SUBCLAUSE_DEF), items.flat());
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -566,7 +566,7 @@ TSqliteParser::RuleResult TSqliteParser::init_deferred_pred_opt() {
     if (!token(t, T_INITIALLY, FOLLOW_T_INITIALLY_in_init_deferred_pred_opt) ||
         !matchSet(t, LA(1) == T_DEFERRED || LA(1) == T_IMMEDIATE))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -579,7 +579,7 @@ TSqliteParser::RuleResult TSqliteParser::table_select_stmt() {
     if (!token(t, T_AS, FOLLOW_T_AS_in_table_select_stmt) ||
         !call(t, &TSqliteParser::select_stmt, FOLLOW_select_stmt_in_table_select_stmt))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -598,7 +598,7 @@ TSqliteParser::RuleResult TSqliteParser::create_view_stmt() {
     if (!token(t, T_AS, FOLLOW_T_AS_in_create_view_stmt) ||
         !call(t, &TSqliteParser::select_stmt, FOLLOW_select_stmt_in_create_view_stmt))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -609,7 +609,7 @@ TSqliteParser::RuleResult TSqliteParser::eidlist_opt() {
         !call(t, &TSqliteParser::idxlist, FOLLOW_idxlist_in_eidlist_opt) ||
         !token(t, RP, FOLLOW_RP_in_eidlist_opt, false))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -624,7 +624,7 @@ TSqliteParser::RuleResult TSqliteParser::idxlist() {
     }
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(IDXLIST_DEF), items.flat());
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -632,7 +632,7 @@ TSqliteParser::RuleResult TSqliteParser::temp() {
     auto r = begin();
     auto t = root();
     if (!matchSet(t, isTemp(LA(1)))) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -660,7 +660,7 @@ TSqliteParser::RuleResult TSqliteParser::create_trigger_stmt() {
     if (LA(1) == T_FOR && !call(t, &TSqliteParser::for_stmt, FOLLOW_for_stmt_in_create_trigger_stmt))
         return r;
     if (!call(t, &TSqliteParser::trigger_action, FOLLOW_trigger_action_in_create_trigger_stmt)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -681,7 +681,7 @@ TSqliteParser::RuleResult TSqliteParser::trigger_event() {
         noViableAlt(98, 0);
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -709,7 +709,7 @@ TSqliteParser::RuleResult TSqliteParser::database_event() {
         noViableAlt(99, 0);
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -719,7 +719,7 @@ TSqliteParser::RuleResult TSqliteParser::for_stmt() {
     if (!token(t, T_FOR, FOLLOW_T_FOR_in_for_stmt) || !token(t, T_EACH, FOLLOW_T_EACH_in_for_stmt) ||
         !token(t, T_ROW, FOLLOW_T_ROW_in_for_stmt))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -740,7 +740,7 @@ TSqliteParser::RuleResult TSqliteParser::trigger_action() {
         return r;
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(TRIGGER_ACTION_DEF), items.flat());
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -757,7 +757,7 @@ TSqliteParser::RuleResult TSqliteParser::trigger_cmd_list() {
     if (count == 0 && !earlyExit(90)) return r;
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(TRIGGER_CMD_LIST_DEF), items.flat());
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -809,7 +809,7 @@ TSqliteParser::RuleResult TSqliteParser::trigger_cmd() {
         return r;
     }
     if (!ok) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -839,7 +839,7 @@ TSqliteParser::RuleResult TSqliteParser::create_index_stmt() {
     if (!token(t, RP, FOLLOW_RP_in_create_index_stmt, false)) return r;
     if (LA(1) == T_WHERE && !call(t, &TSqliteParser::where_opt, FOLLOW_where_opt_in_create_index_stmt))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -853,7 +853,7 @@ TSqliteParser::RuleResult TSqliteParser::column_name() {
         return r;
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(COLUMN_NAME_DEF), items.flat());
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 

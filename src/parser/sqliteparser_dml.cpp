@@ -28,7 +28,7 @@ TSqliteParser::RuleResult TSqliteParser::insert_stmt() {
         noViableAlt(10, 0);
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -40,7 +40,7 @@ TSqliteParser::RuleResult TSqliteParser::values_stmt() {
         !call(t, &TSqliteParser::itemlist, FOLLOW_itemlist_in_values_stmt) ||
         !token(t, RP, FOLLOW_RP_in_values_stmt, false))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -56,7 +56,7 @@ TSqliteParser::RuleResult TSqliteParser::insert_cmd() {
         noViableAlt(12, 0);
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -69,7 +69,7 @@ TSqliteParser::RuleResult TSqliteParser::inscollist_opt() {
         return r;
     auto t = root();
     if (t) t.add(adaptor->becomeRoot(imaginary(INSCOLLIST_OPT_DEF), items.flat()));
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -99,7 +99,7 @@ TSqliteParser::RuleResult TSqliteParser::update_stmt() {
         !call(t, &TSqliteParser::setlist, FOLLOW_setlist_in_update_stmt))
         return r;
     if (LA(1) == T_WHERE && !call(t, &TSqliteParser::where_opt, FOLLOW_where_opt_in_update_stmt)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -117,7 +117,7 @@ TSqliteParser::RuleResult TSqliteParser::delete_stmt() {
         !call(t, &TSqliteParser::indexed_opt, FOLLOW_indexed_opt_in_delete_stmt))
         return r;
     if (LA(1) == T_WHERE && !call(t, &TSqliteParser::where_opt, FOLLOW_where_opt_in_delete_stmt)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -126,7 +126,7 @@ TSqliteParser::RuleResult TSqliteParser::table_name() {
     auto r = begin();
     auto t = root();
     if (!objectName(t, FOLLOW_dbname_in_table_name)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 

@@ -36,7 +36,7 @@ TSqliteParser::RuleResult TSqliteParser::expr_opt() {
     if (!call(items, &TSqliteParser::expr, FOLLOW_expr_in_expr_opt)) return r;
     auto t = root();
     if (t) t.add(adaptor->becomeRoot(imaginary(EXPR_DEF), items.flat()));
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -54,16 +54,16 @@ TSqliteParser::RuleResult TSqliteParser::expr() {
         const std::uint64_t key = (kSpeculativeExpr << 32) | static_cast<std::uint32_t>(start);
         if (replaySpeculative(key)) return r;
         const std::uint64_t outerTouched = std::exchange(dfa67Touched_, 0);
-        exprBody(*r);
+        exprBody(r);
         keepSpeculative(key, !failed(), input->index(), outerTouched);
         return r;
     }
-    exprBody(*r);
-    if (!r->GetStop()) return r; // left early
+    exprBody(r);
+    if (!r.GetStop()) return r; // left early
     // Completion: the caret before the expression or after its last token's
     // start means that no expression is expected there.
-    const IToken& first = *r->GetStart();
-    const IToken& last = *r->GetStop();
+    const IToken& first = *r.GetStart();
+    const IToken& last = *r.GetStop();
     if (first.GetLine() == CurrentRow && first.getCharPositionInLine() > CurrentCol - 1)
         NgInputState = schema::isUnknown;
     else if (last.GetLine() == CurrentRow && last.getCharPositionInLine() < CurrentCol - 1)
@@ -110,7 +110,7 @@ TSqliteParser::RuleResult TSqliteParser::compound_expression() {
     if (postfix && !call(items, &TSqliteParser::post_fix, FOLLOW_post_fix_in_compound_expression)) return r;
     auto t = root();
     if (t) t.add(adaptor->becomeRoot(imaginary(SUB_EXPR_DEF), items.flat()));
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -120,7 +120,7 @@ TSqliteParser::RuleResult TSqliteParser::sub_expression_opt() {
     if (!call(items, &TSqliteParser::sub_expression, FOLLOW_sub_expression_in_sub_expression_opt)) return r;
     auto t = root();
     if (t) t.add(adaptor->becomeRoot(imaginary(SUB_EXPR_OPT_DEF), items.flat()));
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -180,7 +180,7 @@ TSqliteParser::RuleResult TSqliteParser::sub_expression() {
         if (!token(t, VARIABLE, FOLLOW_operand_in_sub_expression)) return r;
         break;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -206,7 +206,7 @@ TSqliteParser::RuleResult TSqliteParser::post_fix() {
         ok = noViableAlt(68, 0);
     }
     if (!ok) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -252,7 +252,7 @@ TSqliteParser::RuleResult TSqliteParser::in_stmt() {
             !call(t, &TSqliteParser::dbname, FOLLOW_dbname_in_in_stmt))
             return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -270,7 +270,7 @@ TSqliteParser::RuleResult TSqliteParser::dfunction() {
         if (!token(t, STAR, FOLLOW_arguments_in_dfunction)) return r;
     }
     if (!token(t, RP, FOLLOW_RP_in_dfunction)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -283,7 +283,7 @@ TSqliteParser::RuleResult TSqliteParser::cast_function() {
         !call(t, &TSqliteParser::typetoken, FOLLOW_typetoken_in_cast_function) ||
         !token(t, RP, FOLLOW_RP_in_cast_function))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -297,7 +297,7 @@ TSqliteParser::RuleResult TSqliteParser::case_function() {
     if (!call(t, &TSqliteParser::case_exprlist, FOLLOW_case_exprlist_in_case_function)) return r;
     if (LA(1) == T_ELSE && !call(t, &TSqliteParser::case_else, FOLLOW_case_else_in_case_function)) return r;
     if (!token(t, T_END, FOLLOW_T_END_in_case_function)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -322,7 +322,7 @@ TSqliteParser::RuleResult TSqliteParser::sub_select() {
         return r;
     }
     if (!token(t, RP, FOLLOW_RP_in_sub_select)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -331,7 +331,7 @@ TSqliteParser::RuleResult TSqliteParser::unary_op() {
     auto t = root();
     const int la = LA(1);
     if (!matchSet(t, la == T_NOT || la == PLUS || la == MINUS || la == BITNOT)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -351,7 +351,7 @@ TSqliteParser::RuleResult TSqliteParser::null_op() {
     } else if (!noViableAlt(78, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -369,7 +369,7 @@ TSqliteParser::RuleResult TSqliteParser::binary_op() {
     } else if (!token(t, LA(1), FOLLOW_operator_in_binary_op)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -382,7 +382,7 @@ TSqliteParser::RuleResult TSqliteParser::exprlist() {
             !call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_exprlist))
             return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 

@@ -35,7 +35,7 @@ TSqliteParser::RuleResult TSqliteParser::did() {
     } else if (!noViableAlt(125, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -52,7 +52,7 @@ TSqliteParser::RuleResult TSqliteParser::fallback() {
     } else if (!noViableAlt(184, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -60,7 +60,7 @@ TSqliteParser::RuleResult TSqliteParser::like_kw() {
     auto r = begin();
     auto t = root();
     if (!matchSet(t, isLikeKw(LA(1)))) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -68,7 +68,7 @@ TSqliteParser::RuleResult TSqliteParser::ctime_kw() {
     auto r = begin();
     auto t = root();
     if (!matchSet(t, isCtimeKw(LA(1)))) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -83,7 +83,7 @@ TSqliteParser::RuleResult TSqliteParser::ids() {
     } else if (!noViableAlt(126, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -100,7 +100,7 @@ TSqliteParser::RuleResult TSqliteParser::nm() {
     } else if (!noViableAlt(128, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -108,7 +108,7 @@ TSqliteParser::RuleResult TSqliteParser::join_kw() {
     auto r = begin();
     auto t = root();
     if (!matchSet(t, JoinKeywordSet().Member(LA(1)))) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -117,7 +117,7 @@ TSqliteParser::RuleResult TSqliteParser::ifexists() {
     auto t = root();
     if (!token(t, T_IF, FOLLOW_T_IF_in_ifexists) || !token(t, T_EXISTS, FOLLOW_T_EXISTS_in_ifexists))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -127,7 +127,7 @@ TSqliteParser::RuleResult TSqliteParser::ifnotexists() {
     if (!token(t, T_IF, FOLLOW_T_IF_in_ifnotexists) || !token(t, T_NOT, FOLLOW_T_NOT_in_ifnotexists) ||
         !token(t, T_EXISTS, FOLLOW_T_EXISTS_in_ifnotexists))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -135,11 +135,11 @@ TSqliteParser::RuleResult TSqliteParser::dbnm() {
     auto r = begin();
     auto t = root();
     if (!call(t, &TSqliteParser::nm, FOLLOW_nm_in_dbnm) || !token(t, DOT, FOLLOW_DOT_in_dbnm)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
-Ref<TSqliteParser::dbname_return> TSqliteParser::dbname() {
+TSqliteParser::dbname_return TSqliteParser::dbname() {
     auto r = begin<dbname_return>();
     const int alt = GetDfa22()->predict(input.get());
     if (failed()) return r;
@@ -157,12 +157,12 @@ Ref<TSqliteParser::dbname_return> TSqliteParser::dbname() {
     }
     Ref<ITree> t;
     if (!backtracking()) {
-        r->setat(AtCurrPos(objectStart.get()));
+        r.setat(AtCurrPos(objectStart.get()));
         t = imaginary(DBNAME_DEF);
         if (alt == 2) adaptor->addChild(t, imaginary(TNOP));
         adaptor->addChild(t, names.flat());
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -178,7 +178,7 @@ TSqliteParser::RuleResult TSqliteParser::type_name() {
         ++count;
     }
     if (count == 0 && !earlyExit(127)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -197,7 +197,7 @@ TSqliteParser::RuleResult TSqliteParser::typetoken() {
         }
         if (!token(t, RP, FOLLOW_RP_in_typetoken, false)) return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -212,7 +212,7 @@ TSqliteParser::RuleResult TSqliteParser::signed_num() {
     } else if (!noViableAlt(133, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -221,7 +221,7 @@ TSqliteParser::RuleResult TSqliteParser::plus_num() {
     auto t = root();
     if (LA(1) == PLUS && !token(t, PLUS, FOLLOW_PLUS_in_plus_num)) return r;
     if (!call(t, &TSqliteParser::number, FOLLOW_number_in_plus_num)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -231,7 +231,7 @@ TSqliteParser::RuleResult TSqliteParser::minus_num() {
     if (!token(t, MINUS, FOLLOW_MINUS_in_minus_num) ||
         !call(t, &TSqliteParser::number, FOLLOW_number_in_minus_num))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -239,7 +239,7 @@ TSqliteParser::RuleResult TSqliteParser::number() {
     auto r = begin();
     auto t = root();
     if (!matchSet(t, isNumber(LA(1)))) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -256,7 +256,7 @@ TSqliteParser::RuleResult TSqliteParser::nmnum() {
     } else if (!noViableAlt(129, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -265,7 +265,7 @@ TSqliteParser::RuleResult TSqliteParser::term() {
     auto t = root();
     const int la = LA(1);
     if (!matchSet(t, isNumber(la) || la == STRINGLITERAL || la == T_NULL || la == BLOB)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -273,7 +273,7 @@ TSqliteParser::RuleResult TSqliteParser::sign() {
     auto r = begin();
     auto t = root();
     if (!matchSet(t, LA(1) == PLUS || LA(1) == MINUS)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -284,7 +284,7 @@ TSqliteParser::RuleResult TSqliteParser::distinct() {
     auto r = begin();
     auto t = root();
     if (!matchSet(t, LA(1) == T_DISTINCT || LA(1) == T_ALL)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -300,7 +300,7 @@ TSqliteParser::RuleResult TSqliteParser::likeop() {
     } else if (!noViableAlt(136, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -316,7 +316,7 @@ TSqliteParser::RuleResult TSqliteParser::between_op() {
     } else if (!noViableAlt(137, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -330,7 +330,7 @@ TSqliteParser::RuleResult TSqliteParser::in_op() {
     } else if (!noViableAlt(138, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -347,7 +347,7 @@ TSqliteParser::RuleResult TSqliteParser::case_exprlist() {
         ++count;
     }
     if (count == 0 && !earlyExit(139)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -357,7 +357,7 @@ TSqliteParser::RuleResult TSqliteParser::case_else() {
     if (!token(t, T_ELSE, FOLLOW_T_ELSE_in_case_else) ||
         !call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_case_else))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -373,7 +373,7 @@ TSqliteParser::RuleResult TSqliteParser::refargs() {
         ++count;
     }
     if (count == 0 && !earlyExit(134)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -400,7 +400,7 @@ TSqliteParser::RuleResult TSqliteParser::refarg() {
     } else if (!noViableAlt(140, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -422,7 +422,7 @@ TSqliteParser::RuleResult TSqliteParser::refact() {
     } else if (!noViableAlt(141, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 

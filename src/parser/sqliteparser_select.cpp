@@ -7,6 +7,8 @@
 // the innermost simple SELECT on oneselect_stack.
 #include "parser/sqliteparser.h"
 
+#include <optional>
+
 namespace sqlparse {
 
 using namespace recognizer;
@@ -66,7 +68,7 @@ TSqliteParser::RuleResult TSqliteParser::select_stmt() {
     }
     auto t = root();
     if (t) t.add(adaptor->becomeRoot(imaginary(SELECT_STMT_DEF), items.flat()));
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -106,10 +108,10 @@ TSqliteParser::RuleResult TSqliteParser::oneselect() {
     } else if (!noViableAlt(151, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     if (!backtracking()) {
-        const IToken& first = *r->GetStart();
-        const IToken& last = *r->GetStop();
+        const IToken& first = *r.GetStart();
+        const IToken& last = *r.GetStop();
         query->SetBeginRow(first.GetLine());
         query->SetBeginCol(first.getCharPositionInLine() + 1);
         query->SetEndRow(last.GetLine());
@@ -128,7 +130,7 @@ TSqliteParser::RuleResult TSqliteParser::selcollist() {
             !call(t, &TSqliteParser::sclp, FOLLOW_sclp_in_selcollist))
             return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -152,7 +154,7 @@ TSqliteParser::RuleResult TSqliteParser::sclp() {
             !call(t, &TSqliteParser::sub_select_as, FOLLOW_sub_select_as_in_sclp))
             return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -169,7 +171,7 @@ TSqliteParser::RuleResult TSqliteParser::sub_select_as() {
     } else if (!noViableAlt(155, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -187,7 +189,7 @@ TSqliteParser::RuleResult TSqliteParser::multiselect_op() {
     } else if (!noViableAlt(172, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -201,7 +203,7 @@ TSqliteParser::RuleResult TSqliteParser::from() {
     if (!token(t, T_FROM, FOLLOW_T_FROM_in_from, false)) return r;
     if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t.flat());
     if (!call(t, &TSqliteParser::seltablist, FOLLOW_seltablist_in_from)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -216,7 +218,7 @@ TSqliteParser::RuleResult TSqliteParser::seltablist() {
             !call(t, &TSqliteParser::seltabitem, FOLLOW_seltabitem_in_seltablist))
             return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -229,7 +231,7 @@ TSqliteParser::RuleResult TSqliteParser::seltabitem() {
         auto table = tableview_name();
         --state->_fsp;
         if (failed()) return r;
-        t.add(table->getTree());
+        t.add(table.getTree());
         if (LA(1) == LP) {
             if (!token(t, LP, FOLLOW_LP_in_seltabitem_arguments, false) ||
                 !call(t, &TSqliteParser::exprlist, FOLLOW_exprlist_in_seltabitem) ||
@@ -237,7 +239,7 @@ TSqliteParser::RuleResult TSqliteParser::seltabitem() {
                 return r;
         }
         // Decision 159: INDEXED is an alias unless more of the source follows.
-        Ref<table_as_return> alias;
+        std::optional<table_as_return> alias;
         const int next = LA(1);
         if (next == T_AS || (next == T_INDEXED ? endsTableSource(LA(2)) : IdsStartSet().Member(next))) {
             pushFollowSet(&Follow(FOLLOW_table_as_in_seltabitem));
@@ -252,7 +254,7 @@ TSqliteParser::RuleResult TSqliteParser::seltabitem() {
         if (LA(1) == T_ON && !call(t, &TSqliteParser::on_opt, FOLLOW_on_opt_in_seltabitem)) return r;
         if (LA(1) == T_USING && !call(t, &TSqliteParser::using_opt, FOLLOW_using_opt_in_seltabitem)) return r;
         if (!backtracking()) {
-            const std::u16string text = input->toString(table->GetStart(), table->GetStop());
+            const std::u16string text = textOf(table.GetStart(), table.GetStop());
             oneselect_stack.back().AliasList->push_back(std::make_shared<schema::TAliasTable>(
                 QString::fromStdU16String(text),
                 alias ? QString::fromStdU16String(alias->getalias()) : QString()));
@@ -271,7 +273,7 @@ TSqliteParser::RuleResult TSqliteParser::seltabitem() {
     } else if (!noViableAlt(166, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -288,11 +290,11 @@ TSqliteParser::RuleResult TSqliteParser::seltablist_paren() {
     } else if (!noViableAlt(170, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
-Ref<TSqliteParser::table_as_return> TSqliteParser::table_as() {
+TSqliteParser::table_as_return TSqliteParser::table_as() {
     auto r = begin<table_as_return>();
     auto t = root();
     const int la = LA(1);
@@ -311,11 +313,10 @@ Ref<TSqliteParser::table_as_return> TSqliteParser::table_as() {
     --state->_fsp;
     if (failed()) return r;
     if (t) {
-        t.add(name->getTree());
-        r->setalias(name->GetStart() && name->GetStop() ? input->toString(name->GetStart(), name->GetStop())
-                                                        : std::u16string());
+        t.add(name.getTree());
+        r.setalias(textOf(name.GetStart(), name.GetStop()));
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -324,7 +325,7 @@ TSqliteParser::RuleResult TSqliteParser::tableview_name() {
     auto r = begin();
     auto t = root();
     if (!objectName(t, FOLLOW_dbname_in_tableview_name)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -344,7 +345,7 @@ TSqliteParser::RuleResult TSqliteParser::indexed_opt() {
     } else if (!noViableAlt(167, 0)) {
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -376,7 +377,7 @@ TSqliteParser::RuleResult TSqliteParser::joinop() {
         break;
     }
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -387,7 +388,7 @@ TSqliteParser::RuleResult TSqliteParser::on_opt() {
     if (!token(t, T_ON, FOLLOW_T_ON_in_on_opt, false)) return r;
     if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t.flat());
     if (!call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_on_opt)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -398,7 +399,7 @@ TSqliteParser::RuleResult TSqliteParser::using_opt() {
     if (!token(t, T_USING, FOLLOW_T_USING_in_using_opt, false)) return r;
     if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t.flat());
     if (!call(t, &TSqliteParser::inscollist_opt, FOLLOW_inscollist_opt_in_using_opt)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -411,7 +412,7 @@ TSqliteParser::RuleResult TSqliteParser::with_stmt() {
     if (!token(t, T_WITH, FOLLOW_T_WITH_in_with_stmt)) return r;
     if (LA(1) == T_RECURSIVE && !token(t, T_RECURSIVE, FOLLOW_T_RECURSIVE_in_with_stmt)) return r;
     if (!call(t, &TSqliteParser::wqlist, FOLLOW_wqlist_in_with_stmt)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -424,7 +425,7 @@ TSqliteParser::RuleResult TSqliteParser::wqlist() {
             !call(t, &TSqliteParser::wq_stmt, FOLLOW_wq_stmt_in_wqlist))
             return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -438,7 +439,7 @@ TSqliteParser::RuleResult TSqliteParser::wq_stmt() {
         !call(t, &TSqliteParser::select_stmt, FOLLOW_select_stmt_in_wq_stmt) ||
         !token(t, RP, FOLLOW_RP_in_wq_stmt))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 

@@ -94,7 +94,7 @@ TSqliteParser::RuleResult TSqliteParser::sql_script() {
         }
         claimLexicalErrors(INT_MAX, INT_MAX);
         if (!token(t, kEOF, FOLLOW_EOF_in_sql_script)) return r;
-        finish(*r, t);
+        finish(r, t);
     } catch (const ERecognitionException& e) {
         ProcessError(e);
         claimLexicalErrors(INT_MAX, INT_MAX);
@@ -136,7 +136,7 @@ TSqliteParser::RuleResult TSqliteParser::sql_stmt() {
         }
         auto t = root();
         t.add(adaptor->becomeRoot(imaginary(SQL_STMT_DEF), parts.flat()));
-        finish(*r, t);
+        finish(r, t);
     } catch (const ERecognitionException& e) {
         state->_fsp = fsp;
         resyncStatement(start);
@@ -203,7 +203,7 @@ TSqliteParser::RuleResult TSqliteParser::explain() {
         if (!token(t, T_QUERY, FOLLOW_T_QUERY_in_explain) || !token(t, T_PLAN, FOLLOW_T_PLAN_in_explain))
             return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -244,7 +244,7 @@ TSqliteParser::RuleResult TSqliteParser::sub_sql_stmt() {
         noViableAlt(6, 0);
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -280,7 +280,7 @@ TSqliteParser::RuleResult TSqliteParser::sql_data_stmt() {
     case T_VALUES: {
         auto t = root();
         if (!call(t, &TSqliteParser::select_stmt, FOLLOW_select_stmt_in_sql_data_stmt)) return r;
-        finish(*r, t);
+        finish(r, t);
         return r;
     }
     case T_INSERT:
@@ -302,7 +302,7 @@ TSqliteParser::RuleResult TSqliteParser::sql_data_stmt() {
     }
     auto t = root();
     if (t) t.add(adaptor->becomeRoot(imaginary(def), items.flat()));
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -341,7 +341,7 @@ TSqliteParser::RuleResult TSqliteParser::sql_schema_stmt() {
         return r;
     }
     if (!ok) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -374,7 +374,7 @@ TSqliteParser::RuleResult TSqliteParser::pragma_stmt() {
         }
         if (!eq && !token(t, RP, FOLLOW_RP_in_pragma_stmt, false)) return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -408,7 +408,7 @@ TSqliteParser::RuleResult TSqliteParser::drop_stmt() {
         !call(t, &TSqliteParser::ifexists, FOLLOW_ifexists_in_drop_stmt))
         return r;
     if (!objectName(t, FOLLOW_dbname_in_drop_stmt)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -419,7 +419,7 @@ TSqliteParser::RuleResult TSqliteParser::vacuum_stmt() {
     if (!token(t, T_VACUUM, FOLLOW_T_VACUUM_in_vacuum_stmt, false)) return r;
     keywordRoot(*getTreeAdaptor(), t, keyword);
     if (NameStartSet().Member(LA(1)) && !call(t, &TSqliteParser::nm, FOLLOW_nm_in_vacuum_stmt)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -447,7 +447,7 @@ TSqliteParser::RuleResult TSqliteParser::alter_stmt() {
         noViableAlt(113, 0);
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -507,7 +507,7 @@ TSqliteParser::RuleResult TSqliteParser::sql_transaction_stmt() {
         if (!savepointName()) return r;
         break;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -516,7 +516,7 @@ TSqliteParser::RuleResult TSqliteParser::trans_opt() {
     auto t = root();
     if (!token(t, T_TRANSACTION, FOLLOW_T_TRANSACTION_in_trans_opt)) return r;
     if (NameStartSet().Member(LA(1)) && !call(t, &TSqliteParser::nm, FOLLOW_nm_in_trans_opt)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -525,7 +525,7 @@ TSqliteParser::RuleResult TSqliteParser::transtype() {
     auto t = root();
     const int la = LA(1);
     if (!matchSet(t, la == T_DEFERRED || la == T_IMMEDIATE || la == T_EXCLUSIVE)) return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -539,7 +539,7 @@ TSqliteParser::RuleResult TSqliteParser::conflict_clause() {
         !token(t, T_CONFLICT, FOLLOW_T_CONFLICT_in_conflict_clause) ||
         !call(t, &TSqliteParser::conflict_algorithm, FOLLOW_conflict_algorithm_in_conflict_clause))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -549,7 +549,7 @@ TSqliteParser::RuleResult TSqliteParser::conflict_algorithm() {
     const int la = LA(1);
     if (!matchSet(t, la == T_ROLLBACK || la == T_ABORT || la == T_FAIL || la == T_IGNORE || la == T_REPLACE))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -559,7 +559,7 @@ TSqliteParser::RuleResult TSqliteParser::orconf() {
     if (!token(t, T_OR, FOLLOW_T_OR_in_orconf) ||
         !call(t, &TSqliteParser::resolvetype, FOLLOW_resolvetype_in_orconf))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -575,7 +575,7 @@ TSqliteParser::RuleResult TSqliteParser::resolvetype() {
         noViableAlt(124, 0);
         return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -590,7 +590,7 @@ TSqliteParser::RuleResult TSqliteParser::reindex_stmt() {
     keywordRoot(*getTreeAdaptor(), t, keyword);
     if (NameStartSet().Member(LA(1)) && !call(t, &TSqliteParser::dbname, FOLLOW_dbname_in_reindex_stmt))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -602,7 +602,7 @@ TSqliteParser::RuleResult TSqliteParser::analyze_stmt() {
     keywordRoot(*getTreeAdaptor(), t, keyword);
     if (NameStartSet().Member(LA(1)) && !call(t, &TSqliteParser::dbname, FOLLOW_dbname_in_analyze_stmt))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -629,7 +629,7 @@ TSqliteParser::RuleResult TSqliteParser::attach_stmt() {
             return r;
         if (LA(1) == T_KEY && !call(t, &TSqliteParser::key_opt, FOLLOW_key_opt_in_attach_stmt)) return r;
     }
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 
@@ -639,7 +639,7 @@ TSqliteParser::RuleResult TSqliteParser::key_opt() {
     if (!token(t, T_KEY, FOLLOW_T_KEY_in_key_opt) ||
         !call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_key_opt))
         return r;
-    finish(*r, t);
+    finish(r, t);
     return r;
 }
 

@@ -14,7 +14,7 @@ Ref<ITree> TSqlParse::run(const std::function<TSqliteParser::RuleResult()>& rule
     Ref<ITree> tree;
     try {
         auto r = rule();
-        tree = r->getTree();
+        tree = r.takeTree();
     } catch (const ERecognitionException& e) {
         parser_->ProcessError(e);
     }

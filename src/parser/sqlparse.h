@@ -22,7 +22,7 @@ public:
     explicit TSqlParse(std::u16string text);
 
     // The tree of the rule, or none when it failed.
-    template <class R> Ref<recognizer::ITree> Run(Ref<R> (TSqliteParser::*rule)()) {
+    template <class R> Ref<recognizer::ITree> Run(R (TSqliteParser::*rule)()) {
         return run([this, rule] { return TSqliteParser::RuleResult(((*parser_).*rule)()); });
     }
 

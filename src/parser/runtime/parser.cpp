@@ -8,8 +8,10 @@ TAntlrParser::TAntlrParser(Ref<ITokenStream> in, TRecognizerSharedState* st) : T
 
 void TAntlrParser::SetTokenStream(Ref<ITokenStream> in) {
     input = nullptr;
+    commonInput_ = nullptr;
     reset();
     input = std::move(in);
+    commonInput_ = dynamic_cast<TAntlrCommonTokenStream*>(input.get());
 }
 
 void TAntlrParser::reset() {

@@ -27,7 +27,13 @@ public:
     void traceOut(const std::u16string& ruleName, int ruleIndex);
 
 protected:
+    // The next (k > 0) or earlier (k < 0) token without taking a reference.
+    const IToken* peek(int k) { return commonInput_ ? commonInput_->peek(k) : input->LT(k).get(); }
+
     Ref<ITokenStream> input;
+    // The input when it is a common token stream (it is for every parser of
+    // SQL text), which generated rules then read directly.
+    TAntlrCommonTokenStream* commonInput_ = nullptr;
 };
 
 // Selection helpers of generated code; both values are evaluated before the call.

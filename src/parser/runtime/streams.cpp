@@ -207,7 +207,7 @@ int TAntlrCommonTokenStream::skipOffTokenChannelsReverse(int i) const {
     return i;
 }
 
-void TAntlrCommonTokenStream::consume() {
+void TAntlrCommonTokenStream::consumeSlow() {
     const int n = static_cast<int>(tokens_.size());
     if (p_ >= 0 && p_ < n && nextOnChannel_.size() == tokens_.size())
         p_ = nextOnChannel_[static_cast<std::size_t>(p_)];
@@ -215,10 +215,7 @@ void TAntlrCommonTokenStream::consume() {
         p_ = skipOffTokenChannels(p_ + 1);
 }
 
-const IToken* TAntlrCommonTokenStream::peek(int k) {
-    // The next token is asked for most.
-    if (k == 1 && p_ >= 0 && static_cast<std::size_t>(p_) < tokens_.size())
-        return tokens_[static_cast<std::size_t>(p_)].get();
+const IToken* TAntlrCommonTokenStream::peekSlow(int k) {
     if (!loaded())
         fillBuffer();
     else if (prevOnChannel_.size() != tokens_.size() + 1) // positioned before the buffer was filled
@@ -252,11 +249,6 @@ Ref<IToken> TAntlrCommonTokenStream::LT(int k) {
 
 Ref<IToken> TAntlrCommonTokenStream::LB(int k) {
     return k <= 0 ? nullptr : LT(-k);
-}
-
-int TAntlrCommonTokenStream::LA(int i) {
-    const IToken* t = peek(i);
-    return t ? t->GetType() : kInvalidTokenType;
 }
 
 int TAntlrCommonTokenStream::mark() {

@@ -234,20 +234,35 @@ public:
     explicit TAntlrCommonTokenStream(Ref<ITokenSource> source, int channel = kDefaultChannel);
     ~TAntlrCommonTokenStream() override;
 
-    void consume() override;
-    int LA(int i) override;
+    // Final, so that a parser that knows this stream calls them directly.
+    void consume() final {
+        if (p_ >= 0 && static_cast<std::size_t>(p_) < nextOnChannel_.size() &&
+            nextOnChannel_.size() == tokens_.size())
+            p_ = nextOnChannel_[static_cast<std::size_t>(p_)];
+        else
+            consumeSlow();
+    }
+    int LA(int i) final {
+        const IToken* t = peek(i);
+        return t ? t->GetType() : kInvalidTokenType;
+    }
     int mark() override;
-    int index() override { return p_; }
+    int index() final { return p_; }
     void rewind(int marker) override { seek(marker); }
     void rewind() override { seek(lastMarker_); }
     void release(int) override {}
-    void seek(int index) override { p_ = index; }
+    void seek(int index) final { p_ = index; }
     int size() override { return static_cast<int>(tokens_.size()); }
 
     Ref<IToken> LT(int k) override;
     Ref<IToken> LB(int k);
     // LT without taking a reference: valid while the stream holds its tokens.
-    const IToken* peek(int k);
+    const IToken* peek(int k) {
+        // The next token is asked for most.
+        if (k == 1 && p_ >= 0 && static_cast<std::size_t>(p_) < tokens_.size())
+            return tokens_[static_cast<std::size_t>(p_)].get();
+        return peekSlow(k);
+    }
     Ref<IToken> get(int i) override;
     Ref<ITokenSource> getTokenSource() override { return tokenSource_; }
     void setTokenSource(Ref<ITokenSource> source) override;
@@ -270,6 +285,8 @@ public:
     std::u16string toString(const Ref<IToken>& start, const Ref<IToken>& stop) override;
 
 protected:
+    const IToken* peekSlow(int k);
+    void consumeSlow();
     void fillBuffer();
     bool loaded() const { return p_ != -1; }
     int skipOffTokenChannels(int i) const;
