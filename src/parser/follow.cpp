@@ -5,7 +5,7 @@
 
 namespace sqlparse {
 
-const recognizer::TAntlrBitset& Follow(FollowId id) {
+const recognizer::TAntlrBitset* BuildFollowSets() {
     static const std::vector<recognizer::TAntlrBitset> sets = [] {
         std::vector<recognizer::TAntlrBitset> out;
         out.reserve(kFollowCount);
@@ -18,7 +18,7 @@ const recognizer::TAntlrBitset& Follow(FollowId id) {
         }
         return out;
     }();
-    return sets[static_cast<std::size_t>(id)];
+    return sets.data();
 }
 
 } // namespace sqlparse

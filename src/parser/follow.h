@@ -7,6 +7,12 @@
 
 namespace sqlparse {
 
-const recognizer::TAntlrBitset& Follow(FollowId id);
+// The sets in the order of FollowId, built on first use.
+const recognizer::TAntlrBitset* BuildFollowSets();
+
+inline const recognizer::TAntlrBitset& Follow(FollowId id) {
+    static const recognizer::TAntlrBitset* const sets = BuildFollowSets();
+    return sets[static_cast<std::size_t>(id)];
+}
 
 } // namespace sqlparse

@@ -141,6 +141,17 @@ void TSqliteParser::finish(TRuleReturn& r, const Ref<ITree>& root) {
     finishTree(r, backtracking() ? nullptr : adaptor->rulePostProcessing(root));
 }
 
+void TSqliteParser::finishUnder(TRuleReturn& r, int type, TRuleRoot& items) {
+    if (backtracking()) {
+        finishTree(r, nullptr);
+        return;
+    }
+    // What becomeRoot does with a fresh node: it takes the items as children.
+    Ref<ITree> node = imaginary(type);
+    if (items.flat()) node->addChild(items.flat());
+    finishTree(r, std::move(node));
+}
+
 void TSqliteParser::finishTree(TRuleReturn& r, Ref<ITree> tree) {
     r.SetStop(peek(-1));
     if (backtracking()) return;
@@ -177,9 +188,18 @@ bool TSqliteParser::token(TRuleRoot& root, int ttype, FollowId follow, bool keep
     // A ";" ends a statement: it is never skipped as an extra token.
     if (LA(1) == SEMI && ttype != SEMI && LA(2) == ttype && !backtracking())
         throw EMismatchedTokenException(ttype, input);
+    if (LA(1) == ttype) {
+        // The match, without its detours.
+        const IToken* t = peek(1);
+        input->consume();
+        state->errorRecovery = false;
+        state->failed = false;
+        if (keep && root) root.add(leaf(Ref<IToken>(const_cast<IToken*>(t))));
+        return true;
+    }
     Ref<IInterface> sym = match(input.get(), ttype, &Follow(follow));
     if (state->failed) return false;
-    if (keep && root) root.add(adaptor->CreateWithToken(Ref<IToken>(static_cast<IToken*>(sym.get()))));
+    if (keep && root) root.add(leaf(Ref<IToken>(static_cast<IToken*>(sym.get()))));
     return true;
 }
 
@@ -191,9 +211,9 @@ bool TSqliteParser::matchSet(TRuleRoot& root, bool inSet) {
         }
         throw EMismatchedSetException(nullptr, input);
     }
-    Ref<IToken> t = input->LT(1);
+    const IToken* t = peek(1);
     input->consume();
-    if (root) root.add(adaptor->CreateWithToken(t));
+    if (root) root.add(leaf(Ref<IToken>(const_cast<IToken*>(t))));
     state->errorRecovery = false;
     state->failed = false;
     return true;
@@ -235,7 +255,7 @@ Ref<ITree> TSqliteParser::imaginary(int type) {
     // Nothing changes the token of a node: the nodes of one type share one.
     Ref<IToken>& token = imaginaryTokens_[static_cast<std::size_t>(type)];
     if (!token) token = TAntlrCommonToken::CreateWithFixedText(type, names[static_cast<std::size_t>(type)]);
-    return adaptor->CreateWithToken(token);
+    return leaf(token);
 }
 
 TSqliteParser::TDepth::TDepth(TSqliteParser& parser) : parser_(parser) {

@@ -449,6 +449,9 @@ protected:
     // Stop token, tree and token span of a rule that ran to its end.
     void finish(TRuleReturn& r, TRuleRoot& root) { finishTree(r, root ? root.result() : nullptr); }
     void finish(TRuleReturn& r, const Ref<recognizer::ITree>& root);
+    // The same for a rule whose tree is a node of an imaginary type over what
+    // items collected (the items become its children).
+    void finishUnder(TRuleReturn& r, int type, TRuleRoot& items);
     // Matches a token against its FOLLOW set and adds its node to root.
     // Returns false when the rule must return (failed while backtracking).
     bool token(TRuleRoot& root, int ttype, FollowId follow, bool keep = true);
@@ -468,6 +471,13 @@ protected:
     int LA(int i) { return commonInput_ ? commonInput_->LA(i) : input->LA(i); }
     // A node of an imaginary type, its name as text.
     Ref<recognizer::ITree> imaginary(int type);
+    // A node for a token.
+    Ref<recognizer::ITree> leaf(const Ref<recognizer::IToken>& token) {
+        if (commonAdaptor_)
+            return static_cast<recognizer::TAntlrCommonTreeAdaptor*>(adaptor.get())
+                ->recognizer::TAntlrCommonTreeAdaptor::CreateWithToken(token);
+        return adaptor->CreateWithToken(token);
+    }
 
     // Nesting guard of the recursive rules.
     class TDepth {

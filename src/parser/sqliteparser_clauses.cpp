@@ -141,9 +141,7 @@ TSqliteParser::RuleResult TSqliteParser::collist() {
             !call(items, &TSqliteParser::nm, FOLLOW_nm_in_collist))
             return r;
     }
-    auto t = root();
-    if (t) t.add(adaptor->becomeRoot(imaginary(COLLIST_DEF), items.flat()));
-    finish(r, t);
+    finishUnder(r, COLLIST_DEF, items);
     return r;
 }
 
@@ -156,9 +154,7 @@ TSqliteParser::RuleResult TSqliteParser::itemlist() {
             !call(items, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_itemlist))
             return r;
     }
-    auto t = root();
-    if (t) t.add(adaptor->becomeRoot(imaginary(ITEMLIST_DEF), items.flat()));
-    finish(r, t);
+    finishUnder(r, ITEMLIST_DEF, items);
     return r;
 }
 
@@ -171,9 +167,7 @@ TSqliteParser::RuleResult TSqliteParser::setlist() {
             !call(items, &TSqliteParser::setitem, FOLLOW_setitem_in_setlist))
             return r;
     }
-    auto t = root();
-    if (t) t.add(adaptor->becomeRoot(imaginary(SETLIST_DEF), items.flat()));
-    finish(r, t);
+    finishUnder(r, SETLIST_DEF, items);
     return r;
 }
 
@@ -184,9 +178,7 @@ TSqliteParser::RuleResult TSqliteParser::setitem() {
         !token(items, EQ, FOLLOW_EQ_in_setitem, false) ||
         !call(items, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_setitem))
         return r;
-    auto t = root();
-    if (t) t.add(adaptor->becomeRoot(imaginary(SETITEM_DEF), items.flat()));
-    finish(r, t);
+    finishUnder(r, SETITEM_DEF, items);
     return r;
 }
 

@@ -67,9 +67,7 @@ TSqliteParser::RuleResult TSqliteParser::inscollist_opt() {
         !call(items, &TSqliteParser::collist, FOLLOW_collist_in_inscollist_opt) ||
         !token(items, RP, FOLLOW_RP_in_inscollist_opt, false))
         return r;
-    auto t = root();
-    if (t) t.add(adaptor->becomeRoot(imaginary(INSCOLLIST_OPT_DEF), items.flat()));
-    finish(r, t);
+    finishUnder(r, INSCOLLIST_OPT_DEF, items);
     return r;
 }
 

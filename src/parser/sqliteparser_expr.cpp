@@ -34,9 +34,7 @@ TSqliteParser::RuleResult TSqliteParser::expr_opt() {
     auto r = begin();
     auto items = root();
     if (!call(items, &TSqliteParser::expr, FOLLOW_expr_in_expr_opt)) return r;
-    auto t = root();
-    if (t) t.add(adaptor->becomeRoot(imaginary(EXPR_DEF), items.flat()));
-    finish(r, t);
+    finishUnder(r, EXPR_DEF, items);
     return r;
 }
 
@@ -108,9 +106,7 @@ TSqliteParser::RuleResult TSqliteParser::compound_expression() {
     const bool postfix = next == T_IN || next == T_IS || next == T_ISNULL || next == T_NOTNULL ||
                          next == T_COLLATE || (next == T_NOT && (LA(2) == T_IN || LA(2) == T_NULL));
     if (postfix && !call(items, &TSqliteParser::post_fix, FOLLOW_post_fix_in_compound_expression)) return r;
-    auto t = root();
-    if (t) t.add(adaptor->becomeRoot(imaginary(SUB_EXPR_DEF), items.flat()));
-    finish(r, t);
+    finishUnder(r, SUB_EXPR_DEF, items);
     return r;
 }
 
@@ -118,9 +114,7 @@ TSqliteParser::RuleResult TSqliteParser::sub_expression_opt() {
     auto r = begin();
     auto items = root();
     if (!call(items, &TSqliteParser::sub_expression, FOLLOW_sub_expression_in_sub_expression_opt)) return r;
-    auto t = root();
-    if (t) t.add(adaptor->becomeRoot(imaginary(SUB_EXPR_OPT_DEF), items.flat()));
-    finish(r, t);
+    finishUnder(r, SUB_EXPR_OPT_DEF, items);
     return r;
 }
 
@@ -136,8 +130,8 @@ TSqliteParser::RuleResult TSqliteParser::sub_expression() {
         if (alt == 1 ? !call(items, &TSqliteParser::cast_function, FOLLOW_cast_function_in_sub_expression)
                      : !call(items, &TSqliteParser::dfunction, FOLLOW_dfunction_in_sub_expression))
             return r;
-        if (t) t.add(adaptor->becomeRoot(imaginary(alt == 1 ? CAST_FUNC_DEF : DFUNC_DEF), items.flat()));
-        break;
+        finishUnder(r, alt == 1 ? CAST_FUNC_DEF : DFUNC_DEF, items);
+        return r;
     }
     case 3: // RAISE ( IGNORE | raisetype , nm )
         if (!token(t, T_RAISE, FOLLOW_T_RAISE_in_sub_expression) ||
@@ -365,7 +359,8 @@ TSqliteParser::RuleResult TSqliteParser::binary_op() {
         if (alt == 1 ? !call(items, &TSqliteParser::likeop, FOLLOW_likeop_in_binary_op)
                      : !call(items, &TSqliteParser::between_op, FOLLOW_between_op_in_binary_op))
             return r;
-        if (t) t.add(adaptor->becomeRoot(imaginary(alt == 1 ? LIKE_OP_DEF : BETWEEN_OP_DEF), items.flat()));
+        finishUnder(r, alt == 1 ? LIKE_OP_DEF : BETWEEN_OP_DEF, items);
+        return r;
     } else if (!token(t, LA(1), FOLLOW_operator_in_binary_op)) {
         return r;
     }

@@ -66,9 +66,7 @@ TSqliteParser::RuleResult TSqliteParser::select_stmt() {
             !call(items, &TSqliteParser::oneselect, FOLLOW_oneselect_in_select_stmt))
             return r;
     }
-    auto t = root();
-    if (t) t.add(adaptor->becomeRoot(imaginary(SELECT_STMT_DEF), items.flat()));
-    finish(r, t);
+    finishUnder(r, SELECT_STMT_DEF, items);
     return r;
 }
 

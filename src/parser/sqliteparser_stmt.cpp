@@ -300,9 +300,7 @@ TSqliteParser::RuleResult TSqliteParser::sql_data_stmt() {
         noViableAlt(7, 0);
         return r;
     }
-    auto t = root();
-    if (t) t.add(adaptor->becomeRoot(imaginary(def), items.flat()));
-    finish(r, t);
+    finishUnder(r, def, items);
     return r;
 }
 

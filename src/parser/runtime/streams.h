@@ -14,6 +14,7 @@
 #include "parser/runtime/refcount.h"
 #include "parser/runtime/text.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -261,6 +262,11 @@ public:
         // The next token is asked for most.
         if (k == 1 && p_ >= 0 && static_cast<std::size_t>(p_) < tokens_.size())
             return tokens_[static_cast<std::size_t>(p_)].get();
+        // Then the last token consumed, which ends every rule.
+        if (k == -1 && p_ >= 1 && prevOnChannel_.size() == tokens_.size() + 1) {
+            const int i = prevOnChannel_[std::min(static_cast<std::size_t>(p_), tokens_.size())];
+            return i < 0 ? nullptr : tokens_[static_cast<std::size_t>(i)].get();
+        }
         return peekSlow(k);
     }
     Ref<IToken> get(int i) override;

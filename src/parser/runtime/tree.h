@@ -60,6 +60,10 @@ public:
     TChildList& operator=(const TChildList&) = delete;
     ~TChildList() override;
 
+    // References to a list of an arena count on the arena directly.
+    void incRef() const noexcept;
+    void decRef() const noexcept;
+
     std::size_t size() const { return items.size(); }
     bool empty() const { return items.empty(); }
     ITree* operator[](std::size_t i) const { return items[i]; }
@@ -131,6 +135,10 @@ public:
     // The root first and the parent last; empty for a root.
     virtual std::vector<Ref<ITree>> getAncestors() const = 0;
 
+    // References to a node of an arena count on the arena directly.
+    void incRef() const noexcept;
+    void decRef() const noexcept;
+
     // The anchor that weak links to this node hold.
     const Ref<TTreeAnchor>& anchor() const;
     // The arena that keeps the node; none for a node of its own.
@@ -200,6 +208,34 @@ private:
     std::vector<ITree*> nodes_;
     std::vector<TChildList*> lists_;
 };
+
+inline void ITree::incRef() const noexcept {
+    if (arena_)
+        arena_->incRef();
+    else
+        RefCounted::incRef();
+}
+
+inline void ITree::decRef() const noexcept {
+    if (arena_)
+        arena_->decRef();
+    else
+        RefCounted::decRef();
+}
+
+inline void TChildList::incRef() const noexcept {
+    if (arena_)
+        arena_->incRef();
+    else
+        RefCounted::incRef();
+}
+
+inline void TChildList::decRef() const noexcept {
+    if (arena_)
+        arena_->decRef();
+    else
+        RefCounted::decRef();
+}
 
 template <class T> T* TArenaAllocator<T>::allocate(std::size_t n) {
     if (arena) return static_cast<T*>(arena->allocate(n * sizeof(T)));

@@ -105,11 +105,6 @@ Ref<ITree> TAntlrBaseTreeAdaptor::deleteChild(const Ref<ITree>& t, int i) {
 // ---------------------------------------------------------------------------
 // TAntlrCommonTreeAdaptor
 
-Ref<ITree> TAntlrCommonTreeAdaptor::CreateWithToken(const Ref<IToken>& payload) {
-    if (arena_) return arena_->make<TAntlrCommonTree>(payload);
-    return make<TAntlrCommonTree>(payload);
-}
-
 Ref<IToken> TAntlrCommonTreeAdaptor::getToken(const Ref<ITree>& t) {
     if (auto* common = dynamic_cast<TAntlrCommonTree*>(t.get())) return common->getToken();
     return nullptr;

@@ -98,7 +98,10 @@ protected:
 class TAntlrCommonTreeAdaptor : public TAntlrBaseTreeAdaptor {
 public:
     using TAntlrBaseTreeAdaptor::CreateWithToken;
-    Ref<ITree> CreateWithToken(const Ref<IToken>& payload) override;
+    Ref<ITree> CreateWithToken(const Ref<IToken>& payload) override {
+        if (arena_) return arena_->make<TAntlrCommonTree>(payload);
+        return make<TAntlrCommonTree>(payload);
+    }
     Ref<ITree> dupNode(const Ref<ITree>& node) override { return node ? node->dupNode() : nullptr; }
     Ref<IToken> getToken(const Ref<ITree>& t) override;
     void setTokenBoundaries(const Ref<ITree>& t, const Ref<IToken>& startToken,
