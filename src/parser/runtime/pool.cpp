@@ -67,6 +67,10 @@ SpareSlabs& spareSlabs() {
     return *spares;
 }
 
+// When the spares are full, the slab at the lowest address goes back to the
+// heap: the highest ones stay, which keeps the top of the heap in use, so that
+// the heap does not shrink after every parse only to grow again (each page
+// would then be mapped afresh) while the memory below is free for any use.
 void giveBack(void* slab) noexcept {
     SpareSlabs& spares = spareSlabs();
     {
@@ -75,6 +79,15 @@ void giveBack(void* slab) noexcept {
             spares.first = new (slab) SpareSlab{spares.first};
             ++spares.count;
             return;
+        }
+        const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+        SpareSlab** lowest = &spares.first;
+        for (SpareSlab** s = &spares.first; *s; s = &(*s)->next)
+            if (address(*s) < address(*lowest)) lowest = s;
+        if (address(*lowest) < address(slab)) {
+            SpareSlab* replaced = *lowest;
+            *lowest = new (slab) SpareSlab{replaced->next};
+            slab = replaced;
         }
     }
     std::free(slab);
