@@ -38,6 +38,7 @@ void TChildList::hold(ITree* t) noexcept {
     if (t && (!arena_ || t->arena() != arena_)) {
         t->incRef();
         ++held_;
+        if (arena_) arena_->noteForeignLink();
     }
 }
 
@@ -112,14 +113,14 @@ TTreeArena::~TTreeArena() {
     // No object of the arena is in use any more. First every link to an
     // object outside goes while all of the arena's objects are whole; then
     // they go, none of them reaching another.
-    for (TChildList* list : lists_)
-        list->clear();
-    for (ITree* node : nodes_)
-        node->releaseLinks();
-    for (ITree* node : nodes_)
-        node->~ITree();
-    for (TChildList* list : lists_)
-        list->~TChildList();
+    // Without such links (the usual case: one parse's tree) only the nodes
+    // have something to let go (their tokens); the lists hold nothing then.
+    if (foreignLinks_) {
+        lists_.forEach([](TChildList* list) { list->clear(); });
+        nodes_.forEach([](ITree* node) { node->releaseLinks(); });
+    }
+    nodes_.forEach([](ITree* node) { node->~ITree(); });
+    if (foreignLinks_) lists_.forEach([](TChildList* list) { list->~TChildList(); });
     for (const TBlock& block : blocks_) {
         if (block.bytes == kPoolSlabBytes)
             PoolGiveSlab(block.memory);
@@ -196,6 +197,7 @@ void TAntlrBaseTree::takeChildrenForRelease(std::vector<Ref<ITree>>& pending) {
 }
 
 void TAntlrBaseTree::setChildren(TChildList* list) {
+    if (list && arena() && list->arena() != arena()) arena()->noteForeignLink();
     hold(arena(), list);
     drop(arena(), std::exchange(children_, list));
 }

@@ -171,9 +171,9 @@ public:
     template <class T, class... Args> T* create(Args&&... args) {
         T* object = new (allocate(sizeof(T))) T(std::forward<Args>(args)...);
         if constexpr (std::is_base_of_v<TChildList, T>)
-            lists_.push_back(object);
+            lists_.push(*this, object);
         else
-            nodes_.push_back(object);
+            nodes_.push(*this, object);
         object->arena_ = this;
         object->setOwned();
         return object;
@@ -183,6 +183,9 @@ public:
     }
     // The bytes of the blocks the arena has taken.
     std::size_t heldBytes() const { return heldBytes_; }
+    // Notes that an object of the arena counts on an object outside it: the
+    // arena's teardown then lets those links go first.
+    void noteForeignLink() noexcept { foreignLinks_ = true; }
     // Memory that goes with the arena.
     void* allocate(std::size_t size) {
         size = (size + kAlign - 1) & ~(kAlign - 1);
@@ -205,8 +208,37 @@ private:
     std::byte* end_ = nullptr;
     std::size_t blockBytes_ = 4096; // the next block's size; doubles up to a slab
     std::size_t heldBytes_ = 0;
-    std::vector<ITree*> nodes_;
-    std::vector<TChildList*> lists_;
+    // The objects made here, in the order they were made, recorded in chunks
+    // of the arena's own memory.
+    template <class T> class TLog {
+    public:
+        void push(TTreeArena& arena, T* object) {
+            if (!last_ || last_->count == kChunkItems) {
+                auto* chunk = new (arena.allocate(sizeof(TChunk))) TChunk;
+                (last_ ? last_->next : first_) = chunk;
+                last_ = chunk;
+            }
+            last_->items[last_->count++] = object;
+        }
+        template <class F> void forEach(F f) const {
+            for (const TChunk* c = first_; c; c = c->next)
+                for (std::size_t i = 0; i < c->count; ++i)
+                    f(c->items[i]);
+        }
+
+    private:
+        static constexpr std::size_t kChunkItems = 254;
+        struct TChunk {
+            TChunk* next = nullptr;
+            std::size_t count = 0;
+            T* items[kChunkItems];
+        };
+        TChunk* first_ = nullptr;
+        TChunk* last_ = nullptr;
+    };
+    TLog<ITree> nodes_;
+    TLog<TChildList> lists_;
+    bool foreignLinks_ = false;
 };
 
 inline void ITree::incRef() const noexcept {
