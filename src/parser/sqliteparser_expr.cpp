@@ -24,6 +24,11 @@ bool startsQuery(int t) {
     return t == T_SELECT || t == T_VALUES || t == T_WITH;
 }
 
+// The tokens of term.
+bool isLiteral(int t) {
+    return t == INT || t == TFLOAT || t == STRINGLITERAL || t == T_NULL || t == BLOB;
+}
+
 bool isLikeOperator(int t) {
     return t == T_LIKE || t == T_GLOB || t == T_REGEXP || t == T_MATCH;
 }
@@ -168,7 +173,22 @@ TSqliteParser::RuleResult TSqliteParser::sub_expression() {
         if (!call(t, &TSqliteParser::did, FOLLOW_operand_in_sub_expression)) return r;
         break;
     case 8:
-        if (!call(t, &TSqliteParser::term, FOLLOW_operand_in_sub_expression)) return r;
+        if (isLiteral(LA(1))) {
+            // What term does with a literal, which cannot fail: its node,
+            // spanning its own token.
+            const IToken* literal = peek(1);
+            input->consume();
+            state->errorRecovery = false;
+            state->failed = false;
+            if (t) {
+                Ref<ITree> node = leaf(Ref<IToken>(const_cast<IToken*>(literal)));
+                node->setTokenStartIndex(literal->getTokenIndex());
+                node->setTokenStopIndex(literal->getTokenIndex());
+                t.add(node);
+            }
+        } else if (!call(t, &TSqliteParser::term, FOLLOW_operand_in_sub_expression)) {
+            return r;
+        }
         break;
     default:
         if (!token(t, VARIABLE, FOLLOW_operand_in_sub_expression)) return r;

@@ -174,7 +174,9 @@ void ITree::ownerDecRef() const noexcept {
 
 TAntlrBaseTree::~TAntlrBaseTree() {
     clearAnchor();
-    if (!children_) return; // always so in an arena's teardown
+    // In an arena's teardown the children are the arena's: released before
+    // when it holds anything outside, else its own.
+    if (!children_ || arena()) return;
     // Release the subtree without recursion, so that a deep tree cannot
     // exhaust the stack: a child about to go hands its own children over first.
     std::vector<Ref<ITree>> pending;

@@ -186,6 +186,7 @@ public:
     // Notes that an object of the arena counts on an object outside it: the
     // arena's teardown then lets those links go first.
     void noteForeignLink() noexcept { foreignLinks_ = true; }
+    bool hasForeignLinks() const noexcept { return foreignLinks_; }
     // Memory that goes with the arena.
     void* allocate(std::size_t size) {
         size = (size + kAlign - 1) & ~(kAlign - 1);
