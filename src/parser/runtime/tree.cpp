@@ -30,6 +30,44 @@ template <class T> void drop(const TTreeArena* from, const T* t) noexcept {
 // ---------------------------------------------------------------------------
 // TChildList
 
+// ---------------------------------------------------------------------------
+// TChildItems
+
+void TChildItems::reserve(std::size_t n) {
+    if (n <= capacity_) return;
+    if (n > UINT32_MAX) throw std::bad_alloc();
+    auto** grown = static_cast<ITree**>(arena_ ? arena_->allocate(n * sizeof(ITree*))
+                                               : ::operator new(n * sizeof(ITree*)));
+    std::copy(data_, data_ + size_, grown);
+    release();
+    data_ = grown;
+    capacity_ = static_cast<std::uint32_t>(n);
+}
+
+void TChildItems::release() noexcept {
+    // Memory of an arena goes with the arena.
+    if (data_ != inline_ && !arena_) ::operator delete(data_);
+    data_ = inline_;
+    capacity_ = kInline;
+}
+
+void TChildItems::insert(std::size_t at, ITree* const* first, ITree* const* last) {
+    const auto n = static_cast<std::size_t>(last - first);
+    if (n == 0) return;
+    reserve(std::max<std::size_t>(size_ + n, std::size_t{capacity_} * 2));
+    std::copy_backward(data_ + at, data_ + size_, data_ + size_ + n);
+    std::copy(first, last, data_ + at);
+    size_ += static_cast<std::uint32_t>(n);
+}
+
+void TChildItems::erase(std::size_t first, std::size_t last) {
+    std::copy(data_ + last, data_ + size_, data_ + first);
+    size_ -= static_cast<std::uint32_t>(last - first);
+}
+
+// ---------------------------------------------------------------------------
+// TChildList
+
 TChildList::~TChildList() {
     clear();
 }
@@ -54,15 +92,13 @@ void TChildList::clear() {
         items.clear();
         return;
     }
-    auto gone = std::move(items);
+    const std::vector<ITree*> gone(items.begin(), items.end());
     items.clear();
     for (ITree* t : gone)
         drop(t);
 }
 
 void TChildList::push_back(ITree* t) {
-    // Most nodes have a few children: room for four at once.
-    if (items.capacity() == 0) items.reserve(4);
     items.push_back(t);
     hold(t);
 }
@@ -75,8 +111,7 @@ void TChildList::set(std::size_t i, ITree* t) {
 void TChildList::erase(std::size_t first, std::size_t last) {
     for (std::size_t i = first; i < last; ++i)
         drop(items[i]);
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(first),
-                items.begin() + static_cast<std::ptrdiff_t>(last));
+    items.erase(first, last);
 }
 
 void TChildList::insert(std::size_t at, const Ref<ITree>* first, const Ref<ITree>* last) {
@@ -85,7 +120,7 @@ void TChildList::insert(std::size_t at, const Ref<ITree>* first, const Ref<ITree
         added.push_back(t->get());
     for (ITree* t : added)
         hold(t);
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    items.insert(at, added.data(), added.data() + added.size());
 }
 
 std::vector<Ref<ITree>> TChildList::takeHeldItems() {

@@ -21,6 +21,7 @@
 #include "parser/runtime/refcount.h"
 #include "parser/runtime/streams.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -51,11 +52,51 @@ public:
     TTreeArena* arena;
 };
 
+// The items of a children list: up to two inside the list itself (most nodes
+// have one or two children), more in memory of the list's arena, or of the
+// heap without one.
+class TChildItems {
+public:
+    explicit TChildItems(TTreeArena* arena = nullptr) noexcept : arena_(arena) {}
+    TChildItems(const TChildItems&) = delete;
+    TChildItems& operator=(const TChildItems&) = delete;
+    ~TChildItems() { release(); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::size_t capacity() const { return capacity_; }
+    ITree* operator[](std::size_t i) const { return data_[i]; }
+    ITree*& operator[](std::size_t i) { return data_[i]; }
+    ITree* const* begin() const { return data_; }
+    ITree* const* end() const { return data_ + size_; }
+    void push_back(ITree* t) {
+        if (size_ == capacity_) reserve(std::size_t{capacity_} * 2);
+        data_[size_++] = t;
+    }
+    void reserve(std::size_t n);
+    void insert(std::size_t at, ITree* const* first, ITree* const* last);
+    void erase(std::size_t first, std::size_t last);
+    void clear() { size_ = 0; }
+
+private:
+    static constexpr std::uint32_t kInline = 2;
+    void release() noexcept;
+
+    ITree** data_ = inline_;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = kInline;
+    ITree* inline_[kInline] = {};
+    TTreeArena* arena_;
+};
+
 // The ordered children of a node; shared by identity between nodes. The list
 // holds its items; change it only through its members.
 class TChildList : public RefCounted {
+    // First, so that it fits beside the count.
+    std::uint32_t held_ = 0; // the items that the list counts on
+
 public:
-    explicit TChildList(TTreeArena* arena = nullptr) : items(TArenaAllocator<ITree*>(arena)) {}
+    explicit TChildList(TTreeArena* arena = nullptr) : items(arena) {}
     TChildList(const TChildList&) = delete;
     TChildList& operator=(const TChildList&) = delete;
     ~TChildList() override;
@@ -77,7 +118,7 @@ public:
     void clear();
     TTreeArena* arena() const { return arena_; }
 
-    std::vector<ITree*, TArenaAllocator<ITree*>> items;
+    TChildItems items;
 
 protected:
     void ownerIncRef() const noexcept override;
@@ -89,7 +130,6 @@ private:
     void drop(ITree* t) noexcept;
 
     TTreeArena* arena_ = nullptr;
-    std::size_t held_ = 0; // the items that the list counts on
 };
 
 // The target of weak parent links: cleared when its node goes.
