@@ -435,20 +435,26 @@ Ref<ITree> TAntlrCommonTree::dupNode() const {
     return make<TAntlrCommonTree>(*this);
 }
 
+TAntlrCommonTree::~TAntlrCommonTree() {
+    if (TTreeAnchor* anchor = parentAnchor()) anchor->decRef();
+}
+
 Ref<ITree> TAntlrCommonTree::getParent() const {
-    if (arenaParent_) return Ref<ITree>(arenaParent_);
-    if (parent_ && parent_->target) return Ref<ITree>(parent_->target);
-    return nullptr;
+    if (TTreeAnchor* anchor = parentAnchor()) return Ref<ITree>(anchor->target);
+    return Ref<ITree>(reinterpret_cast<ITree*>(parentLink_));
 }
 
 void TAntlrCommonTree::setParent(ITree* t) {
+    std::uintptr_t link = 0;
     if (t && arena() && t->arena() == arena()) {
-        arenaParent_ = t;
-        parent_ = nullptr;
-    } else {
-        arenaParent_ = nullptr;
-        parent_ = t ? t->anchor() : nullptr;
+        link = reinterpret_cast<std::uintptr_t>(t);
+    } else if (t) {
+        TTreeAnchor* anchor = t->anchor().get();
+        anchor->incRef();
+        link = reinterpret_cast<std::uintptr_t>(anchor) | 1;
     }
+    if (TTreeAnchor* old = parentAnchor()) old->decRef();
+    parentLink_ = link;
 }
 
 void TAntlrCommonTree::setUnknownTokenBoundaries() {

@@ -139,6 +139,11 @@ public:
 };
 
 class ITree : public RefCounted {
+protected:
+    // The index among its parent's children, for the node classes that keep
+    // one; first, so that it fits beside the count.
+    int childIndex_ = -1;
+
 public:
     ITree() = default;
     ITree(const ITree&) : RefCounted() {} // a copy is a new node: no shared anchor
@@ -362,6 +367,7 @@ public:
     explicit TAntlrCommonTree(Ref<IToken> token); // CreateWithToken
     // CreateWithTree: the token and the token span; no children, no parent.
     explicit TAntlrCommonTree(const TAntlrCommonTree& node);
+    ~TAntlrCommonTree() override;
 
     bool isNil() const override { return !token_; }
     int getType() const override { return token_ ? token_->GetType() : kInvalidTokenType; }
@@ -386,9 +392,13 @@ private:
     int startIndex_ = -1;
     int stopIndex_ = -1;
     Ref<IToken> token_;
-    int childIndex_ = -1;
-    ITree* arenaParent_ = nullptr; // a parent in the node's own arena
-    Ref<TTreeAnchor> parent_;      // weak, to any other: reads as none once the parent is gone
+    // The parent: one in the node's own arena directly; any other through
+    // its anchor, which the link counts on and which reads as none once the
+    // parent is gone (weak). An anchor is tagged in the lowest bit.
+    std::uintptr_t parentLink_ = 0;
+    TTreeAnchor* parentAnchor() const {
+        return parentLink_ & 1 ? reinterpret_cast<TTreeAnchor*>(parentLink_ & ~std::uintptr_t{1}) : nullptr;
+    }
 };
 
 // Trees whose nodes carry a token.
