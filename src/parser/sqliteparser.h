@@ -151,6 +151,15 @@ public:
     explicit operator bool() const { return adaptor_ != nullptr; }
     // Adds a tree: a nil-rooted one contributes its children in order.
     void add(const Ref<recognizer::ITree>& child);
+    // The same for a tree that is handed over.
+    void add(Ref<recognizer::ITree>&& child) {
+        if (adaptor_ && child && !node_ && !child->isNil()) {
+            node_ = std::move(child);
+            single_ = true;
+            return;
+        }
+        add(static_cast<const Ref<recognizer::ITree>&>(child));
+    }
     // What was collected, to be put into another tree (addChild, becomeRoot):
     // the single element, the nil-rooted list, the real root, or none.
     const Ref<recognizer::ITree>& flat() const { return node_; }

@@ -184,7 +184,7 @@ TSqliteParser::RuleResult TSqliteParser::sub_expression() {
                 Ref<ITree> node = leaf(Ref<IToken>(const_cast<IToken*>(literal)));
                 node->setTokenStartIndex(literal->getTokenIndex());
                 node->setTokenStopIndex(literal->getTokenIndex());
-                t.add(node);
+                t.add(std::move(node));
             }
         } else if (!call(t, &TSqliteParser::term, FOLLOW_operand_in_sub_expression)) {
             return r;

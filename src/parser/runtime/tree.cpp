@@ -393,8 +393,6 @@ std::vector<Ref<ITree>> TAntlrBaseTree::getAncestors() const {
 // ---------------------------------------------------------------------------
 // TAntlrCommonTree
 
-TAntlrCommonTree::TAntlrCommonTree(Ref<IToken> token) : token_(std::move(token)) {}
-
 TAntlrCommonTree::TAntlrCommonTree(const TAntlrCommonTree& node)
     : TAntlrBaseTree(), startIndex_(node.startIndex_), stopIndex_(node.stopIndex_), token_(node.token_) {}
 

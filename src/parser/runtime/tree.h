@@ -364,7 +364,7 @@ private:
 class TAntlrCommonTree : public TAntlrBaseTree {
 public:
     TAntlrCommonTree() = default;
-    explicit TAntlrCommonTree(Ref<IToken> token); // CreateWithToken
+    explicit TAntlrCommonTree(Ref<IToken> token) : token_(std::move(token)) {} // CreateWithToken
     // CreateWithTree: the token and the token span; no children, no parent.
     explicit TAntlrCommonTree(const TAntlrCommonTree& node);
     ~TAntlrCommonTree() override;
