@@ -138,6 +138,8 @@ private slots:
     void starColumnOffersOnlyRemove();
     void removingColumns();
     void closingATableTakesItsColumns();
+    void deletingATableTakesItsColumns();
+    void fullOuterOnlyWhereTheEngineRunsIt();
     void droppedViewShowsItsColumns();
     void newModelAndCommandStates();
     void failingStatementKeepsTheWindow();
@@ -644,6 +646,74 @@ void TestQryBuilder::closingATableTakesItsColumns() {
     QCOMPARE(fForm->Grid->Cell(1, TOQBGrid::rowAlias), QStringLiteral("A"));
     QCOMPARE(Generate(), QStringLiteral("SELECT  [A].[Title]\r\nFROM  MAIN.[Album] [A]"));
     QCOMPARE(Run().size(), 347);
+}
+
+void TestQryBuilder::deletingATableTakesItsColumns() {
+    OpenWindow(fDb.get());
+    TDiagramERTable* album = Drop(QString(), QStringLiteral("Album"), QPoint(20, 20));
+    TDiagramERTable* artist = Drop(QString(), QStringLiteral("Artist"), QPoint(260, 20));
+    QVERIFY(album && artist);
+    Tick(album, QStringLiteral("Title"));
+    Tick(artist, QStringLiteral("Name"));
+    DrawLink(album, QStringLiteral("ArtistId"), artist, QStringLiteral("ArtistId"), qltLeftOuter);
+    // A click on the title selects the shape; the Delete key removes it and its link.
+    TCustomDiagramView* view = fForm->FrameDesigner->dvDesigner;
+    view->UnSelectAll();
+    ClickPage(QPoint(int(artist->Left()) + 30, int(artist->Top()) + 6));
+    QVERIFY(artist->Selected());
+    QCOMPARE(view->SelectedCount(), 1);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(view->Diagrams()->Count(), 1);
+    QCOMPARE(fForm->Grid->Columns().size(), 1);
+    QCOMPARE(fForm->Grid->Cell(1, TOQBGrid::rowAlias), QStringLiteral("A"));
+    QCOMPARE(Generate(), QStringLiteral("SELECT  [A].[Title]\r\nFROM  MAIN.[Album] [A]"));
+    QCOMPARE(Run().size(), 347);
+}
+
+void TestQryBuilder::fullOuterOnlyWhereTheEngineRunsIt() {
+    struct TCase {
+        const char* version;
+        bool atLeast339;
+    };
+    const TCase cases[] = {{"3.15.2", false}, {"3.38.5", false}, {"3.39.0", true},
+                           {"3.39", true},    {"3.45.1", true},  {"4.0.0", true},
+                           {"2.99", false},   {"", false},       {"garbage", false}};
+    for (const TCase& c : cases)
+        QVERIFY2(EngineVersionAtLeast(QString::fromLatin1(c.version), 3, 39) == c.atLeast339, c.version);
+
+    // The dialog hides "Full Outer" when it is not allowed and leaves no hidden choice checked.
+    TFormQBLink dialog;
+    QAbstractButton* full = dialog.JoinType()->button(qltFullOuter);
+    dialog.SetFullOuterAllowed(true);
+    dialog.SetLinkType(qltFullOuter);
+    QVERIFY(full->isVisibleTo(&dialog));
+    QCOMPARE(dialog.LinkType(), int(qltFullOuter));
+    dialog.SetFullOuterAllowed(false);
+    QVERIFY(!full->isVisibleTo(&dialog));
+    QCOMPARE(dialog.LinkType(), int(qltInner));
+    dialog.SetLinkType(qltFullOuter);
+    QCOMPARE(dialog.LinkType(), int(qltInner));
+
+    // Drawing a link offers it as the loaded engine allows.
+    OpenWindow(fDb.get());
+    const bool supported = EngineVersionAtLeast(fDb->Version(), 3, 39);
+    QCOMPARE(fEngine->SupportsFullOuterJoin(), supported);
+    TDiagramERTable* artist = Drop(QString(), QStringLiteral("Artist"), QPoint(20, 20));
+    TDiagramERTable* album = Drop(QString(), QStringLiteral("Album"), QPoint(260, 20));
+    QVERIFY(artist && album);
+    int offered = -1;
+    OnModalDialog([&offered](QWidget* shown) {
+        auto* link = qobject_cast<TFormQBLink*>(shown);
+        if (!link) return;
+        offered = link->JoinType()->button(qltFullOuter)->isVisibleTo(link) ? 1 : 0;
+        link->reject();
+    });
+    fForm->FrameDesigner->actLink->trigger();
+    ClickPage(RowPoint(artist, artist->IndexOf(QStringLiteral("ArtistId"))));
+    ClickPage(RowPoint(album, album->IndexOf(QStringLiteral("ArtistId"))));
+    QTRY_VERIFY(offered >= 0);
+    QCOMPARE(offered == 1, supported);
 }
 
 void TestQryBuilder::droppedViewShowsItsColumns() {
