@@ -629,6 +629,13 @@ void TASQLite3DB::RollBack() {
     fInTransaction = false;
 }
 
+void TASQLite3DB::RollBackIfActive() {
+    EnsureConnected();
+    if (fDBHandle && !Engine().sqlite3_get_autocommit(fDBHandle))
+        SQLite3_ExecSQL(QStringLiteral("rollback transaction"));
+    fInTransaction = false;
+}
+
 void TASQLite3DB::ExecStartTransaction(const QString& transType) {
     const QString kind = (transType.isEmpty() ? fTransactionType : transType).toUpper();
     if (kind == QLatin1String("DEFERRED"))

@@ -178,6 +178,10 @@ public:
     void StartExclusiveTransaction();
     void Commit();
     void RollBack();
+    // Rolls back the transaction that the engine still holds; one the engine
+    // already ended by itself (a conflict clause of ROLLBACK, a full disk) is
+    // no error. The connection is outside any transaction afterwards.
+    void RollBackIfActive();
     // Empty: TransactionType; then "DEFERRED", "IMMEDIATE", "EXCLUSIVE" (any
     // case) start that kind, anything else a plain transaction.
     void ExecStartTransaction(const QString& transType);

@@ -230,6 +230,16 @@ void TFormGenerator::Generate() {
         }
     }
     SetCancelled(false);
-    if (transaction) fDatabase->Commit();
+    if (transaction) {
+        try {
+            fDatabase->Commit();
+        } catch (const Exception&) {
+            // A commit the engine refused (a deferred key, a busy file) leaves
+            // the transaction open: nothing of the run stays.
+            fDatabase->RollBackIfActive();
+            if (fTable) fTable->Refresh();
+            throw;
+        }
+    }
     if (fTable) fTable->Refresh();
 }

@@ -243,12 +243,20 @@ void TFormImport::Import() {
             db.Commit();
             return;
         }
-        try {
-            db.RollBack();
-        } catch (const Exception&) {
-            if (db.InTransaction()) throw;
-        }
+        db.RollBackIfActive();
         fImported = 0;
+    };
+    // Nothing of the file stays (but the rows committed one by one) and the
+    // error is shown.
+    auto fail = [&](const Exception& e, qsizetype rowsDone) {
+        showCounter(rowsDone);
+        finish(false);
+        try {
+            fTargetDs->Refresh();
+        } catch (const Exception&) {
+            // the import's own error is the one to show
+        }
+        MsgError(e.Message());
     };
     qsizetype n = 0;
     try {
@@ -266,26 +274,25 @@ void TFormImport::Import() {
             if ((!oneTransaction || n % kCounterStep == 0) && ProcessPending()) break;
         }
     } catch (const Exception& e) {
-        showCounter(n);
-        finish(false);
-        try {
-            fTargetDs->Refresh();
-        } catch (const Exception&) {
-            // the import's own error is the one to show
-        }
-        MsgError(e.Message());
+        fail(e, n);
         return;
     }
+    bool keep = true;
     if (Cancelled() && n + 1 < count) {
         // Stopped before the end: in one transaction the user decides what stays.
         SetCancelled(false);
-        const bool keep =
-            !oneTransaction || MsgWarningYesNo(Tr("Keep the %1 rows imported so far?").arg(fImported));
-        finish(keep);
+        keep = !oneTransaction || MsgWarningYesNo(Tr("Keep the %1 rows imported so far?").arg(fImported));
     } else {
         SetCancelled(false);
-        finish(true);
         n = count;
+    }
+    try {
+        finish(keep);
+    } catch (const Exception& e) {
+        // A commit the engine refused (a deferred key, a busy file) leaves
+        // the transaction open: it is rolled back like a refused row.
+        fail(e, std::min(n + 1, count));
+        return;
     }
     showCounter(std::min(n + 1, count));
     fTargetDs->Refresh();

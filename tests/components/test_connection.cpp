@@ -263,6 +263,22 @@ TEST_F(ConnectionTest, Transactions) {
     EXPECT_EQ(e.ErrorCode(), SQLITE_ERROR);
     EXPECT_TRUE(db->InTransaction());
     db->RollBack();
+
+    // A transaction the engine ended by itself needs no rollback; one it
+    // still holds is rolled back.
+    db->SQLite3_ExecSQL(QStringLiteral("create table u(a unique on conflict rollback)"));
+    db->StartTransaction();
+    db->SQLite3_ExecSQL(QStringLiteral("insert into u values (1)"));
+    CatchSqlite([&] { db->SQLite3_ExecSQL(QStringLiteral("insert into u values (1)")); });
+    EXPECT_TRUE(db->InTransaction());
+    db->RollBackIfActive();
+    EXPECT_FALSE(db->InTransaction());
+    db->StartTransaction();
+    db->SQLite3_ExecSQL(QStringLiteral("insert into u values (2)"));
+    db->RollBackIfActive();
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(db->GetStrResult(QStringLiteral("select count(*) || '/' || (select count(*) from t) from u")),
+              QStringLiteral("0/1"));
 }
 
 TEST_F(ConnectionTest, ReadOnlyDatabaseRefusesWrites) {

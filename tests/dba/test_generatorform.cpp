@@ -233,6 +233,33 @@ private slots:
                  QStringLiteral("9223372036854775806,9223372036854775807,9223372036854775806"));
     }
 
+    // A deferred key is checked only at the commit: the refused commit is
+    // shown and rolled back, and the connection is left outside any
+    // transaction.
+    void aRefusedCommitLeavesTheTable() {
+        Connect(fDir->filePath("commit.db"));
+        QCOMPARE(
+            Shell("CREATE TABLE p(id INTEGER PRIMARY KEY); INSERT INTO p VALUES (1);"
+                  "CREATE TABLE c(id INTEGER, pid INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"),
+            QString());
+        fDb->SQLite3_ExecSQL(QStringLiteral("PRAGMA foreign_keys = ON"));
+        Wizard("c");
+        Pick(0, gtSequence);
+        Tick(0);
+        Pick(1, gtConst);
+        fForm->FrameSettings()->rbConstInteger()->setChecked(true);
+        fForm->FrameSettings()->edtInteger()->setText("5");
+        Tick(1);
+        QVERIFY(Run(10));
+        QCOMPARE(Log(), QStringList());
+        QCOMPARE(fSink->Errors, QStringList{"FOREIGN KEY constraint failed"});
+        QCOMPARE(fDb->AutoCommit(), 1);
+        QVERIFY(!fDb->InTransaction());
+        QCOMPARE(fTable->RecordCount(), 0);
+        QCOMPARE(Shell("SELECT count(*) FROM c;"), QStringLiteral("0"));
+        QVERIFY(fForm->button(QWizard::FinishButton)->isEnabled());
+    }
+
     void cancelAsksBeforeTheRunStops() {
         Connect(fDir->filePath("cancel.db"));
         QCOMPARE(Shell("CREATE TABLE t(a);"), QString());

@@ -251,6 +251,42 @@ private slots:
         QCOMPARE(run.form->ImportedRows(), 48);
     }
 
+    // Rows the engine refuses as a whole transaction: a deferred key checked
+    // only at the commit, and a conflict clause that rolls back by itself.
+    // The error is shown, nothing stays, and the connection is left outside
+    // any transaction.
+    void aTransactionTheEngineRefusesLeavesTheTable() {
+        QCOMPARE(
+            Shell("CREATE TABLE p(id INTEGER PRIMARY KEY); INSERT INTO p VALUES (1);"
+                  "CREATE TABLE c(id INTEGER, pid INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"
+                  "CREATE TABLE r(id INTEGER UNIQUE ON CONFLICT ROLLBACK);"),
+            QString());
+        fDb = std::make_unique<TBkSqlite3DB>();
+        fDb->SetDatabase(fPath);
+        fDb->SetConnected(true);
+        fDb->SQLite3_ExecSQL(QStringLiteral("PRAGMA foreign_keys = ON"));
+        struct {
+            const char* table;
+            QByteArray csv;
+            QString error;
+        } cases[] = {
+            {"c", "id,pid\n1,1\n2,5\n3,1\n", "FOREIGN KEY constraint failed"},
+            {"r", "id\n1\n2\n1\n3\n", "line 4: UNIQUE constraint failed: r.id"},
+        };
+        for (auto& c : cases) {
+            fSink->Clear();
+            TRun run = Wizard(c.table, WriteFile(QStringLiteral("%1.csv").arg(c.table), c.csv));
+            QVERIFY2(RunImport(*run.form), c.table);
+            QCOMPARE(fSink->Errors, QStringList{c.error});
+            QCOMPARE(fDb->AutoCommit(), 1);
+            QVERIFY(!fDb->InTransaction());
+            QCOMPARE(run.form->ImportedRows(), 0);
+            QCOMPARE(run.table->RecordCount(), 0);
+            QCOMPARE(Shell(QStringLiteral("SELECT count(*) FROM %1;").arg(c.table)), QStringLiteral("0"));
+            QVERIFY(run.form->button(QWizard::FinishButton)->isEnabled());
+        }
+    }
+
     void cancelKeepsTheRowsOnlyWhenAsked() {
         QCOMPARE(Shell("CREATE TABLE t(a INTEGER, b TEXT);"), QString());
         fDb = std::make_unique<TBkSqlite3DB>();
