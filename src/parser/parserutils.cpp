@@ -3,6 +3,8 @@
 #include "parser/tweak.h"
 #include "parser/vocabulary.h"
 #include <algorithm>
+#include <atomic>
+#include <latch>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -10,7 +12,6 @@
 // After the runtime's headers: QtCore's keyword macros (emit) would change them.
 #include "parser/parserutils.h"
 
-#include <QSemaphore>
 #include <QThreadPool>
 
 namespace {
@@ -242,26 +243,31 @@ schema::TStringListRef SplitPiece(const std::u16string& script, std::size_t star
 
 // The statements of the pieces (text up to each end) parsed side by side on
 // the threads of the program's pool, which stay warm between runs, and on
-// this one; none when any piece failed.
+// this one; none when any piece failed. The hand-over both ways goes through
+// atomics of our own, so that what a piece reads and writes is ordered in
+// the open rather than only by the pool's internal locking.
 schema::TStringListRef SplitPieces(const std::u16string& text, const std::vector<std::size_t>& ends) {
     std::vector<schema::TStringListRef> lists(ends.size());
     auto work = [&](std::size_t k) {
         lists[k] = SplitPiece(text, k == 0 ? 0 : ends[k - 1], ends[k], k + 1 == ends.size());
     };
-    QSemaphore done;
-    int started = 0;
+    std::atomic<bool> ready{false};
+    ready.store(true, std::memory_order_release);
+    std::latch done(static_cast<std::ptrdiff_t>(ends.size()));
     QThreadPool* pool = QThreadPool::globalInstance();
     for (std::size_t k = 1; k < ends.size(); ++k) {
-        if (pool->tryStart([&work, &done, k] {
-                work(k);
-                done.release();
-            }))
-            ++started;
-        else
+        const bool started = pool->tryStart([&work, &done, &ready, k] {
+            (void)ready.load(std::memory_order_acquire);
+            work(k);
+            done.count_down();
+        });
+        if (!started) {
             work(k); // no thread free: this one does the piece
+            done.count_down();
+        }
     }
     work(0);
-    done.acquire(started);
+    done.arrive_and_wait();
     auto all = std::make_shared<QStringList>();
     for (const auto& list : lists) {
         if (!list) return nullptr;
