@@ -130,9 +130,12 @@ void TRuleRoot::add(const Ref<ITree>& child) {
 
 Ref<ITree> TRuleRoot::result() {
     if (single_ && !node_->isNil()) {
-        node_->setParent(nullptr);
-        node_->setChildIndex(-1);
-        return node_;
+        // The rule ends here: the root hands its element over.
+        Ref<ITree> element = std::move(node_);
+        single_ = false;
+        element->setParent(nullptr);
+        element->setChildIndex(-1);
+        return element;
     }
     return adaptor_->rulePostProcessing(node_);
 }

@@ -170,7 +170,8 @@ public:
         return *this;
     }
     // The rule's tree: a nil root with one child gives that child, one
-    // without children none.
+    // without children none. A single element is handed over: the root is
+    // empty afterwards.
     Ref<recognizer::ITree> result();
 
 private:

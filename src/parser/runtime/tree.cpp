@@ -72,12 +72,10 @@ TChildList::~TChildList() {
     clear();
 }
 
-void TChildList::hold(ITree* t) noexcept {
-    if (t && (!arena_ || t->arena() != arena_)) {
-        t->incRef();
-        ++held_;
-        if (arena_) arena_->noteForeignLink();
-    }
+void TChildList::holdForeign(ITree* t) noexcept {
+    t->incRef();
+    ++held_;
+    if (arena_) arena_->noteForeignLink();
 }
 
 void TChildList::drop(ITree* t) noexcept {
@@ -96,11 +94,6 @@ void TChildList::clear() {
     items.clear();
     for (ITree* t : gone)
         drop(t);
-}
-
-void TChildList::push_back(ITree* t) {
-    items.push_back(t);
-    hold(t);
 }
 
 void TChildList::set(std::size_t i, ITree* t) {

@@ -108,7 +108,10 @@ public:
     std::size_t size() const { return items.size(); }
     bool empty() const { return items.empty(); }
     ITree* operator[](std::size_t i) const { return items[i]; }
-    void push_back(ITree* t);
+    void push_back(ITree* t) {
+        items.push_back(t);
+        hold(t);
+    }
     void set(std::size_t i, ITree* t);
     void erase(std::size_t first, std::size_t last);
     void insert(std::size_t at, const Ref<ITree>* first, const Ref<ITree>* last);
@@ -126,7 +129,9 @@ protected:
 
 private:
     friend class TTreeArena;
+    // Counts on an item outside the list's arena; items of the arena count nothing.
     void hold(ITree* t) noexcept;
+    void holdForeign(ITree* t) noexcept;
     void drop(ITree* t) noexcept;
 
     TTreeArena* arena_ = nullptr;
@@ -299,6 +304,10 @@ inline void ITree::decRef() const noexcept {
         arena_->decRef();
     else
         RefCounted::decRef();
+}
+
+inline void TChildList::hold(ITree* t) noexcept {
+    if (t && (!arena_ || t->arena() != arena_)) holdForeign(t);
 }
 
 inline void TChildList::incRef() const noexcept {
