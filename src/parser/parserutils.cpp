@@ -135,10 +135,11 @@ bool SameWord(std::u16string_view word, std::u16string_view upper) {
 // (whose ";" end only at "END ;", CASE ... END counted apart), as the engine's
 // completeness test does. It needs not be exact: a cut in a wrong place makes
 // a piece fail, and the script is then parsed whole.
-std::vector<std::size_t> PieceEnds(const std::u16string& text, std::size_t count) {
-    std::vector<std::size_t> ends;
+//
+// cut(i) is asked at every statement end i before the text's end and says
+// whether to cut there.
+template <class Cut> void ScanStatementEnds(std::u16string_view text, Cut cut) {
     const std::size_t n = text.size();
-    std::size_t next = n / count;
     // How far the statement's head is read: 0 at its start (EXPLAIN, QUERY,
     // PLAN skipped), 1 after CREATE (TEMP skipped), 2 when it is no trigger;
     // in a trigger's body the open CASE expressions and whether END came last.
@@ -178,10 +179,7 @@ std::vector<std::size_t> PieceEnds(const std::u16string& text, std::size_t count
             head = 0;
             trigger = afterEnd = false;
             cases = 0;
-            if (i >= next && i < n && ends.size() + 1 < count) {
-                ends.push_back(i);
-                next = n * (ends.size() + 1) / count;
-            }
+            if (i < n) cut(i);
         } else if (IsWordChar(c)) {
             const std::size_t start = i;
             while (i < n && IsWordChar(text[i]))
@@ -211,34 +209,89 @@ std::vector<std::size_t> PieceEnds(const std::u16string& text, std::size_t count
             ++i;
         }
     }
+}
+
+// Up to count pieces: the first statement end from every count-th part of the
+// text on, then the text's end.
+std::vector<std::size_t> PieceEnds(std::u16string_view text, std::size_t count) {
+    std::vector<std::size_t> ends;
+    const std::size_t n = text.size();
+    std::size_t next = n / count;
+    ScanStatementEnds(text, [&](std::size_t i) {
+        if (i >= next && ends.size() + 1 < count) {
+            ends.push_back(i);
+            next = n * (ends.size() + 1) / count;
+        }
+    });
     ends.push_back(n);
     return ends;
 }
 
-// The statements of one piece of a script, or none when the piece does not
-// parse and walk cleanly or does not end where its last ";" ends.
-schema::TStringListRef SplitPiece(const std::u16string& script, std::size_t start, std::size_t end,
-                                  bool last) {
+// Small runs of whole statements, each at least step long but for the last:
+// the first statement end at least step after the previous cut, then the
+// text's end.
+std::vector<std::size_t> RunEnds(std::u16string_view text, std::size_t step) {
+    std::vector<std::size_t> ends;
+    std::size_t last = 0;
+    ScanStatementEnds(text, [&](std::size_t i) {
+        if (i - last >= step) {
+            ends.push_back(i);
+            last = i;
+        }
+    });
+    ends.push_back(text.size());
+    return ends;
+}
+
+// The statements of one run of a script, appended to the list; false when
+// the run does not parse and walk cleanly or does not end where its last ";"
+// ends.
+bool SplitRun(std::u16string_view run, bool last, QStringList& statements) {
     try {
-        const auto length = static_cast<int>(end - start);
-        TSqlParse parse(script.substr(start, end - start));
+        const auto length = static_cast<int>(run.size());
+        TSqlParse parse{std::u16string(run)};
         const auto tree = parse.Run(&TSqliteParser::sql_script);
-        if (!tree || parse.errorCount() > 0) return nullptr;
+        if (!tree || parse.errorCount() > 0) return false;
         if (!last) {
             // The buffer holds every token but the end of input.
             auto& tokens = parse.tokens();
             const int size = tokens.size();
-            if (size < 1) return nullptr;
+            if (size < 1) return false;
             const auto semi = tokens.get(size - 1);
             const auto* common = dynamic_cast<const ICommonToken*>(semi.get());
-            if (!common || semi->GetType() != SEMI || common->getStop() != length - 1) return nullptr;
+            if (!common || semi->GetType() != SEMI || common->getStop() != length - 1) return false;
         }
         TSchema walker(Ref<ITokenStream>(&parse.tokens()));
         auto list = walker.sql_script(tree);
-        return walker.ErrorCount() > 0 ? nullptr : list;
+        if (walker.ErrorCount() > 0 || !list) return false;
+        statements.append(*list);
+        return true;
     } catch (...) {
-        return nullptr;
+        return false;
     }
+}
+
+// A piece is parsed in runs of whole statements of about this many
+// characters, one after another: the tree, tokens and walker of a run are
+// gone before the next run starts, so the memory a piece needs stays small
+// and is used again warm, where the tree of a whole piece would take tens of
+// megabytes of fresh pages.
+constexpr std::size_t kRunChars = 4 * 1024;
+
+// The statements of one piece of a script, or none when a run of the piece
+// fails as above.
+schema::TStringListRef SplitPiece(const std::u16string& script, std::size_t start, std::size_t end,
+                                  bool last) {
+    const std::u16string_view piece(script.data() + start, end - start);
+    auto statements = std::make_shared<QStringList>();
+    std::size_t from = 0;
+    const std::vector<std::size_t> ends = RunEnds(piece, kRunChars);
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        if (!SplitRun(piece.substr(from, ends[k] - from), last && k + 1 == ends.size(), *statements))
+            return nullptr;
+        from = ends[k];
+    }
+    return statements;
 }
 
 // The statements of the pieces (text up to each end) parsed side by side on

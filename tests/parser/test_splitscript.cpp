@@ -1,4 +1,5 @@
-// The split of a script cut into pieces that are parsed side by side, against
+// The split of a script cut into pieces that are parsed side by side (each in
+// small runs of statements one after another), against
 // the split of the whole text: the same answer, the same statements, the same
 // first hint with its position, on hand-made scripts, on random and mutated
 // ones and on the Chinook scripts.
@@ -176,6 +177,71 @@ TEST(SplitInPieces, RandomAndMutatedScripts) {
         ExpectSameSplit(sql, 2 + static_cast<int>(rng() % 7));
         if (HasFatalFailure()) return;
     }
+}
+
+// Long scripts: a piece is parsed in small runs of statements one after
+// another, so a statement may sit at the end of one run or the start of the
+// next, and a trigger body or a literal may be longer than a run.
+QString LongScript(std::mt19937& rng, int statements) {
+    std::string s;
+    for (int i = 0; i < statements; ++i) {
+        switch (rng() % 20) {
+        case 0: { // a trigger body much longer than a run
+            s += "CREATE TRIGGER tr AFTER INSERT ON t BEGIN ";
+            const int body = 50 + static_cast<int>(rng() % 400);
+            for (int k = 0; k < body; ++k)
+                s += k % 3 ? "SELECT CASE WHEN new.a THEN ';' END; " : "DELETE FROM u WHERE a = new.a; ";
+            s += "END";
+            break;
+        }
+        case 1: // a literal and a comment longer than a run, full of ";"
+            s += "SELECT '" + std::string(3000 + rng() % 9000, ';') + "' /* " +
+                 std::string(3000 + rng() % 9000, ';') + " */";
+            break;
+        default:
+            s += kStatements[rng() % std::size(kStatements)];
+        }
+        s += rng() % 2 ? ";\n" : "; ";
+    }
+    return QString::fromUtf8(s);
+}
+
+TEST(SplitInPieces, LongScriptsInRuns) {
+    std::mt19937 rng(20261218u);
+    for (int i = 0; i < 16; ++i) {
+        QString sql = LongScript(rng, 100 + static_cast<int>(rng() % 200));
+        if (i % 2) { // one fault anywhere, mostly far from the start
+            const qsizetype at = sql.size() / 4 + static_cast<qsizetype>(rng() % (sql.size() * 3 / 4));
+            sql.insert(at, QString::fromUtf8(kNoise[rng() % std::size(kNoise)]));
+        }
+        const TSplit whole = Split(sql, 1);
+        if (i % 2 == 0) {
+            ASSERT_TRUE(whole.ok);
+            // One piece of the whole text, parsed in runs.
+            const auto runs = SplitScriptPieces(sql, {sql.size()});
+            ASSERT_TRUE(runs);
+            EXPECT_EQ(*runs, whole.statements);
+        }
+        for (int pieces : {2, 3, 8})
+            ExpectSameSplit(whole, sql, pieces);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A piece whose last run does not end at its ";" still fails, whatever the
+// runs before it.
+TEST(SplitInPieces, LastRunOfAPieceMustEndAtItsSemicolon) {
+    QString sql;
+    for (int i = 0; i < 2000; ++i)
+        sql += QStringLiteral("SELECT %1;\n").arg(i);
+    const qsizetype cut = sql.indexOf(QStringLiteral("SELECT 1500;"));
+    EXPECT_FALSE(SplitScriptPieces(sql, {cut + 8, sql.size()}));
+    EXPECT_FALSE(SplitScriptPieces(sql, {cut + 11, sql.size()}));
+    const auto list = SplitScriptPieces(sql, {cut + 12, sql.size()});
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 2000);
+    EXPECT_EQ(list->at(1500), QStringLiteral("SELECT 1500"));
+    EXPECT_EQ(list->at(1999), QStringLiteral("SELECT 1999"));
 }
 
 QString ReadFixture(const std::string& path) {
