@@ -13,6 +13,7 @@
 #include "lib/messages.h"
 #include "ui/forms.h"
 
+#include "databasecopy.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -83,10 +84,8 @@ private slots:
     void init() {
         fDir = std::make_unique<QTemporaryDir>();
         fPath = fDir->path() + QStringLiteral("/chinook copy.db");
-        QVERIFY(QFile::copy(fChinook, fPath));
-        fDb = std::make_unique<TBkSqlite3DB>();
-        fDb->SetDatabase(fPath);
-        fDb->SetConnected(true);
+        fDb = OpenDatabaseCopy(fChinook, fPath);
+        QVERIFY(fDb);
         fSink = std::make_unique<TRecordingSink>();
     }
     void cleanup() {

@@ -15,11 +15,11 @@
 #include "ui/colpopup.h"
 #include "ui/forms.h"
 
+#include "databasecopy.h"
 #include "support/testsupport.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QRegularExpression>
@@ -69,10 +69,8 @@ private slots:
         fConfig = std::make_unique<testsupport::TConfigFolder>();
         fDir = std::make_unique<QTemporaryDir>();
         fPath = fDir->path() + QStringLiteral("/chinook.db");
-        QVERIFY(QFile::copy(fChinook, fPath));
-        fDb = std::make_unique<TBkSqlite3DB>();
-        fDb->SetDatabase(fPath);
-        fDb->SetConnected(true);
+        fDb = OpenDatabaseCopy(fChinook, fPath);
+        QVERIFY(fDb);
         fSink = std::make_unique<TRecordingSink>();
     }
     void cleanup() {

@@ -18,6 +18,7 @@
 #include "lib/messages.h"
 #include "ui/colgrid.h"
 
+#include "databasecopy.h"
 #include "support/modaldialog.h"
 #include "support/testsupport.h"
 
@@ -26,7 +27,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -140,10 +140,8 @@ private slots:
         fConfig = std::make_unique<testsupport::TConfigFolder>();
         fDir = std::make_unique<QTemporaryDir>();
         fPath = fDir->path() + QStringLiteral("/chinook.db");
-        QVERIFY(QFile::copy(fChinook, fPath));
-        fDb = std::make_unique<TBkSqlite3DB>();
-        fDb->SetDatabase(fPath);
-        fDb->SetConnected(true);
+        fDb = OpenDatabaseCopy(fChinook, fPath);
+        QVERIFY(fDb);
         fSink = std::make_unique<TRecordingSink>();
     }
     void cleanup() {
