@@ -151,11 +151,21 @@ void TSqliteParser::finishUnder(TRuleReturn& r, int type, TRuleRoot& items) {
     }
     // What becomeRoot does with a fresh node: it takes the items as children.
     Ref<ITree> node = imaginary(type);
+    if (commonAdaptor_ && type >= 0 && type < kTokenTypeCount) {
+        // The common adaptor made a common node: it is filled without dispatch.
+        auto* common = static_cast<TAntlrCommonTree*>(node.get());
+        if (items.flat()) common->TAntlrBaseTree::addChild(items.flat());
+        r.SetStop(peek(-1));
+        common->TAntlrCommonTree::setTokenStartIndex(r.GetStart() ? r.GetStart()->getTokenIndex() : 0);
+        common->TAntlrCommonTree::setTokenStopIndex(r.GetStop() ? r.GetStop()->getTokenIndex() : 0);
+        r.setTree(std::move(node));
+        return;
+    }
     if (items.flat()) node->addChild(items.flat());
     finishTree(r, std::move(node));
 }
 
-void TSqliteParser::finishTree(TRuleReturn& r, Ref<ITree> tree) {
+void TSqliteParser::finishTree(TRuleReturn& r, Ref<ITree>&& tree) {
     r.SetStop(peek(-1));
     if (backtracking()) return;
     if (!commonAdaptor_) {
@@ -243,7 +253,7 @@ bool TSqliteParser::earlyExit(int decision) {
     throw EEarlyExitException(decision, input);
 }
 
-Ref<ITree> TSqliteParser::imaginary(int type) {
+Ref<ITree> TSqliteParser::newImaginary(int type) {
     // The names of the token types, made once: the tokens of imaginary nodes
     // refer to them instead of holding copies.
     static const std::vector<std::u16string> names = [] {

@@ -457,7 +457,12 @@ protected:
         return TRuleRoot(adaptor ? adaptor.get() : getTreeAdaptor().get());
     }
     // Stop token, tree and token span of a rule that ran to its end.
-    void finish(TRuleReturn& r, TRuleRoot& root) { finishTree(r, root ? root.result() : nullptr); }
+    void finish(TRuleReturn& r, TRuleRoot& root) {
+        if (root)
+            finishTree(r, root.result());
+        else
+            finishTree(r, nullptr);
+    }
     void finish(TRuleReturn& r, const Ref<recognizer::ITree>& root);
     // The same for a rule whose tree is a node of an imaginary type over what
     // items collected (the items become its children).
@@ -466,8 +471,9 @@ protected:
     // Returns false when the rule must return (failed while backtracking).
     bool token(TRuleRoot& root, int ttype, FollowId follow, bool keep = true);
     // Calls a sub-rule with its FOLLOW set pushed and adds its tree to root.
-    // Returns false when the rule must return.
-    template <class Rule> bool call(TRuleRoot& root, Rule rule, FollowId follow);
+    // Returns false when the rule must return. Inlined, so that the rule is
+    // called directly rather than through its member pointer.
+    template <class Rule> [[gnu::always_inline]] bool call(TRuleRoot& root, Rule rule, FollowId follow);
     // Calls dbname for the name of an object and adds its tree to root; when
     // the name reached the caret, the completion state in NgInputState holds
     // (OkInputState). Returns false when the rule must return.
@@ -480,7 +486,11 @@ protected:
     bool earlyExit(int decision);
     int LA(int i) { return commonInput_ ? commonInput_->LA(i) : input->LA(i); }
     // A node of an imaginary type, its name as text.
-    Ref<recognizer::ITree> imaginary(int type);
+    Ref<recognizer::ITree> imaginary(int type) {
+        if (commonAdaptor_ && type >= 0 && type < kTokenTypeCount)
+            if (const auto& token = imaginaryTokens_[static_cast<std::size_t>(type)]) return leaf(token);
+        return newImaginary(type);
+    }
     // A node for a token.
     Ref<recognizer::ITree> leaf(const Ref<recognizer::IToken>& token) {
         if (commonAdaptor_)
@@ -506,7 +516,9 @@ protected:
 
 private:
     friend class TAntlrDFA67;
-    void finishTree(TRuleReturn& r, Ref<recognizer::ITree> tree);
+    void finishTree(TRuleReturn& r, Ref<recognizer::ITree>&& tree);
+    // imaginary for a type whose token is not made yet, or for another adaptor.
+    Ref<recognizer::ITree> newImaginary(int type);
     // The text of the tokens from start to stop; empty without both.
     std::u16string textOf(const recognizer::IToken* start, const recognizer::IToken* stop);
     // Runs a predicate's fragment in backtracking mode, or takes its kept outcome.
@@ -564,7 +576,7 @@ template <class R> R TSqliteParser::begin() {
     return r;
 }
 
-template <class Rule> bool TSqliteParser::call(TRuleRoot& root, Rule rule, FollowId follow) {
+template <class Rule> inline bool TSqliteParser::call(TRuleRoot& root, Rule rule, FollowId follow) {
     pushFollowSet(&Follow(follow));
     auto r = (this->*rule)();
     --state->_fsp;

@@ -304,6 +304,103 @@ TEST(SqlParserRules, ExpressionErrors) {
         check(c);
 }
 
+// A tree with the token span of every node: "TYPE@start-stop", a flat list as
+// "nil@..." over its items.
+std::string spans(const recognizer::ITree* t) {
+    const std::u16string_view name = TokenTypeName(t->getType());
+    std::string out = t->isNil() ? "nil" : std::string(name.begin(), name.end());
+    out += "@" + std::to_string(t->getTokenStartIndex()) + "-" + std::to_string(t->getTokenStopIndex());
+    if (t->getChildCount() == 0) return out;
+    out = "(" + out;
+    for (int i = 0; i < t->getChildCount(); ++i)
+        out += " " + spans(t->getChild(i).get());
+    return out + ")";
+}
+
+// The spans count hidden tokens too (blanks, comments) and cover what a rule
+// read without keeping it (commas, a dropped extra token).
+TEST(SqlParserRules, TokenSpansOfExpressionTrees) {
+    const struct {
+        Rule rule;
+        const char* text;
+        const char* spans;
+    } cases[] = {
+        {&TSqliteParser::exprlist, "1, 'a' ,x'00'",
+         "(nil@0-6 (EXPR_DEF@0-0 (SUB_EXPR_DEF@0-0 (SUB_EXPR_OPT_DEF@0-0 INT@0-0))) (EXPR_DEF@3-3 "
+         "(SUB_EXPR_DEF@3-3 (SUB_EXPR_OPT_DEF@3-3 STRINGLITERAL@3-3))) (EXPR_DEF@6-6 (SUB_EXPR_DEF@6-6 "
+         "(SUB_EXPR_OPT_DEF@6-6 BLOB@6-6))))"},
+        {&TSqliteParser::expr_opt, "  a  /* c */ + b * 2",
+         "(EXPR_DEF@1-11 (SUB_EXPR_DEF@1-1 (SUB_EXPR_OPT_DEF@1-1 ID@1-1)) PLUS@5-5 (SUB_EXPR_DEF@7-7 "
+         "(SUB_EXPR_OPT_DEF@7-7 ID@7-7)) STAR@9-9 (SUB_EXPR_DEF@11-11 (SUB_EXPR_OPT_DEF@11-11 INT@11-11)))"},
+        {&TSqliteParser::expr_opt, "-1",
+         "(EXPR_DEF@0-1 (SUB_EXPR_DEF@0-1 MINUS@0-0 (SUB_EXPR_OPT_DEF@1-1 INT@1-1)))"},
+        {&TSqliteParser::expr_opt, "f(1, 2) || count(*)",
+         "(EXPR_DEF@0-13 (SUB_EXPR_DEF@0-6 (SUB_EXPR_OPT_DEF@0-6 (DFUNC_DEF@0-6 ID@0-0 LP@1-1 (EXPR_DEF@2-2 "
+         "(SUB_EXPR_DEF@2-2 (SUB_EXPR_OPT_DEF@2-2 INT@2-2))) (EXPR_DEF@5-5 (SUB_EXPR_DEF@5-5 "
+         "(SUB_EXPR_OPT_DEF@5-5 INT@5-5))) RP@6-6))) BITOR@8-8 (SUB_EXPR_DEF@10-13 (SUB_EXPR_OPT_DEF@10-13 "
+         "(DFUNC_DEF@10-13 ID@10-10 LP@11-11 STAR@12-12 RP@13-13))))"},
+        {&TSqliteParser::expr_opt, "CAST(a AS VARCHAR(10))",
+         "(EXPR_DEF@0-10 (SUB_EXPR_DEF@0-10 (SUB_EXPR_OPT_DEF@0-10 (CAST_FUNC_DEF@0-10 T_CAST@0-0 LP@1-1 "
+         "(EXPR_DEF@2-2 (SUB_EXPR_DEF@2-2 (SUB_EXPR_OPT_DEF@2-2 ID@2-2))) T_AS@4-4 ID@6-6 INT@8-8 "
+         "RP@10-10))))"},
+        {&TSqliteParser::expr_opt, "a NOT LIKE 'x' ESCAPE 'y'",
+         "(EXPR_DEF@0-10 (SUB_EXPR_DEF@0-0 (SUB_EXPR_OPT_DEF@0-0 ID@0-0)) (LIKE_OP_DEF@2-4 T_NOT@2-2 "
+         "T_LIKE@4-4) (SUB_EXPR_DEF@6-6 (SUB_EXPR_OPT_DEF@6-6 STRINGLITERAL@6-6)) T_ESCAPE@8-8 "
+         "(SUB_EXPR_DEF@10-10 (SUB_EXPR_OPT_DEF@10-10 STRINGLITERAL@10-10)))"},
+        {&TSqliteParser::expr_opt, "a NOT BETWEEN 1 AND 2",
+         "(EXPR_DEF@0-10 (SUB_EXPR_DEF@0-0 (SUB_EXPR_OPT_DEF@0-0 ID@0-0)) (BETWEEN_OP_DEF@2-4 T_NOT@2-2 "
+         "T_BETWEEN@4-4) (SUB_EXPR_DEF@6-6 (SUB_EXPR_OPT_DEF@6-6 INT@6-6)) T_AND@8-8 (SUB_EXPR_DEF@10-10 "
+         "(SUB_EXPR_OPT_DEF@10-10 INT@10-10)))"},
+        {&TSqliteParser::expr_opt, "x NOT IN (1, 2) COLLATE nocase",
+         "(EXPR_DEF@0-11 (SUB_EXPR_DEF@0-11 (SUB_EXPR_OPT_DEF@0-0 ID@0-0) T_NOT@2-2 T_IN@4-4 LP@6-6 "
+         "(EXPR_DEF@7-7 (SUB_EXPR_DEF@7-7 (SUB_EXPR_OPT_DEF@7-7 INT@7-7))) (EXPR_DEF@10-10 "
+         "(SUB_EXPR_DEF@10-10 (SUB_EXPR_OPT_DEF@10-10 INT@10-10))) RP@11-11))"},
+        {&TSqliteParser::expr_opt, "CASE x WHEN 1 THEN 2 ELSE 3 END",
+         "(EXPR_DEF@0-16 (SUB_EXPR_DEF@0-16 (SUB_EXPR_OPT_DEF@0-16 T_CASE@0-0 (EXPR_DEF@2-2 "
+         "(SUB_EXPR_DEF@2-2 (SUB_EXPR_OPT_DEF@2-2 ID@2-2))) T_WHEN@4-4 (EXPR_DEF@6-6 (SUB_EXPR_DEF@6-6 "
+         "(SUB_EXPR_OPT_DEF@6-6 INT@6-6))) T_THEN@8-8 (EXPR_DEF@10-10 (SUB_EXPR_DEF@10-10 "
+         "(SUB_EXPR_OPT_DEF@10-10 INT@10-10))) T_ELSE@12-12 (EXPR_DEF@14-14 (SUB_EXPR_DEF@14-14 "
+         "(SUB_EXPR_OPT_DEF@14-14 INT@14-14))) T_END@16-16)))"},
+        {&TSqliteParser::expr_opt, "(SELECT a FROM t WHERE b = ?1)",
+         "(EXPR_DEF@0-16 (SUB_EXPR_DEF@0-16 (SUB_EXPR_OPT_DEF@0-16 LP@0-0 (SELECT_STMT_DEF@1-15 "
+         "(T_SELECT@1-15 (EXPR_DEF@3-3 (SUB_EXPR_DEF@3-3 (SUB_EXPR_OPT_DEF@3-3 ID@3-3))) (T_FROM@5-7 "
+         "(DBNAME_DEF@7-7 TNOP@-1--1 ID@7-7)) (T_WHERE@9-15 (EXPR_DEF@11-15 (SUB_EXPR_DEF@11-11 "
+         "(SUB_EXPR_OPT_DEF@11-11 ID@11-11)) EQ@13-13 (SUB_EXPR_DEF@15-15 (SUB_EXPR_OPT_DEF@15-15 "
+         "VARIABLE@15-15)))))) RP@16-16)))"},
+        {&TSqliteParser::expr_opt, "s.t.c IS NOT NULL",
+         "(EXPR_DEF@0-10 (SUB_EXPR_DEF@0-10 (SUB_EXPR_OPT_DEF@0-4 ID@0-0 DOT@1-1 ID@2-2 DOT@3-3 ID@4-4) "
+         "T_IS@6-6 T_NOT@8-8 T_NULL@10-10))"},
+        {&TSqliteParser::expr_opt, "(a b)",
+         "(EXPR_DEF@0-4 (SUB_EXPR_DEF@0-4 (SUB_EXPR_OPT_DEF@0-4 LP@0-0 (EXPR_DEF@1-1 (SUB_EXPR_DEF@1-1 "
+         "(SUB_EXPR_OPT_DEF@1-1 ID@1-1))) RP@4-4)))"},
+        {&TSqliteParser::select_stmt, "SELECT a, t.* FROM t GROUP BY a, b ORDER BY 1 DESC",
+         "(SELECT_STMT_DEF@0-28 (T_SELECT@0-28 (EXPR_DEF@2-2 (SUB_EXPR_DEF@2-2 (SUB_EXPR_OPT_DEF@2-2 "
+         "ID@2-2))) (STAR_DEF@5-7 ID@5-5) (T_FROM@9-11 (DBNAME_DEF@11-11 TNOP@-1--1 ID@11-11)) "
+         "(T_GROUP@13-20 T_BY@15-15 (EXPR_DEF@17-17 (SUB_EXPR_DEF@17-17 (SUB_EXPR_OPT_DEF@17-17 ID@17-17))) "
+         "(EXPR_DEF@20-20 (SUB_EXPR_DEF@20-20 (SUB_EXPR_OPT_DEF@20-20 ID@20-20)))) (T_ORDER@22-28 T_BY@24-24 "
+         "(EXPR_DEF@26-26 (SUB_EXPR_DEF@26-26 (SUB_EXPR_OPT_DEF@26-26 INT@26-26))) T_DESC@28-28)))"},
+        {&TSqliteParser::sql_stmt, "UPDATE t SET a = 1, b = a || 'x' WHERE c",
+         "(SQL_STMT_DEF@0-25 (UPDATE_STMT_DEF@0-25 (T_UPDATE@0-25 (DBNAME_DEF@2-2 TNOP@-1--1 ID@2-2) "
+         "T_SET@4-4 (SETLIST_DEF@6-21 (SETITEM_DEF@6-10 ID@6-6 (EXPR_DEF@10-10 (SUB_EXPR_DEF@10-10 "
+         "(SUB_EXPR_OPT_DEF@10-10 INT@10-10)))) (SETITEM_DEF@13-21 ID@13-13 (EXPR_DEF@17-21 "
+         "(SUB_EXPR_DEF@17-17 (SUB_EXPR_OPT_DEF@17-17 ID@17-17)) BITOR@19-19 (SUB_EXPR_DEF@21-21 "
+         "(SUB_EXPR_OPT_DEF@21-21 STRINGLITERAL@21-21))))) (T_WHERE@23-25 (EXPR_DEF@25-25 "
+         "(SUB_EXPR_DEF@25-25 (SUB_EXPR_OPT_DEF@25-25 ID@25-25)))))))"},
+        {&TSqliteParser::sql_stmt, "INSERT INTO t (a, b) VALUES (1, 2 + 3)",
+         "(SQL_STMT_DEF@0-24 (INSERT_STMT_DEF@0-24 T_INSERT@0-0 T_INTO@2-2 (DBNAME_DEF@4-4 TNOP@-1--1 "
+         "ID@4-4) (INSCOLLIST_OPT_DEF@6-11 (COLLIST_DEF@7-10 ID@7-7 ID@10-10)) (SELECT_STMT_DEF@13-24 "
+         "T_VALUES@13-13 (ITEMLIST_DEF@16-23 (EXPR_DEF@16-16 (SUB_EXPR_DEF@16-16 (SUB_EXPR_OPT_DEF@16-16 "
+         "INT@16-16))) (EXPR_DEF@19-23 (SUB_EXPR_DEF@19-19 (SUB_EXPR_OPT_DEF@19-19 INT@19-19)) PLUS@21-21 "
+         "(SUB_EXPR_DEF@23-23 (SUB_EXPR_OPT_DEF@23-23 INT@23-23)))))))"},
+    };
+    for (const auto& c : cases) {
+        TSqlParse p(recognizer::Utf8ToUtf16(c.text));
+        const auto tree = p.Run(c.rule);
+        ASSERT_TRUE(tree) << c.text;
+        EXPECT_EQ(spans(tree.get()), c.spans) << c.text;
+    }
+}
+
 // f(a at the end: the nested prediction for a leaves the end of input in the
 // name state's slot, so f is taken as a plain name, and the rule stops before (.
 TEST(SqlParserRules, FailedCallPredicateLeavesTheNestedLookahead) {
