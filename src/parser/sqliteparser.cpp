@@ -133,8 +133,14 @@ Ref<ITree> TRuleRoot::result() {
         // The rule ends here: the root hands its element over.
         Ref<ITree> element = std::move(node_);
         single_ = false;
-        element->setParent(nullptr);
-        element->setChildIndex(-1);
+        if (common_) {
+            auto* node = static_cast<TAntlrCommonTree*>(element.get());
+            node->TAntlrCommonTree::setParent(nullptr);
+            node->TAntlrCommonTree::setChildIndex(-1);
+        } else {
+            element->setParent(nullptr);
+            element->setChildIndex(-1);
+        }
         return element;
     }
     return adaptor_->rulePostProcessing(node_);
@@ -173,8 +179,9 @@ void TSqliteParser::finishTree(TRuleReturn& r, Ref<ITree>&& tree) {
                                     Ref<IToken>(const_cast<IToken*>(r.GetStop())));
     } else if (tree) {
         // What the common adaptor does, without its references: a missing token gives index 0.
-        tree->setTokenStartIndex(r.GetStart() ? r.GetStart()->getTokenIndex() : 0);
-        tree->setTokenStopIndex(r.GetStop() ? r.GetStop()->getTokenIndex() : 0);
+        auto* node = static_cast<TAntlrCommonTree*>(tree.get());
+        node->TAntlrCommonTree::setTokenStartIndex(r.GetStart() ? r.GetStart()->getTokenIndex() : 0);
+        node->TAntlrCommonTree::setTokenStopIndex(r.GetStop() ? r.GetStop()->getTokenIndex() : 0);
     }
     r.setTree(std::move(tree));
 }
@@ -271,8 +278,7 @@ Ref<ITree> TSqliteParser::newImaginary(int type) {
     return leaf(token);
 }
 
-TSqliteParser::TDepth::TDepth(TSqliteParser& parser) : parser_(parser) {
-    if (++parser_.depth_ <= kMaxNesting) return;
+void TSqliteParser::TDepth::tooDeep() {
     ok_ = false;
     if (parser_.backtracking()) {
         parser_.state->failed = true;

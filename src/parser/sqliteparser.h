@@ -143,7 +143,9 @@ inline constexpr int kDfa67Slots = 55; // the 53 name states, CAST LP and RAISE 
 class TRuleRoot {
 public:
     TRuleRoot() = default; // keeps nothing (backtracking)
-    explicit TRuleRoot(recognizer::ITreeAdaptor* adaptor) : adaptor_(adaptor) {}
+    // common: the adaptor is a plain TAntlrCommonTreeAdaptor, so every node
+    // is a TAntlrCommonTree.
+    TRuleRoot(recognizer::ITreeAdaptor* adaptor, bool common) : adaptor_(adaptor), common_(common) {}
     TRuleRoot(const TRuleRoot&) = delete;
     TRuleRoot& operator=(const TRuleRoot&) = delete;
 
@@ -177,6 +179,7 @@ public:
 private:
     recognizer::ITreeAdaptor* adaptor_ = nullptr;
     Ref<recognizer::ITree> node_;
+    bool common_ = false;
     bool single_ = false; // node_ is the only element, not yet under a list
 };
 
@@ -450,11 +453,11 @@ protected:
     bool backtracking() const { return state->backtracking > 0; }
     bool failed() const { return state->failed; }
     // Starts a rule's result with LT(1) as its first token.
-    template <class R = TRuleReturn> R begin();
+    template <class R = TRuleReturn> [[gnu::always_inline]] R begin();
     // The rule's working root: collecting while building, nothing while backtracking.
     TRuleRoot root() {
         if (backtracking()) return TRuleRoot();
-        return TRuleRoot(adaptor ? adaptor.get() : getTreeAdaptor().get());
+        return TRuleRoot(adaptor ? adaptor.get() : getTreeAdaptor().get(), commonAdaptor_);
     }
     // Stop token, tree and token span of a rule that ran to its end.
     void finish(TRuleReturn& r, TRuleRoot& root) {
@@ -502,7 +505,9 @@ protected:
     // Nesting guard of the recursive rules.
     class TDepth {
     public:
-        explicit TDepth(TSqliteParser& parser);
+        explicit TDepth(TSqliteParser& parser) : parser_(parser) {
+            if (++parser_.depth_ > kMaxNesting) tooDeep();
+        }
         ~TDepth() { --parser_.depth_; }
         TDepth(const TDepth&) = delete;
         TDepth& operator=(const TDepth&) = delete;
@@ -510,6 +515,7 @@ protected:
         bool ok() const { return ok_; }
 
     private:
+        void tooDeep();
         TSqliteParser& parser_;
         bool ok_ = true;
     };
@@ -530,7 +536,9 @@ private:
     void keepSpeculative(std::uint64_t key, bool matched, int stop, std::uint64_t outerTouched);
 
     Ref<recognizer::ITreeAdaptor> adaptor;
-    bool commonAdaptor_ = false; // adaptor is a plain TAntlrCommonTreeAdaptor
+    // The adaptor is a plain TAntlrCommonTreeAdaptor: every node it makes is a
+    // TAntlrCommonTree, which the helpers then fill without virtual calls.
+    bool commonAdaptor_ = false;
     Ref<TAntlrDFA22> dfa22;
     Ref<TAntlrDFA67> dfa67;
     Ref<TAntlrDFA79> dfa79;
@@ -570,7 +578,7 @@ private:
     std::uint64_t dfa67Touched_ = 0; // slots written since the innermost predicate began
 };
 
-template <class R> R TSqliteParser::begin() {
+template <class R> inline R TSqliteParser::begin() {
     R r;
     r.SetStart(peek(1));
     return r;
