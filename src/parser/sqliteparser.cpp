@@ -23,9 +23,12 @@ std::u16string TSqliteParser::GetErrorMessage(const ERecognitionException& e,
 
 const Ref<ITreeAdaptor>& TSqliteParser::getTreeAdaptor() {
     if (!adaptor) {
-        // The nodes of the parse live in one arena, which its tree keeps.
+        // The nodes of the parse live in one arena, which its tree keeps; the
+        // arena keeps the token stream, so that nodes need not count on tokens.
         auto common = make<TAntlrCommonTreeAdaptor>();
-        common->setArena(make<TTreeArena>());
+        auto arena = make<TTreeArena>();
+        if (commonInput_) arena->keepStream(Ref<TAntlrCommonTokenStream>(commonInput_));
+        common->setArena(std::move(arena));
         adaptor = std::move(common);
         commonAdaptor_ = true;
     }

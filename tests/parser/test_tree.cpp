@@ -422,6 +422,64 @@ TEST(TreeArena, DeepArenaTreesAreReleasedWithoutRecursion) {
     SUCCEED();
 }
 
+TEST(TreeArena, TokensOfTheKeptStreamLiveWithTheArena) {
+    // Nodes of an arena point at their tokens without counting on them: the
+    // arena keeps the stream, also across a new token source, and holds any
+    // other token, a shared one once.
+    Ref<ITree> root;
+    {
+        auto tokens = toy::Tokens(u"a = 1 ;");
+        auto arena = make<TTreeArena>();
+        arena->keepStream(tokens);
+        tokens->LT(1);
+        const int before = tokens->get(0)->refCount();
+        auto adaptor = make<TAntlrCommonTreeAdaptor>();
+        adaptor->setArena(arena);
+        root = adaptor->CreateWithToken(tokens->get(0));
+        auto shared = TAntlrCommonToken::CreateWithText(150, u"EXPR_DEF");
+        for (int i = 0; i < 3; ++i)
+            root->addChild(adaptor->CreateWithToken(Ref<IToken>(shared)));
+        root->addChild(adaptor->CreateWithToken(tokens->get(2)));
+        root->addChild(adaptor->dupNode(root->getChild(3)));
+        EXPECT_EQ(tokens->get(0)->refCount(), before) << "no count on a token of the kept stream";
+        EXPECT_EQ(shared->refCount(), 2) << "held here and once by the arena";
+        tokens->setTokenSource(make<toy::WordSource>(u"b"));
+        EXPECT_EQ(s8(tokens->LT(1)->getText()), "b");
+    }
+    EXPECT_EQ(s8(root->toStringTree()), "(a EXPR_DEF EXPR_DEF EXPR_DEF = =)");
+    EXPECT_EQ(root->getChild(4)->getTokenStartIndex(), 2);
+    Ref<IToken> token = ref_cast<TAntlrCommonTree>(root)->getToken();
+    root = nullptr;
+    EXPECT_EQ(s8(token->getText()), "a") << "a token taken from a node counts on its own";
+}
+
+TEST(TreeArena, LinksThatCountAreLetGoWithTheArena) {
+    // Plain nodes of an arena are freed without a visit, unless one of them
+    // holds a counted link: an anchor for a parent link from elsewhere, or a
+    // link to a parent in another arena.
+    Fixture f;
+    auto word = TAntlrCommonToken::CreateWithText(4, u"w");
+    Ref<ITree> heapNode = f.leaf(u"h");
+    Ref<ITree> otherChild;
+    {
+        auto arena = make<TTreeArena>();
+        Ref<ITree> parent = arena->make<TAntlrCommonTree>(Ref<IToken>(word));
+        f.adaptor->setParent(heapNode, parent); // a link alone, not a child
+        EXPECT_EQ(heapNode->getParent().get(), parent.get());
+    }
+    EXPECT_FALSE(heapNode->getParent()) << "its parent went with the arena";
+    {
+        auto other = make<TTreeArena>();
+        otherChild = other->make<TAntlrCommonTree>(Ref<IToken>(word));
+        auto arena = make<TTreeArena>();
+        Ref<ITree> parent = arena->make<TAntlrCommonTree>(Ref<IToken>(word));
+        parent->addChild(otherChild);
+        EXPECT_EQ(otherChild->getParent().get(), parent.get());
+    }
+    EXPECT_FALSE(otherChild->getParent());
+    otherChild = nullptr; // its arena lets go of the anchor it counted on
+}
+
 TEST(Tree, DeepTreesAreReleasedWithoutRecursion) {
     Fixture f;
     Ref<ITree> root = f.leaf(u"r");

@@ -4,6 +4,7 @@
 #include "parser/runtime/pool.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace recognizer {
 
@@ -264,6 +265,7 @@ Ref<IToken> TAntlrCommonTokenStream::get(int i) {
 
 void TAntlrCommonTokenStream::setTokenSource(Ref<ITokenSource> source) {
     tokenSource_ = std::move(source);
+    if (retainTokens_) std::move(tokens_.begin(), tokens_.end(), std::back_inserter(retired_));
     tokens_.clear();
     nextOnChannel_.clear();
     prevOnChannel_.clear();

@@ -275,6 +275,15 @@ public:
     void setTokenTypeChannel(int ttype, int channel);
     void discardTokenType(int ttype) override;
     void discardOffChannelTokens(bool discard) { discardTokens_ = discard; }
+    // Whether the token is one of the buffer's.
+    bool holds(const IToken* token) const {
+        const int i = token->getTokenIndex();
+        return i >= 0 && static_cast<std::size_t>(i) < tokens_.size() &&
+               tokens_[static_cast<std::size_t>(i)].get() == token;
+    }
+    // From now on every token the stream buffered lives as long as the
+    // stream: a new token source does not let the old tokens go.
+    void retainTokens() { retainTokens_ = true; }
     void reset();
 
     // All buffered tokens (loads the buffer first).
@@ -314,6 +323,8 @@ private:
     Ref<IToken> eofToken_;
     std::vector<int> nextOnChannel_; // per index i: skipOffTokenChannels(i + 1)
     std::vector<int> prevOnChannel_; // per index i up to size: skipOffTokenChannelsReverse(i - 1)
+    bool retainTokens_ = false;
+    std::vector<Ref<IToken>> retired_; // the tokens of earlier sources, when retained
 };
 
 } // namespace recognizer

@@ -143,17 +143,38 @@ TTreeArena::~TTreeArena() {
     // they go, none of them reaching another.
     // Without such links (the usual case: one parse's tree) only the nodes
     // have something to let go (their tokens); the lists hold nothing then.
+    // Nodes hold something of their own only when one of them was given an
+    // anchor or a counted link, or is of another class than the common one;
+    // otherwise their memory goes without a visit.
     if (foreignLinks_) {
         lists_.forEach([](TChildList* list) { list->clear(); });
         nodes_.forEach([](ITree* node) { node->releaseLinks(); });
     }
-    nodes_.forEach([](ITree* node) { node->~ITree(); });
+    if (foreignLinks_ || nodesNeedTeardown_) nodes_.forEach([](ITree* node) { node->~ITree(); });
     if (foreignLinks_) lists_.forEach([](TChildList* list) { list->~TChildList(); });
     for (const TBlock& block : blocks_) {
         if (block.bytes == kPoolSlabBytes)
             PoolGiveSlab(block.memory);
         else
             ::operator delete(block.memory);
+    }
+}
+
+void TTreeArena::keepStream(Ref<TAntlrCommonTokenStream> stream) {
+    if (stream) stream->retainTokens();
+    stream_ = std::move(stream);
+}
+
+void TTreeArena::keepToken(IToken* token) {
+    if (stream_ && stream_->holds(token)) return;
+    const int type = token->GetType();
+    const auto slot = static_cast<std::size_t>(type);
+    if (type >= 0 && slot < tokenOfType_.size() && tokenOfType_[slot] == token) return;
+    tokens_.emplace_back(token);
+    // Nodes of one imaginary type share their token: it is kept once.
+    if (type >= 0 && type < kMaxTypeSlot) {
+        if (slot >= tokenOfType_.size()) tokenOfType_.resize(slot + 1, nullptr);
+        tokenOfType_[slot] = token;
     }
 }
 
@@ -179,6 +200,7 @@ ITree::~ITree() {
 
 const Ref<TTreeAnchor>& ITree::anchor() const {
     if (!anchor_) {
+        if (arena_) arena_->noteNodeTeardown();
         anchor_ = make<TTreeAnchor>();
         anchor_->target = const_cast<ITree*>(this);
     }
@@ -387,7 +409,15 @@ std::vector<Ref<ITree>> TAntlrBaseTree::getAncestors() const {
 // TAntlrCommonTree
 
 TAntlrCommonTree::TAntlrCommonTree(const TAntlrCommonTree& node)
-    : TAntlrBaseTree(), startIndex_(node.startIndex_), stopIndex_(node.stopIndex_), token_(node.token_) {}
+    : TAntlrBaseTree(), startIndex_(node.startIndex_), stopIndex_(node.stopIndex_), token_(node.token_) {
+    if (token_) token_->incRef();
+}
+
+void TAntlrCommonTree::settleToken() {
+    if (!token_) return;
+    arena()->keepToken(token_);
+    token_->decRef();
+}
 
 std::u16string TAntlrCommonTree::toString() const {
     if (isNil()) return u"nil";
@@ -427,6 +457,7 @@ Ref<ITree> TAntlrCommonTree::dupNode() const {
 }
 
 TAntlrCommonTree::~TAntlrCommonTree() {
+    if (token_ && !arena()) token_->decRef();
     if (TTreeAnchor* anchor = parentAnchor()) anchor->decRef();
 }
 
@@ -440,6 +471,7 @@ void TAntlrCommonTree::setParent(ITree* t) {
     if (t && arena() && t->arena() == arena()) {
         link = reinterpret_cast<std::uintptr_t>(t);
     } else if (t) {
+        if (arena()) arena()->noteNodeTeardown(); // the link counts on the anchor
         TTreeAnchor* anchor = t->anchor().get();
         anchor->incRef();
         link = reinterpret_cast<std::uintptr_t>(anchor) | 1;

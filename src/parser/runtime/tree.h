@@ -14,7 +14,11 @@
 // any of them keeps the whole arena, and the arena frees them all at once. The
 // links between the objects of one arena are plain pointers (a parent in the
 // same arena cannot go before its child); a link to an object outside the
-// arena counts on that object as above.
+// arena counts on that object as above. A node of an arena does not count on
+// its token either: the arena keeps the token stream the parse read, whose
+// tokens then live as long as the arena, and holds any other token once. So a
+// usual parse's nodes hold nothing that must be let go one by one, and the
+// arena frees them without visiting them.
 #pragma once
 
 #include "parser/runtime/exceptions.h"
@@ -33,6 +37,7 @@ namespace recognizer {
 
 class ITree;
 class TTreeArena;
+class TAntlrCommonTree;
 
 // Memory for containers of arena objects: from the arena, given back with it;
 // with no arena, from the heap.
@@ -220,12 +225,16 @@ public:
 
     template <class T, class... Args> T* create(Args&&... args) {
         T* object = new (allocate(sizeof(T))) T(std::forward<Args>(args)...);
-        if constexpr (std::is_base_of_v<TChildList, T>)
+        if constexpr (std::is_base_of_v<TChildList, T>) {
             lists_.push(*this, object);
-        else
+        } else {
             nodes_.push(*this, object);
+            // Other node classes may hold what must be let go.
+            if constexpr (!std::is_same_v<T, TAntlrCommonTree>) nodesNeedTeardown_ = true;
+        }
         object->arena_ = this;
         object->setOwned();
+        if constexpr (std::is_base_of_v<TAntlrCommonTree, T>) object->settleToken();
         return object;
     }
     template <class T, class... Args> Ref<T> make(Args&&... args) {
@@ -237,6 +246,15 @@ public:
     // arena's teardown then lets those links go first.
     void noteForeignLink() noexcept { foreignLinks_ = true; }
     bool hasForeignLinks() const noexcept { return foreignLinks_; }
+    // Notes that a node of the arena holds something that its destructor lets
+    // go (an anchor, a counted parent link): the teardown then visits the nodes.
+    void noteNodeTeardown() noexcept { nodesNeedTeardown_ = true; }
+    // The tokens of that stream, those it holds now and later, live as long as
+    // the arena: nodes made over them count on nothing.
+    void keepStream(Ref<TAntlrCommonTokenStream> stream);
+    // Keeps a node's token alive for the arena's life, unless the kept stream
+    // or an earlier call does already.
+    void keepToken(IToken* token);
     // Memory that goes with the arena.
     void* allocate(std::size_t size) {
         size = (size + kAlign - 1) & ~(kAlign - 1);
@@ -248,6 +266,7 @@ public:
 
 private:
     static constexpr std::size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    static constexpr int kMaxTypeSlot = 4096;
     void newBlock(std::size_t size);
 
     struct TBlock {
@@ -290,6 +309,10 @@ private:
     TLog<ITree> nodes_;
     TLog<TChildList> lists_;
     bool foreignLinks_ = false;
+    bool nodesNeedTeardown_ = false;
+    Ref<TAntlrCommonTokenStream> stream_;
+    std::vector<Ref<IToken>> tokens_;        // tokens kept one by one
+    std::vector<const IToken*> tokenOfType_; // the last of them of each type
 };
 
 inline void ITree::incRef() const noexcept {
@@ -373,7 +396,7 @@ private:
 class TAntlrCommonTree : public TAntlrBaseTree {
 public:
     TAntlrCommonTree() = default;
-    explicit TAntlrCommonTree(Ref<IToken> token) : token_(std::move(token)) {} // CreateWithToken
+    explicit TAntlrCommonTree(Ref<IToken> token) : token_(token.detach()) {} // CreateWithToken
     // CreateWithTree: the token and the token span; no children, no parent.
     explicit TAntlrCommonTree(const TAntlrCommonTree& node);
     ~TAntlrCommonTree() override;
@@ -393,14 +416,18 @@ public:
     void setParent(ITree* t) override;
     int getChildIndex() const override { return childIndex_; }
     void setChildIndex(int index) override { childIndex_ = index; }
-    const Ref<IToken>& getToken() const { return token_; }
+    Ref<IToken> getToken() const { return Ref<IToken>(token_); }
     // Fills spans that were never set from the token or, above, from the children.
     void setUnknownTokenBoundaries();
 
 private:
+    friend class TTreeArena;
+    // Made in an arena: the arena keeps the token from now on.
+    void settleToken();
+
     int startIndex_ = -1;
     int stopIndex_ = -1;
-    Ref<IToken> token_;
+    IToken* token_ = nullptr; // counted unless the node lives in an arena
     // The parent: one in the node's own arena directly; any other through
     // its anchor, which the link counts on and which reads as none once the
     // parent is gone (weak). An anchor is tagged in the lowest bit.
