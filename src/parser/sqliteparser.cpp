@@ -11,7 +11,7 @@ namespace sqlparse {
 using namespace recognizer;
 
 TSqliteParser::TSqliteParser(Ref<ITokenStream> in, TRecognizerSharedState* st)
-    : TAntlrParser(std::move(in), st) {}
+    : TAntlrParser(std::move(in), st), followSets_(BuildFollowSets()) {}
 
 TSqliteParser::~TSqliteParser() = default;
 
@@ -82,13 +82,13 @@ TAntlrDFA22* TSqliteParser::GetDfa22() {
     return dfa22.get();
 }
 
-TAntlrDFA67* TSqliteParser::GetDfa67() {
-    if (!dfa67) dfa67 = make<TAntlrDFA67>(this);
+TAntlrDFA67* TSqliteParser::newDfa67() {
+    dfa67 = make<TAntlrDFA67>(this);
     return dfa67.get();
 }
 
-TAntlrDFA79* TSqliteParser::GetDfa79() {
-    if (!dfa79) dfa79 = make<TAntlrDFA79>(this);
+TAntlrDFA79* TSqliteParser::newDfa79() {
+    dfa79 = make<TAntlrDFA79>(this);
     return dfa79.get();
 }
 
@@ -195,7 +195,7 @@ std::u16string TSqliteParser::textOf(const IToken* start, const IToken* stop) {
 }
 
 bool TSqliteParser::objectName(TRuleRoot& root, FollowId follow) {
-    pushFollowSet(&Follow(follow));
+    pushFollowSet(followSet(follow));
     auto name = dbname();
     --state->_fsp;
     if (state->failed) return false;
@@ -208,19 +208,20 @@ bool TSqliteParser::objectName(TRuleRoot& root, FollowId follow) {
 }
 
 bool TSqliteParser::token(TRuleRoot& root, int ttype, FollowId follow, bool keep) {
+    const int la = LA(1);
     // A ";" ends a statement: it is never skipped as an extra token.
-    if (LA(1) == SEMI && ttype != SEMI && LA(2) == ttype && !backtracking())
+    if (la == SEMI && ttype != SEMI && LA(2) == ttype && !backtracking())
         throw EMismatchedTokenException(ttype, input);
-    if (LA(1) == ttype) {
+    if (la == ttype) {
         // The match, without its detours.
         const IToken* t = peek(1);
-        input->consume();
+        consume();
         state->errorRecovery = false;
         state->failed = false;
         if (keep && root) root.add(leaf(Ref<IToken>(const_cast<IToken*>(t))));
         return true;
     }
-    Ref<IInterface> sym = match(input.get(), ttype, &Follow(follow));
+    Ref<IInterface> sym = match(input.get(), ttype, followSet(follow));
     if (state->failed) return false;
     if (keep && root) root.add(leaf(Ref<IToken>(static_cast<IToken*>(sym.get()))));
     return true;
@@ -235,7 +236,7 @@ bool TSqliteParser::matchSet(TRuleRoot& root, bool inSet) {
         throw EMismatchedSetException(nullptr, input);
     }
     const IToken* t = peek(1);
-    input->consume();
+    consume();
     if (root) root.add(leaf(Ref<IToken>(const_cast<IToken*>(t))));
     state->errorRecovery = false;
     state->failed = false;

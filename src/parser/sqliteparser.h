@@ -154,8 +154,8 @@ public:
     // Adds a tree: a nil-rooted one contributes its children in order.
     void add(const Ref<recognizer::ITree>& child);
     // The same for a tree that is handed over.
-    void add(Ref<recognizer::ITree>&& child) {
-        if (adaptor_ && child && !node_ && !child->isNil()) {
+    [[gnu::always_inline]] void add(Ref<recognizer::ITree>&& child) {
+        if (adaptor_ && child && !node_ && (holdsToken(*child) || !child->isNil())) {
             node_ = std::move(child);
             single_ = true;
             return;
@@ -177,6 +177,10 @@ public:
     Ref<recognizer::ITree> result();
 
 private:
+    // A common node with a token is not nil (an error node has none and is not nil either).
+    bool holdsToken(const recognizer::ITree& node) const {
+        return common_ && static_cast<const recognizer::TAntlrCommonTree&>(node).getToken();
+    }
     recognizer::ITreeAdaptor* adaptor_ = nullptr;
     Ref<recognizer::ITree> node_;
     bool common_ = false;
@@ -252,8 +256,8 @@ public:
 
     // The automata, created on first use.
     TAntlrDFA22* GetDfa22();
-    TAntlrDFA67* GetDfa67();
-    TAntlrDFA79* GetDfa79();
+    TAntlrDFA67* GetDfa67() { return dfa67 ? dfa67.get() : newDfa67(); }
+    TAntlrDFA79* GetDfa79() { return dfa79 ? dfa79.get() : newDfa79(); }
 
     // Names, identifiers and keyword fallback
     RuleResult did();
@@ -488,6 +492,16 @@ protected:
     bool noViableAlt(int decision, int stateNumber, int k = 1);
     bool earlyExit(int decision);
     int LA(int i) { return commonInput_ ? commonInput_->LA(i) : input->LA(i); }
+    void consume() {
+        if (commonInput_)
+            commonInput_->consume();
+        else
+            input->consume();
+    }
+    // The FOLLOW set of id.
+    const recognizer::TAntlrBitset* followSet(FollowId id) const {
+        return followSets_ + static_cast<std::size_t>(id);
+    }
     // A node of an imaginary type, its name as text.
     Ref<recognizer::ITree> imaginary(int type) {
         if (commonAdaptor_ && type >= 0 && type < kTokenTypeCount)
@@ -535,6 +549,10 @@ private:
     bool replaySpeculative(std::uint64_t key);
     void keepSpeculative(std::uint64_t key, bool matched, int stop, std::uint64_t outerTouched);
 
+    TAntlrDFA67* newDfa67();
+    TAntlrDFA79* newDfa79();
+
+    const recognizer::TAntlrBitset* followSets_; // in the order of FollowId
     Ref<recognizer::ITreeAdaptor> adaptor;
     // The adaptor is a plain TAntlrCommonTreeAdaptor: every node it makes is a
     // TAntlrCommonTree, which the helpers then fill without virtual calls.
@@ -585,7 +603,7 @@ template <class R> inline R TSqliteParser::begin() {
 }
 
 template <class Rule> inline bool TSqliteParser::call(TRuleRoot& root, Rule rule, FollowId follow) {
-    pushFollowSet(&Follow(follow));
+    pushFollowSet(followSet(follow));
     auto r = (this->*rule)();
     --state->_fsp;
     if (state->failed) return false;

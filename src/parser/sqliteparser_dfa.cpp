@@ -177,8 +177,8 @@ std::u16string TAntlrDFA67::getDescription() const {
 }
 
 int TAntlrDFA67::predict(IIntStream* input) {
-    const int start = input->index();
-    const int first = input->LA(1);
+    // The parser's own stream is read directly.
+    const int first = input == parser->input.get() ? parser->LA(1) : input->LA(1);
     auto fail = [&](int stateNumber, int index) {
         return failAt(*parser, getDescription(), decisionNumber, stateNumber, input, index);
     };
@@ -220,7 +220,6 @@ int TAntlrDFA67::predict(IIntStream* input) {
             return fail(state, slot(state).index);
         }
     }
-    (void)start;
     switch (first) {
     case STRINGLITERAL: {
         const int next = input->LA(2);

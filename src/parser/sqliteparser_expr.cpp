@@ -177,7 +177,7 @@ TSqliteParser::RuleResult TSqliteParser::sub_expression() {
             // What term does with a literal, which cannot fail: its node,
             // spanning its own token.
             const IToken* literal = peek(1);
-            input->consume();
+            consume();
             state->errorRecovery = false;
             state->failed = false;
             if (t) {

@@ -225,7 +225,7 @@ TSqliteParser::RuleResult TSqliteParser::seltabitem() {
     auto t = root();
     const int la = LA(1);
     if (NameStartSet().Member(la)) {
-        pushFollowSet(&Follow(FOLLOW_tableview_name_in_seltabitem));
+        pushFollowSet(followSet(FOLLOW_tableview_name_in_seltabitem));
         auto table = tableview_name();
         --state->_fsp;
         if (failed()) return r;
@@ -240,7 +240,7 @@ TSqliteParser::RuleResult TSqliteParser::seltabitem() {
         std::optional<table_as_return> alias;
         const int next = LA(1);
         if (next == T_AS || (next == T_INDEXED ? endsTableSource(LA(2)) : IdsStartSet().Member(next))) {
-            pushFollowSet(&Follow(FOLLOW_table_as_in_seltabitem));
+            pushFollowSet(followSet(FOLLOW_table_as_in_seltabitem));
             alias = table_as();
             --state->_fsp;
             if (failed()) return r;
@@ -299,10 +299,10 @@ TSqliteParser::table_as_return TSqliteParser::table_as() {
     RuleResult name;
     if (la == T_AS) {
         if (!token(t, T_AS, FOLLOW_T_AS_in_table_as)) return r;
-        pushFollowSet(&Follow(FOLLOW_nm_in_table_as));
+        pushFollowSet(followSet(FOLLOW_nm_in_table_as));
         name = nm();
     } else if (IdsStartSet().Member(la)) {
-        pushFollowSet(&Follow(FOLLOW_ids_in_table_as));
+        pushFollowSet(followSet(FOLLOW_ids_in_table_as));
         name = ids();
     } else {
         noViableAlt(156, 0);
