@@ -179,7 +179,7 @@ public:
 private:
     // A common node with a token is not nil (an error node has none and is not nil either).
     bool holdsToken(const recognizer::ITree& node) const {
-        return common_ && static_cast<const recognizer::TAntlrCommonTree&>(node).getToken();
+        return common_ && !static_cast<const recognizer::TAntlrCommonTree&>(node).TAntlrCommonTree::isNil();
     }
     recognizer::ITreeAdaptor* adaptor_ = nullptr;
     Ref<recognizer::ITree> node_;
@@ -509,7 +509,7 @@ protected:
         return newImaginary(type);
     }
     // A node for a token.
-    Ref<recognizer::ITree> leaf(const Ref<recognizer::IToken>& token) {
+    [[gnu::always_inline]] Ref<recognizer::ITree> leaf(const Ref<recognizer::IToken>& token) {
         if (commonAdaptor_)
             return static_cast<recognizer::TAntlrCommonTreeAdaptor*>(adaptor.get())
                 ->recognizer::TAntlrCommonTreeAdaptor::CreateWithToken(token);
