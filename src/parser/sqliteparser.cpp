@@ -131,7 +131,7 @@ void TRuleRoot::add(const Ref<ITree>& child) {
     node_->addChild(child);
 }
 
-Ref<ITree> TRuleRoot::result() {
+inline Ref<ITree> TRuleRoot::result() {
     if (single_ && !node_->isNil()) {
         // The rule ends here: the root hands its element over.
         Ref<ITree> element = std::move(node_);
@@ -147,6 +147,28 @@ Ref<ITree> TRuleRoot::result() {
         return element;
     }
     return adaptor_->rulePostProcessing(node_);
+}
+
+inline void TSqliteParser::finishTree(TRuleReturn& r, Ref<ITree>&& tree) {
+    r.SetStop(peek(-1));
+    if (backtracking()) return;
+    if (!commonAdaptor_) {
+        adaptor->setTokenBoundaries(tree, Ref<IToken>(const_cast<IToken*>(r.GetStart())),
+                                    Ref<IToken>(const_cast<IToken*>(r.GetStop())));
+    } else if (tree) {
+        // What the common adaptor does, without its references: a missing token gives index 0.
+        auto* node = static_cast<TAntlrCommonTree*>(tree.get());
+        node->TAntlrCommonTree::setTokenStartIndex(r.GetStart() ? r.GetStart()->getTokenIndex() : 0);
+        node->TAntlrCommonTree::setTokenStopIndex(r.GetStop() ? r.GetStop()->getTokenIndex() : 0);
+    }
+    r.setTree(std::move(tree));
+}
+
+void TSqliteParser::finish(TRuleReturn& r, TRuleRoot& root) {
+    if (root)
+        finishTree(r, root.result());
+    else
+        finishTree(r, nullptr);
 }
 
 void TSqliteParser::finish(TRuleReturn& r, const Ref<ITree>& root) {
@@ -172,21 +194,6 @@ void TSqliteParser::finishUnder(TRuleReturn& r, int type, TRuleRoot& items) {
     }
     if (items.flat()) node->addChild(items.flat());
     finishTree(r, std::move(node));
-}
-
-void TSqliteParser::finishTree(TRuleReturn& r, Ref<ITree>&& tree) {
-    r.SetStop(peek(-1));
-    if (backtracking()) return;
-    if (!commonAdaptor_) {
-        adaptor->setTokenBoundaries(tree, Ref<IToken>(const_cast<IToken*>(r.GetStart())),
-                                    Ref<IToken>(const_cast<IToken*>(r.GetStop())));
-    } else if (tree) {
-        // What the common adaptor does, without its references: a missing token gives index 0.
-        auto* node = static_cast<TAntlrCommonTree*>(tree.get());
-        node->TAntlrCommonTree::setTokenStartIndex(r.GetStart() ? r.GetStart()->getTokenIndex() : 0);
-        node->TAntlrCommonTree::setTokenStopIndex(r.GetStop() ? r.GetStop()->getTokenIndex() : 0);
-    }
-    r.setTree(std::move(tree));
 }
 
 std::u16string TSqliteParser::textOf(const IToken* start, const IToken* stop) {

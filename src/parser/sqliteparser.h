@@ -464,12 +464,7 @@ protected:
         return TRuleRoot(adaptor ? adaptor.get() : getTreeAdaptor().get(), commonAdaptor_);
     }
     // Stop token, tree and token span of a rule that ran to its end.
-    void finish(TRuleReturn& r, TRuleRoot& root) {
-        if (root)
-            finishTree(r, root.result());
-        else
-            finishTree(r, nullptr);
-    }
+    void finish(TRuleReturn& r, TRuleRoot& root);
     void finish(TRuleReturn& r, const Ref<recognizer::ITree>& root);
     // The same for a rule whose tree is a node of an imaginary type over what
     // items collected (the items become its children).
@@ -536,7 +531,7 @@ protected:
 
 private:
     friend class TAntlrDFA67;
-    void finishTree(TRuleReturn& r, Ref<recognizer::ITree>&& tree);
+    [[gnu::always_inline]] void finishTree(TRuleReturn& r, Ref<recognizer::ITree>&& tree);
     // imaginary for a type whose token is not made yet, or for another adaptor.
     Ref<recognizer::ITree> newImaginary(int type);
     // The text of the tokens from start to stop; empty without both.
