@@ -317,8 +317,13 @@ std::string spans(const recognizer::ITree* t) {
     return out + ")";
 }
 
+// An adaptor of a class of its own: the parser builds through its virtual
+// members instead of filling common nodes directly.
+class TOtherAdaptor : public recognizer::TAntlrCommonTreeAdaptor {};
+
 // The spans count hidden tokens too (blanks, comments) and cover what a rule
-// read without keeping it (commas, a dropped extra token).
+// read without keeping it (commas, a dropped extra token). Either way of
+// building gives the same trees.
 TEST(SqlParserRules, TokenSpansOfExpressionTrees) {
     const struct {
         Rule rule;
@@ -398,6 +403,13 @@ TEST(SqlParserRules, TokenSpansOfExpressionTrees) {
         const auto tree = p.Run(c.rule);
         ASSERT_TRUE(tree) << c.text;
         EXPECT_EQ(spans(tree.get()), c.spans) << c.text;
+
+        TSqlParse other(recognizer::Utf8ToUtf16(c.text));
+        other.parser().setTreeAdaptor(recognizer::make<TOtherAdaptor>());
+        const auto otherTree = other.Run(c.rule);
+        ASSERT_TRUE(otherTree) << c.text;
+        EXPECT_EQ(spans(otherTree.get()), c.spans) << c.text;
+        EXPECT_EQ(other.errorCount(), p.errorCount()) << c.text;
     }
 }
 
