@@ -141,11 +141,11 @@ TTreeArena::~TTreeArena() {
     // No object of the arena is in use any more. First every link to an
     // object outside goes while all of the arena's objects are whole; then
     // they go, none of them reaching another.
-    // Without such links (the usual case: one parse's tree) only the nodes
-    // have something to let go (their tokens); the lists hold nothing then.
-    // Nodes hold something of their own only when one of them was given an
-    // anchor or a counted link, or is of another class than the common one;
-    // otherwise their memory goes without a visit.
+    // Without such links (the usual case: one parse's tree) the lists hold
+    // nothing. Nodes hold something of their own only when one of them was
+    // given an anchor or a counted link, or is of another class than the
+    // common one (their tokens are the arena's); otherwise their memory goes
+    // without a visit.
     if (foreignLinks_) {
         lists_.forEach([](TChildList* list) { list->clear(); });
         nodes_.forEach([](ITree* node) { node->releaseLinks(); });
