@@ -156,10 +156,7 @@ inline void TSqliteParser::finishTree(TRuleReturn& r, Ref<ITree>&& tree) {
         adaptor->setTokenBoundaries(tree, Ref<IToken>(const_cast<IToken*>(r.GetStart())),
                                     Ref<IToken>(const_cast<IToken*>(r.GetStop())));
     } else if (tree) {
-        // What the common adaptor does, without its references: a missing token gives index 0.
-        auto* node = static_cast<TAntlrCommonTree*>(tree.get());
-        node->TAntlrCommonTree::setTokenStartIndex(r.GetStart() ? r.GetStart()->getTokenIndex() : 0);
-        node->TAntlrCommonTree::setTokenStopIndex(r.GetStop() ? r.GetStop()->getTokenIndex() : 0);
+        stampRuleSpan(static_cast<TAntlrCommonTree&>(*tree), r);
     }
     r.setTree(std::move(tree));
 }
@@ -182,13 +179,12 @@ void TSqliteParser::finishUnder(TRuleReturn& r, int type, TRuleRoot& items) {
     }
     // What becomeRoot does with a fresh node: it takes the items as children.
     Ref<ITree> node = imaginary(type);
-    if (commonAdaptor_ && type >= 0 && type < kTokenTypeCount) {
+    if (commonAdaptor_) {
         // The common adaptor made a common node: it is filled without dispatch.
         auto* common = static_cast<TAntlrCommonTree*>(node.get());
         if (items.flat()) common->TAntlrBaseTree::addChild(items.flat());
         r.SetStop(peek(-1));
-        common->TAntlrCommonTree::setTokenStartIndex(r.GetStart() ? r.GetStart()->getTokenIndex() : 0);
-        common->TAntlrCommonTree::setTokenStopIndex(r.GetStop() ? r.GetStop()->getTokenIndex() : 0);
+        stampRuleSpan(*common, r);
         r.setTree(std::move(node));
         return;
     }

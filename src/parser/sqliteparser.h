@@ -497,6 +497,25 @@ protected:
     const recognizer::TAntlrBitset* followSet(FollowId id) const {
         return followSets_ + static_cast<std::size_t>(id);
     }
+    // Sets a node's token span; a common node's without virtual calls.
+    void stampSpan(recognizer::ITree& node, int start, int stop) {
+        if (commonAdaptor_) {
+            stampCommonSpan(static_cast<recognizer::TAntlrCommonTree&>(node), start, stop);
+        } else {
+            node.setTokenStartIndex(start);
+            node.setTokenStopIndex(stop);
+        }
+    }
+    static void stampCommonSpan(recognizer::TAntlrCommonTree& node, int start, int stop) {
+        node.recognizer::TAntlrCommonTree::setTokenStartIndex(start);
+        node.recognizer::TAntlrCommonTree::setTokenStopIndex(stop);
+    }
+    // What the common adaptor stamps on a rule's tree, without its references:
+    // the span of the rule's first and last token, a missing one giving index 0.
+    static void stampRuleSpan(recognizer::TAntlrCommonTree& node, const TRuleReturn& r) {
+        stampCommonSpan(node, r.GetStart() ? r.GetStart()->getTokenIndex() : 0,
+                        r.GetStop() ? r.GetStop()->getTokenIndex() : 0);
+    }
     // A node of an imaginary type, its name as text.
     Ref<recognizer::ITree> imaginary(int type) {
         if (commonAdaptor_ && type >= 0 && type < kTokenTypeCount)

@@ -182,15 +182,7 @@ TSqliteParser::RuleResult TSqliteParser::sub_expression() {
             state->failed = false;
             if (t) {
                 Ref<ITree> node = leaf(Ref<IToken>(const_cast<IToken*>(literal)));
-                const int index = literal->getTokenIndex();
-                if (commonAdaptor_) {
-                    auto* common = static_cast<TAntlrCommonTree*>(node.get());
-                    common->TAntlrCommonTree::setTokenStartIndex(index);
-                    common->TAntlrCommonTree::setTokenStopIndex(index);
-                } else {
-                    node->setTokenStartIndex(index);
-                    node->setTokenStopIndex(index);
-                }
+                stampSpan(*node, literal->getTokenIndex(), literal->getTokenIndex());
                 t.add(std::move(node));
             }
         } else if (!call(t, &TSqliteParser::term, FOLLOW_operand_in_sub_expression)) {
