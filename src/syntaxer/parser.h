@@ -153,23 +153,22 @@ private:
 
     // --- Expressions -----------------------------------------------------------
     void expr();
-    void compound_expression();
-    void binary_op();
-    void unary_op();
-    void sub_expression();
-    void sub_select();
+    void operand_chain(int waiting);
+    void operator_tail(int t, int level);
+    void like_tail();
+    void between_tail();
+    void in_tail();
+    void prefixed_operand();
+    void operand();
+    void dotted_name();
+    void raise_function();
     void dfunction();
     void exprlist();
     void cast_function();
     void typetoken();
     void type_name();
     void case_function();
-    void in_stmt();
-    void in_op();
-    void null_op();
     std::string collate();
-    void likeop();
-    void between_op();
     void raisetype();
     std::string term();
     std::string number();
@@ -218,6 +217,7 @@ private:
     void update_stmt();
     void setlist();
     void delete_stmt();
+    void order_and_limit();
     void qualified_table_name();
     void trigger_cmd();
 
@@ -236,6 +236,9 @@ private:
     void column_def(ParsedTable& table);
     void column_type(ParsedColumn& column);
     void tcons(ParsedTable& table);
+    static bool isTableConstraintStart(int t);
+    void key_list(std::vector<std::string>* names);
+    std::string key_item(std::string* collation);
     void table_options();
     void table_select_stmt();
     void temp();
@@ -255,6 +258,13 @@ private:
 
     // --- IF NOT EXISTS rewriting ----------------------------------------------
     std::string rewrittenText() const;
+
+    // The last COLLATE that an expression took: its token, the token after
+    // its name (indices in the token list) and the name as written.
+    struct LastCollate {
+        std::size_t begin = 0, end = 0;
+        std::string name;
+    } lastCollate_;
 
     const TokenSets& sets_;
     int depth_ = 0;

@@ -16,6 +16,8 @@ void SqlParser::column_constraint(ParsedColumn& column) {
         antlr::RefToken name = LT(1);
         nm();
         if (!guessing()) constraint.name = name->getText(); // as written
+        // A name alone is a constraint of its own; it names nothing.
+        if (!sets_.constraintKeyword.contains(LA(1))) return;
     } else {
         require(sets_.constraintKeyword);
     }

@@ -50,7 +50,7 @@ ParsedTable SqlParser::create_table_stmt() {
     }
     match(K_TABLE);
     const int t2 = LA(2);
-    if (LA(1) == K_IF && t2 == K_NOT)
+    if (LA(1) == K_IF)
         ifnotexists();
     else if (!sets_.nameStart.contains(LA(1)) || (t2 != K_AS && t2 != T_DOT && t2 != T_LP))
         noViableAlt();
@@ -82,9 +82,17 @@ void SqlParser::table_column_stmt(ParsedTable& table) {
         match(T_COMMA);
         column_def(table);
     }
-    while (LA(1) == T_COMMA) {
+    // Table constraints follow a comma; between them the comma may be left out.
+    if (LA(1) == T_COMMA) {
         match(T_COMMA);
         tcons(table);
+        for (;;) {
+            if (LA(1) == T_COMMA)
+                match(T_COMMA);
+            else if (!isTableConstraintStart(LA(1)))
+                break;
+            tcons(table);
+        }
     }
     match(T_RP);
 }
@@ -131,12 +139,10 @@ void SqlParser::tcons(ParsedTable& table) {
     };
     if (LA(1) == K_CONSTRAINT) {
         match(K_CONSTRAINT);
-        if (sets_.nameStart.contains(LA(1))) {
-            std::string name = nm();
-            if (!guessing()) constraint.name = std::move(name);
-        } else if (!isConstraintKeyword(LA(1))) {
-            noViableAlt();
-        }
+        std::string name = nm();
+        if (!guessing()) constraint.name = std::move(name);
+        // A name alone is a constraint of its own; it names nothing.
+        if (!isConstraintKeyword(LA(1))) return;
     } else if (!isConstraintKeyword(LA(1))) {
         noViableAlt();
     }
@@ -144,8 +150,6 @@ void SqlParser::tcons(ParsedTable& table) {
         if (LA(1) == K_ON) {
             std::int32_t code = conflict_clause();
             if (!guessing()) constraint.conflict = code;
-        } else if (LA(1) != T_RP && LA(1) != T_COMMA) {
-            noViableAlt();
         }
     };
     const int t = LA(1);
@@ -153,18 +157,15 @@ void SqlParser::tcons(ParsedTable& table) {
         match(K_PRIMARY);
         match(K_KEY);
         match(T_LP);
-        column_name_list(&constraint.columns);
-        if (LA(1) == K_AUTOINCREMENT)
-            match(K_AUTOINCREMENT);
-        else if (LA(1) != T_RP)
-            noViableAlt();
+        key_list(&constraint.columns);
+        if (LA(1) == K_AUTOINCREMENT) match(K_AUTOINCREMENT);
         match(T_RP);
         conflictClause();
         constraint.kind = ckPrimaryKey;
     } else if (t == K_UNIQUE) {
         match(K_UNIQUE);
         match(T_LP);
-        column_name_list(&constraint.columns);
+        key_list(&constraint.columns);
         match(T_RP);
         conflictClause();
         constraint.kind = ckUnique;
@@ -186,27 +187,62 @@ void SqlParser::tcons(ParsedTable& table) {
         match(T_RP);
         match(K_REFERENCES);
         nm();
-        int next = LA(1);
-        if (next == T_LP)
-            paren_name_list();
-        else if (next != K_DEFERRABLE && next != K_MATCH && next != K_NOT && next != K_ON && next != T_RP &&
-                 next != T_COMMA)
-            noViableAlt();
-        next = LA(1);
-        if (next == K_MATCH || next == K_ON)
-            refargs();
-        else if (next != K_DEFERRABLE && next != K_NOT && next != T_RP && next != T_COMMA)
-            noViableAlt();
-        next = LA(1);
-        if (next == K_DEFERRABLE || next == K_NOT)
-            deferrable_clause();
-        else if (next != T_RP && next != T_COMMA)
-            noViableAlt();
+        if (LA(1) == T_LP) paren_name_list();
+        if (LA(1) == K_MATCH || LA(1) == K_ON) refargs();
+        if (LA(1) == K_DEFERRABLE || (LA(1) == K_NOT && LA(2) == K_DEFERRABLE)) deferrable_clause();
         return; // a FOREIGN KEY constraint leaves no record
     } else {
         noViableAlt();
     }
     if (!guessing()) table.constraints.push_back(std::move(constraint));
+}
+
+bool SqlParser::isTableConstraintStart(int t) {
+    return t == K_CONSTRAINT || t == K_PRIMARY || t == K_UNIQUE || t == K_CHECK || t == K_FOREIGN;
+}
+
+// The key of PRIMARY KEY or UNIQUE: expressions, each with an optional
+// collation (part of the expression) and sort order. A bare name, with or
+// without a collation, is recorded as the column's name; any other
+// expression by its text.
+void SqlParser::key_list(std::vector<std::string>* names) {
+    for (;;) {
+        names->push_back(key_item(nullptr));
+        if (LA(1) == K_ASC || LA(1) == K_DESC) sortorder();
+        if (LA(1) != T_COMMA) break;
+        match(T_COMMA);
+    }
+    if (guessing()) names->clear();
+}
+
+// One key expression (without its sort order). Returns the column name of a
+// bare name, else the expression's text; fills the collation of a COLLATE
+// that ends it.
+std::string SqlParser::key_item(std::string* collation) {
+    auto endsItem = [](int t) { return t == T_COMMA || t == T_RP || t == K_ASC || t == K_DESC; };
+    const bool name =
+        sets_.nameStart.contains(LA(1)) && (endsItem(LA(2)) || (LA(2) == K_COLLATE && endsItem(LA(4))));
+    if (name) {
+        std::string column = nm();
+        if (LA(1) == K_COLLATE) {
+            std::string c = collate();
+            if (collation) *collation = std::move(c);
+        }
+        return column;
+    }
+    antlr::RefToken first = LT(1);
+    expr();
+    if (guessing()) return {};
+    const std::size_t end = tokenIndex(LT(1));
+    std::size_t textEnd = end;
+    if (collation && lastCollate_.end == end) {
+        *collation = lastCollate_.name;
+        textEnd = lastCollate_.begin;
+    }
+    std::string text = sourceText(tokenIndex(first), textEnd);
+    while (!text.empty() && isBlank(text.back()))
+        text.pop_back();
+    return text;
 }
 
 void SqlParser::table_options() {
@@ -250,7 +286,7 @@ ParsedIndex SqlParser::create_index_stmt() {
         noViableAlt();
     }
     match(K_INDEX);
-    if (LA(1) == K_IF && LA(2) == K_NOT)
+    if (LA(1) == K_IF)
         ifnotexists();
     else if (!sets_.nameStart.contains(LA(1)) || (LA(2) != K_ON && LA(2) != T_DOT))
         noViableAlt();
@@ -281,19 +317,12 @@ ParsedIndex SqlParser::create_index_stmt() {
     return index;
 }
 
+// A column or an expression of the index, with its collation and order.
 void SqlParser::indexed_column(ParsedIndex& index) {
     std::string collation;
     std::int32_t order = -1;
-    std::string name = nm();
-    if (LA(1) == K_COLLATE) {
-        collation = collate();
-        const int t = LA(1);
-        if (t != K_ASC && t != K_DESC && t != T_RP && t != T_COMMA) noViableAlt();
-    }
-    if (LA(1) == K_ASC || LA(1) == K_DESC)
-        order = sortorder();
-    else if (LA(1) != T_RP && LA(1) != T_COMMA)
-        noViableAlt();
+    std::string name = key_item(&collation);
+    if (LA(1) == K_ASC || LA(1) == K_DESC) order = sortorder();
     if (!guessing()) index.columns.push_back({std::move(name), std::move(collation), order});
 }
 
@@ -310,7 +339,7 @@ ParsedView SqlParser::create_view_stmt() {
     }
     match(K_VIEW);
     const int t2 = LA(2);
-    if (LA(1) == K_IF && t2 == K_NOT)
+    if (LA(1) == K_IF)
         ifnotexists();
     else if (!sets_.nameStart.contains(LA(1)) || (t2 != K_AS && t2 != T_DOT && t2 != T_LP))
         noViableAlt();
@@ -340,7 +369,7 @@ ParsedVirtualTable SqlParser::create_virtual_table_stmt() {
     match(K_CREATE);
     match(K_VIRTUAL);
     match(K_TABLE);
-    if (LA(1) == K_IF && LA(2) == K_NOT)
+    if (LA(1) == K_IF)
         ifnotexists();
     else if (!sets_.nameStart.contains(LA(1)) || (LA(2) != K_USING && LA(2) != T_DOT))
         noViableAlt();
@@ -389,7 +418,7 @@ ParsedTrigger SqlParser::create_trigger_stmt() {
         noViableAlt();
     }
     match(K_TRIGGER);
-    if (LA(1) == K_IF && LA(2) == K_NOT)
+    if (LA(1) == K_IF)
         ifnotexists();
     else if (!sets_.nameStart.contains(LA(1)) || (!afterName.contains(LA(2)) && LA(2) != T_DOT))
         noViableAlt();
@@ -571,7 +600,7 @@ std::string SqlParser::drop_stmt() {
     consume();
     if (!guessing()) setStatementKind(kind);
     const int t2 = LA(2);
-    if (LA(1) == K_IF && t2 == K_EXISTS)
+    if (LA(1) == K_IF)
         ifexists();
     else if (!sets_.nameStart.contains(LA(1)) || (t2 != T_EOF && t2 != T_DOT && t2 != T_SEMI))
         noViableAlt();

@@ -7,26 +7,16 @@
 namespace syntaxer {
 
 void SqlParser::insert_stmt() {
-    if (LA(1) == K_WITH)
-        with_clause();
-    else if (LA(1) != K_INSERT && LA(1) != K_REPLACE)
-        noViableAlt();
+    if (LA(1) == K_WITH) with_clause();
     const std::int32_t kind = insert_cmd();
     match(K_INTO);
     qualified_table_name();
-    int t = LA(1);
-    if (t == T_LP)
-        inscollist();
-    else if (t != K_DEFAULT && t != K_SELECT && t != K_VALUES && t != K_WITH)
-        noViableAlt();
-    t = LA(1);
-    if (t == K_SELECT || t == K_VALUES || t == K_WITH) {
-        select_stmt();
-    } else if (t == K_DEFAULT) {
+    if (LA(1) == T_LP) inscollist();
+    if (LA(1) == K_DEFAULT) {
         match(K_DEFAULT);
         match(K_VALUES);
     } else {
-        noViableAlt();
+        select_stmt();
     }
     if (!guessing()) setStatementKind(kind);
 }
@@ -73,32 +63,28 @@ void SqlParser::inscollist() {
 }
 
 void SqlParser::update_stmt() {
-    if (LA(1) == K_WITH)
-        with_clause();
-    else if (LA(1) != K_UPDATE)
-        noViableAlt();
+    if (LA(1) == K_WITH) with_clause();
     match(K_UPDATE);
-    if (LA(1) == K_OR)
-        orconf();
-    else if (!sets_.nameStart.contains(LA(1)))
-        noViableAlt();
+    if (LA(1) == K_OR) orconf();
     qualified_table_name();
-    if (LA(1) == K_NOT || LA(1) == K_INDEXED)
-        indexed_clause();
-    else if (LA(1) != K_SET)
-        noViableAlt();
+    if (LA(1) == K_INDEXED || LA(1) == K_NOT) indexed_clause();
     match(K_SET);
     setlist();
-    if (LA(1) == K_WHERE)
-        where_clause();
-    else
-        require(sets_.endOfStatement);
+    if (LA(1) == K_WHERE) where_clause();
+    order_and_limit();
     if (!guessing()) setStatementKind(SYNTAXER_KIND_UPDATE);
 }
 
+// name = expression, or (name, ...) = row value, separated by commas.
 void SqlParser::setlist() {
     for (;;) {
-        nm();
+        if (LA(1) == T_LP) {
+            match(T_LP);
+            idlist();
+            match(T_RP);
+        } else {
+            nm();
+        }
         match(T_EQ);
         expr();
         if (LA(1) != T_COMMA) return;
@@ -107,30 +93,25 @@ void SqlParser::setlist() {
 }
 
 void SqlParser::delete_stmt() {
-    if (LA(1) == K_WITH)
-        with_clause();
-    else if (LA(1) != K_DELETE)
-        noViableAlt();
+    if (LA(1) == K_WITH) with_clause();
     match(K_DELETE);
     match(K_FROM);
     qualified_table_name();
-    if (LA(1) == K_NOT || LA(1) == K_INDEXED)
-        indexed_clause();
-    else if (LA(1) != T_EOF && LA(1) != K_WHERE && LA(1) != T_SEMI)
-        noViableAlt();
-    if (LA(1) == K_WHERE)
-        where_clause();
-    else
-        require(sets_.endOfStatement);
+    if (LA(1) == K_INDEXED || LA(1) == K_NOT) indexed_clause();
+    if (LA(1) == K_WHERE) where_clause();
+    order_and_limit();
     if (!guessing()) setStatementKind(SYNTAXER_KIND_DELETE);
+}
+
+// The engine is built to take ORDER BY and LIMIT on UPDATE and DELETE too.
+void SqlParser::order_and_limit() {
+    if (LA(1) == K_ORDER) orderby_clause();
+    if (LA(1) == K_LIMIT) limit_clause();
 }
 
 void SqlParser::qualified_table_name() {
     pendingContext = SYNTAXER_CARET_TARGET_TABLE;
-    if (sets_.nameStart.contains(LA(1)) && LA(2) == T_DOT)
-        schema_prefix();
-    else if (!sets_.nameStart.contains(LA(1)) || !sets_.qualifiedNameAfter.contains(LA(2)))
-        noViableAlt();
+    if (sets_.nameStart.contains(LA(1)) && LA(2) == T_DOT) schema_prefix();
     antlr::RefToken name = LT(1);
     nm();
     if (guessing()) return;
@@ -138,47 +119,30 @@ void SqlParser::qualified_table_name() {
     pendingContext = SYNTAXER_CARET_NONE;
 }
 
+// The commands of a trigger body: no WITH before INSERT, UPDATE or DELETE,
+// no DEFAULT VALUES, no ORDER BY or LIMIT on UPDATE and DELETE.
 void SqlParser::trigger_cmd() {
     const int t = LA(1);
     if (t == K_UPDATE) {
         match(K_UPDATE);
-        if (LA(1) == K_OR)
-            orconf();
-        else if (!sets_.nameStart.contains(LA(1)))
-            noViableAlt();
+        if (LA(1) == K_OR) orconf();
         qualified_table_name();
-        if (LA(1) == K_NOT || LA(1) == K_INDEXED)
-            indexed_clause();
-        else if (LA(1) != K_SET)
-            noViableAlt();
+        if (LA(1) == K_INDEXED || LA(1) == K_NOT) indexed_clause();
         match(K_SET);
         setlist();
-        if (LA(1) == K_WHERE)
-            where_clause();
-        else if (LA(1) != T_SEMI)
-            noViableAlt();
+        if (LA(1) == K_WHERE) where_clause();
     } else if (t == K_INSERT || t == K_REPLACE) {
         insert_cmd();
         match(K_INTO);
         qualified_table_name();
-        const int next = LA(1);
-        if (next == T_LP)
-            inscollist();
-        else if (next != K_SELECT && next != K_VALUES && next != K_WITH)
-            noViableAlt();
+        if (LA(1) == T_LP) inscollist();
         select_stmt();
     } else if (t == K_DELETE) {
         match(K_DELETE);
         match(K_FROM);
         qualified_table_name();
-        if (LA(1) == K_NOT || LA(1) == K_INDEXED)
-            indexed_clause();
-        else if (LA(1) != K_WHERE && LA(1) != T_SEMI)
-            noViableAlt();
-        if (LA(1) == K_WHERE)
-            where_clause();
-        else if (LA(1) != T_SEMI)
-            noViableAlt();
+        if (LA(1) == K_INDEXED || LA(1) == K_NOT) indexed_clause();
+        if (LA(1) == K_WHERE) where_clause();
     } else if (t == K_SELECT || t == K_VALUES || t == K_WITH) {
         select_stmt();
     } else {

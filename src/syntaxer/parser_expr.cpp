@@ -1,8 +1,13 @@
-// Expressions: a flat, left-to-right run of operands and binary operators
-// (the library checks syntax and never evaluates, so there is no precedence),
-// with the small value rules that the DDL rules reuse. `expr` also tells the
-// syntax check whether the caret lies inside an expression
-// (SYNTAXER_CARET_EXPRESSION).
+// Expressions, with the small value rules that the DDL rules reuse.
+//
+// The engine's grammar is an operator grammar whose conflicts are settled by
+// precedence; which texts it accepts depends on that in a few places (the AND
+// of a BETWEEN, the ESCAPE of a LIKE). The rules below parse by precedence
+// climbing with the engine's levels and its way of settling a tie: an
+// operator token after a complete operand continues the operand when its
+// level is above the level of the construct waiting to its left, or equal
+// and the operator binds to the right. `expr` also tells the syntax check
+// whether the caret lies inside an expression (SYNTAXER_CARET_EXPRESSION).
 #include "syntaxer/lexer.h"
 #include "syntaxer/parser.h"
 #include "syntaxer/parser_impl.h"
@@ -16,17 +21,86 @@ namespace {
 // The token-name table of the collation rule's "<identifier>" error.
 const char* const kCollationErrorNames[] = {"<invalid token>", "<expression>", "<identifier>"};
 
+// Precedence levels, lowest first. A construct's level decides what an
+// operator after its last operand does: continue that operand (higher) or end
+// the construct (lower).
+enum Level : int {
+    kTop = 0,
+    kOr = 1,
+    kAnd = 2,
+    kNot = 3,      // prefix NOT; also the NOT that starts NOT LIKE, NOT IN, NOT NULL, NOT BETWEEN
+    kEquality = 4, // = <> IS IN LIKE GLOB REGEXP MATCH BETWEEN ISNULL NOTNULL
+    kCompare = 5,  // < <= > >=
+    kBits = 7,     // & | << >>
+    kAdd = 8,
+    kMultiply = 9,
+    kConcat = 10,
+    kCollate = 11,
+    kPrefix = 12, // - + ~ before an operand
+};
+
+// The level of a token after a complete operand, 0 when it continues no
+// expression. (ESCAPE continues only a LIKE and is handled there.)
+int operatorLevel(int t) {
+    switch (t) {
+    case K_OR:
+        return kOr;
+    case K_AND:
+        return kAnd;
+    case K_NOT:
+        return kNot;
+    case K_IS:
+    case K_ISNULL:
+    case K_NOTNULL:
+    case K_IN:
+    case K_LIKE:
+    case K_GLOB:
+    case K_REGEXP:
+    case K_MATCH:
+    case K_BETWEEN:
+    case T_EQ:
+    case T_NOT_EQ:
+        return kEquality;
+    case T_LT:
+    case T_LE:
+    case T_GT:
+    case T_GE:
+        return kCompare;
+    case T_BITAND:
+    case T_BITOR:
+    case T_LSHIFT:
+    case T_RSHIFT:
+        return kBits;
+    case T_PLUS:
+    case T_MINUS:
+        return kAdd;
+    case T_STAR:
+    case T_SLASH:
+    case T_REM:
+        return kMultiply;
+    case T_CONCAT:
+        return kConcat;
+    case K_COLLATE:
+        return kCollate;
+    default:
+        return 0;
+    }
+}
+
+bool isLikeWord(int t) {
+    return t == K_LIKE || t == K_GLOB || t == K_REGEXP || t == K_MATCH;
+}
+
+bool startsQuery(int t) {
+    return t == K_SELECT || t == K_VALUES || t == K_WITH;
+}
+
 } // namespace
 
 void SqlParser::expr() {
-    DepthGuard depth(*this);
     antlr::RefToken first = LT(1);
     pendingContext = SYNTAXER_CARET_EXPRESSION;
-    compound_expression();
-    while (sets_.binaryOperator.contains(LA(1)) && (sets_.exprStart.contains(LA(2)) || LA(2) == K_BETWEEN)) {
-        binary_op();
-        compound_expression();
-    }
+    operand_chain(kTop);
     if (guessing()) return;
     // Span test: is the caret inside the expression, from its first token up
     // to just after the token that follows it?
@@ -42,146 +116,248 @@ void SqlParser::expr() {
         caretContext = SYNTAXER_CARET_EXPRESSION;
 }
 
-void SqlParser::compound_expression() {
-    const int t = LA(1);
-    if (t == K_NOT || t == T_MINUS || t == T_PLUS || t == T_BITNOT)
-        unary_op();
-    else
-        require(sets_.operandStart);
-    sub_expression();
-    // One suffix at most. After ";" the next statement's first token is not
-    // looked at: nothing of it may be fetched while this statement is read
-    // (a rewritten statement ends with the tokens that were fetched).
-    const int t1 = LA(1);
-    const int t2 = t1 == T_SEMI ? T_SEMI : LA(2);
-    if (((t1 == K_IS || t1 == K_ISNULL || t1 == K_NOTNULL) &&
-         (sets_.exprFollow.contains(t2) || t2 == K_NULL)) ||
-        (t1 == K_NOT && t2 == K_NULL))
-        null_op();
-    else if (t1 == K_COLLATE)
-        collate();
-    else if ((t1 == K_IN && (sets_.nameStart.contains(t2) || t2 == K_IN || t2 == T_LP)) ||
-             (t1 == K_NOT && t2 == K_IN))
-        in_stmt();
-    else if (!sets_.exprFollow.contains(t1) || sets_.noSuffixExcluded.contains(t2))
-        noViableAlt();
-}
-
-void SqlParser::binary_op() {
-    const int t = LA(1);
-    const int t2 = LA(2);
-    if (sets_.singleBinaryOperator.contains(t)) {
-        consume();
-        return;
-    }
-    // The predicates `likeop` and `between_op` read keywords only, so they are
-    // decided on the tokens directly.
-    const int likeWord = t == K_NOT ? t2 : t;
-    if ((t == K_GLOB || t == K_LIKE || t == K_MATCH || t == K_NOT || t == K_REGEXP) &&
-        sets_.exprStart.contains(t2) &&
-        (likeWord == K_LIKE || likeWord == K_GLOB || likeWord == K_REGEXP || likeWord == K_MATCH)) {
-        likeop();
-        return;
-    }
-    if ((t == K_BETWEEN || t == K_NOT) && (sets_.exprStart.contains(t2) || t2 == K_BETWEEN) &&
-        (t == K_BETWEEN || t2 == K_BETWEEN)) {
-        between_op();
-        return;
-    }
-    noViableAlt();
-}
-
-void SqlParser::unary_op() {
-    const int t = LA(1);
-    if (t == K_NOT || t == T_MINUS || t == T_PLUS || t == T_BITNOT)
-        consume();
-    else
-        noViableAlt();
-}
-
-void SqlParser::sub_expression() {
-    const int t1 = LA(1);
-    const int t2 = LA(2);
-    if (t1 == K_CAST && t2 == T_LP && predicate(kPredicateCast, [&] { cast_function(); })) {
-        cast_function();
-    } else if (t1 == K_RAISE && t2 == T_LP) {
-        match(K_RAISE);
-        match(T_LP);
+// One operand, then every operator that binds more tightly than the construct
+// of level `waiting` to its left (NOT binds to the right: a NOT of the same
+// level continues the operand too).
+void SqlParser::operand_chain(int waiting) {
+    DepthGuard depth(*this);
+    prefixed_operand();
+    for (;;) {
         const int t = LA(1);
-        if (t == K_IGNORE) {
-            match(K_IGNORE);
-        } else if (t == K_ABORT || t == K_FAIL || t == K_ROLLBACK) {
-            raisetype();
-            match(T_COMMA);
-            nm();
+        const int level = operatorLevel(t);
+        if (level == 0 || level < waiting || (level == waiting && t != K_NOT)) return;
+        operator_tail(t, level);
+    }
+}
+
+// The operator at LA(1) and what it takes after it.
+void SqlParser::operator_tail(int t, int level) {
+    if (t == K_NOT) {
+        match(K_NOT);
+        const int u = LA(1);
+        if (u == K_NULL) {
+            match(K_NULL);
+        } else if (isLikeWord(u)) {
+            like_tail();
+        } else if (u == K_BETWEEN) {
+            between_tail();
+        } else if (u == K_IN) {
+            in_tail();
         } else {
             noViableAlt();
         }
-        match(T_RP);
-    } else if (sets_.idStart.contains(t1) && t2 == T_LP &&
-               predicate(kPredicateFunction, [&] { dfunction(); })) {
-        dfunction();
-    } else if (sets_.idStart.contains(t1) && sets_.operandFollow.contains(t2)) {
-        id();
-    } else if (sets_.literalTerm.contains(t1) && sets_.operandFollow.contains(t2)) {
-        term();
-    } else if (t1 == T_VARIABLE) {
-        match(T_VARIABLE);
-    } else if (sets_.nameStart.contains(t1) && t2 == T_DOT) {
-        nm();
-        match(T_DOT);
-        nm();
-        if (LA(1) == T_DOT) {
-            match(T_DOT);
-            nm();
-        } else {
-            require(sets_.operandFollow);
-        }
-    } else if (t1 == K_EXISTS || t1 == T_LP) {
-        sub_select();
-    } else if (t1 == K_CASE) {
-        case_function();
-    } else {
-        noViableAlt();
+        return;
+    }
+    switch (t) {
+    case K_ISNULL:
+    case K_NOTNULL:
+        consume();
+        return;
+    case K_IS:
+        match(K_IS);
+        if (LA(1) == K_NOT) match(K_NOT);
+        operand_chain(kEquality);
+        return;
+    case K_LIKE:
+    case K_GLOB:
+    case K_REGEXP:
+    case K_MATCH:
+        like_tail();
+        return;
+    case K_BETWEEN:
+        between_tail();
+        return;
+    case K_IN:
+        in_tail();
+        return;
+    case K_COLLATE:
+        collate();
+        return;
+    default:
+        consume();
+        operand_chain(level);
+        return;
     }
 }
 
-void SqlParser::sub_select() {
+// LIKE, GLOB, REGEXP or MATCH, its right operand and an optional ESCAPE.
+void SqlParser::like_tail() {
+    const int t = LA(1);
+    if (t == K_LIKE || t == K_GLOB || t == K_REGEXP)
+        like_kw();
+    else if (t == K_MATCH)
+        match(K_MATCH);
+    else
+        noViableAlt();
+    operand_chain(kEquality);
+    if (LA(1) == K_ESCAPE) {
+        match(K_ESCAPE);
+        operand_chain(kEquality);
+    }
+}
+
+// BETWEEN low AND high. The low bound ends at AND or OR; an OR there takes
+// its right side (and every AND in it) into the low bound, which then lacks
+// its AND, as in the engine.
+void SqlParser::between_tail() {
+    match(K_BETWEEN);
+    operand_chain(kAnd);
+    while (LA(1) == K_OR) {
+        match(K_OR);
+        operand_chain(kOr);
+    }
+    match(K_AND);
+    operand_chain(kEquality);
+}
+
+// IN with a parenthesised list or query (either may be empty of rows), or a
+// table or table-valued function.
+void SqlParser::in_tail() {
+    match(K_IN);
     if (LA(1) == T_LP) {
         match(T_LP);
-        const int t = LA(1);
-        if (t == K_SELECT || t == K_VALUES || t == K_WITH)
+        if (startsQuery(LA(1)))
             select_stmt();
-        else if (sets_.exprStart.contains(t))
-            expr();
-        else
-            noViableAlt();
+        else if (LA(1) != T_RP)
+            exprlist();
         match(T_RP);
-    } else if (LA(1) == K_EXISTS) {
+        return;
+    }
+    nm();
+    if (LA(1) == T_DOT) {
+        match(T_DOT);
+        nm();
+    }
+    if (LA(1) == T_LP) {
+        match(T_LP);
+        if (LA(1) != T_RP) exprlist();
+        match(T_RP);
+    }
+}
+
+// Prefix operators, each over an operand of its own level, then the operand.
+void SqlParser::prefixed_operand() {
+    const int t = LA(1);
+    if (t == K_NOT) {
+        match(K_NOT);
+        operand_chain(kNot);
+    } else if (t == T_MINUS || t == T_PLUS || t == T_BITNOT) {
+        consume();
+        operand_chain(kPrefix);
+    } else {
+        operand();
+    }
+}
+
+void SqlParser::operand() {
+    const int t1 = LA(1);
+    switch (t1) {
+    case T_LP:
+        if (startsQuery(LA(2))) {
+            match(T_LP);
+            select_stmt();
+            match(T_RP);
+        } else {
+            // A parenthesised expression, or a row value of two or more.
+            match(T_LP);
+            exprlist();
+            match(T_RP);
+        }
+        return;
+    case K_NULL:
+    case T_INTEGER:
+    case T_FLOAT:
+    case T_BLOB:
+        consume();
+        return;
+    case T_STRING:
+        if (LA(2) == T_DOT)
+            dotted_name();
+        else
+            match(T_STRING);
+        return;
+    case K_CURRENT_DATE:
+    case K_CURRENT_TIME:
+    case K_CURRENT_TIMESTAMP:
+        ctime_kw();
+        return;
+    case T_VARIABLE:
+        match(T_VARIABLE);
+        return;
+    case K_CAST:
+        cast_function();
+        return;
+    case K_EXISTS:
         match(K_EXISTS);
         match(T_LP);
         select_stmt();
         match(T_RP);
-    } else {
-        noViableAlt();
+        return;
+    case K_CASE:
+        case_function();
+        return;
+    case K_RAISE:
+        raise_function();
+        return;
+    default:
+        break;
+    }
+    if (sets_.joinKeywords.contains(t1)) {
+        // A join keyword names a column, alone or as the first part of a
+        // dotted name; it never names a function.
+        if (LA(2) == T_DOT)
+            dotted_name();
+        else
+            join_kw();
+        return;
+    }
+    if (!sets_.idStart.contains(t1)) noViableAlt();
+    const int t2 = LA(2);
+    if (t2 == T_LP)
+        dfunction();
+    else if (t2 == T_DOT)
+        dotted_name();
+    else
+        id();
+}
+
+// name "." name ["." name]
+void SqlParser::dotted_name() {
+    nm();
+    match(T_DOT);
+    nm();
+    if (LA(1) == T_DOT) {
+        match(T_DOT);
+        nm();
     }
 }
 
+void SqlParser::raise_function() {
+    match(K_RAISE);
+    match(T_LP);
+    const int t = LA(1);
+    if (t == K_IGNORE) {
+        match(K_IGNORE);
+    } else if (t == K_ABORT || t == K_FAIL || t == K_ROLLBACK) {
+        raisetype();
+        match(T_COMMA);
+        nm();
+    } else {
+        noViableAlt();
+    }
+    match(T_RP);
+}
+
+// name "(" [DISTINCT | ALL] [expressions] ")" or name "(" "*" ")".
 void SqlParser::dfunction() {
     id();
     match(T_LP);
-    int t = LA(1);
-    if (t == K_ALL || t == K_DISTINCT)
-        distinct();
-    else if (!sets_.exprStart.contains(t) && t != T_RP && t != T_STAR)
-        noViableAlt();
-    t = LA(1);
-    if (sets_.exprStart.contains(t))
-        exprlist();
-    else if (t == T_STAR)
+    if (LA(1) == T_STAR) {
         match(T_STAR);
-    else if (t != T_RP)
-        noViableAlt();
+    } else {
+        if (LA(1) == K_ALL || LA(1) == K_DISTINCT) distinct();
+        if (LA(1) != T_RP) exprlist();
+    }
     match(T_RP);
 }
 
@@ -193,12 +369,13 @@ void SqlParser::exprlist() {
     }
 }
 
+// CAST "(" expression AS [type] ")"
 void SqlParser::cast_function() {
     match(K_CAST);
     match(T_LP);
     expr();
     match(K_AS);
-    typetoken();
+    if (LA(1) != T_RP) typetoken();
     match(T_RP);
 }
 
@@ -210,12 +387,8 @@ void SqlParser::typetoken() {
         if (LA(1) == T_COMMA) {
             match(T_COMMA);
             signed_num();
-        } else if (LA(1) != T_RP) {
-            noViableAlt();
         }
         match(T_RP);
-    } else {
-        require(sets_.typetokenFollow);
     }
 }
 
@@ -227,10 +400,7 @@ void SqlParser::type_name() {
 
 void SqlParser::case_function() {
     match(K_CASE);
-    if (sets_.exprStart.contains(LA(1)))
-        expr();
-    else if (LA(1) != K_WHEN)
-        noViableAlt();
+    if (LA(1) != K_WHEN) expr();
     do {
         match(K_WHEN);
         expr();
@@ -240,73 +410,12 @@ void SqlParser::case_function() {
     if (LA(1) == K_ELSE) {
         match(K_ELSE);
         expr();
-    } else if (LA(1) != K_END) {
-        noViableAlt();
     }
     match(K_END);
 }
 
-void SqlParser::in_stmt() {
-    const int t1 = LA(1);
-    const int t2 = LA(2);
-    // Predicate (`in_op` "("), decided on the tokens directly.
-    const bool listForm = (t1 == K_IN && t2 == T_LP) || (t1 == K_NOT && t2 == K_IN && LA(3) == T_LP);
-    if ((t1 == K_IN || t1 == K_NOT) && (t2 == K_IN || t2 == T_LP) && listForm) {
-        in_op();
-        match(T_LP);
-        const int t = LA(1);
-        if (t == K_SELECT || t == K_VALUES || t == K_WITH)
-            select_stmt();
-        else if (sets_.exprStart.contains(t))
-            exprlist();
-        else
-            noViableAlt();
-        match(T_RP);
-    } else if ((t1 == K_IN || t1 == K_NOT) && (sets_.nameStart.contains(t2) || t2 == K_IN)) {
-        in_op();
-        nm();
-        if (LA(1) == T_DOT) {
-            match(T_DOT);
-            nm();
-        } else {
-            require(sets_.exprFollow);
-        }
-    } else {
-        noViableAlt();
-    }
-}
-
-void SqlParser::in_op() {
-    if (LA(1) == K_IN) {
-        match(K_IN);
-    } else if (LA(1) == K_NOT) {
-        match(K_NOT);
-        match(K_IN);
-    } else {
-        noViableAlt();
-    }
-}
-
-void SqlParser::null_op() {
-    const int t = LA(1);
-    if (t == K_IS) {
-        match(K_IS);
-        if (LA(1) == K_NOT)
-            match(K_NOT);
-        else if (LA(1) != K_NULL)
-            noViableAlt();
-        match(K_NULL);
-    } else if (t == K_NOT) {
-        match(K_NOT);
-        match(K_NULL);
-    } else if (t == K_ISNULL || t == K_NOTNULL) {
-        consume();
-    } else {
-        noViableAlt();
-    }
-}
-
 std::string SqlParser::collate() {
+    antlr::RefToken keyword = LT(1);
     match(K_COLLATE);
     antlr::RefToken name = LT(1);
     try {
@@ -315,33 +424,9 @@ std::string SqlParser::collate() {
         if (guessing()) throw;
         throw antlr::MismatchedTokenException(kCollationErrorNames, 3, LT(1), 2, false, getFilename());
     }
-    return guessing() ? std::string() : name->getText();
-}
-
-void SqlParser::likeop() {
-    int t = LA(1);
-    if (t == K_NOT)
-        match(K_NOT);
-    else if (t != K_GLOB && t != K_LIKE && t != K_REGEXP && t != K_MATCH)
-        noViableAlt();
-    t = LA(1);
-    if (t == K_LIKE || t == K_GLOB || t == K_REGEXP)
-        like_kw();
-    else if (t == K_MATCH)
-        match(K_MATCH);
-    else
-        noViableAlt();
-}
-
-void SqlParser::between_op() {
-    if (LA(1) == K_BETWEEN) {
-        match(K_BETWEEN);
-    } else if (LA(1) == K_NOT) {
-        match(K_NOT);
-        match(K_BETWEEN);
-    } else {
-        noViableAlt();
-    }
+    if (guessing()) return {};
+    lastCollate_ = {tokenIndex(keyword), tokenIndex(LT(1)), name->getText()};
+    return name->getText();
 }
 
 void SqlParser::raisetype() {

@@ -263,18 +263,26 @@ void SqlParser::explain() {
 }
 
 void SqlParser::sql_data_stmt() {
-    const int t = LA(1);
-    const int t2 = LA(2);
-    if ((t == K_SELECT || t == K_VALUES || t == K_WITH) && sets_.selectSecond.contains(t2))
+    // A WITH clause may stand before any of the four.
+    if (LA(1) == K_WITH) with_clause();
+    switch (LA(1)) {
+    case K_SELECT:
+    case K_VALUES:
         select_stmt();
-    else if ((t == K_INSERT || t == K_REPLACE || t == K_WITH) && sets_.insertSecond.contains(t2))
+        break;
+    case K_INSERT:
+    case K_REPLACE:
         insert_stmt();
-    else if ((t == K_UPDATE || t == K_WITH) && sets_.updateSecond.contains(t2))
+        break;
+    case K_UPDATE:
         update_stmt();
-    else if ((t == K_DELETE || t == K_WITH) && sets_.deleteSecond.contains(t2))
+        break;
+    case K_DELETE:
         delete_stmt();
-    else
+        break;
+    default:
         noViableAlt();
+    }
 }
 
 void SqlParser::sql_schema_stmt() {

@@ -14,8 +14,6 @@ inline bool isBlank(char c) {
 
 // Identifiers of the syntactic predicates, for remembering their outcomes.
 enum PredicateId : std::uint64_t {
-    kPredicateCast = 1,
-    kPredicateFunction = 2,
     kPredicateDeferrable = 3,
 };
 

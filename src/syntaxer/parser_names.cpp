@@ -13,15 +13,15 @@ void SqlParser::fallback() {
     else if (t == K_CURRENT_DATE || t == K_CURRENT_TIME || t == K_CURRENT_TIMESTAMP)
         ctime_kw();
     else if (sets_.fallback.contains(t))
-        consume(); // "savepoint" and "release" too, whatever token follows them
+        consume();
     else
         noViableAlt();
 }
 
 std::string SqlParser::id() {
     antlr::RefToken token = LT(1);
-    if (LA(1) == T_ID)
-        match(T_ID);
+    if (LA(1) == T_ID || LA(1) == K_INDEXED)
+        consume();
     else if (sets_.fallback.contains(LA(1)))
         fallback();
     else
@@ -49,12 +49,10 @@ std::string SqlParser::nm() {
     return text;
 }
 
+// An identifier or a quoted text; unlike `id`, not "indexed".
 void SqlParser::ids() {
-    const int t = LA(1);
-    if (sets_.idStart.contains(t))
-        id();
-    else if (t == T_STRING)
-        match(T_STRING);
+    if (sets_.idsStart.contains(LA(1)))
+        consume();
     else
         noViableAlt();
 }
@@ -68,10 +66,7 @@ std::string SqlParser::schema_prefix() {
 std::string SqlParser::tableview_name() {
     pendingContext = SYNTAXER_CARET_FROM_ITEM;
     std::string prefix;
-    if (sets_.nameStart.contains(LA(1)) && LA(2) == T_DOT)
-        prefix = schema_prefix();
-    else if (!sets_.nameStart.contains(LA(1)) || !sets_.tableviewAfter.contains(LA(2)))
-        noViableAlt();
+    if (sets_.nameStart.contains(LA(1)) && LA(2) == T_DOT) prefix = schema_prefix();
     antlr::RefToken nameToken = LT(1);
     std::string name = nm();
     if (guessing()) return {};

@@ -9,17 +9,11 @@ namespace syntaxer {
 
 std::string SqlParser::select_stmt(bool wantText) {
     DepthGuard depth(*this);
-    const int t = LA(1);
-    const int t2 = LA(2);
-    if (t == K_WITH && (sets_.nameStart.contains(t2) || t2 == K_RECURSIVE))
-        with_clause();
-    else if (!((t == K_SELECT || t == K_VALUES || t == K_WITH) && sets_.selectStart.contains(t2)))
-        noViableAlt();
-    antlr::RefToken start = LT(1);
     if (LA(1) == K_WITH)
         with_clause();
     else if (LA(1) != K_SELECT && LA(1) != K_VALUES)
         noViableAlt();
+    antlr::RefToken start = LT(1);
     oneselect();
     while (LA(1) == K_EXCEPT || LA(1) == K_INTERSECT || LA(1) == K_UNION) {
         multiselect_op();
@@ -35,35 +29,14 @@ void SqlParser::oneselect() {
     if (LA(1) == K_SELECT) {
         antlr::RefToken scopeToken = LT(1);
         match(K_SELECT);
-        if (LA(1) == K_ALL || LA(1) == K_DISTINCT)
-            distinct();
-        else
-            require(sets_.columnStart);
+        if (LA(1) == K_ALL || LA(1) == K_DISTINCT) distinct();
         selcollist();
-        if (LA(1) == K_FROM)
-            from_clause();
-        else
-            require(sets_.afterFrom);
-        if (LA(1) == K_WHERE)
-            where_clause();
-        else
-            require(sets_.afterWhere);
-        if (LA(1) == K_GROUP)
-            groupby_clause();
-        else
-            require(sets_.afterGroup);
-        if (LA(1) == K_HAVING)
-            having_clause();
-        else
-            require(sets_.afterHaving);
-        if (LA(1) == K_ORDER)
-            orderby_clause();
-        else
-            require(sets_.afterOrder);
-        if (LA(1) == K_LIMIT)
-            limit_clause();
-        else
-            require(sets_.compoundFollow);
+        if (LA(1) == K_FROM) from_clause();
+        if (LA(1) == K_WHERE) where_clause();
+        if (LA(1) == K_GROUP) groupby_clause();
+        if (LA(1) == K_HAVING) having_clause();
+        if (LA(1) == K_ORDER) orderby_clause();
+        if (LA(1) == K_LIMIT) limit_clause();
         if (!guessing()) {
             // Close the alias scope of this simple select: from "select" to the
             // first token after it, with the pairs collected since the last scope.
@@ -109,22 +82,17 @@ void SqlParser::selcollist() {
 
 void SqlParser::result_column() {
     const int t1 = LA(1);
-    const int t2 = LA(2);
-    // Predicate (`nm` "." "*"), decided on the tokens directly.
-    if (sets_.nameStart.contains(t1) && t2 == T_DOT && LA(3) == T_STAR) {
+    if (sets_.nameStart.contains(t1) && LA(2) == T_DOT && LA(3) == T_STAR) {
         nm();
         match(T_DOT);
         match(T_STAR);
     } else if (t1 == T_STAR) {
         match(T_STAR);
-    } else if (sets_.exprStart.contains(t1) && sets_.exprSecond.contains(t2)) {
-        expr();
-        if (sets_.aliasStart.contains(LA(1)))
-            as_alias();
-        else
-            require(sets_.afterResultExpr);
     } else {
-        noViableAlt();
+        expr();
+        // An alias without AS is any name but the words that would go on
+        // with the expression.
+        if (LA(1) == K_AS || sets_.resultAliasStart.contains(LA(1))) as_alias();
     }
 }
 
@@ -132,10 +100,8 @@ void SqlParser::as_alias() {
     if (LA(1) == K_AS) {
         match(K_AS);
         nm();
-    } else if (sets_.idsStart.contains(LA(1))) {
-        ids();
     } else {
-        noViableAlt();
+        ids();
     }
 }
 
@@ -144,12 +110,9 @@ std::string SqlParser::table_alias() {
         match(K_AS);
         return nm();
     }
-    if (sets_.idsStart.contains(LA(1))) {
-        antlr::RefToken alias = LT(1);
-        ids();
-        return guessing() ? std::string() : alias->getText();
-    }
-    noViableAlt();
+    antlr::RefToken alias = LT(1);
+    ids();
+    return guessing() ? std::string() : alias->getText();
 }
 
 void SqlParser::from_clause() {
@@ -168,42 +131,27 @@ void SqlParser::seltablist() {
 void SqlParser::seltablist_item() {
     if (sets_.nameStart.contains(LA(1))) {
         std::string table = tableview_name();
-        if (LA(1) == T_LP) { // arguments of a table-valued function
+        const bool function = LA(1) == T_LP;
+        if (function) { // arguments of a table-valued function
             match(T_LP);
-            exprlist();
+            if (LA(1) != T_RP) exprlist();
             match(T_RP);
-        } else {
-            require(sets_.afterTable);
         }
-        if (sets_.aliasStart.contains(LA(1)) && sets_.afterAlias.contains(LA(2))) {
+        if (LA(1) == K_AS || sets_.idsStart.contains(LA(1))) {
             std::string alias = table_alias();
             if (!guessing()) currentAliases.push_back({std::move(table), std::move(alias)});
-        } else if (!sets_.noAlias.contains(LA(1)) || (LA(1) != T_SEMI && !sets_.anySecond.contains(LA(2)))) {
-            noViableAlt();
         }
-        if (LA(1) == K_NOT || LA(1) == K_INDEXED)
-            indexed_clause();
-        else
-            require(sets_.afterIndexed);
+        if (!function && (LA(1) == K_INDEXED || (LA(1) == K_NOT && LA(2) == K_INDEXED))) indexed_clause();
     } else if (LA(1) == T_LP) {
         match(T_LP);
         subquery_or_join();
         match(T_RP);
-        if (sets_.aliasStart.contains(LA(1)))
-            as_alias();
-        else
-            require(sets_.afterIndexed);
+        if (LA(1) == K_AS || sets_.idsStart.contains(LA(1))) as_alias();
     } else {
         noViableAlt();
     }
-    if (LA(1) == K_ON)
-        on_clause();
-    else
-        require(sets_.afterOn);
-    if (LA(1) == K_USING)
-        using_clause();
-    else
-        require(sets_.afterUsing);
+    if (LA(1) == K_ON) on_clause();
+    if (LA(1) == K_USING) using_clause();
 }
 
 void SqlParser::subquery_or_join() {
@@ -211,10 +159,8 @@ void SqlParser::subquery_or_join() {
     const int t = LA(1);
     if (t == K_SELECT || t == K_VALUES || t == K_WITH)
         select_stmt();
-    else if (sets_.nameStart.contains(t) || t == T_LP)
-        seltablist();
     else
-        noViableAlt();
+        seltablist();
 }
 
 void SqlParser::joinop() {
@@ -290,10 +236,7 @@ void SqlParser::sortlist() {
 
 void SqlParser::sortitem() {
     expr();
-    if (LA(1) == K_ASC || LA(1) == K_DESC)
-        sortorder();
-    else
-        require(sets_.afterSortItem);
+    if (LA(1) == K_ASC || LA(1) == K_DESC) sortorder();
 }
 
 void SqlParser::limit_clause() {
@@ -302,24 +245,27 @@ void SqlParser::limit_clause() {
     if (LA(1) == K_OFFSET || LA(1) == T_COMMA) {
         consume();
         expr();
-    } else {
-        require(sets_.compoundFollow);
     }
 }
 
+// VALUES and its rows: the first row holds at least one value; the engine's
+// grammar lets later rows be empty (it then refuses the row count).
 void SqlParser::values_clause() {
     match(K_VALUES);
     match(T_LP);
     exprlist();
     match(T_RP);
+    while (LA(1) == T_COMMA) {
+        match(T_COMMA);
+        match(T_LP);
+        if (LA(1) != T_RP) exprlist();
+        match(T_RP);
+    }
 }
 
 void SqlParser::with_clause() {
     match(K_WITH);
-    if (LA(1) == K_RECURSIVE)
-        match(K_RECURSIVE);
-    else if (!sets_.nameStart.contains(LA(1)))
-        noViableAlt();
+    if (LA(1) == K_RECURSIVE) match(K_RECURSIVE);
     cte();
     while (LA(1) == T_COMMA) {
         match(T_COMMA);
@@ -330,10 +276,7 @@ void SqlParser::with_clause() {
 void SqlParser::cte() {
     nm();
     // The column list is optional: the engine has always accepted its omission.
-    if (LA(1) == T_LP)
-        paren_name_list();
-    else if (LA(1) != K_AS)
-        noViableAlt();
+    if (LA(1) == T_LP) paren_name_list();
     match(K_AS);
     match(T_LP);
     select_stmt();

@@ -29,12 +29,11 @@ private:
 
 struct TokenSets {
     // Names (names and identifiers).
-    TokenSet fallback;       // the 58 keywords that may stand as a name
-    TokenSet joinKeywords;   // cross, full, inner, left, natural, outer, right
-    TokenSet idStart;        // ID and the fallback keywords: what `id` accepts
-    TokenSet idsStart;       // idStart and STRING: what `ids` accepts; also the type start
-    TokenSet nameStart;      // the 67 tokens that can begin `nm`
-    TokenSet tableviewAfter; // what may follow the name of a FROM item without a prefix
+    TokenSet fallback;     // the keywords that stand as a name where they mean nothing else
+    TokenSet joinKeywords; // cross, full, inner, left, natural, outer, right
+    TokenSet idStart;      // ID, "indexed" and the fallback keywords: what `id` accepts
+    TokenSet idsStart;     // ID, STRING and the fallback keywords: what `ids` accepts
+    TokenSet nameStart;    // the 67 tokens that can begin `nm`
 
     // Script and statements.
     TokenSet statementStart; // 23
@@ -42,44 +41,18 @@ struct TokenSets {
     TokenSet dataStatement;
     TokenSet schemaStatement;
     TokenSet transactionStatement;
-    TokenSet selectSecond;
-    TokenSet insertSecond;
-    TokenSet updateSecond;
-    TokenSet deleteSecond;
     TokenSet nonSeparator;   // every type 4..330 but ";"
     TokenSet endOfStatement; // EOF and ";"
 
     // Expressions.
-    TokenSet binaryOperator;       // 25
-    TokenSet singleBinaryOperator; // 19
-    TokenSet exprStart;            // 79
-    TokenSet operandStart;         // 75
-    TokenSet exprFollow;           // 107
-    TokenSet operandFollow;        // 112
-    TokenSet noSuffixExcluded;     // tokens after the next that forbid "no suffix"
-    TokenSet typetokenFollow;
+    TokenSet exprStart;   // what may begin an expression
     TokenSet literalTerm; // null, INTEGER, FLOAT, STRING, BLOB
 
     // SELECT.
-    TokenSet aliasStart;   // 61
-    TokenSet columnStart;  // 80
-    TokenSet selectStart;  // 83
-    TokenSet afterTable;   // 84
-    TokenSet afterAlias;   // 83
-    TokenSet noAlias;      // 24
-    TokenSet afterIndexed; // 22
-    TokenSet afterOn;      // 21
-    TokenSet afterUsing;   // 20
+    TokenSet resultAliasStart; // an alias without AS after a result column
     TokenSet joinStart;
-    TokenSet anySecond;  // "any token" as the token after the next
-    TokenSet exprSecond; // the token after a result column's first token
-    TokenSet afterColumns, afterFrom, afterWhere, afterGroup, afterHaving, afterOrder;
-    TokenSet afterResultExpr;
-    TokenSet afterSortItem;
-    TokenSet compoundFollow; // EOF, except, intersect, union, ")", ";"
 
     // INSERT, UPDATE and DELETE.
-    TokenSet qualifiedNameAfter;
     TokenSet triggerCommandStart;
     TokenSet triggerNameAfter; // after, before, delete, insert, instead, update
 

@@ -88,10 +88,12 @@ TEST(Statements, DataChangingStatements) {
         {"UPDATE t NOT INDEXED SET a = 1, b = b + 1 WHERE c;", nullptr},
         {"INSERT INTO t(a, b) VALUES (1, 2);", nullptr},
         {"INSERT OR ROLLBACK INTO main.t SELECT 1 UNION SELECT 2;", nullptr},
-        {"DELETE FROM t ORDER BY a LIMIT 1;", "unexpected token: t", 13},
-        {"INSERT INTO t VALUES (1), (2);", "unexpected token: ,", 25},
-        {"WITH x(a) AS (SELECT 1) DELETE FROM t;", "unexpected token: DELETE", 25},
-        {"UPDATE t SET a = 1 LIMIT 1", "unexpected token: LIMIT", 20},
+        {"DELETE FROM t ORDER BY a LIMIT 1;", nullptr},
+        {"INSERT INTO t VALUES (1), (2);", nullptr},
+        {"WITH x(a) AS (SELECT 1) DELETE FROM t;", nullptr},
+        {"UPDATE t SET a = 1 LIMIT 1", nullptr},
+        {"UPDATE t SET (a, b) = (1, 2)", nullptr},
+        {"DELETE FROM t LIMIT 1 ORDER BY a", "unexpected token: ORDER", 23},
         {"INSERT t VALUES (1)", "unexpected token: t", 8},
     });
 }
@@ -100,7 +102,7 @@ TEST(Statements, TriggerBodies) {
     expectChecks(
         {{"BEGIN INSERT INTO t DEFAULT VALUES; END", "unexpected token: DEFAULT", 21},
          {"BEGIN WITH x(a) AS (SELECT 1) DELETE FROM t; END", "unexpected token: DELETE", 31},
-         {"BEGIN UPDATE x SET y = 1 END", "unexpected token: END", 26},
+         {"BEGIN UPDATE x SET y = 1 END", "expecting ;, found 'END'", 26},
          {"BEGIN REPLACE INTO t SELECT 1; DELETE FROM u WHERE a; UPDATE v SET b = 2; VALUES (1); END",
           nullptr}},
         SYNTAXER_CHECK_TRIGGER_ACTION);
@@ -109,7 +111,7 @@ TEST(Statements, TriggerBodies) {
     // is a transaction statement).
     CheckResult r = syntaxCheck("CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT FROM; SELECT 1; END;");
     ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(r.errors[0].message, "unexpected token: SELECT");
+    EXPECT_EQ(r.errors[0].message, "unexpected token: FROM");
     r = syntaxCheck("CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT FROM; x = 1; END;");
     ASSERT_EQ(r.errors.size(), 2u);
     EXPECT_EQ(r.errors[1].message, "unexpected token: x");
@@ -217,7 +219,7 @@ TEST(CreateTable, Records) {
     EXPECT_EQ(parseCreateTable("create table t(a) without anything").name, "t");
     EXPECT_EQ(parseCreateTable("create table t(a); drop table t").name, "t");
     EXPECT_EQ(parseCreateTable("CREATE TABLE savepoint (x)").name, "savepoint");
-    EXPECT_EQ(parseCreateTable("create table if(a)").name, "if");
+    EXPECT_EQ(parseCreateTable("create table [if](a)").name, "if");
     EXPECT_EQ(parseCreateTable("create table if not exists t(a)").name, "t");
 }
 
@@ -231,7 +233,7 @@ TEST(CreateTable, TableConstraints) {
     EXPECT_EQ(t.constraints[0].name, "pk");
     EXPECT_EQ(t.constraints[0].expression, "");
 
-    t = parseCreateTable("create table t(a, constraint check ( a > 0 ))");
+    t = parseCreateTable("create table t(a, check ( a > 0 ))");
     ASSERT_EQ(t.constraints.size(), 1u);
     EXPECT_EQ(t.constraints[0].kind, 3);
     EXPECT_EQ(t.constraints[0].columns, "");
@@ -246,17 +248,31 @@ TEST(CreateTable, TableConstraints) {
     EXPECT_EQ(t.constraints[1].columns, "a\r\n");
     EXPECT_EQ(t.constraints[1].conflict, 4);
 
+    // Keys with collations and orders, constraints without commas between
+    // them, and a constraint name that stands alone.
+    t = parseCreateTable(
+        "create table t(a, b constraint n, constraint pk primary key (a collate nocase desc, "
+        "[b] asc) constraint u unique (b) check (b) constraint alone)");
+    ASSERT_EQ(t.constraints.size(), 3u);
+    EXPECT_EQ(t.constraints[0].columns, "a\r\nb\r\n");
+    EXPECT_EQ(t.constraints[0].name, "pk");
+    EXPECT_EQ(t.constraints[1].kind, 2);
+    EXPECT_EQ(t.constraints[1].name, "u");
+    EXPECT_EQ(t.constraints[2].kind, 3);
+    EXPECT_EQ(t.constraints[2].name, "");
+    EXPECT_TRUE(t.columns.at(1).constraints.empty());
+    EXPECT_EQ(parseCreateTable("create table t(a, unique (a + 1))").constraints.at(0).columns, "a + 1\r\n");
+
     EXPECT_EQ(parseCreateTable("create table t(a, primary key (a autoincrement))").constraints.size(), 1u);
     EXPECT_TRUE(parseCreateTable("create table t(a, foreign key (a) references p(x) on delete cascade)")
                     .constraints.empty());
 }
 
 TEST(CreateTable, FailuresGiveTheEmptyResult) {
-    for (const char* text :
-         {"create table t", "create table t(a) x", "create table t(a, primary key (a) unique (a))",
-          "create table t(a, unique (a), b)", "create table t(a, primary key (a desc))",
-          "create table t(a int default)", "create table t(a int on conflict abort)",
-          "create table t(a int primary key autoincrement desc)", "", "select 1"}) {
+    for (const char* text : {"create table t", "create table t(a) x", "create table t(a, unique (a), b)",
+                             "create table t(a, constraint check (a))", "create table t(a int default)",
+                             "create table t(a int on conflict abort)",
+                             "create table t(a int primary key autoincrement desc)", "", "select 1"}) {
         Table t;
         std::string written = captureStderr([&] { t = parseCreateTable(text); });
         EXPECT_EQ(t.name, "") << text;
@@ -296,7 +312,17 @@ TEST(CreateIndex, Records) {
               "'nocase'");
     EXPECT_EQ(parseCreateIndex("CREATE INDEX ix ON t (a) WHERE a > 0").columns.size(), 1u);
     EXPECT_EQ(parseCreateIndex("CREATE INDEX ix ON t (a);").name, "ix");
-    EXPECT_EQ(parseCreateIndex("CREATE INDEX if ON t (a)").name, "if");
+    EXPECT_EQ(parseCreateIndex("CREATE INDEX [if] ON t (a)").name, "if");
+    // Expressions are recorded by their text, a COLLATE that ends one as its collation.
+    i = parseCreateIndex("CREATE INDEX ix ON t (a + b, lower(c) COLLATE nocase DESC, \"d\" COLLATE x)");
+    ASSERT_EQ(i.columns.size(), 3u);
+    EXPECT_EQ(i.columns[0].name, "a + b");
+    EXPECT_EQ(i.columns[0].collation, "");
+    EXPECT_EQ(i.columns[1].name, "lower(c)");
+    EXPECT_EQ(i.columns[1].collation, "nocase");
+    EXPECT_EQ(i.columns[1].sortOrder, 1);
+    EXPECT_EQ(i.columns[2].name, "d");
+    EXPECT_EQ(i.columns[2].collation, "x");
     i = parseCreateIndex("CREATE INDEX ix ON t (a ASC, b DESC)");
     EXPECT_EQ(i.columns.at(0).sortOrder, 0);
     EXPECT_EQ(i.columns.at(1).sortOrder, 1);
@@ -429,7 +455,7 @@ TEST(AlterAndDrop, Records) {
 
     EXPECT_EQ(parseDrop("DROP TABLE IF EXISTS main.[t 1]"), "t 1");
     EXPECT_EQ(parseDrop("DROP INDEX main.ix"), "ix");
-    EXPECT_EQ(parseDrop("DROP TABLE if"), "if");
+    EXPECT_EQ(parseDrop("DROP TABLE [if]"), "if");
     EXPECT_EQ(parseDrop("DROP VIEW main.v x"), "v");
     EXPECT_EQ(parseDrop("drop trigger \"tr\";"), "tr");
     std::string written = captureStderr([] { EXPECT_EQ(parseDrop("DROP TABLE t x"), ""); });

@@ -28,7 +28,6 @@ TEST(Accepted, Expressions) {
                     "SELECT a MATCH b",
                     "SELECT a REGEXP b",
                     "SELECT a GLOB b",
-                    "SELECT a ESCAPE b",
                     "SELECT a IS NOT NULL",
                     "SELECT a IS NULL",
                     "SELECT a NOT NULL",
@@ -41,13 +40,10 @@ TEST(Accepted, Expressions) {
                     "SELECT count(*)",
                     "SELECT f()",
                     "SELECT count(DISTINCT a)",
-                    "SELECT count(DISTINCT *)",
                     "SELECT CAST(a AS VARCHAR(10))",
                     "SELECT CAST(a AS DOUBLE PRECISION)",
-                    "SELECT CAST(a)",
                     "SELECT RAISE(IGNORE)",
                     "SELECT RAISE(ABORT, 'message')",
-                    "SELECT raise",
                     "SELECT CURRENT_TIMESTAMP",
                     "SELECT REPLACE",
                     "SELECT LIKE",
@@ -134,24 +130,20 @@ void expectRejected(const std::vector<ErrorCase>& cases) {
 
 TEST(Rejected, Expressions) {
     expectRejected(
-        {ErrorCase{"is-needs-null", "SELECT a IS b", {1, 13, 14, "unexpected token: b"}},
-         ErrorCase{"one-suffix-only", "SELECT a COLLATE nocase IS NULL", {1, 25, 27, "unexpected token: IS"}},
-         ErrorCase{"empty-in-list", "SELECT x IN ()", {1, 14, 15, "unexpected token: )"}},
-         ErrorCase{"cast-without-type", "SELECT CAST(a AS)", {1, 8, 12, "unexpected token: CAST"}},
+        {ErrorCase{"escape-without-like", "SELECT a ESCAPE b", {1, 10, 16, "unexpected token: ESCAPE"}},
+         ErrorCase{"distinct-star", "SELECT count(DISTINCT *)", {1, 23, 24, "unexpected token: *"}},
+         ErrorCase{"cast-without-as", "SELECT CAST(a)", {1, 14, 15, "expecting \"as\", found ')'"}},
+         ErrorCase{
+             "raise-without-parenthesis", "SELECT raise FROM t", {1, 14, 18, "expecting (, found 'FROM'"}},
          ErrorCase{"raise-abort-needs-message", "SELECT RAISE(ABORT)", {1, 19, 20, "expecting ,, found ')'"}},
          ErrorCase{"raise-of-name", "SELECT RAISE(x)", {1, 14, 15, "unexpected token: x"}},
          ErrorCase{"four-part-name", "SELECT a.b.c.d", {1, 13, 14, "unexpected token: ."}},
-         ErrorCase{"join-keyword-alone", "SELECT LEFT", {1, 8, 12, "unexpected token: LEFT"}},
-         ErrorCase{"row-value", "SELECT (a, b)", {1, 10, 11, "expecting ), found ','"}},
-         ErrorCase{"double-minus", "SELECT - -1", {1, 10, 11, "unexpected token: -"}},
          ErrorCase{
              "case-without-when", "SELECT 1 WHERE CASE ELSE 1 END", {1, 21, 25, "unexpected token: ELSE"}},
-         // A result column whose second token cannot follow an expression's
-         // first is reported at its first token.
-         ErrorCase{"result-column-then-else", "SELECT CASE ELSE 1 END", {1, 8, 12, "unexpected token: CASE"}},
-         ErrorCase{"open-call-at-end", "SELECT f(x", {1, 8, 9, "unexpected token: f"}},
-         ErrorCase{"open-cast-at-end", "SELECT CAST(a AS", {1, 8, 12, "unexpected token: CAST"}},
-         ErrorCase{"name-then-plus", "SELECT * FROM t1 +", {1, 15, 17, "unexpected token: t1"}},
+         ErrorCase{"case-then-else", "SELECT CASE ELSE 1 END", {1, 13, 17, "unexpected token: ELSE"}},
+         ErrorCase{"open-call", "SELECT f(x FROM t", {1, 12, 16, "expecting ), found 'FROM'"}},
+         ErrorCase{"open-cast", "SELECT CAST(a AS FROM t", {1, 18, 22, "unexpected token: FROM"}},
+         ErrorCase{"name-then-plus", "SELECT * FROM t1 +", {1, 18, 19, "unexpected token: +"}},
          ErrorCase{
              "collation-needs-name", "SELECT a COLLATE 1", {1, 18, 19, "expecting <identifier>, found '1'"}},
          ErrorCase{"keyword-as-name", "SELECT * FROM table", {1, 15, 20, "unexpected token: table"}}});
@@ -159,10 +151,10 @@ TEST(Rejected, Expressions) {
 
 TEST(Rejected, Statements) {
     expectRejected(
-        {ErrorCase{"select-then-semicolon", "select;", {1, 1, 7, "unexpected token: select"}},
-         ErrorCase{"with-then-delete",
-                   "with c(x) as (select 1) delete from t",
-                   {1, 25, 31, "unexpected token: delete"}},
+        {ErrorCase{"select-then-semicolon", "select;", {1, 7, 8, "unexpected token: ;"}},
+         ErrorCase{"two-withs",
+                   "with a as (select 1) with b as (select 2) select 1",
+                   {1, 22, 26, "unexpected token: with"}},
          ErrorCase{"temp-index", "create temp index i on t(a)", {1, 1, 7, "unexpected token: create"}},
          ErrorCase{
              "begin-twice-deferred", "begin deferred deferred", {1, 16, 24, "unexpected token: deferred"}},
@@ -171,19 +163,18 @@ TEST(Rejected, Statements) {
          ErrorCase{"reindex-alone", "reindex;", {1, 8, 9, "unexpected token: ;"}},
          ErrorCase{"name-missing-before-semicolon", "savepoint ;", {1, 11, 12, "unexpected token: ;"}},
          ErrorCase{"explain-twice", "explain explain select 1", {1, 9, 16, "unexpected token: explain"}},
-         // A statement keyword followed by a token outside its set is reported at the keyword.
          ErrorCase{
-             "two-faulty-statements", "select from; select from;", {1, 1, 7, "unexpected token: select"}, 2},
+             "two-faulty-statements", "select from; select from;", {1, 8, 12, "unexpected token: from"}, 2},
          ErrorCase{
              "two-faults-one-statement", "select 1 from from from", {1, 15, 19, "unexpected token: from"}},
          // Found outside any statement: recorded by the syntax check.
          ErrorCase{"not-a-statement-word", "SELEC * FROM t", {1, 1, 6, "unexpected token: SELEC"}},
          ErrorCase{"bad-word-after-separator",
-                   "select 1; foo; select 2 +",
+                   "select 1; foo; select 2 +;",
                    {1, 11, 14, "unexpected token: foo"},
                    2},
          ErrorCase{"stray-token-after-statement", "select 1) ; select x", {1, 9, 10, "unexpected token: )"}},
-         ErrorCase{"values-one-row", "VALUES (1), (2);", {1, 11, 12, "unexpected token: ,"}},
+         ErrorCase{"values-first-row-empty", "VALUES (), (2);", {1, 9, 10, "unexpected token: )"}},
          // Characters the lexer had to drop.
          ErrorCase{"skipped-character", "SELECT # 1", {1, 8, 9, "unexpected char: '#'"}},
          ErrorCase{"unterminated-string", "SELECT 'abc FROM t", {1, 8, 9, "unterminated string"}},
@@ -278,7 +269,7 @@ const CaretCase kCaretCases[] = {
     CaretCase{"drop-trigger-name", "DROP TRIGGER tr", 1, 15, SYNTAXER_CARET_DROP_TRIGGER},
     CaretCase{"drop-table-name", "DROP TABLE t", 1, 12, SYNTAXER_CARET_DROP_TABLE},
     CaretCase{"delete-from-space", "DELETE FROM ", 1, 13, SYNTAXER_CARET_TARGET_TABLE},
-    CaretCase{"update-space", "UPDATE ", 1, 8, SYNTAXER_CARET_NONE},
+    CaretCase{"update-space", "UPDATE ", 1, 8, SYNTAXER_CARET_TARGET_TABLE},
     CaretCase{"update-on-table", "UPDATE tab SET a = 1", 1, 8, SYNTAXER_CARET_TARGET_TABLE},
     CaretCase{"update-after-table", "UPDATE tab SET a = 1", 1, 11, SYNTAXER_CARET_TARGET_TABLE},
     CaretCase{"update-past-table", "UPDATE tab SET a = 1", 1, 12, SYNTAXER_CARET_NONE},
@@ -355,9 +346,9 @@ TEST(AliasScopes, AreRecorded) {
 
 TEST(SyntaxCheck, SelectForms) {
     for (const char* text :
-         {"SELECT * FROM t AS x INDEXED BY i;", "SELECT * FROM t NOT INDEXED;",
-          "SELECT a FROM t ORDER BY a LIMIT 1 UNION SELECT b FROM u;", "SELECT 1 LIMIT 5, 10",
-          "SELECT 1 LIMIT 10 OFFSET 5", "SELECT t.* FROM t;", "SELECT t.a FROM t;",
+         {"SELECT * FROM t INDEXED BY i;", "SELECT * FROM t AS x INDEXED BY i;",
+          "SELECT * FROM t NOT INDEXED;", "SELECT a FROM t ORDER BY a LIMIT 1 UNION SELECT b FROM u;",
+          "SELECT 1 LIMIT 5, 10", "SELECT 1 LIMIT 10 OFFSET 5", "SELECT t.* FROM t;", "SELECT t.a FROM t;",
           "SELECT * FROM a NATURAL LEFT OUTER JOIN b, c CROSS JOIN d;",
           "SELECT * FROM a LEFT x JOIN b ON a.id = b.id USING (id)", "SELECT * FROM f(1, 2) AS g",
           "SELECT * FROM ((a JOIN b) AS c)", "SELECT a, count(*) FROM t GROUP BY a HAVING count(*) > 1",
@@ -365,10 +356,7 @@ TEST(SyntaxCheck, SelectForms) {
           "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT x FROM c",
           "WITH x AS (SELECT 1) SELECT * FROM x;", "SELECT 1 EXCEPT SELECT 2 INTERSECT SELECT 3"})
         EXPECT_TRUE(syntaxCheck(text).errors.empty()) << text;
-    CheckResult r = syntaxCheck("SELECT * FROM t INDEXED BY i;");
-    ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(r.errors[0].message, "unexpected token: BY");
-    r = syntaxCheck("SELECT * FROM a LEFT b;");
+    CheckResult r = syntaxCheck("SELECT * FROM a LEFT b;");
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0].message, "expecting \"join\", found ';'");
 }
@@ -434,10 +422,10 @@ TEST(SyntaxCheck, NestedCallsStayFast) {
     calls += '1';
     calls.append(900, ')');
     EXPECT_TRUE(syntaxCheck("SELECT " + calls).errors.empty());
-    // One parenthesis short: the outermost call is reported at its name.
-    CheckResult r = syntaxCheck("SELECT " + calls.substr(0, calls.size() - 1));
+    // One parenthesis short: the outermost call misses it at FROM.
+    CheckResult r = syntaxCheck("SELECT " + calls.substr(0, calls.size() - 1) + " FROM t");
     ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(r.errors[0].begin, 8);
+    EXPECT_EQ(r.errors[0].begin, static_cast<int>(8 + calls.size()));
 }
 
 } // namespace
