@@ -29,6 +29,10 @@
 //                       syntaxer-refuses, syntaxer-accepts, syntaxer-ends,
 //                       parser-refuses, parser-accepts, parser-ends
 //     --print           print every statement with the three verdicts
+//     --table FILE      instead of generating, judge the rows of a table of
+//                       constructs (tests/support/sql_constructs.tsv: verdict,
+//                       name and statement separated by tabs) and print each
+//                       row on which a judge differs from the table
 //     --schema          print the schema the statements run against and stop
 //     --grammar         print the grammar's alternatives and stop
 //
@@ -40,6 +44,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <set>
@@ -61,6 +66,7 @@ struct TOptions {
     std::string syntaxer;
     std::set<std::string> failOn;
     bool print = false;
+    std::string table;
 };
 
 [[noreturn]] void usage(const std::string& problem) {
@@ -260,6 +266,8 @@ TOptions parse(int argc, char** argv) {
             o.syntaxer = value(i);
         else if (a == "--print")
             o.print = true;
+        else if (a == "--table")
+            o.table = value(i);
         else if (a == "--fail-on") {
             std::istringstream list(value(i));
             std::string c;
@@ -284,6 +292,39 @@ TOptions parse(int argc, char** argv) {
     return o;
 }
 
+// Judges the rows of a table of constructs; the number of rows on which a
+// judge differs from the table's verdict.
+int judgeTable(const TOptions& options, TEngineJudge& engine, const TSyntaxerJudge& syntaxer) {
+    std::ifstream in(options.table);
+    if (!in) throw std::runtime_error("cannot read " + options.table);
+    std::string line;
+    int rows = 0, differing = 0;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+        if (tab1 == std::string::npos || tab2 == std::string::npos) continue;
+        const bool accept = line.substr(0, tab1) == "accept";
+        const std::string name = line.substr(tab1 + 1, tab2 - tab1 - 1), sql = line.substr(tab2 + 1);
+        ++rows;
+        std::string engineMessage, syntaxerMessage, parserMessage;
+        const TVerdict e = engine.judge(sql, &engineMessage);
+        const bool s = syntaxer.accepts(sql, &syntaxerMessage);
+        int count = 0;
+        const bool p = ParserAccepts(sql, &parserMessage, &count) && count == 1;
+        std::string out;
+        if ((e == TVerdict::Accepts) != accept)
+            out += " engine " + std::string(VerdictName(e)) + " (" + engineMessage + ")";
+        if (s != accept) out += " syntaxer " + std::string(s ? "accepts" : "refuses: " + syntaxerMessage);
+        if (p != accept) out += " parser " + std::string(p ? "accepts" : "refuses: " + parserMessage);
+        if (out.empty()) continue;
+        ++differing;
+        std::cout << options.table << ":" << number << ": " << name << " [" << (accept ? "accept" : "refuse")
+                  << "]:" << out << "\n    " << sql << "\n";
+    }
+    std::cout << rows << " rows, " << differing << " on which a judge differs from the table\n";
+    return differing;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -292,6 +333,7 @@ int main(int argc, char** argv) {
     try {
         TEngineJudge engine(SchemaScript(), options.library);
         TSyntaxerJudge syntaxer(options.syntaxer);
+        if (!options.table.empty()) return judgeTable(options, engine, syntaxer) ? 1 : 0;
         const TGrammar& grammar = TGrammar::Engine();
         TGenerator generator(grammar, options.seed, options.depth);
         TRun run(options, engine, syntaxer);
