@@ -270,7 +270,8 @@ QString RowidCopyAlias(const TTableDesign& design) {
     return QString();
 }
 
-QString GetCopySql(const TTableDesign& design) {
+QString GetCopySql(const TTableDesign& design, const QString& conflict) {
+    const QString word = Conflict(conflict);
     QStringList targets, sources;
     const QString rowid = RowidCopyAlias(design);
     if (!rowid.isEmpty()) {
@@ -283,9 +284,10 @@ QString GetCopySql(const TTableDesign& design) {
         sources.append(QuoteIdentifier(column.szOldColName, true));
     }
     const QString schema = design.SchemaForSql();
-    return QStringLiteral("Insert Into %1 (%2) %3 Select %4 From %5;")
-        .arg(QualifiedObjectName(design.RandomName, schema), JoinLines(targets, u','), kBreak,
-             JoinLines(sources, u','), QualifiedObjectName(design.TableName.trimmed(), schema));
+    return QStringLiteral("Insert Or %1 Into %2 (%3) %4 Select %5 From %6;")
+        .arg(word.isEmpty() ? QStringLiteral("Abort") : word, QualifiedObjectName(design.RandomName, schema),
+             JoinLines(targets, u','), kBreak, JoinLines(sources, u','),
+             QualifiedObjectName(design.TableName.trimmed(), schema));
 }
 
 namespace {

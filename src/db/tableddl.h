@@ -56,8 +56,11 @@ QString GetCreateSqlAs(const TTableDesign& design, const QString& tableName);
 // not copied.
 QString RowidCopyAlias(const TTableDesign& design);
 // Copies the rows of the stored table into design.RandomName over the
-// columns that keep an old name, and the rowid (RowidCopyAlias).
-QString GetCopySql(const TTableDesign& design);
+// columns that keep an old name, and the rowid (RowidCopyAlias), with the
+// conflict word given ("Abort" when empty) in place of the new definition's
+// own clauses: a row that does not fit the new table stops the copy instead
+// of being dropped (IGNORE) or replacing another row (REPLACE).
+QString GetCopySql(const TTableDesign& design, const QString& conflict = QStringLiteral("Abort"));
 
 // The CREATE INDEX statements with a stored text, each ending with ";" on a
 // line of its own, qualified with the design's schema.

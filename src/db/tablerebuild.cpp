@@ -131,6 +131,50 @@ QStringList KeyViolations(const QStringList& tables, const QString& schema,
     return violations;
 }
 
+qint64 RowCount(TSaveRunner& runner, const QString& table) {
+    const TStatementResult result = runner.Run(QStringLiteral("SELECT count(*) FROM %1;").arg(table));
+    return result.Rows.empty() || result.Rows.front().isEmpty() ? 0 : result.Rows.front()[0].toLongLong();
+}
+
+QString DropMessage(const TTableDesign& design, qint64 dropped, qint64 total, const QString& reason) {
+    const QString table = design.TableName.trimmed();
+    if (reason.isEmpty())
+        return Tr("The new definition of %1 would drop %2 of its %3 rows. Nothing was saved.")
+            .arg(table)
+            .arg(dropped)
+            .arg(total);
+    return Tr("The new definition of %1 would drop %2 of its %3 rows (%4). Nothing was saved.")
+        .arg(table)
+        .arg(dropped)
+        .arg(total)
+        .arg(reason);
+}
+
+// Copies the rows into the new table and makes sure that every one arrived.
+// The copy runs with OR ABORT, so that no clause of the new definition can
+// skip a row or let it replace another; when a row does not fit, a copy
+// that skips such rows tells how many there are, and the save fails with
+// that number (the transaction is rolled back by the caller).
+void CopyRows(TSaveRunner& runner, const TTableDesign& design, const QString& copy) {
+    const QString source = QualifiedObjectName(design.TableName.trimmed(), design.SchemaForSql());
+    qint64 copied = 0;
+    try {
+        copied = runner.Run(copy).Changes;
+    } catch (const ETableDesignError& error) {
+        qint64 total = -1, fitting = -1;
+        try {
+            fitting = runner.Run(GetCopySql(design, QStringLiteral("Ignore"))).Changes;
+            total = RowCount(runner, source);
+        } catch (const ETableDesignError&) {
+            // The engine's own message says what went wrong.
+        }
+        if (total < 0 || fitting < 0 || fitting >= total) throw;
+        throw ETableDesignError(DropMessage(design, total - fitting, total, error.Message()));
+    }
+    const qint64 total = RowCount(runner, source);
+    if (copied != total) throw ETableDesignError(DropMessage(design, total - copied, total, QString()));
+}
+
 } // namespace
 
 void AfterSaved(TTableDesign& design) {
@@ -197,8 +241,13 @@ bool SaveTableDesign(TBkSqlite3DB& database, TTableDesign& design, const TStatem
             before = KeyViolations(design.IsNew ? checked.mid(1) : checked, schema, run);
         }
         runner.Run(QStringLiteral("Begin Transaction;"));
-        for (const QString& statement : statements)
-            runner.Run(statement);
+        for (qsizetype i = 0; i < statements.size(); ++i) {
+            // The copy follows the CREATE of the temporary table.
+            if (!design.IsNew && i == 1)
+                CopyRows(runner, design, statements[i]);
+            else
+                runner.Run(statements[i]);
+        }
         if (keys.value_or(false)) {
             const QSet<QString> old(before.begin(), before.end());
             for (const QString& violation : KeyViolations(checked, schema, run))

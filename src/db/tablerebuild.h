@@ -6,8 +6,10 @@
 //   - foreign_keys is turned off and legacy_alter_table on before BEGIN (a
 //     DROP with keys on would delete child rows through CASCADE);
 //   - BEGIN; CREATE Temp_N; copy the rows (with their rowids where both
-//     tables have a rowid of their own); DROP; RENAME; the AUTOINCREMENT
-//     counter kept; indexes; triggers;
+//     tables have a rowid of their own) with OR ABORT, and compare the number
+//     copied with the old table's: a row the new definition would skip or
+//     replace fails the save, with the number of such rows; DROP; RENAME;
+//     the AUTOINCREMENT counter kept; indexes; triggers;
 //   - with keys on, foreign_key_check of the table and of every table that
 //     references it: a violation that was not there before rolls back;
 //   - COMMIT; both settings restored whatever happens.

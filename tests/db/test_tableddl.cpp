@@ -208,7 +208,8 @@ TEST(TableDdl, CopyPairsColumnsByOldNames) {
     design.Columns[0].szOldColName = "a";
     design.Columns[1].szOldColName = "b";
     design.RandomName = "Temp_7";
-    EXPECT_EQ(GetCopySql(design), "Insert Into MAIN.[Temp_7] ([a],[c]) \r\n Select [a],[b] From MAIN.[t];");
+    EXPECT_EQ(GetCopySql(design),
+              "Insert Or Abort Into MAIN.[Temp_7] ([a],[c]) \r\n Select [a],[b] From MAIN.[t];");
 }
 
 TEST(TableDdl, RowidTravelsOnlyBetweenTablesWithoutAnAlias) {
@@ -247,7 +248,7 @@ TEST(TableDdl, RowidTravelsOnlyBetweenTablesWithoutAnAlias) {
     design.Columns[0].szOldColName = "v";
     design.RandomName = "Temp_1";
     EXPECT_EQ(GetCopySql(design),
-              "Insert Into MAIN.[Temp_1] (rowid,[v]) \r\n Select rowid,[v] From MAIN.[t];");
+              "Insert Or Abort Into MAIN.[Temp_1] (rowid,[v]) \r\n Select rowid,[v] From MAIN.[t];");
     design.WithoutRowId = true;
     EXPECT_EQ(RowidCopyAlias(design), "");
 }
@@ -272,7 +273,8 @@ TEST(TableDdl, Scripts) {
     const QString temp = "MAIN.[" + design.RandomName + "]";
     ASSERT_EQ(statements.size(), 9);
     EXPECT_EQ(statements[1], "Create  TABLE " + temp + "(\r\n[a] int\r\n   \r\n) ;");
-    EXPECT_EQ(statements[2], "Insert Into " + temp + " (rowid,[a]) \r\n Select rowid,[a] From MAIN.[t];");
+    EXPECT_EQ(statements[2],
+              "Insert Or Abort Into " + temp + " (rowid,[a]) \r\n Select rowid,[a] From MAIN.[t];");
     EXPECT_EQ(statements[3], "Drop Table MAIN.[t];");
     EXPECT_EQ(statements[4], "Alter Table " + temp + " Rename To [t];");
     EXPECT_EQ(statements[5], "CREATE INDEX main.ix ON t(a);");

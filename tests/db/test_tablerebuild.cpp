@@ -182,7 +182,7 @@ TEST_F(TableRebuild, ANewTableSavedTwiceIsRebuiltTheSecondTime) {
     design.Columns.back().Constraint.DefaultValue = "7";
     ASSERT_TRUE(Save(design, message)) << message.toStdString();
     EXPECT_TRUE(std::any_of(fLog.begin(), fLog.end(), [](const TLogged& l) {
-        return l.sql.startsWith("Insert Into MAIN.[Temp_") && l.rows == 2;
+        return l.sql.startsWith("Insert Or Abort Into MAIN.[Temp_") && l.rows == 2;
     }));
     EXPECT_EQ(fDb.GetStrResult("SELECT group_concat(a || label || c) FROM t"), "1one7,2two7");
 }
@@ -297,7 +297,7 @@ TEST_F(TableRebuild, FailuresLeaveTheFileAsItWas) {
         {"an index over a renamed column", [](TTableDesign& d) { d.Columns[1].szColName = "bb"; },
          "CREATE INDEX main.tb", "no such column"},
         {"NOT NULL over NULLs", [](TTableDesign& d) { d.Columns[1].Constraint.bNotNull = true; },
-         "Insert Into", "NOT NULL"},
+         "Insert Or Abort Into", "NOT NULL"},
         {"a new key the rows violate",
          [](TTableDesign& d) {
              d.ForeignKeys.push_back({{"c"}, "p", {"id"}, "", "", false});
@@ -321,7 +321,7 @@ TEST_F(TableRebuild, FailuresLeaveTheFileAsItWas) {
                 std::find_if(fLog.begin(), fLog.end(), [](const TLogged& l) { return !l.error.isEmpty(); });
             ASSERT_NE(failed, fLog.end());
             EXPECT_TRUE(failed->sql.startsWith(c.failing)) << failed->sql.toStdString();
-            EXPECT_EQ(failed->error, message);
+            EXPECT_TRUE(message.contains(failed->error)) << message.toStdString();
         }
         EXPECT_EQ(fLog.back().sql, "PRAGMA legacy_alter_table = OFF;");
         EXPECT_EQ(fDb.AutoCommit(), 1);
@@ -330,6 +330,93 @@ TEST_F(TableRebuild, FailuresLeaveTheFileAsItWas) {
         fDb.SetConnected(false);
         EXPECT_EQ(Differences(before, Everything(path)), "");
     }
+}
+
+TEST_F(TableRebuild, ANewConstraintThatWouldDropRowsFailsTheSaveWhole) {
+    // 1,000 readings over 5 sensors, a quarter of them without a value; 600
+    // logs with 100 distinct keys. Each new clause would let the copy skip
+    // or replace rows; the save refuses and says how many.
+    const QString path = Make(R"(
+CREATE TABLE reading(id INTEGER PRIMARY KEY, sensor TEXT, value REAL);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)
+INSERT INTO reading SELECT i, 'sensor ' || (i % 5), CASE WHEN i % 4 = 0 THEN NULL ELSE i / 10.0 END FROM n;
+CREATE TABLE log(k INTEGER, note TEXT);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)
+INSERT INTO log SELECT i % 100, 'note ' || i FROM n;
+)");
+    struct Case {
+        const char* what;
+        const char* table;
+        std::function<void(TTableDesign&)> change;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unique ignore", "reading",
+         [](TTableDesign& d) {
+             d.Columns[1].Constraint.bUnique = true;
+             d.Columns[1].Constraint.UniqueConflict = "Ignore";
+         },
+         "The new definition of reading would drop 995 of its 1000 rows (UNIQUE constraint failed: "},
+        {"not null ignore", "reading",
+         [](TTableDesign& d) {
+             d.Columns[2].Constraint.bNotNull = true;
+             d.Columns[2].Constraint.NotNullConflict = "Ignore";
+         },
+         "The new definition of reading would drop 250 of its 1000 rows (NOT NULL constraint failed: "},
+        {"not null replace with a default", "reading",
+         [](TTableDesign& d) {
+             d.Columns[2].Constraint.bNotNull = true;
+             d.Columns[2].Constraint.NotNullConflict = "Replace";
+             d.Columns[2].Constraint.DefaultValue = "0";
+         },
+         "The new definition of reading would drop 250 of its 1000 rows (NOT NULL constraint failed: "},
+        {"primary key replace", "log",
+         [](TTableDesign& d) {
+             d.Columns[0].Constraint.bPrimaryKey = true;
+             d.Columns[0].Constraint.PkConflict = "Replace";
+         },
+         "The new definition of log would drop 500 of its 600 rows (UNIQUE constraint failed: "},
+        {"table key ignore", "log",
+         [](TTableDesign& d) {
+             d.PrimaryKeys = QStringList{"k"};
+             d.PkConflict = "Ignore";
+         },
+         "The new definition of log would drop 500 of its 600 rows (UNIQUE constraint failed: "},
+        {"check", "reading",
+         [](TTableDesign& d) {
+             d.Checks.push_back({"", "value > 50"});
+         },
+         "The new definition of reading would drop 375 of its 1000 rows (CHECK constraint failed: "},
+    };
+    const QString before = Everything(path);
+    Open(path);
+    fDb.SQLite3_ExecSQL("PRAGMA foreign_keys = ON");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTableDesign design = Load(c.table);
+        c.change(design);
+        QString message;
+        EXPECT_FALSE(Save(design, message));
+        EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith("). Nothing was saved.")) << message.toStdString();
+        EXPECT_EQ(fDb.AutoCommit(), 1);
+        EXPECT_EQ(Pragma("foreign_keys"), "1");
+    }
+    fDb.SetConnected(false);
+    EXPECT_EQ(Differences(before, Everything(path)), "");
+    EXPECT_EQ(Shell(path, "SELECT count(*), count(DISTINCT sensor), count(value) FROM reading;"
+                          "SELECT count(*) FROM log;"),
+              "1000|5|750\n600");
+
+    // A clause that the rows fit saves, and every row is there.
+    Open(path);
+    TTableDesign design = Load("log");
+    design.Columns[1].Constraint.bUnique = true;
+    design.Columns[1].Constraint.UniqueConflict = "Ignore";
+    QString message;
+    EXPECT_TRUE(Save(design, message)) << message.toStdString();
+    fDb.SetConnected(false);
+    EXPECT_EQ(Shell(path, "SELECT count(*), count(DISTINCT note) FROM log;"), "600|600");
 }
 
 TEST_F(TableRebuild, RefusalsRunNothing) {
