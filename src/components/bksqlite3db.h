@@ -99,7 +99,9 @@ public:
 
     // ---- schema operations and object lists (bksqlite3db_schema.cpp) ------
     // An "object reference" is SQL the caller has already made valid (such as
-    // MAIN.[orders]) and goes into the statement unchanged; a plain name goes
+    // MAIN.[orders]); it goes into the statement unchanged once it has been
+    // found to be a name or a qualified name (IsObjectReference): anything
+    // else raises ESQLiteError (ExistsTableView answers false). A plain name goes
     // in double quotes, a value (path, locale, compared name) as a string
     // literal. Names compare with ASCII letters folded, as the engine does.
 
@@ -178,6 +180,11 @@ public:
     bool IsSysIndex(const QString& indexName, const QString& databaseName = QString());
     bool Exists(const QString& obj);
     bool ExistsTableView(const QString& table);
+    // True for a name or a schema name, a dot and a name, each bare (letters,
+    // digits, "_", "$", characters beyond ASCII; not starting with a digit)
+    // or quoted in [], "" or `` (the closing quote doubled inside), blanks
+    // around them allowed.
+    static bool IsObjectReference(const QString& reference);
 
 protected:
     void Reopened() override;

@@ -70,6 +70,8 @@ void TBkSqlite3DB::GetFieldList(const QString& dbObj, QStringList& list) {
     if (dbObj.trimmed().isEmpty()) return;
     list.clear();
     try {
+        if (!IsObjectReference(dbObj))
+            throw ESQLiteError(Tr("%1 is not the name of an object.").arg(dbObj), -1);
         TASQLite3Query query;
         query.SetTypeLess(true);
         query.SetRecordLimit(1);

@@ -9,12 +9,18 @@
 // double quotes with inner double quotes doubled; values (paths, locales,
 // names compared with stored names) are string literals.
 //
+// An object reference is checked before it is used: it must be one name, or
+// a schema name, a dot and a name, each bare or quoted, so that nothing but
+// a name can reach the statement through it.
+//
 // Names are compared with only the ASCII letters folded: the engine itself
 // treats "É" and "é" as different names, so a case-insensitive compare that
 // knew Unicode would find objects the engine says do not exist.
 #include "components/bksqlite3db.h"
 
+#include "components/esqliteerror.h"
 #include "components/sqlitemonitor.h"
+#include "lib/gettext.h"
 
 #include <QFileInfo>
 
@@ -55,6 +61,51 @@ qsizetype IndexOfAscii(const QStringList& list, const QString& name) {
     return -1;
 }
 
+// A character the engine takes inside a bare name: ASCII letters, digits,
+// "_", "$" and every character beyond ASCII.
+bool IsNameChar(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+           c == u'$' || c.unicode() >= 0x80;
+}
+
+// Moves i past one name at i (bare, or in [], "" or `` with the closing
+// quote doubled inside); false when there is none.
+bool SkipName(const QString& text, qsizetype& i) {
+    const qsizetype n = text.size();
+    if (i >= n) return false;
+    const QChar open = text[i];
+    if (open == u'[' || open == u'"' || open == u'`') {
+        const QChar close = open == u'[' ? QChar(u']') : open;
+        for (qsizetype j = i + 1; j < n; ++j) {
+            if (text[j] != close) continue;
+            if (close != u']' && j + 1 < n && text[j + 1] == close) {
+                ++j;
+                continue;
+            }
+            if (j == i + 1) return false; // an empty name
+            i = j + 1;
+            return true;
+        }
+        return false;
+    }
+    if (!IsNameChar(open) || (open >= u'0' && open <= u'9')) return false;
+    while (i < n && IsNameChar(text[i]))
+        ++i;
+    return true;
+}
+
+void SkipBlanks(const QString& text, qsizetype& i) {
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+}
+
+// The reference when it is one, else ESQLiteError.
+const QString& CheckedReference(const QString& reference) {
+    if (!TBkSqlite3DB::IsObjectReference(reference))
+        throw ESQLiteError(Tr("%1 is not the name of an object.").arg(reference), -1);
+    return reference;
+}
+
 // The schema table of the main database (no name), of the temp schema or of
 // an attached database.
 QString MasterTable(const QString& databaseName) {
@@ -85,27 +136,27 @@ int IcuCompare(void* collator, int leftBytes, const void* left, int rightBytes, 
 // ---------------------------------------------------------------------------
 
 void TBkSqlite3DB::DropTable(const QString& table) {
-    SQLite3_ExecSQL(QStringLiteral("DROP TABLE %1").arg(table));
+    SQLite3_ExecSQL(QStringLiteral("DROP TABLE %1").arg(CheckedReference(table)));
 }
 
 void TBkSqlite3DB::DropView(const QString& view) {
-    SQLite3_ExecSQL(QStringLiteral("DROP View %1").arg(view));
+    SQLite3_ExecSQL(QStringLiteral("DROP View %1").arg(CheckedReference(view)));
 }
 
 void TBkSqlite3DB::DropTrigger(const QString& trigger) {
-    SQLite3_ExecSQL(QStringLiteral("DROP Trigger %1").arg(trigger));
+    SQLite3_ExecSQL(QStringLiteral("DROP Trigger %1").arg(CheckedReference(trigger)));
 }
 
 void TBkSqlite3DB::DropIndex(const QString& index) {
-    SQLite3_ExecSQL(QStringLiteral("DROP Index %1").arg(index));
+    SQLite3_ExecSQL(QStringLiteral("DROP Index %1").arg(CheckedReference(index)));
 }
 
 void TBkSqlite3DB::EmptyTable(const QString& table) {
-    SQLite3_ExecSQL(QStringLiteral("Delete from %1").arg(table));
+    SQLite3_ExecSQL(QStringLiteral("Delete from %1").arg(CheckedReference(table)));
 }
 
 void TBkSqlite3DB::AnalyzeTable(const QString& table) {
-    SQLite3_ExecSQL(QStringLiteral("ANALYZE %1").arg(table));
+    SQLite3_ExecSQL(QStringLiteral("ANALYZE %1").arg(CheckedReference(table)));
 }
 
 void TBkSqlite3DB::AnalyzeDb() {
@@ -113,7 +164,7 @@ void TBkSqlite3DB::AnalyzeDb() {
 }
 
 void TBkSqlite3DB::ReIndex(const QString& indexName) {
-    SQLite3_ExecSQL(QStringLiteral("Reindex %1").arg(indexName));
+    SQLite3_ExecSQL(QStringLiteral("Reindex %1").arg(CheckedReference(indexName)));
 }
 
 void TBkSqlite3DB::ReindexDb() {
@@ -129,7 +180,8 @@ void TBkSqlite3DB::Vacuum() {
 // table. The setting can change only outside a transaction, so there the
 // rename switches it on for the statement and back off afterwards.
 void TBkSqlite3DB::RenameTable(const QString& oldName, const QString& newName) {
-    const QString sql = QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(oldName, DoubleQuoted(newName));
+    const QString sql =
+        QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(CheckedReference(oldName), DoubleQuoted(newName));
     const bool switchForeignKeys = Connected() && AutoCommit() != 0 && !ForeignKey();
     if (!switchForeignKeys) {
         SQLite3_ExecSQL(sql);
@@ -377,7 +429,22 @@ bool TBkSqlite3DB::Exists(const QString& obj) {
                             .arg(QuotedStr(AsciiLower(obj)))) == 1;
 }
 
+bool TBkSqlite3DB::IsObjectReference(const QString& reference) {
+    qsizetype i = 0;
+    SkipBlanks(reference, i);
+    if (!SkipName(reference, i)) return false;
+    SkipBlanks(reference, i);
+    if (i < reference.size() && reference[i] == u'.') {
+        ++i;
+        SkipBlanks(reference, i);
+        if (!SkipName(reference, i)) return false;
+        SkipBlanks(reference, i);
+    }
+    return i == reference.size();
+}
+
 bool TBkSqlite3DB::ExistsTableView(const QString& table) {
+    if (!IsObjectReference(table)) return false;
     return GetStrResult(QStringLiteral("SELECT Count(*) FROM %1 where 1=0").arg(AsciiLower(table))) ==
            QLatin1String("0");
 }

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -491,6 +493,66 @@ TEST_F(HostileNamesTest, EmptyRenameAnalyzeAndReindexHitExactlyTheNamedObject) {
         expected.sort();
         EXPECT_EQ(answer.mid(int(std::size(kHostile)) + 1), expected);
     }
+}
+
+TEST_F(HostileNamesTest, ReferencesThatAreMoreThanANameReachNoStatement) {
+    TBkSqlite3DB db;
+    Create(db);
+    testsupport::TRecordingSink sink;
+    // Each would change what a statement built around it does; none is a
+    // name or a qualified name.
+    const char* const refused[] = {
+        "keep; DROP TABLE q",
+        "main.[keep]; DROP TABLE q; --",
+        "q WHERE 1=1",
+        "(SELECT 1)",
+        "t AS x",
+        "[t]]",
+        "\"t",
+        "main.",
+        ".t",
+        "main.t.x",
+        "1t",
+        "[]",
+        "t -- comment",
+        "keep,q",
+    };
+    for (const char* text : refused) {
+        const QString ref = QString::fromUtf8(text);
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(TBkSqlite3DB::IsObjectReference(ref));
+        EXPECT_FALSE(db.ExistsTableView(ref));
+        for (const auto& run : std::initializer_list<std::function<void()>>{
+                 [&] { db.DropTable(ref); }, [&] { db.DropView(ref); }, [&] { db.DropTrigger(ref); },
+                 [&] { db.DropIndex(ref); }, [&] { db.EmptyTable(ref); }, [&] { db.AnalyzeTable(ref); },
+                 [&] { db.ReIndex(ref); }, [&] { db.RenameTable(ref, QStringLiteral("other")); }}) {
+            try {
+                run();
+                ADD_FAILURE() << "not refused";
+            } catch (const ESQLiteError& error) {
+                EXPECT_EQ(error.ErrorCode(), -1);
+                EXPECT_EQ(error.Message(), ref + QStringLiteral(" is not the name of an object."));
+            }
+        }
+        QStringList fields{QStringLiteral("stale")};
+        sink.Said.clear();
+        db.GetFieldList(ref, fields);
+        EXPECT_TRUE(fields.isEmpty());
+        EXPECT_EQ(sink.Said,
+                  QStringList(QStringLiteral("Error: Retriving %1's Field List Failed: %1 is not the "
+                                             "name of an object.")
+                                  .arg(ref)));
+    }
+    // Bare, bracketed, double-quoted and backquoted names, qualified or not.
+    for (const char* text : {"keep", "main.keep", " main . [keep] ", "\"main\".\"keep\"", "`keep`",
+                             "[q\"uote]", "\"br]acket\"", "\"q\"\"uote\"", "Ümlaut", "_x$1"})
+        EXPECT_TRUE(TBkSqlite3DB::IsObjectReference(QString::fromUtf8(text))) << text;
+    EXPECT_TRUE(db.ExistsTableView(QStringLiteral(" main . [keep] ")));
+    EXPECT_TRUE(db.ExistsTableView(QStringLiteral("\"q\"\"uote\"")));
+    db.SetConnected(false);
+    EXPECT_EQ(Objects(), fBefore);
+    EXPECT_EQ(ShellLines(fMain, "SELECT count(*) FROM keep; SELECT count(*) FROM q;"),
+              QStringList({"0", "0"}));
 }
 
 TEST_F(HostileNamesTest, PlainNamesAndValuesReachTheEngineUnchanged) {
