@@ -314,8 +314,10 @@ void TBkSqlite3DB::GetModules(QStringList& list, const QString& databaseName) {
         const char* option;
         std::initializer_list<const char*> modules;
     };
-    const TBuiltIn builtIns[] = {
-        {"ENABLE_FTS3", {"fts3", "fts4"}}, {"ENABLE_FTS5", {"fts5"}}, {"ENABLE_RTREE", {"rtree"}}};
+    const TBuiltIn builtIns[] = {{"ENABLE_FTS3", {"fts3", "fts4"}},
+                                 {"ENABLE_FTS5", {"fts5"}},
+                                 {"ENABLE_RTREE", {"rtree"}},
+                                 {"ENABLE_DBSTAT_VTAB", {"dbstat"}}};
     for (const TBuiltIn& b : builtIns) {
         QString used;
         try {

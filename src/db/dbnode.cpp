@@ -671,7 +671,19 @@ void TDBNode::ReindexDb() {
 }
 
 void TDBNode::DbStat() {
-    RunReported([this] { NodeDialogs().OpenQueryWindow(fDatabase, QStringLiteral("Select * From DbStat")); });
+    RunReported([this] {
+        // The statistics come from the engine's dbstat module, which not every
+        // build of the engine has.
+        QStringList modules;
+        fDatabase->GetModules(modules);
+        if (!modules.contains(QStringLiteral("dbstat"))) {
+            MsgInformation(Tr("Database statistics need the dbstat module, which the loaded SQLite %1 does "
+                              "not have.")
+                               .arg(fDatabase->Version()));
+            return;
+        }
+        NodeDialogs().OpenQueryWindow(fDatabase, QStringLiteral("Select * From DbStat"));
+    });
 }
 
 void TDBNode::CheckpointDb() {

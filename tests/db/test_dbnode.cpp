@@ -556,19 +556,33 @@ TEST_F(DbNodeTest, DatabaseVerbsReportTheirOutcome) {
     EXPECT_EQ(fSink.Said[0],
               QStringLiteral("Information: Database T is compacted from %1 kbytes to %1 kbytes").arg(kbytes));
     fDialogs.Calls.clear();
-    for (const char* verb :
-         {Verbs::DatabaseStatistics, Verbs::BackupDatabase, Verbs::RestoreDatabase, Verbs::ImportDatabase})
+    for (const char* verb : {Verbs::BackupDatabase, Verbs::RestoreDatabase, Verbs::ImportDatabase})
         node->ExecuteVerb(Verb(verb));
-    EXPECT_EQ(fDialogs.Calls, (QStringList{QStringLiteral("query window [Select * From DbStat]"),
-                                           QStringLiteral("backup wizard"), QStringLiteral("restore wizard"),
+    EXPECT_EQ(fDialogs.Calls, (QStringList{QStringLiteral("backup wizard"), QStringLiteral("restore wizard"),
                                            QStringLiteral("import wizard")}));
-    // The engine has no DbStat table: the query window reports the engine's own error.
+}
+
+TEST_F(DbNodeTest, StatisticsOfAnEngineWithoutDbstatSaySoInOneMessage) {
+    const QString file = MakeDatabase("stat.db");
+    Register(file, QStringLiteral("T"));
+    TDBNode* node = Load();
+    node->OpenDb();
+    ASSERT_TRUE(node->Connected());
+    // The loaded engine has no dbstat module.
     try {
         node->GetNodeDatabase()->SQLite3_ExecSQL(QStringLiteral("Select * From DbStat"));
-        ADD_FAILURE() << "DbStat exists";
+        GTEST_SKIP() << "this engine has dbstat";
     } catch (const ESQLiteError& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("no such table: DbStat"));
     }
+    fSink.Said.clear();
+    fDialogs.Calls.clear();
+    node->ExecuteVerb(Verb(Verbs::DatabaseStatistics));
+    EXPECT_TRUE(fDialogs.Calls.isEmpty()) << fDialogs.Calls.join(u'|').toStdString();
+    EXPECT_EQ(fSink.Said,
+              QStringList(QStringLiteral("Information: Database statistics need the dbstat module, "
+                                         "which the loaded SQLite %1 does not have.")
+                              .arg(node->GetNodeDatabase()->Version())));
 }
 
 TEST_F(DbNodeTest, UnavailableWindowsSaySoThroughTheVerbs) {
