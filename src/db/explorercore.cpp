@@ -7,6 +7,7 @@
 #include "db/foldernodes.h"
 #include "db/odbcnodes.h"
 #include "db/odbcsource.h"
+#include "db/tablequery.h"
 #include "lib/gettext.h"
 #include "parser/parserutils.h"
 
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <map>
 
 // ---- statement checks ------------------------------------------------------------
 
@@ -345,6 +347,36 @@ std::vector<TNodeObject*> ExtractOrder(const std::vector<TNodeObject*>& objects)
     return result;
 }
 
+// The import's order: the tables, each after the tables it references (so a
+// child never waits for its parent), then the views, the indexes and the
+// triggers, each kind in tree order.
+std::vector<TNodeObject*> ImportOrder(const std::vector<TNodeObject*>& objects) {
+    std::vector<TNodeObject*> tables, views, indexes, triggers;
+    for (TNodeObject* object : objects) {
+        if (dynamic_cast<TTableNode*>(object) || dynamic_cast<TAdoTableNode*>(object))
+            tables.push_back(object);
+        else if (dynamic_cast<TViewNode*>(object))
+            views.push_back(object);
+        else if (dynamic_cast<TIndexNode*>(object))
+            indexes.push_back(object);
+        else
+            triggers.push_back(object);
+    }
+    std::vector<TNodeObject*> result = ExtractOrder(tables);
+    for (const auto* kind : {&views, &indexes, &triggers})
+        result.insert(result.end(), kind->begin(), kind->end());
+    return result;
+}
+
+// The rows that foreign_key_check finds without a parent, counted per child
+// table and parent table.
+std::map<std::pair<QString, QString>, qint64> OrphanCounts(TBkSqlite3DB* database) {
+    std::map<std::pair<QString, QString>, qint64> counts;
+    for (const QVariantList& row : RunStatement(*database, QStringLiteral("PRAGMA foreign_key_check")).Rows)
+        ++counts[{row.value(0).toString(), row.value(2).toString()}];
+    return counts;
+}
+
 } // namespace
 
 void TExplorerCore::GetSchema(QStringList& lines, bool extractData) {
@@ -420,15 +452,67 @@ bool TExplorerCore::WriteSchema(const std::function<void(const QString& line)>& 
 // ---- import -----------------------------------------------------------------------
 
 bool TExplorerCore::ImportDatabase(TBkSqlite3DB* destination) {
-    const std::vector<TNodeObject*> objects = VisibleObjects(&IsImportable);
+    const std::vector<TNodeObject*> objects = ImportOrder(VisibleObjects(&IsImportable));
     fImportPos = 0;
     fImportMax = static_cast<std::uint32_t>(objects.size());
+
+    // The import runs with foreign keys off, as the schema script does: with
+    // them on, dropping or replacing a parent would delete its children
+    // through their cascading keys. What the import leaves without a parent
+    // is reported afterwards.
+    const bool keys = destination->ForeignKey();
+    if (keys) {
+        if (destination->AutoCommit() == 0)
+            throw Exception(Tr("A transaction is open on the destination database. Commit or roll it back "
+                               "before importing."));
+        destination->SetForeignKey(false);
+    }
+    struct TRestoreKeys {
+        TBkSqlite3DB* database;
+        bool keys;
+        ~TRestoreKeys() {
+            if (!keys) return;
+            try {
+                // Every object has ended its own transaction by now.
+                database->SetForeignKey(true);
+            } catch (const std::exception&) {
+                // Reported by the run below when it gets that far.
+            }
+        }
+    } restore{destination, keys};
+    if (keys && destination->ForeignKey())
+        throw Exception(Tr("Foreign keys could not be turned off on the destination database."));
+
+    const auto before = OrphanCounts(destination);
     bool abort = false;
     for (TNodeObject* object : objects) {
         ImportObject(object, destination, abort);
         if (abort) return false;
     }
-    return true;
+    auto report = [&](const QString& table, const QString& message) {
+        if (OnImportProgress) OnImportProgress(fImportMax, fImportPos, table, message, abort);
+    };
+    for (const auto& [key, count] : OrphanCounts(destination)) {
+        const auto old = before.find(key);
+        const qint64 added = count - (old == before.end() ? 0 : old->second);
+        if (added > 0)
+            report(
+                key.first,
+                Tr("%1 rows have no parent row in %2 (FOREIGN KEY constraint)").arg(added).arg(key.second));
+    }
+    if (keys) {
+        try {
+            destination->SetForeignKey(true);
+        } catch (const std::exception& e) {
+            report(Tr("Foreign keys"),
+                   Tr("the import is done, but foreign keys could not be turned on again: %1")
+                       .arg(QString::fromUtf8(e.what())));
+        }
+        if (!destination->ForeignKey())
+            report(Tr("Foreign keys"),
+                   Tr("the import is done, but foreign keys could not be turned on again"));
+    }
+    return !abort;
 }
 
 void TExplorerCore::ImportObject(TNodeObject* object, TBkSqlite3DB* destination, bool& abort) {

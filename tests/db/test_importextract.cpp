@@ -8,6 +8,7 @@
 #include "db/scriptimport.h"
 
 #include <QFile>
+#include <QMap>
 #include <QStringDecoder>
 
 #include <gtest/gtest.h>
@@ -213,6 +214,117 @@ TEST_F(ImportTest, ExistingObjectsAndConflictClauses) {
             rows = RunSqlite3(file, "SELECT group_concat(old) FROM t;");
         EXPECT_EQ(names + QLatin1Char('|') + rows, QString::fromUtf8(c.result));
     }
+}
+
+// Three levels of cascading keys, named so that the children come first in
+// the tree, with a view, an index and a trigger.
+const char* const kFamily = R"(
+CREATE TABLE c_parent(id INTEGER PRIMARY KEY, name TEXT);
+CREATE TABLE b_child(id INTEGER PRIMARY KEY,
+                     parent_id INTEGER REFERENCES c_parent(id) ON DELETE CASCADE ON UPDATE CASCADE);
+CREATE TABLE a_grandchild(id INTEGER PRIMARY KEY,
+                          child_id INTEGER REFERENCES b_child(id) ON DELETE CASCADE ON UPDATE CASCADE);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4950)
+INSERT INTO c_parent SELECT i, 'p' || i FROM n WHERE i <= 20;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1980)
+INSERT INTO b_child SELECT i, 1 + i % 20 FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4950)
+INSERT INTO a_grandchild SELECT i, 1 + i % 1980 FROM n;
+CREATE VIEW a_family AS SELECT g.id FROM a_grandchild g JOIN b_child c ON c.id = g.child_id;
+CREATE INDEX a_child_parent ON b_child(parent_id);
+CREATE TRIGGER a_named AFTER INSERT ON c_parent BEGIN UPDATE c_parent SET name = 'x' WHERE 0; END;
+)";
+
+TEST_F(ImportTest, DroppingAParentKeepsItsCascadingChildren) {
+    // The source's parent has the same keys; in the second case it lacks
+    // two of them, and the children of those are reported.
+    struct {
+        const char* name;
+        const char* sourceChange;
+        const char* log;
+        const char* orphans; // foreign_key_check, by the shell
+    } cases[] = {
+        {"same keys", "", "c_parent:Importing was finished.", ""},
+        {"keys missing", "DELETE FROM c_parent WHERE id IN (3, 4);",
+         "c_parent:Importing was finished.|b_child:198 rows have no parent row in c_parent (FOREIGN KEY "
+         "constraint)",
+         "b_child|c_parent|198"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fCore.Tree()->Clear();
+        SetUp();
+        Open(MakeDatabase(QStringLiteral("source %1.db").arg(c.name),
+                          QStringLiteral("PRAGMA foreign_keys = OFF;") + QString::fromUtf8(kFamily) +
+                              QString::fromUtf8(c.sourceChange)),
+             QStringLiteral("Source"));
+        fCore.SetHideStates({nsSystem});
+        fCore.SetFilterByObjects(true);
+        fCore.SetFilterObjects({QStringLiteral("C_PARENT")});
+        fCore.ApplyVisibility();
+        fCore.ImportOptions() = {true, coAbort, ecDrop};
+        const QString file = MakeDatabase(QStringLiteral("destination %1.db").arg(c.name), kFamily);
+        TBkSqlite3DB destination;
+        OpenDestination(destination, file);
+        destination.SetForeignKey(true); // as a registered database opens
+        QStringList log;
+        LogTo(log);
+        EXPECT_TRUE(fCore.ImportDatabase(&destination));
+        EXPECT_TRUE(destination.ForeignKey());
+        EXPECT_TRUE(Idle(destination));
+        destination.Close();
+        EXPECT_EQ(log.join(u'|'), QString::fromUtf8(c.log));
+        EXPECT_EQ(RunShell(file, "SELECT count(*) FROM c_parent; SELECT count(*) FROM b_child;"
+                                 "SELECT count(*) FROM a_grandchild;"),
+                  QString::fromUtf8(c.sourceChange).isEmpty() ? "20\n1980\n4950" : "18\n1980\n4950");
+        // Each row: child table, rowid, parent table, key number.
+        QMap<QString, int> orphans;
+        for (const QString& row :
+             RunShell(file, "PRAGMA foreign_key_check;").split(u'\n', Qt::SkipEmptyParts))
+            ++orphans[row.section(u'|', 0, 0) + u'|' + row.section(u'|', 2, 2)];
+        QStringList counts;
+        for (auto it = orphans.begin(); it != orphans.end(); ++it)
+            counts << it.key() + u'|' + QString::number(it.value());
+        EXPECT_EQ(counts.join(u','), QString::fromUtf8(c.orphans));
+    }
+}
+
+TEST_F(ImportTest, ParentsComeBeforeTheirChildrenThenViewsIndexesAndTriggers) {
+    Open(MakeDatabase("source.db", kFamily), QStringLiteral("Source"));
+    fCore.SetHideStates({nsSystem});
+    const QString file = Path("empty.db");
+    TBkSqlite3DB destination;
+    OpenDestination(destination, file);
+    destination.SetForeignKey(true);
+    QStringList log;
+    LogTo(log);
+    EXPECT_TRUE(fCore.ImportDatabase(&destination));
+    EXPECT_TRUE(destination.ForeignKey());
+    destination.Close();
+    EXPECT_EQ(log,
+              QStringList({"c_parent:Importing was finished.", "b_child:Importing was finished.",
+                           "a_grandchild:Importing was finished.", "a_family:Importing was finished.",
+                           "a_child_parent:Importing was finished.", "a_named:Importing was finished."}));
+    EXPECT_EQ(SchemaOf(file), SchemaOf(Path("source.db")));
+    EXPECT_TRUE(ValuesOf(file) == ValuesOf(Path("source.db")));
+    EXPECT_EQ(RunShell(file, "PRAGMA foreign_key_check;"), QString());
+}
+
+TEST_F(ImportTest, AnOpenTransactionWithForeignKeysOnIsRefused) {
+    Open(MakeDatabase("source.db", kFamily), QStringLiteral("Source"));
+    fCore.SetHideStates({nsSystem});
+    fCore.ImportOptions() = {false, coAbort, ecDrop};
+    const QString file = MakeDatabase("destination.db", kFamily);
+    TBkSqlite3DB destination;
+    OpenDestination(destination, file);
+    destination.SetForeignKey(true);
+    destination.SQLite3_ExecSQL(QStringLiteral("BEGIN"));
+    EXPECT_THROW(fCore.ImportDatabase(&destination), Exception);
+    EXPECT_FALSE(Idle(destination));
+    destination.SQLite3_ExecSQL(QStringLiteral("ROLLBACK"));
+    EXPECT_TRUE(destination.ForeignKey());
+    destination.Close();
+    EXPECT_EQ(RunShell(file, "SELECT count(*) FROM b_child;"), QStringLiteral("1980"));
 }
 
 TEST_F(ImportTest, CancelLeavesNoTransactionAndNoRowsOfTheObject) {
