@@ -94,6 +94,8 @@ std::string lexFaultMessage(const LexFault& fault) {
         return "unterminated comment: \"*/\" expected";
     case LexFaultKind::MalformedNumber:
         return "malformed number: exponent without digits";
+    case LexFaultKind::NumberRunsOn:
+        return "malformed number: a name runs on from it";
     case LexFaultKind::MalformedBlob:
         return "malformed blob literal";
     case LexFaultKind::MalformedParameter:
@@ -241,6 +243,12 @@ int SqlLexer::scan() {
         return scanNumber();
     case ':':
     case '@':
+    case '$':
+        return scanNamedParameter();
+    case '#':
+        // "#" and a name is a parameter; "#" and a digit only the engine's own
+        // statements may hold.
+        if (isDigit(next)) return fail(LexFaultKind::UnexpectedChar);
         return scanNamedParameter();
     case '=':
         advance();
@@ -351,7 +359,13 @@ int SqlLexer::scanNumber() {
         advance();
         return T_DOT;
     }
-    if (start < numberFailsAt_) return fail(LexFaultKind::MalformedNumber);
+    if (start < numberFailsAt_) return fail(numberFault_);
+    if (c == '0' && (byteAt(pos_ + 1) == 'x' || byteAt(pos_ + 1) == 'X') && isHexDigit(byteAt(pos_ + 2))) {
+        advance(), advance();
+        while (isHexDigit(byteAt(pos_)))
+            advance();
+        return T_INTEGER; // whatever follows starts a token of its own
+    }
     int type = T_INTEGER;
     if (leadingDot) {
         advance();
@@ -373,15 +387,25 @@ int SqlLexer::scanNumber() {
         if (sign == '+' || sign == '-') advance();
         if (!isDigit(byteAt(pos_))) {
             numberFailsAt_ = exponentAt;
-            return fail(LexFaultKind::MalformedNumber);
+            numberFault_ = LexFaultKind::MalformedNumber;
+            return fail(numberFault_);
         }
         while (isDigit(byteAt(pos_)))
             advance();
         type = T_FLOAT;
     }
+    std::size_t length;
+    const int after = byteAt(pos_);
+    if (after == '$' || letterAt(pos_, length)) {
+        numberFailsAt_ = pos_;
+        numberFault_ = LexFaultKind::NumberRunsOn;
+        return fail(numberFault_);
+    }
     return type;
 }
 
+// A name after ":", "@", "$" or "#": letters, digits and "$", with "::"
+// inside and a suffix in parentheses (up to ")" within the same word).
 int SqlLexer::scanNamedParameter() {
     advance();
     bool any = false;
@@ -391,6 +415,16 @@ int SqlLexer::scanNamedParameter() {
         if (c == '$' || isDigit(c) || letterAt(pos_, length)) {
             advance();
             any = true;
+        } else if (c == ':' && byteAt(pos_ + 1) == ':') {
+            advance(), advance();
+        } else if (c == '(' && any) {
+            advance();
+            for (c = byteAt(pos_); c >= 0 && c != ')' && !isSpace(c) && c != '\n' && c != '\v';
+                 c = byteAt(pos_))
+                advance();
+            if (c != ')') return fail(LexFaultKind::MalformedParameter);
+            advance();
+            break;
         } else {
             break;
         }
@@ -401,12 +435,12 @@ int SqlLexer::scanNamedParameter() {
 int SqlLexer::scanBlob() {
     advance(); // X
     advance(); // '
-    bool any = false;
+    std::size_t digits = 0;
     while (isHexDigit(byteAt(pos_))) {
         advance();
-        any = true;
+        ++digits;
     }
-    if (!any || byteAt(pos_) != '\'') return fail(LexFaultKind::MalformedBlob);
+    if (digits % 2 != 0 || byteAt(pos_) != '\'') return fail(LexFaultKind::MalformedBlob);
     advance();
     return T_BLOB;
 }

@@ -23,8 +23,9 @@ enum class LexFaultKind {
     UnterminatedIdentifier, // "[" without "]"
     UnterminatedComment,    // "/*" without "*/"
     MalformedNumber,        // exponent without digits
-    MalformedBlob,          // X'...' with a non-hex digit or no closing quote
-    MalformedParameter,     // ":" or "@" without a name
+    NumberRunsOn,           // a letter right after a number's digits
+    MalformedBlob,          // X'...' with a non-hex digit, an odd count of them or no closing quote
+    MalformedParameter,     // ":", "@", "$" or "#" without a name, or "(" without ")"
     LoneBang,               // "!" not followed by "="
 };
 
@@ -110,6 +111,7 @@ private:
     std::size_t noBracketEndFrom_;
     std::size_t noCommentEndFrom_;
     std::size_t numberFailsAt_;
+    LexFaultKind numberFault_ = LexFaultKind::MalformedNumber; // the fault found at numberFailsAt_
 };
 
 // Number of code points in a UTF-8 text as the lexer counts them (each byte

@@ -17,6 +17,7 @@
 #include "syntaxer/tokensets.h"
 
 #include <antlr/LLkParser.hpp>
+#include <antlr/NoViableAltException.hpp>
 #include <antlr/RecognitionException.hpp>
 
 #include <cstdint>
@@ -32,6 +33,20 @@ class NestingTooDeepException : public antlr::RecognitionException {
 public:
     NestingTooDeepException(const std::string& fileName, int line, int column)
         : antlr::RecognitionException("nesting too deep", fileName, line, column) {}
+};
+
+// A construct that the grammar reads but the engine refuses as it reads it
+// (an unknown join type, a table option other than ROWID, ...): reported at
+// the token like a syntax error, with the engine's reason as the message.
+class RefusedConstructException : public antlr::NoViableAltException {
+public:
+    RefusedConstructException(antlr::RefToken token, const std::string& fileName, std::string message)
+        : antlr::NoViableAltException(std::move(token), fileName), message_(std::move(message)) {}
+    ~RefusedConstructException() noexcept override = default;
+    std::string getMessage() const override { return message_; }
+
+private:
+    std::string message_;
 };
 
 class SqlParser : public antlr::LLkParser {
@@ -100,6 +115,7 @@ private:
     // --- Frame helpers --------------------------------------------------------
     bool guessing() const { return inputState->guessing != 0; }
     [[noreturn]] void noViableAlt();
+    [[noreturn]] void refuse(const antlr::RefToken& at, const std::string& message);
     void require(const TokenSet& follow) {
         if (!follow.contains(LA(1))) noViableAlt();
     }
@@ -161,6 +177,7 @@ private:
     void prefixed_operand();
     void operand();
     void dotted_name();
+    void name_operand();
     void raise_function();
     void dfunction();
     void exprlist();
@@ -181,7 +198,8 @@ private:
     // --- SELECT ----------------------------------------------------------------
     // Returns the source text of the query when wantText is set (and not guessing).
     std::string select_stmt(bool wantText = false);
-    void oneselect();
+    // Returns 1 when the simple select has ORDER BY, 2 when it has LIMIT only, else 0.
+    int oneselect();
     void multiselect_op();
     void selcollist();
     void result_column();
@@ -190,9 +208,10 @@ private:
     void from_clause();
     void on_clause();
     void seltablist();
-    void seltablist_item();
+    void seltablist_item(bool first);
     void subquery_or_join();
     void joinop();
+    void checkJoinType(const antlr::RefToken (&words)[3]);
     void using_clause();
     void idlist();
     void where_clause();
@@ -203,6 +222,7 @@ private:
     void sortitem();
     void limit_clause();
     void values_clause();
+    void values_row(bool mayBeEmpty);
     void with_clause();
     void cte();
     void indexed_clause();
@@ -238,7 +258,7 @@ private:
     void tcons(ParsedTable& table);
     static bool isTableConstraintStart(int t);
     void key_list(std::vector<std::string>* names);
-    std::string key_item(std::string* collation);
+    std::string key_item(std::string* collation, bool* bare);
     void table_options();
     void table_select_stmt();
     void temp();
@@ -265,6 +285,22 @@ private:
         std::size_t begin = 0, end = 0;
         std::string name;
     } lastCollate_;
+    // The count of result columns (or values of a VALUES row) of the query
+    // that ended last.
+    int selectWidth_ = 0;
+    // The last parenthesised list of values or query an expression took: its
+    // "(", the token after its ")" and its count of values (a single value in
+    // parentheses takes the count of a list or query it holds).
+    struct LastRow {
+        std::size_t begin = 0, end = 0;
+        int size = 0;
+    } lastRow_;
+    // The last operand that was a name alone: its first token (or the first
+    // "(" of parentheses around it only), the token after it, and its text.
+    struct LastName {
+        std::size_t outer = 0, end = 0;
+        std::string text;
+    } lastName_;
 
     const TokenSets& sets_;
     int depth_ = 0;

@@ -4,6 +4,7 @@
 #include "syntaxer/parser.h"
 #include "syntaxer/parser_impl.h"
 
+#include <cctype>
 #include <climits>
 
 namespace syntaxer {
@@ -201,45 +202,47 @@ bool SqlParser::isTableConstraintStart(int t) {
     return t == K_CONSTRAINT || t == K_PRIMARY || t == K_UNIQUE || t == K_CHECK || t == K_FOREIGN;
 }
 
-// The key of PRIMARY KEY or UNIQUE: expressions, each with an optional
-// collation (part of the expression) and sort order. A bare name, with or
-// without a collation, is recorded as the column's name; any other
-// expression by its text.
+// The key of PRIMARY KEY or UNIQUE: column names, each with an optional
+// collation and sort order (the grammar reads expressions; the engine then
+// refuses any but a name, also in parentheses).
 void SqlParser::key_list(std::vector<std::string>* names) {
     for (;;) {
-        names->push_back(key_item(nullptr));
+        antlr::RefToken first = LT(1);
+        bool bare = false;
+        std::string name = key_item(nullptr, &bare);
+        if (!guessing()) {
+            if (!bare) refuse(first, "expressions prohibited in PRIMARY KEY and UNIQUE constraints");
+            names->push_back(std::move(name));
+        }
         if (LA(1) == K_ASC || LA(1) == K_DESC) sortorder();
         if (LA(1) != T_COMMA) break;
         match(T_COMMA);
     }
-    if (guessing()) names->clear();
 }
 
-// One key expression (without its sort order). Returns the column name of a
-// bare name, else the expression's text; fills the collation of a COLLATE
-// that ends it.
-std::string SqlParser::key_item(std::string* collation) {
-    auto endsItem = [](int t) { return t == T_COMMA || t == T_RP || t == K_ASC || t == K_DESC; };
-    const bool name =
-        sets_.nameStart.contains(LA(1)) && (endsItem(LA(2)) || (LA(2) == K_COLLATE && endsItem(LA(4))));
-    if (name) {
-        std::string column = nm();
-        if (LA(1) == K_COLLATE) {
-            std::string c = collate();
-            if (collation) *collation = std::move(c);
-        }
-        return column;
-    }
+// One key expression (without its sort order). A name alone (in any number
+// of parentheses, with or without a collation) gives the column's name,
+// unquoted; any other expression gives its text. A COLLATE that ends the
+// expression fills the collation.
+std::string SqlParser::key_item(std::string* collation, bool* bare) {
     antlr::RefToken first = LT(1);
     expr();
     if (guessing()) return {};
+    const std::size_t begin = tokenIndex(first);
     const std::size_t end = tokenIndex(LT(1));
     std::size_t textEnd = end;
-    if (collation && lastCollate_.end == end) {
-        *collation = lastCollate_.name;
+    if (lastCollate_.end == end) {
+        if (collation) *collation = lastCollate_.name;
         textEnd = lastCollate_.begin;
     }
-    std::string text = sourceText(tokenIndex(first), textEnd);
+    if (lastName_.end == textEnd && lastName_.outer == begin) {
+        if (bare) *bare = true;
+        std::string name = lastName_.text;
+        unquoteName(name);
+        return name;
+    }
+    if (!collation) textEnd = end; // a key keeps its collation in its text
+    std::string text = sourceText(begin, textEnd);
     while (!text.empty() && isBlank(text.back()))
         text.pop_back();
     return text;
@@ -247,7 +250,13 @@ std::string SqlParser::key_item(std::string* collation) {
 
 void SqlParser::table_options() {
     match(K_WITHOUT);
+    antlr::RefToken option = LT(1);
     nm();
+    if (guessing()) return;
+    std::string text = option->getText();
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (text != "rowid") refuse(option, "unknown table option: " + option->getText());
 }
 
 void SqlParser::table_select_stmt() {
@@ -321,7 +330,7 @@ ParsedIndex SqlParser::create_index_stmt() {
 void SqlParser::indexed_column(ParsedIndex& index) {
     std::string collation;
     std::int32_t order = -1;
-    std::string name = key_item(&collation);
+    std::string name = key_item(&collation, nullptr);
     if (LA(1) == K_ASC || LA(1) == K_DESC) order = sortorder();
     if (!guessing()) index.columns.push_back({std::move(name), std::move(collation), order});
 }

@@ -75,18 +75,36 @@ void SqlParser::update_stmt() {
     if (!guessing()) setStatementKind(SYNTAXER_KIND_UPDATE);
 }
 
-// name = expression, or (name, ...) = row value, separated by commas.
+// name = expression, or (name, ...) = row value of as many values (or a
+// query), separated by commas.
 void SqlParser::setlist() {
     for (;;) {
         if (LA(1) == T_LP) {
+            antlr::RefToken open = LT(1);
             match(T_LP);
-            idlist();
+            int names = 1;
+            nm();
+            while (LA(1) == T_COMMA) {
+                match(T_COMMA);
+                nm();
+                ++names;
+            }
             match(T_RP);
+            match(T_EQ);
+            const std::size_t first = tokenIndex(LT(1));
+            expr();
+            if (!guessing()) {
+                const bool row = lastRow_.begin == first && lastRow_.end == tokenIndex(LT(1));
+                const int values = row ? lastRow_.size : 1;
+                if (values != names)
+                    refuse(open,
+                           std::to_string(names) + " columns assigned " + std::to_string(values) + " values");
+            }
         } else {
             nm();
+            match(T_EQ);
+            expr();
         }
-        match(T_EQ);
-        expr();
         if (LA(1) != T_COMMA) return;
         match(T_COMMA);
     }

@@ -254,14 +254,35 @@ void SqlParser::operand() {
     switch (t1) {
     case T_LP:
         if (startsQuery(LA(2))) {
+            // A query as a value: as wide as its result columns.
+            const std::size_t open = tokenIndex(LT(1));
             match(T_LP);
             select_stmt();
+            const int width = selectWidth_;
             match(T_RP);
+            if (!guessing()) lastRow_ = {open, tokenIndex(LT(1)), width};
         } else {
             // A parenthesised expression, or a row value of two or more.
+            const std::size_t open = tokenIndex(LT(1));
             match(T_LP);
-            exprlist();
+            const std::size_t inner = tokenIndex(LT(1));
+            int size = 1;
+            expr();
+            while (LA(1) == T_COMMA) {
+                match(T_COMMA);
+                expr();
+                ++size;
+            }
+            const std::size_t close = tokenIndex(LT(1));
             match(T_RP);
+            if (!guessing()) {
+                if (size == 1 && lastRow_.begin == inner && lastRow_.end == close) size = lastRow_.size;
+                lastRow_ = {open, tokenIndex(LT(1)), size};
+                if (size == 1 && lastName_.outer == inner && lastName_.end == close) {
+                    lastName_.outer = open;
+                    lastName_.end = tokenIndex(LT(1));
+                }
+            }
         }
         return;
     case K_NULL:
@@ -274,7 +295,7 @@ void SqlParser::operand() {
         if (LA(2) == T_DOT)
             dotted_name();
         else
-            match(T_STRING);
+            name_operand();
         return;
     case K_CURRENT_DATE:
     case K_CURRENT_TIME:
@@ -308,7 +329,7 @@ void SqlParser::operand() {
         if (LA(2) == T_DOT)
             dotted_name();
         else
-            join_kw();
+            name_operand();
         return;
     }
     if (!sets_.idStart.contains(t1)) noViableAlt();
@@ -318,7 +339,15 @@ void SqlParser::operand() {
     else if (t2 == T_DOT)
         dotted_name();
     else
-        id();
+        name_operand();
+}
+
+// A single word as an operand (a column, or a quoted text that may name
+// one); remembered for the keys of constraints and indexes.
+void SqlParser::name_operand() {
+    antlr::RefToken token = LT(1);
+    consume();
+    if (!guessing()) lastName_ = {tokenIndex(token), tokenIndex(LT(1)), token->getText()};
 }
 
 // name "." name ["." name]

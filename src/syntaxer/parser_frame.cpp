@@ -30,6 +30,10 @@ void SqlParser::noViableAlt() {
     throw antlr::NoViableAltException(LT(1), getFilename());
 }
 
+void SqlParser::refuse(const antlr::RefToken& at, const std::string& message) {
+    throw RefusedConstructException(at, getFilename(), message);
+}
+
 std::size_t SqlParser::tokenIndex(const antlr::RefToken& token) {
     return static_cast<antlr::TokenWithIndex*>(token.get())->getIndex();
 }

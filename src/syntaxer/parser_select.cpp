@@ -5,6 +5,9 @@
 #include "syntaxer/parser.h"
 #include "syntaxer/parser_impl.h"
 
+#include <cctype>
+#include <string>
+
 namespace syntaxer {
 
 std::string SqlParser::select_stmt(bool wantText) {
@@ -14,18 +17,29 @@ std::string SqlParser::select_stmt(bool wantText) {
     else if (LA(1) != K_SELECT && LA(1) != K_VALUES)
         noViableAlt();
     antlr::RefToken start = LT(1);
-    oneselect();
+    int ordered = oneselect();
+    int width = selectWidth_;
     while (LA(1) == K_EXCEPT || LA(1) == K_INTERSECT || LA(1) == K_UNION) {
+        // Only the last simple select of a compound may sort or limit.
+        if (ordered) {
+            std::string op = LA(1) == K_EXCEPT ? "EXCEPT" : LA(1) == K_INTERSECT ? "INTERSECT" : "UNION";
+            if (LA(1) == K_UNION && LA(2) == K_ALL) op += " ALL";
+            refuse(LT(1), std::string(ordered == 1 ? "ORDER BY" : "LIMIT") + " clause should come after " +
+                              op + " not before");
+        }
         multiselect_op();
-        oneselect();
+        ordered = oneselect();
+        width = selectWidth_;
     }
+    selectWidth_ = width; // the last simple select's, as the engine counts
     if (guessing()) return {};
     setStatementKind(SYNTAXER_KIND_SELECT);
     if (!wantText) return {};
     return sourceText(tokenIndex(start), tokenIndex(LT(1)));
 }
 
-void SqlParser::oneselect() {
+int SqlParser::oneselect() {
+    int ordered = 0;
     if (LA(1) == K_SELECT) {
         antlr::RefToken scopeToken = LT(1);
         match(K_SELECT);
@@ -35,6 +49,7 @@ void SqlParser::oneselect() {
         if (LA(1) == K_WHERE) where_clause();
         if (LA(1) == K_GROUP) groupby_clause();
         if (LA(1) == K_HAVING) having_clause();
+        ordered = LA(1) == K_ORDER ? 1 : LA(1) == K_LIMIT ? 2 : 0;
         if (LA(1) == K_ORDER) orderby_clause();
         if (LA(1) == K_LIMIT) limit_clause();
         if (!guessing()) {
@@ -55,6 +70,7 @@ void SqlParser::oneselect() {
     } else {
         noViableAlt();
     }
+    return ordered;
 }
 
 void SqlParser::multiselect_op() {
@@ -73,16 +89,22 @@ void SqlParser::multiselect_op() {
 }
 
 void SqlParser::selcollist() {
+    int columns = 1;
     result_column();
     while (LA(1) == T_COMMA) {
         match(T_COMMA);
         result_column();
+        ++columns;
     }
+    selectWidth_ = columns;
 }
 
 void SqlParser::result_column() {
     const int t1 = LA(1);
-    if (sets_.nameStart.contains(t1) && LA(2) == T_DOT && LA(3) == T_STAR) {
+    // The words that begin an expression of their own cannot name a table here.
+    const bool exprKeyword = t1 == K_CURRENT_DATE || t1 == K_CURRENT_TIME || t1 == K_CURRENT_TIMESTAMP ||
+                             t1 == K_CAST || t1 == K_RAISE;
+    if (sets_.nameStart.contains(t1) && !exprKeyword && LA(2) == T_DOT && LA(3) == T_STAR) {
         nm();
         match(T_DOT);
         match(T_STAR);
@@ -121,14 +143,14 @@ void SqlParser::from_clause() {
 }
 
 void SqlParser::seltablist() {
-    seltablist_item();
+    seltablist_item(true);
     while (sets_.joinStart.contains(LA(1))) {
         joinop();
-        seltablist_item();
+        seltablist_item(false);
     }
 }
 
-void SqlParser::seltablist_item() {
+void SqlParser::seltablist_item(bool first) {
     if (sets_.nameStart.contains(LA(1))) {
         std::string table = tableview_name();
         const bool function = LA(1) == T_LP;
@@ -150,6 +172,9 @@ void SqlParser::seltablist_item() {
     } else {
         noViableAlt();
     }
+    // ON and USING belong to a join: the first item of a list has none.
+    if (first && (LA(1) == K_ON || LA(1) == K_USING))
+        refuse(LT(1), std::string("a JOIN clause is required before ") + (LA(1) == K_ON ? "ON" : "USING"));
     if (LA(1) == K_ON) on_clause();
     if (LA(1) == K_USING) using_clause();
 }
@@ -168,20 +193,60 @@ void SqlParser::joinop() {
     const int t2 = LA(2);
     if (t1 == T_COMMA) {
         match(T_COMMA);
-    } else if (sets_.joinKeywords.contains(t1) && sets_.nameStart.contains(t2)) {
-        // Predicate (`join_kw` `nm` `nm`), decided on the tokens directly.
+    } else if (sets_.joinKeywords.contains(t1) && (t2 == K_JOIN || sets_.nameStart.contains(t2))) {
+        // One to three words before JOIN; the engine knows a few of their combinations.
+        antlr::RefToken words[3] = {LT(1)};
         join_kw();
-        nm();
-        if (sets_.nameStart.contains(LA(1))) nm();
-        match(K_JOIN);
-    } else if (sets_.joinKeywords.contains(t1) && t2 == K_JOIN) {
-        join_kw();
+        for (int n = 1; n < 3 && LA(1) != K_JOIN; ++n) {
+            words[n] = LT(1);
+            nm();
+        }
+        if (!guessing()) checkJoinType(words);
         match(K_JOIN);
     } else if (t1 == K_JOIN) {
         match(K_JOIN);
     } else {
         noViableAlt();
     }
+}
+
+// The words of a join as the engine reads them: each must be one of its seven
+// join words (as written, in any case), INNER or CROSS never with an outer
+// join, and of the outer joins only LEFT.
+void SqlParser::checkJoinType(const antlr::RefToken (&words)[3]) {
+    enum : unsigned {
+        kNatural = 1,
+        kLeft = 2,
+        kOuter = 4,
+        kRight = 8,
+        kInner = 16,
+        kCross = 32,
+        kError = 64
+    };
+    static const struct {
+        const char* word;
+        unsigned code;
+    } kWords[] = {{"natural", kNatural},      {"left", kLeft | kOuter},          {"outer", kOuter},
+                  {"right", kRight | kOuter}, {"full", kLeft | kRight | kOuter}, {"inner", kInner},
+                  {"cross", kInner | kCross}};
+    unsigned type = 0;
+    std::string written;
+    for (const antlr::RefToken& word : words) {
+        if (!word) break;
+        std::string text = word->getText();
+        written += written.empty() ? text : " " + text;
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        unsigned code = kError;
+        for (const auto& known : kWords)
+            if (text == known.word) code = known.code;
+        type |= code;
+        if (code == kError) break;
+    }
+    if ((type & (kInner | kOuter)) == (kInner | kOuter) || (type & kError))
+        refuse(words[0], "unknown or unsupported join type: " + written);
+    if ((type & kOuter) && (type & (kLeft | kRight)) != kLeft)
+        refuse(words[0], "RIGHT and FULL OUTER JOINs are not currently supported");
 }
 
 void SqlParser::using_clause() {
@@ -252,15 +317,26 @@ void SqlParser::limit_clause() {
 // grammar lets later rows be empty (it then refuses the row count).
 void SqlParser::values_clause() {
     match(K_VALUES);
-    match(T_LP);
-    exprlist();
-    match(T_RP);
+    values_row(false);
     while (LA(1) == T_COMMA) {
         match(T_COMMA);
-        match(T_LP);
-        if (LA(1) != T_RP) exprlist();
-        match(T_RP);
+        values_row(true);
     }
+}
+
+// One row of VALUES; its count of values is the width of the query.
+void SqlParser::values_row(bool mayBeEmpty) {
+    match(T_LP);
+    int values = 0;
+    if (!mayBeEmpty || LA(1) != T_RP) {
+        expr();
+        for (values = 1; LA(1) == T_COMMA; ++values) {
+            match(T_COMMA);
+            expr();
+        }
+    }
+    match(T_RP);
+    selectWidth_ = values;
 }
 
 void SqlParser::with_clause() {

@@ -82,7 +82,8 @@ TokenSets build() {
 
     s.exprStart = s.nameStart + TokenSet{T_INTEGER, T_FLOAT, T_BLOB, T_VARIABLE, K_NULL, K_CASE,
                                          K_EXISTS,  T_LP,    K_NOT,  T_MINUS,    T_PLUS, T_BITNOT};
-    s.literalTerm = {K_NULL, T_INTEGER, T_FLOAT, T_STRING, T_BLOB};
+    s.literalTerm = {K_NULL, T_INTEGER,      T_FLOAT,        T_STRING,
+                     T_BLOB, K_CURRENT_DATE, K_CURRENT_TIME, K_CURRENT_TIMESTAMP};
 
     s.resultAliasStart = s.idsStart - std::initializer_list<int>{K_LIKE, K_GLOB, K_REGEXP, K_MATCH};
     s.joinStart = s.joinKeywords + TokenSet{K_JOIN, T_COMMA};
@@ -98,7 +99,8 @@ TokenSets build() {
     s.conflictFollow = s.constraintFollow + TokenSet{K_AUTOINCREMENT};
     s.referencesFollow = s.constraintFollow + TokenSet{K_MATCH, K_ON};
     s.deferrableLookahead = s.constraintFollow + TokenSet{K_INITIALLY};
-    s.literalStart = {K_NULL, T_INTEGER, T_FLOAT, T_STRING, T_BLOB, T_MINUS, T_PLUS};
+    s.literalStart = {K_NULL,  T_INTEGER, T_FLOAT,        T_STRING,       T_BLOB,
+                      T_MINUS, T_PLUS,    K_CURRENT_DATE, K_CURRENT_TIME, K_CURRENT_TIMESTAMP};
     s.noTypeFollow = s.columnConstraintStart + TokenSet{T_RP, T_COMMA};
     s.statementTail = TokenSet::allExcept({T_EOF, T_SEMI});
     s.columnFollow = s.idsStart + s.columnConstraintStart + TokenSet{T_EOF, T_SEMI};

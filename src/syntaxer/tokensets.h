@@ -46,7 +46,7 @@ struct TokenSets {
 
     // Expressions.
     TokenSet exprStart;   // what may begin an expression
-    TokenSet literalTerm; // null, INTEGER, FLOAT, STRING, BLOB
+    TokenSet literalTerm; // null, INTEGER, FLOAT, STRING, BLOB, the three time keywords
 
     // SELECT.
     TokenSet resultAliasStart; // an alias without AS after a result column

@@ -72,14 +72,25 @@ const TypeCase kTypeCases[] = {
              "12.5 12. .5 1e10 1.5E-3",
              {{271, "12.5"}, {271, "12."}, {271, ".5"}, {271, "1e10"}, {271, "1.5E-3"}}},
     TypeCase{"lone-dot", ".", {{272, "."}}},
-    TypeCase{"no-hex-numbers", "0x1F", {{270, "0"}, {T_ID, "x1F"}}},
+    TypeCase{"hex-numbers", "0x1F 0Xa 0xg", {{270, "0x1F"}, {270, "0Xa"}, {T_ID, "xg"}}},
+    TypeCase{"number-running-into-a-name", "12abc 1.5$", {{T_ID, "abc"}}},
     TypeCase{"exponent-without-digits", "1e", {{T_ID, "e"}}},
     TypeCase{"exponent-sign-without-digits", "1e+", {{T_ID, "e"}, {301, "+"}}},
-    TypeCase{"blob-odd-digits", "x'0A1'", {{327, "x'0A1'"}}},
+    TypeCase{"blob-odd-digits", "x'0A1'", {{T_STRING, "'0A1'"}}},
     TypeCase{"blob-upper", "X'ff'", {{327, "X'ff'"}}},
-    TypeCase{"blob-without-digits", "X''", {{T_STRING, "''"}}},
+    TypeCase{"blob-without-digits", "X''", {{327, "X''"}}},
     TypeCase{"numbered-parameters", "? ?12", {{273, "?"}, {273, "?12"}}},
     TypeCase{"named-parameters", ":abc @x1 :$a", {{273, ":abc"}, {273, "@x1"}, {273, ":$a"}}},
+    TypeCase{"tcl-parameters",
+             "$a(b) #x :a::b(c) $x(y z)",
+             {{273, "$a(b)"},
+              {273, "#x"},
+              {273, ":a::b(c)"},
+              {T_ID, "x"},
+              {298, "("},
+              {T_ID, "y"},
+              {T_ID, "z"},
+              {299, ")"}}},
     TypeCase{"lone-colon-dropped", ": a", {{T_ID, "a"}}},
     TypeCase{"doubled-quote", "'it''s'", {{T_STRING, "'it''s'"}}},
     TypeCase{
@@ -167,7 +178,7 @@ TEST(Lexer, EndOfInputRepeats) {
 }
 
 TEST(Lexer, RecordsWhatItDrops) {
-    SqlLexer lexer("a # 'b\n!");
+    SqlLexer lexer("a ^ 'b\n!");
     while (lexer.nextRaw().type != T_EOF) {
     }
     ASSERT_EQ(lexer.faults().size(), 3u);
@@ -177,7 +188,7 @@ TEST(Lexer, RecordsWhatItDrops) {
     EXPECT_EQ(lexer.faults()[1].column, 5);
     EXPECT_EQ(lexer.faults()[2].kind, LexFaultKind::LoneBang);
     EXPECT_EQ(lexer.faults()[2].line, 2);
-    EXPECT_EQ(lexFaultMessage(lexer.faults()[0]), "unexpected char: '#'");
+    EXPECT_EQ(lexFaultMessage(lexer.faults()[0]), "unexpected char: '^'");
 }
 
 // Failed tokens are lexed again from their second character; remembered

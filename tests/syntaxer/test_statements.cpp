@@ -216,7 +216,6 @@ TEST(CreateTable, Records) {
     EXPECT_TRUE(t.constraints.empty());
 
     EXPECT_EQ(parseCreateTable("create table t(a) without rowid").name, "t");
-    EXPECT_EQ(parseCreateTable("create table t(a) without anything").name, "t");
     EXPECT_EQ(parseCreateTable("create table t(a); drop table t").name, "t");
     EXPECT_EQ(parseCreateTable("CREATE TABLE savepoint (x)").name, "savepoint");
     EXPECT_EQ(parseCreateTable("create table [if](a)").name, "if");
@@ -261,7 +260,6 @@ TEST(CreateTable, TableConstraints) {
     EXPECT_EQ(t.constraints[2].kind, 3);
     EXPECT_EQ(t.constraints[2].name, "");
     EXPECT_TRUE(t.columns.at(1).constraints.empty());
-    EXPECT_EQ(parseCreateTable("create table t(a, unique (a + 1))").constraints.at(0).columns, "a + 1\r\n");
 
     EXPECT_EQ(parseCreateTable("create table t(a, primary key (a autoincrement))").constraints.size(), 1u);
     EXPECT_TRUE(parseCreateTable("create table t(a, foreign key (a) references p(x) on delete cascade)")
