@@ -4,7 +4,8 @@
 //   checked on its own as the editor does, beside sqlite3_prepare_v2 of the
 //   engine on the same statements (schema created before timing, so the
 //   INSERTs prepare against real tables); prints both rates and their ratio
-//   (target: at least 15,000 statements per second, within 10x of prepare);
+//   (goal: at least 15,000 statements per second, and prepare at most 2x as
+//   fast as SyntaxCheck);
 // - large results, whose copy-out must stay linear: ParseCreateTable of a
 //   table with 20,000 constrained columns, SyntaxCheck of a script of
 //   400,000 statements that each leave an alias scope or an error;
@@ -366,7 +367,7 @@ int main(int argc, char** argv) {
         const double check = n / gBestCheckSeconds;
         const double prepare = n / gBestPrepareSeconds;
         std::printf("\n%zu statements: SyntaxCheck %.0f statements/s, sqlite3_prepare_v2 %.0f statements/s, "
-                    "prepare is %.2fx as fast\n",
+                    "prepare is %.2fx as fast (goal: at most 2x)\n",
                     f.statements.size(), check, prepare, prepare / check);
     }
     if (syntaxer().ok) {

@@ -158,7 +158,7 @@ EngineInfo engineInfo(const std::string& db) {
         db, "SELECT 'T', hex(m.name), hex(p.name), hex(p.type), p.\"notnull\", p.dflt_value IS NULL, "
             "hex(p.dflt_value), p.pk FROM sqlite_master m, pragma_table_info(m.name) p "
             "WHERE m.type = 'table' AND m.sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY m.rowid, p.cid;\n"
-            "SELECT 'X', hex(m.name), hex(x.name), x.desc, hex(x.coll) FROM sqlite_master m, "
+            "SELECT 'X', hex(m.name), hex(x.name), x.desc, hex(x.coll), x.cid FROM sqlite_master m, "
             "pragma_index_xinfo(m.name) x WHERE m.type = 'index' AND x.key ORDER BY m.rowid, x.seqno;\n"
             "SELECT 'U', hex(m.name), l.\"unique\" FROM sqlite_master m, pragma_index_list(m.tbl_name) l "
             "WHERE m.type = 'index' AND l.name = m.name;\n");
@@ -260,8 +260,12 @@ void compareIndex(const EngineInfo& engine, const SchemaObject& object,
     EXPECT_EQ(std::to_string(parsed.isUnique), engine.unique.at(object.name));
     for (std::size_t i = 0; i < parsed.columns.size(); ++i) {
         const IndexColumn& column = parsed.columns[i];
-        ASSERT_EQ(info[i].size(), 3u);
-        EXPECT_EQ(column.name, unhex(info[i][0]));
+        ASSERT_EQ(info[i].size(), 4u);
+        // An expression has no name at the engine; the parser gives its text.
+        if (info[i][3] == "-2")
+            EXPECT_FALSE(column.name.empty());
+        else
+            EXPECT_EQ(column.name, unhex(info[i][0]));
         EXPECT_EQ(column.sortOrder == 1 ? "1" : "0", info[i][1]);
         // No collation means the column's own, or BINARY; the parser keeps a
         // quoted collation as written.
@@ -343,11 +347,11 @@ TEST(SchemaOracle, ChinookDatabase) {
     REQUIRE_FIXTURE(dumpFile, "Chinook_Sqlite_dump.sql");
     const std::string script = readFile(scriptFile);
     ASSERT_FALSE(script.empty());
-    // The dump writes one row per INSERT; the script's multi-row VALUES lists
-    // are outside the grammar (one row only), as designed.
+    // The dump writes one row per INSERT, the script many rows per VALUES.
     const std::string dump = readFile(dumpFile);
     ASSERT_FALSE(dump.empty());
     EXPECT_TRUE(syntaxCheck(dump).errors.empty());
+    EXPECT_TRUE(syntaxCheck(script).errors.empty());
     TempDir dir;
     const std::string db = dir.path() + "/chinook.db";
     ShellResult r = shell(db, kFastWrites + script);
@@ -365,9 +369,9 @@ TEST(SchemaOracle, FixtureDatabase) {
     const std::string db = dir.path() + "/fixture.db";
     ShellResult r = shell(db, kFastWrites + script);
     ASSERT_EQ(r.status, 0) << r.output;
-    // 7 tables of the script, 5 shadow tables of fts4 and 3 of rtree, and
+    // 8 tables of the script, 5 shadow tables of fts4 and 3 of rtree, and
     // sqlite_sequence for AUTOINCREMENT.
-    checkDatabase(db, dir.path(), 16);
+    checkDatabase(db, dir.path(), 17);
 }
 
 } // namespace
