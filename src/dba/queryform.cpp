@@ -3,8 +3,10 @@
 #include "components/bksqlite3db.h"
 #include "components/esqliteerror.h"
 #include "components/sqlitedatasets.h"
+#include "components/sqliteengine.h"
 #include "components/sqlitemonitor.h"
 #include "db/dbnoderegistry.h"
+#include "db/explorercore.h"
 #include "dba/dataframe.h"
 #include "dba/dblistframe.h"
 #include "dba/paramsform.h"
@@ -135,6 +137,56 @@ bool RunsNothing(TASQLite3DB* db, const QString& statement) {
         return false;
     }
     return rc == 0;
+}
+
+// The statements of a script cut where the engine ends them: at each ";"
+// that completes a statement for sqlite3_complete (a trigger body holds
+// semicolons of its own), and the rest of the text when it holds more than
+// blanks and comments. Each runs from its first token to its end, without
+// its ";"; starts holds where each begins in the script.
+QStringList EngineStatements(const TSqliteEngine& engine, const QString& script,
+                             std::vector<qsizetype>& starts) {
+    QStringList statements;
+    auto add = [&](qsizetype from, qsizetype to) {
+        const qsizetype first = std::min(SkipBlanksAndComments(script, from), to);
+        qsizetype last = to;
+        while (last > first && script.at(last - 1).isSpace())
+            --last;
+        if (last == first) return;
+        statements << script.mid(first, last - first);
+        starts.push_back(first);
+    };
+    qsizetype start = 0;
+    for (qsizetype p = script.indexOf(u';'); p >= 0; p = script.indexOf(u';', p + 1)) {
+        const QString part = script.mid(start, p - start + 1);
+        if (!engine.sqlite3_complete16(part.utf16())) continue;
+        add(start, p);
+        start = p + 1;
+    }
+    add(start, script.size());
+    return statements;
+}
+
+// The engine's message when it refuses the syntax of a statement (the
+// tokenizer's or the grammar's), else empty: a statement that names a table
+// an earlier statement creates is refused now, but not for its syntax.
+QString EngineSyntaxError(TASQLite3DB* db, const QString& statement) {
+    sqlite3_stmt* prepared = nullptr;
+    const int rc = db->PrepareStatement(statement, prepared);
+    if (prepared) db->FinalizeStatement(prepared);
+    if (rc == 0) return QString();
+    const auto* message = static_cast<const char16_t*>(Engine().sqlite3_errmsg16(db->DBHandle()));
+    const QString text = message ? QString::fromUtf16(message) : QString();
+    for (const char* syntax : {"syntax error", "incomplete input", "unrecognized token"})
+        if (text.contains(QLatin1String(syntax))) return text;
+    return QString();
+}
+
+// The 1-based column (in UTF-16 units) and row of a position of the text.
+void ColumnAndRow(const QString& text, qsizetype position, int& col, int& row) {
+    const qsizetype lineStart = text.lastIndexOf(u'\n', position - 1) + 1;
+    row = static_cast<int>(QStringView(text).left(position).count(u'\n')) + 1;
+    col = static_cast<int>(position - lineStart) + 1;
 }
 
 } // namespace
@@ -527,15 +579,47 @@ void TQueryForm::ExecSql(const QString& script) {
     int col = -1, row = -1;
     QString hint;
     schema::TStringListRef statements;
-    if (!SplitSqlScript(script, col, row, hint, statements)) {
-        if (col != -1 && row != -1) fEditorFrame->MarkError(col, row);
+    TBkSqlite3DB* db = Database();
+    auto refuse = [&](int errorCol, int errorRow, const QString& message) {
+        if (errorCol != -1 && errorRow != -1) fEditorFrame->MarkError(errorCol, errorRow);
         ShowResults(false);
-        Log(script, 0, 0, Tr("SQL script is wrong %1").arg(QStringLiteral("\r\n") + hint));
+        Log(script, 0, 0, Tr("SQL script is wrong %1").arg(QStringLiteral("\r\n") + message));
         ShowLogs();
+    };
+    // Where this parser cannot split the script, the engine's own statement
+    // ends cut it and the engine judges each statement: the script runs
+    // unless the engine refuses the syntax of one of its statements.
+    bool engineSplit = false;
+    QStringList list;
+    if (SplitSqlScript(script, col, row, hint, statements)) {
+        if (statements) list = *statements;
+    } else if (const TSqliteEngine* engine = SqliteEngine(); engine && db && db->Connected()) {
+        std::vector<qsizetype> starts;
+        list = EngineStatements(*engine, script, starts);
+        engineSplit = true;
+        for (qsizetype k = 0; k < list.size(); ++k) {
+            const QString message = EngineSyntaxError(db, list.at(k));
+            if (message.isEmpty()) continue;
+            // The parser's mark when it lies in this statement, else the statement's start.
+            int errorCol = col, errorRow = row;
+            int firstCol = 0, firstRow = 0, endCol = 0, endRow = 0;
+            ColumnAndRow(script, starts[k], firstCol, firstRow);
+            ColumnAndRow(script, starts[k] + list.at(k).size(), endCol, endRow);
+            const auto inside = [&](int c, int r) {
+                return (r > firstRow || (r == firstRow && c >= firstCol)) &&
+                       (r < endRow || (r == endRow && c <= endCol));
+            };
+            if (!inside(errorCol, errorRow)) {
+                errorCol = firstCol;
+                errorRow = firstRow;
+            }
+            refuse(errorCol, errorRow, message);
+            return;
+        }
+    } else {
+        refuse(col, row, hint);
         return;
     }
-    const QStringList list = statements ? *statements : QStringList();
-    TBkSqlite3DB* db = Database();
     QLabel* timePanel = fFrameData->findChild<QLabel*>(QStringLiteral("statGridPanel3"));
     TRefreshModes modes;
     schema::TSQliteSqlType lastKind = schema::sstUnknown;
@@ -576,6 +660,14 @@ void TQueryForm::ExecSql(const QString& script) {
                 if (i == list.size() - 1 || !modes.Contains(rmDb)) {
                     lastKind = ChangesRowsOnly(statement) ? schema::sstUnknown : GetStatementKind(statement);
                     Merge(modes, GetRefreshModes(lastKind));
+                    // A statement this parser cannot read: its columns say
+                    // whether it has a result, and it may have changed anything.
+                    if (engineSplit && lastKind == schema::sstUnknown && !ChangesRowsOnly(statement)) {
+                        if (fQuery->FieldCount() > 0)
+                            lastKind = schema::sstSelect;
+                        else
+                            modes.Include(rmDb);
+                    }
                 }
             }
         }

@@ -17,6 +17,7 @@
 #include "parser/parserutils.h"
 #include "ui/forms.h"
 
+#include "support/fixtures.h"
 #include "support/modaldialog.h"
 #include "support/testsupport.h"
 
@@ -24,8 +25,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -35,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <memory>
 
@@ -106,6 +111,9 @@ private slots:
     void explorerVerbOpensAWindowThatRuns();
     void closingItsDatabaseClosesTheWindow();
     void schemaScriptCreatesWhatTheShellCreates();
+    void pastedScriptOfMultiRowValuesRuns();
+    void scriptTheParserCannotSplitRunsAtTheEnginesEnds();
+    void chinookRunsAsTheShellReadsIt();
 
 private:
     std::unique_ptr<TQueryForm> NewForm();
@@ -313,7 +321,9 @@ void TestQueryForm::scriptThatDoesNotParseRunsNothing() {
     form->SetSQL(QStringLiteral("create table a(x);\ncreate table b(y);\nselec x from a;"));
     form->QueryData();
     const QString log = LogText(*form);
-    QVERIFY2(log.contains(QStringLiteral("SQL script is wrong \r\n")), qPrintable(log));
+    // The engine's own message for the statement it refuses.
+    QVERIFY2(log.contains(QStringLiteral("SQL script is wrong \r\nnear \"selec\": syntax error")),
+             qPrintable(log));
     QCOMPARE(LogEntries(*form).size(), 1);
     QVERIFY(!form->ResultVisible());
     QCOMPARE(form->jpcResult()->currentWidget(), form->tsLogs());
@@ -623,6 +633,113 @@ void TestQueryForm::schemaScriptCreatesWhatTheShellCreates() {
     QCOMPARE(RunShell(shellFile,
                       QStringLiteral("select count(*) from sqlite_master group by type order by type;")),
              QStringLiteral("400\n150\n1\n1"));
+}
+
+void TestQueryForm::pastedScriptOfMultiRowValuesRuns() {
+    auto form = NewForm();
+    QsciScintilla* editor = form->EditorFrame()->seSql();
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("create table tt(a,b); insert into tt values (1,2),(3,4);"));
+    // Paste from the editor's context menu.
+    QAction* paste = form->EditorFrame()->findChild<QAction*>(QStringLiteral("actPaste"));
+    QVERIFY(paste);
+    paste->trigger();
+    QCOMPARE(editor->text(), QStringLiteral("create table tt(a,b); insert into tt values (1,2),(3,4);"));
+    form->UpdateActions();
+    QWidget* query = form->tlbQuery()->widgetForAction(form->Action("actQuery"));
+    QVERIFY(query && query->isEnabled());
+    QTest::mouseClick(query, Qt::LeftButton);
+    const QString log = LogText(*form);
+    QVERIFY2(!log.contains(QStringLiteral("SQL script is wrong")), qPrintable(log));
+    QCOMPARE(LogEntries(*form).size(), 2);
+    QCOMPARE(RunShell(fFile, QStringLiteral("select a, b from tt order by a;")), QStringLiteral("1|2\n3|4"));
+    QVERIFY(fNode->Refreshes.contains(QString::number(rmTable)));
+}
+
+void TestQueryForm::scriptTheParserCannotSplitRunsAtTheEnginesEnds() {
+    // Forms the engine runs; the test needs one that the parser cannot read.
+    const QString candidates[] = {QStringLiteral("select 2 as x /* a comment the engine lets end the text"),
+                                  QStringLiteral("select - - 2 as x"), QStringLiteral("select 1 in () as x"),
+                                  QStringLiteral("select (1, 2) = (1, 2) as x"),
+                                  QStringLiteral("select 2 is 2 as x")};
+    QString unreadable;
+    for (const QString& candidate : candidates) {
+        int col = -1, row = -1;
+        QString hint;
+        schema::TStringListRef statements;
+        if (!SplitSqlScript(candidate, col, row, hint, statements)) {
+            unreadable = candidate;
+            break;
+        }
+    }
+    if (unreadable.isEmpty()) QSKIP("the parser reads every form the engine runs that this test knows");
+    // Semicolons in a string, a comment and a trigger body stay inside their
+    // statements; the unreadable statement comes last, as its result shows.
+    auto form = NewForm();
+    form->SetSQL(QStringLiteral("create table log(t text);\n"
+                                "create trigger item_log after insert on item begin\n"
+                                "  insert into log values ('new;' || new.name); end;\n"
+                                "-- one; more\n"
+                                "insert into item(name) values ('a;b');\n") +
+                 unreadable);
+    form->QueryData();
+    const QString log = LogText(*form);
+    QVERIFY2(!log.contains(QStringLiteral("SQL script is wrong")), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("Error message")), qPrintable(log));
+    QCOMPARE(LogEntries(*form).size(), 4);
+    QCOMPARE(RunShell(fFile, QStringLiteral("select t from log;")), QStringLiteral("new;a;b"));
+    // A statement the parser cannot read still shows its result, and the
+    // explorer reads the schema again.
+    QVERIFY(form->ResultVisible());
+    QCOMPARE(form->qryExec()->FieldCount(), 1);
+    QVERIFY(fNode->Refreshes.contains(QString::number(rmTrigger)));
+
+    // A runtime failure in such a script stops it with the engine's message.
+    form->SetSQL(QStringLiteral("insert into item(name) values ('c');\ninsert into nowhere values (1);\n") +
+                 unreadable);
+    form->QueryData();
+    QVERIFY2(LogText(*form).contains(QStringLiteral("no such table: nowhere")), qPrintable(LogText(*form)));
+    QCOMPARE(RunShell(fFile, QStringLiteral("select count(*) from item where name = 'c';")),
+             QStringLiteral("1"));
+}
+
+void TestQueryForm::chinookRunsAsTheShellReadsIt() {
+    QREQUIRE_FIXTURE(path, "Chinook_Sqlite.sql");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(file.readAll());
+    const QString shellFile = fDir->path() + QStringLiteral("/chinook-shell.db");
+    int exitCode = -1;
+    RunShell(shellFile, QStringLiteral(".read '%1'\n").arg(path), &exitCode);
+    QCOMPARE(exitCode, 0);
+
+    const QString windowFile = fDir->path() + QStringLiteral("/chinook-window.db");
+    auto target = std::make_unique<TBkSqlite3DB>();
+    target->SetDatabase(windowFile);
+    target->SetConnected(true);
+    TRecordingNode node(target.get());
+    RegisterDbNode(&node);
+    auto form = NewForm();
+    form->SetDatabase(target.get());
+    form->SetSQL(script);
+    form->QueryData();
+    const QString log = LogText(*form);
+    QVERIFY2(!log.contains(QStringLiteral("SQL script is wrong")), qPrintable(log.left(2000)));
+    QVERIFY2(!log.contains(QStringLiteral("Error message")), qPrintable(log.left(2000)));
+    target.reset();
+
+    // Every table holds the same rows, table by table.
+    const QString tableList =
+        QStringLiteral("select name from sqlite_master where type = 'table' order by name;");
+    const QStringList tables = RunShell(shellFile, tableList).split(u'\n');
+    QCOMPARE(tables.size(), 11);
+    QCOMPARE(RunShell(windowFile, tableList).split(u'\n'), tables);
+    for (const QString& table : tables) {
+        const QString dump = QStringLiteral(".dump '%1'\n").arg(table);
+        const QString fromShell = RunShell(shellFile, dump);
+        QVERIFY2(fromShell.count(QStringLiteral("INSERT INTO")) > 0, qPrintable(table));
+        QVERIFY2(RunShell(windowFile, dump) == fromShell, qPrintable(table));
+    }
 }
 
 QTEST_MAIN(TestQueryForm)

@@ -71,6 +71,7 @@ TEST(SqlDiff, SyntaxRefusalsAreTheGrammarsOnly) {
     EXPECT_TRUE(IsSyntaxRefusal("incomplete input"));
     EXPECT_TRUE(IsSyntaxRefusal("unrecognized token: \"#\""));
     EXPECT_TRUE(IsSyntaxRefusal("a JOIN clause is required before ON"));
+    EXPECT_TRUE(IsSyntaxRefusal("parser stack overflow"));
     EXPECT_FALSE(IsSyntaxRefusal("no such table: x"));
     EXPECT_FALSE(IsSyntaxRefusal("no such column: syntax"));
     EXPECT_FALSE(IsSyntaxRefusal("table t1 already exists"));

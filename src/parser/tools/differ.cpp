@@ -83,6 +83,7 @@ bool IsSyntaxRefusal(const std::string& m) {
         "expressions prohibited in PRIMARY KEY and UNIQUE constraints",
         "variable number must be between",
         "columns assigned",
+        "parser stack overflow",
     };
     for (const char* s : kGrammarActions)
         if (m.find(s) != std::string::npos) return true;

@@ -15,7 +15,9 @@
 //     whatever the schema holds (ON without a join, an unknown join type,
 //     ORDER BY or LIMIT before a compound operator, an unknown table option,
 //     qualified names or INDEXED BY inside a trigger, an expression in a
-//     PRIMARY KEY or UNIQUE constraint, a parameter number out of range);
+//     PRIMARY KEY or UNIQUE constraint, a parameter number out of range,
+//     a row value assigned to a different number of columns, nesting deeper
+//     than the engine's parser stack);
 //   - undecided when it refused for a reason past the syntax before it read
 //     the statement to its end (the engine stops at the first error, so the
 //     rest was never checked). Undecided statements are counted, never

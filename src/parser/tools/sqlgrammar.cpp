@@ -511,7 +511,8 @@ void TGenerator::terminal(const std::string& s, std::vector<std::string>& out) {
     } else if (s == "@blob") {
         out.push_back(chance(50) ? "x'0A'" : "X''");
     } else if (s == "@var") {
-        static const std::vector<std::string> vars = {"?", "?1", "?2", ":p", "@q", "$r", ":p1"};
+        static const std::vector<std::string> vars = {"?",  "?1",  "?2", ":p",      "@q",
+                                                      "$r", ":p1", "#v", "$t::u(1)"};
         out.push_back(pick(vars));
     } else if (s == "@func") {
         out.push_back(chance(8) ? pick(NameKeywords()) : pick(functions));
