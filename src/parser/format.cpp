@@ -376,11 +376,12 @@ void TFormat::seltabitem(Cursor& c) {
             const bool parenthesis = c.At(LP);
             if (parenthesis) c.Next();
             OutLP();
-            exprlist(c);
+            if (!parenthesis || !c.At(RP)) exprlist(c);
             if (parenthesis) c.Match(RP);
             OutRP();
         }
-        sub_select_as(c);
+        // INDEXED is an alias unless BY follows: then the source has no alias.
+        if (!(c.At(T_INDEXED) && c.LA(2) == T_BY)) sub_select_as(c);
         if (c.At(T_INDEXED) || c.At(T_NOT)) indexed_opt(c);
     } else {
         c.Match(LP);
@@ -474,9 +475,13 @@ void TFormat::with_stmt(Cursor& c) {
 void TFormat::values_stmt(Cursor& c) {
     OutKW(c.Match(T_VALUES));
     Indent();
-    OutLP();
-    itemlist(c.Match(ITEMLIST_DEF));
-    OutRP();
+    int commas = 0;
+    for (bool first = true; first || c.At(ITEMLIST_DEF); first = false) {
+        if (!first) OutComma(commas);
+        OutLP();
+        itemlist(c.Match(ITEMLIST_DEF));
+        OutRP();
+    }
     Unindent();
 }
 
@@ -970,7 +975,7 @@ void TFormat::tcons(Cursor& c) {
         OutKW(c.Match(T_KEY));
         Indent();
         OutLP();
-        idxlist(c.Match(IDXLIST_DEF));
+        keylist(c.Match(IDXLIST_DEF));
         if (c.At(T_AUTOINCRE)) OutKW(c.Next());
         OutRP();
         Unindent();
@@ -979,7 +984,9 @@ void TFormat::tcons(Cursor& c) {
     case T_UNIQUE:
         OutKW(c.Next());
         Indent();
-        eidlist_opt(c.Match(IDXLIST_DEF));
+        OutLP();
+        keylist(c.Match(IDXLIST_DEF));
+        OutRP();
         Unindent();
         conflict();
         break;
@@ -1021,6 +1028,26 @@ void TFormat::idxlist(const Node& node) {
         OutId(c.Next());
     }
     c.End();
+}
+
+void TFormat::keylist(const Node& node) {
+    if (node->getType() != IDXLIST_DEF) throw ETreeMismatch();
+    Cursor c(node);
+    int commas = 0;
+    for (bool first = true; first || !c.Done(); first = false) {
+        if (!first) OutComma(commas);
+        key_item(c);
+    }
+}
+
+void TFormat::key_item(Cursor& c) {
+    if (c.At(EXPR_DEF)) {
+        expr_opt(c.Next());
+    } else {
+        OutId(c.MatchName());
+        if (c.At(T_COLLATE)) collate(c);
+    }
+    if (c.At(T_ASC) || c.At(T_DESC)) OutKW(c.Next());
 }
 
 void TFormat::refargs(Cursor& c) {
@@ -1262,9 +1289,7 @@ void TFormat::create_index_stmt(Cursor& c) {
     for (bool first = true; first || c.At(COLUMN_NAME_DEF); first = false) {
         if (!first) OutComma(commas);
         Cursor col(c.Match(COLUMN_NAME_DEF));
-        OutId(col.MatchName());
-        if (col.At(T_COLLATE)) collate(col);
-        if (col.At(T_ASC) || col.At(T_DESC)) OutKW(col.Next());
+        key_item(col);
         col.End();
     }
     OutRP();
@@ -1330,6 +1355,11 @@ void TFormat::binary_op(const Node& node) {
         if (!fits) throw ETreeMismatch();
         OutKW(c.Next());
         c.End();
+    } else if (type == T_IS) {
+        OutKW(node);
+        Cursor c(node);
+        if (c.At(T_NOT)) OutKW(c.Next());
+        c.End();
     } else if (type == T_AND || type == T_OR || type == T_ESCAPE) {
         OutKW(node);
     } else if (IsBinaryOperator(type)) {
@@ -1341,23 +1371,29 @@ void TFormat::binary_op(const Node& node) {
 
 void TFormat::compound_expression(const Node& node) {
     Cursor c(node);
-    switch (c.LA()) {
-    case T_NOT:
-        OutKW(c.Next());
-        break;
-    case PLUS:
-    case MINUS:
-    case BITNOT:
-        OutOp(c.Next(), false);
-        break;
-    default:
-        break;
+    for (bool prefix = true; prefix;) {
+        switch (c.LA()) {
+        case T_NOT:
+            OutKW(c.Next());
+            break;
+        case PLUS:
+        case MINUS:
+        case BITNOT: {
+            // "- -8" would read as "--8", a comment: a sign before a sign keeps its blank.
+            Node sign = c.Next();
+            OutOp(sign, c.LA() == PLUS || c.LA() == MINUS);
+            break;
+        }
+        default:
+            prefix = false;
+            break;
+        }
     }
     Cursor operand(c.Match(SUB_EXPR_OPT_DEF));
     sub_expression(operand);
     operand.End();
-    if (!c.Done()) post_fix(c);
-    c.End();
+    while (!c.Done())
+        post_fix(c);
 }
 
 void TFormat::post_fix(Cursor& c) {
@@ -1386,6 +1422,11 @@ void TFormat::post_fix(Cursor& c) {
             Unindent();
         } else {
             dbname(c.Match(DBNAME_DEF));
+            if (c.At(LP)) { // a table-valued function's arguments
+                OutOp(c.Next());
+                if (c.At(EXPR_DEF)) exprlist(c);
+                OutOp(c.Match(RP));
+            }
         }
         return;
     case T_IS:
@@ -1468,7 +1509,7 @@ void TFormat::sub_expression(Cursor& c) {
         term(c.Next());
         return;
     }
-    if (IsId(type)) {
+    if (IsId(type) || IsJoinKeyword(type)) {
         OutId(c.Next());
         return;
     }
@@ -1534,10 +1575,17 @@ void TFormat::sub_select(Cursor& c) {
     }
     c.Match(LP);
     OutLP();
-    if (c.At(SELECT_STMT_DEF))
+    if (c.At(SELECT_STMT_DEF)) {
         select_stmt(c.Next());
-    else
+    } else {
         expr_opt(c.Match(EXPR_DEF));
+        int commas = 0;
+        while (c.At(COMMA)) { // a row value
+            c.Next();
+            OutComma(commas);
+            expr_opt(c.Match(EXPR_DEF));
+        }
+    }
     c.Match(RP);
     OutRP();
 }

@@ -84,6 +84,8 @@ private:
     void signed_num(Cursor& c);
     void eidlist_opt(const Node& node);
     void idxlist(const Node& node);
+    void keylist(const Node& node);
+    void key_item(Cursor& c);
     void refargs(Cursor& c);
     void defer_subclause(const Node& node);
     void default_value(Cursor& c);

@@ -341,13 +341,36 @@ bool TSchema::temp(TNodes& in) {
 
 std::shared_ptr<TColumnNameDef> TSchema::column_name(TNodes& in) {
     TNodes col(in.match(COLUMN_NAME_DEF).get());
-    const QString name = text(nm(col).get());
-    QString collation;
-    if (col.LA() == T_COLLATE) collation = collate(col);
-    TSortOrder order = soNone;
-    if (col.LA() == T_ASC || col.LA() == T_DESC) order = sortorder(col);
+    auto key = key_item(col);
     col.end();
+    return key;
+}
+
+std::shared_ptr<TColumnNameDef> TSchema::key_item(TNodes& in) {
+    if (in.LA() == EXPR_DEF) {
+        const QString expression = text(in.any().get());
+        TSortOrder order = soNone;
+        if (in.LA() == T_ASC || in.LA() == T_DESC) order = sortorder(in);
+        return TColumnNameDef::FromExpression(expression, order);
+    }
+    const QString name = text(nm(in).get());
+    QString collation;
+    if (in.LA() == T_COLLATE) collation = collate(in);
+    TSortOrder order = soNone;
+    if (in.LA() == T_ASC || in.LA() == T_DESC) order = sortorder(in);
     return std::make_shared<TColumnNameDef>(name, collation, order);
+}
+
+void TSchema::keylist(TNodes& in, TConstraintDef& c) {
+    TNodes list(in.match(IDXLIST_DEF).get());
+    auto names = std::make_shared<QStringList>();
+    auto keys = std::make_shared<TObjectList<TColumnNameDef>>();
+    do {
+        keys->push_back(key_item(list));
+        names->append(keys->back()->IsExpression() ? keys->back()->Expression() : keys->back()->Column());
+    } while (!list.atEnd());
+    c.SetColList(names);
+    c.SetKeys(keys);
 }
 
 QString TSchema::collate(TNodes& in) {
@@ -693,7 +716,7 @@ std::shared_ptr<TConstraintDef> TSchema::tcons(TNodes& in, TTableScope& table) {
         in.any();
         in.match(T_KEY);
         c->SetConstraintType(ctPrimary);
-        c->SetColList(idxlist(in));
+        keylist(in, *c);
         if (in.LA() == T_AUTOINCRE) {
             in.any();
             c->SetAutoIncre(true);
@@ -703,7 +726,7 @@ std::shared_ptr<TConstraintDef> TSchema::tcons(TNodes& in, TTableScope& table) {
     case T_UNIQUE:
         in.any();
         c->SetConstraintType(ctUnique);
-        c->SetColList(idxlist(in));
+        keylist(in, *c);
         if (in.LA() == T_ON) c->SetConflict(conflict_clause(in));
         break;
     case T_CHECK:

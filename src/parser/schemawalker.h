@@ -89,6 +89,10 @@ private:
     void ifnotexists(TNodes& in);
     bool temp(TNodes& in);
     std::shared_ptr<schema::TColumnNameDef> column_name(TNodes& in);
+    // One key: a name with its collation, or an expression; then its sort order.
+    std::shared_ptr<schema::TColumnNameDef> key_item(TNodes& in);
+    // The keys of PRIMARY KEY or UNIQUE into the constraint's ColList and Keys.
+    void keylist(TNodes& in, schema::TConstraintDef& c);
     QString collate(TNodes& in);
     schema::TSortOrder sortorder(TNodes& in);
     schema::TConflictAlgorithm conflict_clause(TNodes& in);

@@ -70,7 +70,8 @@ public:
     std::u16string getDescription() const override;
 };
 
-// Decision 67 of sub_expression: which of the nine operand forms follows.
+// Decision 67 of sub_expression: which of the ten operand forms follows.
+inline constexpr int kJoinKeywordOperandAlt = 10; // a join keyword as a column name
 class TAntlrDFA67 : public TSqliteDFA {
 public:
     explicit TAntlrDFA67(TSqliteParser* parser) : TSqliteDFA(parser, 67) {}
@@ -78,7 +79,8 @@ public:
     std::u16string getDescription() const override;
 };
 
-// Decision 79 of binary_op: which of the twenty-one operators follows.
+// Decision 79 of binary_op: which of the twenty-two operators follows.
+inline constexpr int kIsOperatorAlt = 22; // IS or IS NOT
 class TAntlrDFA79 : public TSqliteDFA {
 public:
     explicit TAntlrDFA79(TSqliteParser* parser) : TSqliteDFA(parser, 79) {}
@@ -406,6 +408,10 @@ public:
     RuleResult create_view_stmt();
     RuleResult eidlist_opt();
     RuleResult idxlist();
+    RuleResult keylist();
+    // Whether the key ahead (an index column, a PRIMARY KEY or UNIQUE key) is
+    // a name with an optional collation rather than an expression.
+    bool keyIsName();
     RuleResult temp();
     RuleResult create_trigger_stmt();
     RuleResult trigger_event();

@@ -504,21 +504,18 @@ TSqliteParser::RuleResult TSqliteParser::tcons() {
     auto conflict = [&](FollowId follow) {
         return LA(1) != T_ON || call(t, &TSqliteParser::conflict_clause, follow);
     };
-    auto keyColumns = [&] {
-        return token(t, LP, FOLLOW_LP_in_tcons, false) &&
-               call(t, &TSqliteParser::idxlist, FOLLOW_idxlist_in_tcons);
-    };
     bool ok = true;
     switch (LA(1)) {
     case T_PRIMARY:
         ok = token(t, T_PRIMARY, FOLLOW_T_PRIMARY_in_tcons) && token(t, T_KEY, FOLLOW_T_KEY_in_tcons) &&
              token(t, LP, FOLLOW_LP_in_tcons, false) &&
-             call(t, &TSqliteParser::idxlist, FOLLOW_idxlist_in_tcons_primary) &&
+             call(t, &TSqliteParser::keylist, FOLLOW_keylist_in_tcons_primary) &&
              (LA(1) != T_AUTOINCRE || token(t, T_AUTOINCRE, FOLLOW_T_AUTOINCRE_in_tcons)) &&
              token(t, RP, FOLLOW_RP_in_tcons, false) && conflict(FOLLOW_conflict_clause_in_tcons);
         break;
     case T_UNIQUE:
-        ok = token(t, T_UNIQUE, FOLLOW_T_UNIQUE_in_tcons) && keyColumns() &&
+        ok = token(t, T_UNIQUE, FOLLOW_T_UNIQUE_in_tcons) && token(t, LP, FOLLOW_LP_in_tcons, false) &&
+             call(t, &TSqliteParser::keylist, FOLLOW_keylist_in_tcons) &&
              token(t, RP, FOLLOW_RP_in_tcons, false) && conflict(FOLLOW_conflict_clause_in_tcons);
         break;
     case T_CHECK:
@@ -528,7 +525,9 @@ TSqliteParser::RuleResult TSqliteParser::tcons() {
         break;
     case T_FOREIGN:
         ok = token(t, T_FOREIGN, FOLLOW_T_FOREIGN_in_tcons) && token(t, T_KEY, FOLLOW_T_KEY_in_tcons) &&
-             keyColumns() && token(t, RP, FOLLOW_RP_in_tcons_foreign, false) &&
+             token(t, LP, FOLLOW_LP_in_tcons, false) &&
+             call(t, &TSqliteParser::idxlist, FOLLOW_idxlist_in_tcons) &&
+             token(t, RP, FOLLOW_RP_in_tcons_foreign, false) &&
              token(t, T_REFERENCES, FOLLOW_T_REFERENCES_in_tcons) &&
              call(t, &TSqliteParser::nm, FOLLOW_nm_in_tcons_parent) &&
              (LA(1) != LP || call(t, &TSqliteParser::eidlist_opt, FOLLOW_eidlist_opt_in_tcons)) &&
@@ -620,6 +619,39 @@ TSqliteParser::RuleResult TSqliteParser::idxlist() {
     while (LA(1) == COMMA) {
         if (!token(items, COMMA, FOLLOW_COMMA_in_idxlist, false) ||
             !call(items, &TSqliteParser::nm, FOLLOW_nm_in_idxlist))
+            return r;
+    }
+    Ref<ITree> t;
+    if (!backtracking()) t = underRoot(*adaptor, imaginary(IDXLIST_DEF), items.flat());
+    finish(r, t);
+    return r;
+}
+
+bool TSqliteParser::keyIsName() {
+    if (!NameStartSet().Member(LA(1))) return false;
+    auto ends = [](int t) {
+        return t == COMMA || t == RP || t == T_ASC || t == T_DESC || t == T_AUTOINCRE || t == kEOF;
+    };
+    return ends(LA(2)) || (LA(2) == T_COLLATE && IdsStartSet().Member(LA(3)) && ends(LA(4)));
+}
+
+// The keys of PRIMARY KEY and UNIQUE: (IDXLIST_DEF key+), each key a name
+// with its collation (nm T_COLLATE ids) or an expression (EXPR_DEF), then its
+// sort order. A list of plain names gives the tree of idxlist.
+TSqliteParser::RuleResult TSqliteParser::keylist() {
+    auto r = begin();
+    auto items = root();
+    for (bool first = true; first || LA(1) == COMMA; first = false) {
+        if (!first && !token(items, COMMA, FOLLOW_COMMA_in_keylist, false)) return r;
+        if (keyIsName()) {
+            if (!call(items, &TSqliteParser::nm, FOLLOW_nm_in_keylist)) return r;
+            if (LA(1) == T_COLLATE && !call(items, &TSqliteParser::collate, FOLLOW_collate_in_keylist))
+                return r;
+        } else if (!call(items, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_keylist)) {
+            return r;
+        }
+        if ((LA(1) == T_ASC || LA(1) == T_DESC) &&
+            !call(items, &TSqliteParser::sortorder, FOLLOW_sortorder_in_keylist))
             return r;
     }
     Ref<ITree> t;
@@ -846,8 +878,14 @@ TSqliteParser::RuleResult TSqliteParser::create_index_stmt() {
 TSqliteParser::RuleResult TSqliteParser::column_name() {
     auto r = begin();
     auto items = root();
-    if (!call(items, &TSqliteParser::nm, FOLLOW_nm_in_column_name)) return r;
-    if (LA(1) == T_COLLATE && !call(items, &TSqliteParser::collate, FOLLOW_collate_in_column_name)) return r;
+    // A name with its collation, or an expression (its collation inside it).
+    if (keyIsName()) {
+        if (!call(items, &TSqliteParser::nm, FOLLOW_nm_in_column_name)) return r;
+        if (LA(1) == T_COLLATE && !call(items, &TSqliteParser::collate, FOLLOW_collate_in_column_name))
+            return r;
+    } else if (!call(items, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_column_name)) {
+        return r;
+    }
     if ((LA(1) == T_ASC || LA(1) == T_DESC) &&
         !call(items, &TSqliteParser::sortorder, FOLLOW_sortorder_in_column_name))
         return r;

@@ -192,20 +192,33 @@ int TAntlrDFA67::predict(IIntStream* input) {
     };
     auto slot = [&](int n) { return parser->dfa67Slots_[static_cast<std::size_t>(n)]; };
 
+    // At the start of an operand CAST and RAISE are the keywords, as the
+    // engine takes them: CAST ( ... AS type ) and RAISE ( ... ) only, never a
+    // name, a qualified name or a function call.
     if (first == T_CAST || first == T_RAISE) {
-        const int next = input->LA(2);
-        if (next == DOT) return 4;
-        if (next == LP) {
+        if (input->LA(2) == LP) {
             if (first == T_CAST) {
                 save(kCastSlot, 2);
                 if (parser->synpred7_Sqlite()) return 1;
-                if (parser->synpred8_Sqlite()) return 2;
                 return fail(kCastSlot, slot(kCastSlot).index);
             }
+            // RAISE ( IGNORE ) or RAISE ( ROLLBACK | ABORT | FAIL , nm ) and
+            // nothing else; a text of that form is read as a call, as ever.
+            const int what = input->LA(3);
+            int bad = 0; // the token ahead where the form breaks
+            if (what == T_IGNORE)
+                bad = input->LA(4) == RP ? 0 : 4;
+            else if (what == T_ROLLBACK || what == T_ABORT || what == T_FAIL)
+                bad = input->LA(4) != COMMA                  ? 4
+                      : !NameStartSet().Member(input->LA(5)) ? 5
+                      : input->LA(6) != RP                   ? 6
+                                                             : 0;
+            else
+                bad = 3;
+            if (bad) return fail(kRaiseSlot, indexAhead(input, bad));
             save(kRaiseSlot, 2);
             return parser->synpred8_Sqlite() ? 2 : 3;
         }
-        if (next == kEOF || OperandFollowSet().Member(next)) return 7;
         return fail(first == T_CAST ? kStateCast : kStateRaise, indexAhead(input, 2));
     }
     if (first >= 0 && first < kTokenTypeCount) {
@@ -233,8 +246,13 @@ int TAntlrDFA67::predict(IIntStream* input) {
     case T_FULL:
     case T_INNER:
     case T_NATURAL:
-    case T_OUTER:
-        return 4;
+    case T_OUTER: {
+        // A join keyword names a column, alone or qualified, but no function.
+        const int next = input->LA(2);
+        if (next == DOT) return 4;
+        if (next == kEOF || (next != LP && OperandFollowSet().Member(next))) return kJoinKeywordOperandAlt;
+        return fail(kStateStart, indexAhead(input, 2));
+    }
     case T_EXISTS:
     case LP:
         return 5;
@@ -260,7 +278,8 @@ std::u16string TAntlrDFA79::getDescription() const {
            u"between_op "
            u"-> ^( BETWEEN_OP_DEF between_op ) | LESS_THAN | GT | GE | LE | EQ | NOT_EQ | BITAND | BITOR | "
            u"LSHIFT | "
-           u"RSHIFT | PLUS | MINUS | STAR | SLASH | REM | CONCAT | T_AND | T_OR | T_ESCAPE );";
+           u"RSHIFT | PLUS | MINUS | STAR | SLASH | REM | CONCAT | T_AND | T_OR | T_ESCAPE | T_IS ( T_NOT )? "
+           u");";
 }
 
 int TAntlrDFA79::predict(IIntStream* input) {
@@ -286,6 +305,7 @@ int TAntlrDFA79::predict(IIntStream* input) {
                                          REM,       CONCAT, T_AND,  T_OR, T_ESCAPE};
     for (int i = 0; i < static_cast<int>(std::size(kOperators)); ++i)
         if (first == kOperators[i]) return i + 3;
+    if (first == T_IS) return kIsOperatorAlt;
     return fail(0, 1);
 }
 
@@ -329,8 +349,8 @@ int TAntlrDFA154::predict(IIntStream* input) {
         if (NameStartSet().Member(third)) return 3;
         return noViableAhead(0, input, 3);
     }
-    if (join) return noViableAhead(3, input, 2);
     if (next == kEOF || OperandFollowSet().Member(next)) return 3;
+    if (join) return noViableAhead(3, input, 2);
     if (next == LP && first != STRINGLITERAL) return 3;
     return noViableAhead(first == STRINGLITERAL ? 2 : 1, input, 2);
 }

@@ -1,5 +1,5 @@
 // INSERT, UPDATE and DELETE: the statements, their shared parts (the INSERT
-// command word, the column list, one VALUES row) and the target table, which
+// command word, the column list, the VALUES rows) and the target table, which
 // also records the completion state of a table name.
 #include "parser/sqliteparser.h"
 
@@ -35,11 +35,15 @@ TSqliteParser::RuleResult TSqliteParser::insert_stmt() {
 TSqliteParser::RuleResult TSqliteParser::values_stmt() {
     auto r = begin();
     auto t = root();
-    if (!token(t, T_VALUES, FOLLOW_T_VALUES_in_values_stmt) ||
-        !token(t, LP, FOLLOW_LP_in_values_stmt, false) ||
-        !call(t, &TSqliteParser::itemlist, FOLLOW_itemlist_in_values_stmt) ||
-        !token(t, RP, FOLLOW_RP_in_values_stmt, false))
-        return r;
+    if (!token(t, T_VALUES, FOLLOW_T_VALUES_in_values_stmt)) return r;
+    // One or more rows, each an ITEMLIST_DEF; the commas between them are dropped.
+    for (bool first = true; first || LA(1) == COMMA; first = false) {
+        if ((!first && !token(t, COMMA, FOLLOW_COMMA_in_values_stmt, false)) ||
+            !token(t, LP, FOLLOW_LP_in_values_stmt, false) ||
+            !call(t, &TSqliteParser::itemlist, FOLLOW_itemlist_in_values_stmt) ||
+            !token(t, RP, FOLLOW_RP_in_values_stmt, false))
+            return r;
+    }
     finish(r, t);
     return r;
 }

@@ -87,7 +87,7 @@ void TSqliteParser::exprBody(TRuleReturn& r) {
         // the caller (a column alias named like, for one).
         const int la = LA(1);
         const bool more = la == NOT_EQ || la == T_NOT || la == T_BETWEEN || la == T_AND || la == T_OR ||
-                          la == T_ESCAPE || la == STAR || la == PLUS || la == MINUS ||
+                          la == T_ESCAPE || la == STAR || la == PLUS || la == MINUS || la == T_IS ||
                           (la >= LESS_THAN && la <= CONCAT) ||
                           (isLikeOperator(la) && OperandStartSet().Member(LA(2)));
         if (!more) break;
@@ -101,16 +101,22 @@ void TSqliteParser::exprBody(TRuleReturn& r) {
 TSqliteParser::RuleResult TSqliteParser::compound_expression() {
     auto r = begin();
     auto items = root();
-    const int la = LA(1);
-    if ((la == T_NOT || la == PLUS || la == MINUS || la == BITNOT) &&
-        !call(items, &TSqliteParser::unary_op, FOLLOW_unary_op_in_compound_expression))
-        return r;
+    // Prefix operators stack (- - 8, NOT NOT a, + - col), each one a node.
+    for (int la = LA(1); la == T_NOT || la == PLUS || la == MINUS || la == BITNOT; la = LA(1)) {
+        if (!call(items, &TSqliteParser::unary_op, FOLLOW_unary_op_in_compound_expression)) return r;
+    }
     if (!call(items, &TSqliteParser::sub_expression_opt, FOLLOW_sub_expression_opt_in_compound_expression))
         return r;
-    const int next = LA(1);
-    const bool postfix = next == T_IN || next == T_IS || next == T_ISNULL || next == T_NOTNULL ||
-                         next == T_COLLATE || (next == T_NOT && (LA(2) == T_IN || LA(2) == T_NULL));
-    if (postfix && !call(items, &TSqliteParser::post_fix, FOLLOW_post_fix_in_compound_expression)) return r;
+    // So do postfix operators (a COLLATE x IS NULL). IS before anything but
+    // [NOT] NULL is the binary operator of the caller.
+    for (;;) {
+        const int next = LA(1);
+        const bool postfix = next == T_IN || next == T_ISNULL || next == T_NOTNULL || next == T_COLLATE ||
+                             (next == T_IS && (LA(2) == T_NULL || (LA(2) == T_NOT && LA(3) == T_NULL))) ||
+                             (next == T_NOT && (LA(2) == T_IN || LA(2) == T_NULL));
+        if (!postfix) break;
+        if (!call(items, &TSqliteParser::post_fix, FOLLOW_post_fix_in_compound_expression)) return r;
+    }
     finishUnder(r, SUB_EXPR_DEF, items);
     return r;
 }
@@ -189,6 +195,9 @@ TSqliteParser::RuleResult TSqliteParser::sub_expression() {
             return r;
         }
         break;
+    case kJoinKeywordOperandAlt:
+        if (!token(t, LA(1), FOLLOW_operand_in_sub_expression)) return r;
+        break;
     default:
         if (!token(t, VARIABLE, FOLLOW_operand_in_sub_expression)) return r;
         break;
@@ -256,7 +265,7 @@ TSqliteParser::RuleResult TSqliteParser::in_stmt() {
             if (!call(t, &TSqliteParser::select_stmt, FOLLOW_list_in_in_stmt)) return r;
         } else if (OperandStartSet().Member(LA(1))) {
             if (!call(t, &TSqliteParser::exprlist, FOLLOW_list_in_in_stmt)) return r;
-        } else if (!noViableAlt(69, 0)) {
+        } else if (LA(1) != RP && !noViableAlt(69, 0)) { // IN () is an empty list
             return r;
         }
         if (!token(t, RP, FOLLOW_RP_in_in_stmt)) return r;
@@ -264,6 +273,14 @@ TSqliteParser::RuleResult TSqliteParser::in_stmt() {
         if (!call(t, &TSqliteParser::in_op, FOLLOW_in_op_in_in_stmt_table) ||
             !call(t, &TSqliteParser::dbname, FOLLOW_dbname_in_in_stmt))
             return r;
+        // A table-valued function with its arguments: IN f(1, 2)
+        if (LA(1) == LP) {
+            if (!token(t, LP, FOLLOW_LP_in_in_stmt_arguments)) return r;
+            if (OperandStartSet().Member(LA(1)) &&
+                !call(t, &TSqliteParser::exprlist, FOLLOW_exprlist_in_in_stmt_arguments))
+                return r;
+            if (!token(t, RP, FOLLOW_RP_in_in_stmt_arguments)) return r;
+        }
     }
     finish(r, t);
     return r;
@@ -322,7 +339,13 @@ TSqliteParser::RuleResult TSqliteParser::sub_select() {
         if (startsQuery(LA(1))) {
             if (!call(t, &TSqliteParser::select_stmt, FOLLOW_query_in_sub_select)) return r;
         } else if (OperandStartSet().Member(LA(1))) {
-            if (!call(t, &TSqliteParser::expr_opt, FOLLOW_query_in_sub_select)) return r;
+            if (!call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_sub_select)) return r;
+            // A row value: (a, b), its commas kept as nodes.
+            while (LA(1) == COMMA) {
+                if (!token(t, COMMA, FOLLOW_COMMA_in_sub_select) ||
+                    !call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_sub_select))
+                    return r;
+            }
         } else if (!noViableAlt(75, 0)) {
             return r;
         }
@@ -380,6 +403,12 @@ TSqliteParser::RuleResult TSqliteParser::binary_op() {
             return r;
         finishUnder(r, alt == 1 ? LIKE_OP_DEF : BETWEEN_OP_DEF, items);
         return r;
+    } else if (alt == kIsOperatorAlt) {
+        // IS and IS NOT between any two operands: (T_IS T_NOT?)
+        Ref<IToken> keyword = input->LT(1);
+        if (!token(t, T_IS, FOLLOW_T_IS_in_binary_op, false)) return r;
+        if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t.flat());
+        if (LA(1) == T_NOT && !token(t, T_NOT, FOLLOW_T_NOT_in_binary_op)) return r;
     } else if (!token(t, LA(1), FOLLOW_operator_in_binary_op)) {
         return r;
     }

@@ -231,10 +231,12 @@ TSqliteParser::RuleResult TSqliteParser::seltabitem() {
         if (failed()) return r;
         t.add(table.getTree());
         if (LA(1) == LP) {
-            if (!token(t, LP, FOLLOW_LP_in_seltabitem_arguments, false) ||
-                !call(t, &TSqliteParser::exprlist, FOLLOW_exprlist_in_seltabitem) ||
-                !token(t, RP, FOLLOW_RP_in_seltabitem_arguments, false))
-                return r;
+            // A table-valued function's arguments. Without any, the
+            // parentheses stay in the tree to tell f() from f.
+            const bool none = LA(2) == RP;
+            if (!token(t, LP, FOLLOW_LP_in_seltabitem_arguments, none)) return r;
+            if (!none && !call(t, &TSqliteParser::exprlist, FOLLOW_exprlist_in_seltabitem)) return r;
+            if (!token(t, RP, FOLLOW_RP_in_seltabitem_arguments, none)) return r;
         }
         // Decision 159: INDEXED is an alias unless more of the source follows.
         std::optional<table_as_return> alias;

@@ -299,16 +299,8 @@ delete from t where case when a then cast(b as int) else 'x' end || f(distinct g
 TEST(FormatRoundTrip, ChinookScript) {
     REQUIRE_FIXTURE(path, "Chinook_Sqlite.sql");
     const std::vector<std::u16string> statements = Statements(s16(testsupport::ReadFile(path)));
-    // Every statement the parser accepts; it refuses only the INSERTs of
-    // several rows, which the grammar leaves out.
-    int refused = 0;
-    for (const std::u16string& sql : statements) {
-        if (ParsesCleanly(sql)) continue;
-        ++refused;
-        EXPECT_TRUE(Lex(sql).words.front().first == T_INSERT &&
-                    sql.find(u"),\n    (") != std::u16string::npos)
-            << s8(sql).substr(0, 200);
-    }
-    EXPECT_EQ(refused, 24);
-    EXPECT_EQ(RoundTrip(statements), static_cast<int>(statements.size()) - refused);
+    // Every statement parses, the INSERTs of many rows included, and goes round.
+    for (const std::u16string& sql : statements)
+        EXPECT_TRUE(ParsesCleanly(sql)) << s8(sql).substr(0, 200);
+    EXPECT_EQ(RoundTrip(statements), static_cast<int>(statements.size()));
 }

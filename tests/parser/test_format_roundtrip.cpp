@@ -169,6 +169,33 @@ TEST_P(FormatRoundTrip, FormattedSchemaBuildsTheSameDatabase) {
     EXPECT_EQ(results[1].toLower(), results[0].toLower());
 }
 
+// The forms of the engine's language beyond the first grammar: every token
+// kept under every setting, and a second run changes nothing.
+TEST_P(FormatRoundTrip, NewerLanguageForms) {
+    const char* const statements[] = {
+        "INSERT INTO t (a, b) VALUES (1, 2), (3, 4), (5, 6);",
+        "WITH c (x) AS (VALUES (1), (2)) SELECT x FROM c UNION ALL VALUES (3), (4);",
+        "SELECT (a, b) = (1, 2), (a, b) IN (SELECT x, y FROM u), (a, b, c) < (1, 2, 3) FROM t;",
+        "SELECT a IS 1, a IS NOT b + 1, a COLLATE nocase IS NOT NULL, a ISNULL NOTNULL FROM t;",
+        "SELECT - - 8, + - a, NOT NOT a, ~ - a, 1 - -1, - -a FROM t WHERE a = - + - 1;",
+        "SELECT 1 IN (), a NOT IN () FROM t WHERE 1 IN json_each('[1]') AND 2 IN f() AND 3 IN t;",
+        "SELECT * FROM ft(), json_each('[1]') AS j, t INDEXED BY i, t AS x INDEXED BY i, t INDEXED;",
+        "SELECT left, t.right FROM t;",
+        "CREATE INDEX i2 ON t (a + b, lower(c) COLLATE nocase DESC, a COLLATE binary ASC, (a)) WHERE a IS "
+        "NOT 1;",
+        "CREATE TABLE k (a, b, c, PRIMARY KEY (a DESC, b COLLATE nocase ASC) ON CONFLICT FAIL, UNIQUE (b "
+        "ASC, c), "
+        "UNIQUE (a + b));",
+        "CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO u VALUES (1, 2), (3, 4); END;",
+    };
+    for (const char* sql : statements) {
+        const std::u16string text = s16(sql);
+        ASSERT_TRUE(ParsesCleanly(text)) << sql;
+        CheckRoundTrip(text, Setting());
+        if (HasFatalFailure()) FAIL() << "in " << sql;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, FormatRoundTrip, ::testing::Range(0, 12), SettingName);
 
 } // namespace

@@ -177,6 +177,7 @@ Outcome reference79(int t1, int t2) {
                            PLUS,      MINUS, STAR, SLASH, REM, CONCAT, T_AND,  T_OR,  T_ESCAPE};
     for (int i = 0; i < 19; ++i)
         if (t1 == singles[i]) return alt(i + 3);
+    if (t1 == T_IS) return alt(22); // IS and IS NOT
     return failure(0, 0);
 }
 
@@ -219,10 +220,9 @@ bool operandFollow(int t) {
 // Decision 67 over two tokens and the end of input: no call can parse there,
 // so every predicate after LP fails.
 Outcome reference67(int t1, int t2) {
+    // CAST and RAISE begin their own forms only; after LP the form is cut off.
     if (t1 == T_CAST || t1 == T_RAISE) {
-        if (t2 == DOT) return alt(4);
-        if (t2 == LP) return t1 == T_CAST ? failure(53, 2) : alt(3);
-        if (operandFollow(t2)) return alt(7);
+        if (t2 == LP) return failure(t1 == T_CAST ? 53 : 54, 2);
         return failure(t1 == T_CAST ? 1 : 39, 1);
     }
     if (const int h = nameState(t1); h >= 0) {
@@ -235,7 +235,10 @@ Outcome reference67(int t1, int t2) {
         if (operandFollow(t2)) return alt(8);
         return failure(56, 1);
     }
-    if (kJoin.count(t1)) return alt(4);
+    if (kJoin.count(t1)) {
+        if (t2 == DOT) return alt(4);
+        return operandFollow(t2) ? alt(10) : failure(0, 1);
+    }
     if (t1 == T_EXISTS || t1 == LP) return alt(5);
     if (t1 == T_CASE) return alt(6);
     if (t1 == INT || t1 == TFLOAT || t1 == T_NULL || t1 == BLOB) return alt(8);
@@ -297,7 +300,7 @@ Outcome reference154(int t1, int t2, int t3) {
         if (kNameStart.count(t3)) return alt(3);
         return failure(0, 2);
     }
-    if (kJoin.count(t1)) return failure(3, 1);
+    if (kJoin.count(t1)) return operandFollow(t2) ? alt(3) : failure(3, 1);
     if (operandFollow(t2) || (t2 == LP && t1 != STRINGLITERAL)) return alt(3);
     return failure(t1 == STRINGLITERAL ? 2 : 1, 1);
 }
@@ -412,7 +415,7 @@ TEST(SqlParserDfa, Decision67WithCalls) {
     };
     const Case cases[] = {
         {u"CAST(x AS INTEGER)", alt(1)},
-        {u"CAST(x)", alt(2)},
+        {u"CAST(x)", failure(53, 2)},
         {u"CAST(x AS)", failure(53, 2)},
         {u"CAST(", failure(53, -1)},
         {u"f(x)", alt(2)},
@@ -424,7 +427,10 @@ TEST(SqlParserDfa, Decision67WithCalls) {
         {u"glob(a, b)", alt(2)},
         {u"RAISE(IGNORE)", alt(2)},
         {u"RAISE(ABORT, 'text')", alt(2)},
-        {u"RAISE(FAIL, LEFT)", alt(3)},
+        {u"RAISE(FAIL, LEFT)", alt(2)},
+        {u"RAISE(ABORT)", failure(54, 3)},
+        {u"RAISE(x)", failure(54, 2)},
+        {u"RAISE(IGNORE, 1)", failure(54, 3)},
         {u"CURRENT_TIMESTAMP()", alt(2)},
         {u"f.c.d", alt(4)},
         {u"(SELECT 1)", alt(5)},

@@ -237,8 +237,6 @@ TEST(SqlParserRules, Expressions) {
          "(EXPR_DEF " + op("(CAST_FUNC_DEF T_CAST LP (EXPR_DEF " + a + ") T_AS ID RP)") + ")"},
         {"CAST(a AS VARCHAR(10))",
          "(EXPR_DEF " + op("(CAST_FUNC_DEF T_CAST LP (EXPR_DEF " + a + ") T_AS ID INT RP)") + ")"},
-        {"CAST(x)", "(EXPR_DEF " + op("(DFUNC_DEF T_CAST LP (EXPR_DEF " + a + ") RP)") + ")"},
-        {"cast.c", "(EXPR_DEF " + op("T_CAST DOT ID") + ")"},
         {"t.c", "(EXPR_DEF " + op("ID DOT ID") + ")"},
         {"s.t.c", "(EXPR_DEF " + op("ID DOT ID DOT ID") + ")"},
         {"'abc'.c", "(EXPR_DEF " + op("STRINGLITERAL DOT ID") + ")"},
@@ -248,7 +246,16 @@ TEST(SqlParserRules, Expressions) {
         {"RAISE(ABORT, 'msg')",
          "(EXPR_DEF " +
              op("(DFUNC_DEF T_RAISE LP (EXPR_DEF " + op("T_ABORT") + ") (EXPR_DEF " + s + ") RP)") + ")"},
-        {"RAISE(FAIL, LEFT)", "(EXPR_DEF " + op("T_RAISE LP T_FAIL COMMA T_LEFT RP") + ")"},
+        {"RAISE(FAIL, LEFT)",
+         "(EXPR_DEF " +
+             op("(DFUNC_DEF T_RAISE LP (EXPR_DEF " + op("T_FAIL") + ") (EXPR_DEF " + op("T_LEFT") + ") RP)") +
+             ")"},
+        {"x IN ()", "(EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF ID) T_IN LP RP))"},
+        {"- -1", "(EXPR_DEF (SUB_EXPR_DEF MINUS MINUS (SUB_EXPR_OPT_DEF INT)))"},
+        {"a IS NULL NOT IN (1)",
+         "(EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF ID) T_IS T_NULL T_NOT T_IN LP (EXPR_DEF " + one +
+             ") RP))"},
+        {"a IS NOT b", "(EXPR_DEF " + a + " (T_IS T_NOT) " + a + ")"},
         {"(a)", "(EXPR_DEF " + op("LP (EXPR_DEF " + a + ") RP") + ")"},
         {"CASE x WHEN 1 THEN 2 END", "(EXPR_DEF " +
                                          op("T_CASE (EXPR_DEF " + a + ") T_WHEN (EXPR_DEF " + one +
@@ -278,13 +285,12 @@ TEST(SqlParserRules, Expressions) {
 
 TEST(SqlParserRules, ExpressionErrors) {
     const Case cases[] = {
-        {&TSqliteParser::expr_opt, "x IN ()", "", 1, "1:7-8 no viable alternative at input )"},
-        {&TSqliteParser::expr_opt, "- -1", "", 1, "1:3-4 no viable alternative at input -"},
+        {&TSqliteParser::expr_opt, "CAST(x)", "", 1, "1:6-7 no viable alternative at input x"},
+        {&TSqliteParser::expr_opt, "cast.c", "", 1, "1:5-6 no viable alternative at input ."},
+        {&TSqliteParser::expr_opt, "RAISE(ABORT)", "", 1, "1:12-13 no viable alternative at input )"},
         {&TSqliteParser::expr_opt, "CAST(x AS)", "", 1, "1:6-7 no viable alternative at input x"},
         {&TSqliteParser::expr_opt, "'abc'(", "", 1, "1:6-7 no viable alternative at input ("},
         {&TSqliteParser::expr_opt, "a NOT IN", "", 1, ""}, // at the end of input: counted, no hint
-        {&TSqliteParser::expr_opt, "a IS NULL NOT IN (1)", "", 1,
-         "1:15-17 no viable alternative at input IN"},
         {&TSqliteParser::expr_opt, "CASE x END", "", 1,
          "1:8-11 required (...)+ loop did not match anything at input END"},
         {&TSqliteParser::expr_opt, "f(1", "", 1, "1:2-3 no viable alternative at input ("},
@@ -357,9 +363,9 @@ TEST(SqlParserRules, TokenSpansOfExpressionTrees) {
          "T_BETWEEN@4-4) (SUB_EXPR_DEF@6-6 (SUB_EXPR_OPT_DEF@6-6 INT@6-6)) T_AND@8-8 (SUB_EXPR_DEF@10-10 "
          "(SUB_EXPR_OPT_DEF@10-10 INT@10-10)))"},
         {&TSqliteParser::expr_opt, "x NOT IN (1, 2) COLLATE nocase",
-         "(EXPR_DEF@0-11 (SUB_EXPR_DEF@0-11 (SUB_EXPR_OPT_DEF@0-0 ID@0-0) T_NOT@2-2 T_IN@4-4 LP@6-6 "
+         "(EXPR_DEF@0-15 (SUB_EXPR_DEF@0-15 (SUB_EXPR_OPT_DEF@0-0 ID@0-0) T_NOT@2-2 T_IN@4-4 LP@6-6 "
          "(EXPR_DEF@7-7 (SUB_EXPR_DEF@7-7 (SUB_EXPR_OPT_DEF@7-7 INT@7-7))) (EXPR_DEF@10-10 "
-         "(SUB_EXPR_DEF@10-10 (SUB_EXPR_OPT_DEF@10-10 INT@10-10))) RP@11-11))"},
+         "(SUB_EXPR_DEF@10-10 (SUB_EXPR_OPT_DEF@10-10 INT@10-10))) RP@11-11 T_COLLATE@13-13 ID@15-15))"},
         {&TSqliteParser::expr_opt, "CASE x WHEN 1 THEN 2 ELSE 3 END",
          "(EXPR_DEF@0-16 (SUB_EXPR_DEF@0-16 (SUB_EXPR_OPT_DEF@0-16 T_CASE@0-0 (EXPR_DEF@2-2 "
          "(SUB_EXPR_DEF@2-2 (SUB_EXPR_OPT_DEF@2-2 ID@2-2))) T_WHEN@4-4 (EXPR_DEF@6-6 (SUB_EXPR_DEF@6-6 "

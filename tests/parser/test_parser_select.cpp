@@ -267,7 +267,7 @@ TEST(SqlParserSelect, Errors) {
         {"SELECT 1 UNION", 1, "", ""}, // at the end of input: counted, no hint
         {"SELECT 1 INTERSECT ALL SELECT 2", 1, "1:20-23 no viable alternative at input ALL", ""},
         {"SELECT FROM t", 1, "1:8-12 no viable alternative at input FROM", ""},
-        {"SELECT left FROM t", 1, "1:13-17 no viable alternative at input FROM", ""},
+        {"SELECT left(1) FROM t", 1, "1:12-13 no viable alternative at input (", ""},
         {"SELECT t. FROM t", 1, "1:11-15 no viable alternative at input FROM", ""},
         {"SELECT 'a'(1)", 1, "1:11-12 no viable alternative at input (", ""},
         {"SELECT 1 FROM WHERE", 1, "1:15-20 no viable alternative at input WHERE", ""},

@@ -371,7 +371,7 @@ TEST(SqlParserStatements, CreateVirtualTableTriggerAndIndex) {
          "T_END) (COLUMN_NAME_DEF T_KEY T_ASC)))",
          0, ""},
         {"CREATE INDEX i ON s.t (a)", "", 1, "1:20-21 mismatched input . expecting \"LP\""},
-        {"CREATE INDEX i ON t (a + 1)", "", 1, "1:24-25 mismatched input + expecting \"RP\""},
+        {"CREATE INDEX i ON t (a +)", "", 1, "1:25-26 no viable alternative at input )"},
         {"CREATE INDEX i ON t ()", "", 1, "1:22-23 no viable alternative at input )"},
     };
     for (const auto& c : cases)
@@ -445,12 +445,8 @@ TEST(SqlParserStatements, StatementsWithQueries) {
          "(T_SELECT STAR (T_FROM (DBNAME_DEF TNOP ID))))))))",
          0, ""},
         // outside the grammar: a hint at the first token it cannot take, and the next statement parses
-        {"INSERT INTO t VALUES (1), (2); VACUUM", "(SQL_STMT_DEF T_VACUUM)", 1,
-         "1:25-26 mismatched input , expecting \"SEMI\""},
         {"INSERT INTO t VALUES (1) ON CONFLICT DO NOTHING; VACUUM", "(SQL_STMT_DEF T_VACUUM)", 1,
          "1:26-28 mismatched input ON expecting \"SEMI\""},
-        {"CREATE INDEX i ON t (a + 1); VACUUM", "(SQL_STMT_DEF T_VACUUM)", 1,
-         "1:24-25 mismatched input + expecting \"RP\""},
         {"SELECT row_number() OVER (ORDER BY a) FROM t; VACUUM", "(SQL_STMT_DEF T_VACUUM)", 1,
          "1:26-27 mismatched input ( expecting \"SEMI\""},
         {"SELECT * FROM", "", 1, ""},

@@ -295,6 +295,61 @@ TEST(ParseIndexDef, Index) {
     EXPECT_FALSE(ParseIndexDef(QStringLiteral("CREATE INDEX i ON t")));
 }
 
+// Keys of PRIMARY KEY and UNIQUE with collations, sort orders and
+// expressions: ColList names each key, Keys carries the rest.
+TEST(ParseTableDef, KeysWithOrderCollationAndExpression) {
+    const auto table = ParseTableDef(QStringLiteral(
+        "CREATE TABLE t (a, b, PRIMARY KEY (a DESC, [b] COLLATE \"NOCASE\" ASC), UNIQUE (a + b), "
+        "UNIQUE (a, b), CHECK (a))"));
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->ConstraintCount(), 4);
+    const struct {
+        const char* columns;
+        const char* keys; // column/collation/order/expression of each key
+        bool details;
+    } expected[] = {
+        {"a|b", "a//2/ b/NOCASE/1/ ", true},
+        {"a + b", "//0/a + b ", true},
+        {"a|b", "a//0/ b//0/ ", false},
+        {"<none>", "", false},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const auto k = table->Constraint(i);
+        EXPECT_EQ(Join(k->ColList()), expected[i].columns) << i;
+        std::string keys;
+        if (k->Keys())
+            for (const auto& key : *k->Keys())
+                keys += S(key->Column()) + "/" + S(key->Collate()) + "/" + std::to_string(key->Order()) +
+                        "/" + S(key->Expression()) + " ";
+        EXPECT_EQ(keys, expected[i].keys) << i;
+        EXPECT_EQ(k->HasKeyDetails(), expected[i].details) << i;
+    }
+}
+
+TEST(ParseIndexDef, ExpressionColumns) {
+    const auto index = ParseIndexDef(
+        QStringLiteral("CREATE INDEX ix ON t (lower(a) COLLATE nocase DESC, a + b, (c), d COLLATE binary)"));
+    ASSERT_TRUE(index);
+    ASSERT_EQ(index->ColCount(), 4);
+    const struct {
+        const char* column;
+        const char* collate;
+        TSortOrder order;
+        const char* expression;
+    } columns[] = {{"", "", soDesc, "lower(a) COLLATE nocase"},
+                   {"", "", soNone, "a + b"},
+                   {"", "", soNone, "(c)"},
+                   {"d", "binary", soNone, ""}};
+    for (int i = 0; i < 4; ++i) {
+        const auto c = index->Column(i);
+        EXPECT_EQ(S(c->Column()), columns[i].column) << i;
+        EXPECT_EQ(S(c->Collate()), columns[i].collate) << i;
+        EXPECT_EQ(c->Order(), columns[i].order) << i;
+        EXPECT_EQ(S(c->Expression()), columns[i].expression) << i;
+        EXPECT_EQ(c->IsExpression(), *columns[i].expression != 0) << i;
+    }
+}
+
 TEST(ParseVirtualDef, Virtual) {
     const auto vtab =
         ParseVirtualDef(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS [v] USING fts4( content, "

@@ -271,13 +271,13 @@ TEST(SplitInPieces, ChinookDump) {
     ExpectSameSplit(failed, misspelt, 8);
 }
 
-// A script the grammar refuses from its 249th line on (rows of VALUES).
+// A script of INSERTs with many rows of VALUES each splits with no refusal.
 TEST(SplitInPieces, ChinookScript) {
     REQUIRE_FIXTURE(path, "Chinook_Sqlite.sql");
     const QString sql = ReadFixture(path);
     const TSplit whole = Split(sql, 1);
-    EXPECT_FALSE(whole.ok);
-    EXPECT_EQ(whole.row, 249);
+    ASSERT_TRUE(whole.ok) << whole.row << ":" << whole.col << " " << whole.hint.toStdString();
+    EXPECT_EQ(whole.statements.size(), 57);
     for (int pieces : {2, 8})
         ExpectSameSplit(whole, sql, pieces);
 }

@@ -29,20 +29,20 @@ TComparison compare(const std::u16string& text) {
 TEST(SqlCorpus, ReportGroupsTheDifferencesByCause) {
     const std::u16string text = u"CREATE TABLE t (a);\n"
                                 u"INSERT INTO t DEFAULT VALUES;\n" // no such table: accepted syntax
-                                u"CREATE INDEX i ON t (a + 1);\n"
+                                u"CREATE TABLE without (a);\n"
                                 u"CREATE VIRTUAL TABLE v USING m(x) garbage;\n"
                                 u"VACUUM x y;\n" // refused by both
-                                u"CREATE INDEX j ON t (b - 1);\n"
+                                u"CREATE TABLE recursive (b);\n"
                                 u"# ;\n";
     const TComparison c = compare(text);
     EXPECT_EQ(sqlcorpus::Report("small.sql", text, c),
               "corpus small.sql: 6 statements, 3 with syntax errors; the engine ends 6 statements\n"
               "\n"
-              "refused by the parser, accepted by the engine: mismatched input + expecting \"RP\" (1)\n"
-              "  line 3: CREATE INDEX i ON t (a + 1)\n"
+              "refused by the parser, accepted by the engine: no viable alternative at input recursive (1)\n"
+              "  line 6: CREATE TABLE recursive (b)\n"
               "\n"
-              "refused by the parser, accepted by the engine: mismatched input - expecting \"RP\" (1)\n"
-              "  line 6: CREATE INDEX j ON t (b - 1)\n"
+              "refused by the parser, accepted by the engine: no viable alternative at input without (1)\n"
+              "  line 3: CREATE TABLE without (a)\n"
               "\n"
               "accepted by the parser, refused by the engine: near \"garbage\": syntax error (1)\n"
               "  line 4: CREATE VIRTUAL TABLE v USING m(x) garbage\n"
@@ -73,9 +73,9 @@ std::string baseline(const std::string& name) {
                                  ".txt");
 }
 
-// The reports of both Chinook scripts stay as committed: the dump parses
-// without a hint; the other script fails only in its multi-row INSERT
-// statements, and every statement fares in the script as it does alone.
+// The reports of both Chinook scripts stay as committed: both parse without
+// a hint (the INSERTs of many rows included), and every statement fares in
+// the script as it does alone.
 TEST(SqlCorpus, ChinookScriptsMatchTheirBaselines) {
     for (const char* name : {"Chinook_Sqlite_dump.sql", "Chinook_Sqlite.sql"}) {
         SCOPED_TRACE(name);
@@ -95,10 +95,9 @@ TEST(SqlCorpus, ChinookScriptsMatchTheirBaselines) {
             EXPECT_EQ(s.parsed, alone.errorCount() == 0) << "line " << s.line;
             if (s.parsed) continue;
             ++failed;
-            EXPECT_EQ(text.compare(s.begin, 12, u"INSERT INTO "), 0) << "line " << s.line;
-            EXPECT_EQ(s.hint, "mismatched input , expecting \"SEMI\"") << "line " << s.line;
+            ADD_FAILURE() << "line " << s.line << ": " << s.hint;
         }
-        EXPECT_EQ(failed, std::string(name) == "Chinook_Sqlite.sql" ? 24 : 0) << name;
+        EXPECT_EQ(failed, 0) << name;
 
         // The script rule over the whole text in one parse, as the language
         // services call it: a tree for every statement that parsed alone, and

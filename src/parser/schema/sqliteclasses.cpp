@@ -59,6 +59,12 @@ QString DequoteIdentifier(const QString& text) {
 TColumnNameDef::TColumnNameDef(const QString& column, const QString& collate, TSortOrder order)
     : fColumn(DequoteIdentifier(column)), fCollate(DequoteIdentifier(collate)), fOrder(order) {}
 
+std::shared_ptr<TColumnNameDef> TColumnNameDef::FromExpression(const QString& expression, TSortOrder order) {
+    auto key = std::make_shared<TColumnNameDef>(QString(), QString(), order);
+    key->SetExpression(expression);
+    return key;
+}
+
 TIndexDef::TIndexDef(const QString& indexName, const QString& tableName, bool unique, const QString& where,
                      TObjectListRef<TColumnNameDef> columns)
     : fIndexName(DequoteIdentifier(indexName)), fTableName(DequoteIdentifier(tableName)), fWhere(where),
@@ -109,6 +115,13 @@ std::shared_ptr<TColumnConstraint> TColumnDef::FindLastConstraint(TConstraintTyp
 
 QString TConstraintDef::Column(int index) const {
     return ItemAt(fColList, index);
+}
+
+bool TConstraintDef::HasKeyDetails() const {
+    if (!fKeys) return false;
+    for (const auto& key : *fKeys)
+        if (key->IsExpression() || !key->Collate().isEmpty() || key->Order() != soNone) return true;
+    return false;
 }
 
 TTableDef::TTableDef(const QString& tableName, bool isTemp, bool withoutRowId,

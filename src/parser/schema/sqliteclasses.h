@@ -81,18 +81,27 @@ QString StripEnclosing(const QString& prefix, const QString& suffix, const QStri
 // missing closing quote is not an error.
 QString DequoteIdentifier(const QString& text);
 
+// One key of an index or of a PRIMARY KEY or UNIQUE table constraint: a
+// column with its collation and sort order, or an expression (lower(a),
+// a + b COLLATE nocase) with its sort order. An expression key has no column
+// name; its text, collation included, is in Expression().
 class TColumnNameDef {
 public:
     TColumnNameDef(const QString& column, const QString& collate, TSortOrder order);
+    // An expression key.
+    static std::shared_ptr<TColumnNameDef> FromExpression(const QString& expression, TSortOrder order);
     const QString& Column() const { return fColumn; }
     void SetColumn(const QString& v) { fColumn = DequoteIdentifier(v); }
     const QString& Collate() const { return fCollate; }
     void SetCollate(const QString& v) { fCollate = DequoteIdentifier(v); }
     TSortOrder Order() const { return fOrder; }
     void SetOrder(TSortOrder v) { fOrder = v; }
+    const QString& Expression() const { return fExpression; }
+    void SetExpression(const QString& v) { fExpression = v; }
+    bool IsExpression() const { return !fExpression.isEmpty(); }
 
 private:
-    QString fColumn, fCollate;
+    QString fColumn, fCollate, fExpression;
     TSortOrder fOrder;
 };
 
@@ -251,6 +260,15 @@ public:
     QString Column(int index) const;
     int ColCount() const { return fColList ? static_cast<int>(fColList->size()) : 0; }
     QString ColListValue() const { return JoinStringList(fColList); }
+    // The keys of PRIMARY KEY and UNIQUE in full, one for each entry of
+    // ColList (which holds a key's column name, or the text of an
+    // expression key): collation, sort order, expression. Null for the other
+    // kinds.
+    const TObjectListRef<TColumnNameDef>& Keys() const { return fKeys; }
+    void SetKeys(TObjectListRef<TColumnNameDef> v) { fKeys = std::move(v); }
+    // Whether a key has more than a column name: a collation, a sort order
+    // or an expression.
+    bool HasKeyDetails() const;
 
 private:
     TConstraintType fConstraintType = ctNull;
@@ -258,6 +276,7 @@ private:
     QString fName, fExpression;
     bool fAutoIncre = false;
     TStringListRef fColList;
+    TObjectListRef<TColumnNameDef> fKeys;
 };
 
 class TForeignKeyDef {
