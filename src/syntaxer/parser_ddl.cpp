@@ -394,17 +394,25 @@ ParsedVirtualTable SqlParser::create_virtual_table_stmt() {
     match(K_USING);
     antlr::RefToken module = LT(1);
     nm();
-    antlr::RefToken open = LT(1);
-    match(T_LP);
-    antlr::RefToken last = open;
-    while (sets_.statementTail.contains(LA(1))) {
-        last = LT(1);
-        consume();
+    // The module's arguments, when given: any tokens in balanced parentheses.
+    std::string arguments;
+    if (LA(1) == T_LP) {
+        antlr::RefToken open = LT(1);
+        match(T_LP);
+        antlr::RefToken close = open;
+        for (int depth = 1; depth > 0;) {
+            const int t = LA(1);
+            if (t == T_EOF || t == T_SEMI) noViableAlt();
+            depth += t == T_LP ? 1 : t == T_RP ? -1 : 0;
+            close = LT(1);
+            consume();
+        }
+        if (!guessing()) arguments = sourceText(tokenIndex(open), tokenIndex(close) + 1);
     }
     if (!guessing()) {
         table.tableName += name->getText();
         table.moduleName = module->getText();
-        table.arguments = sourceText(tokenIndex(open), tokenIndex(last) + 1);
+        table.arguments = std::move(arguments);
         setStatementKind(SYNTAXER_KIND_CREATE_VIRTUAL_TABLE);
     }
     return table;
@@ -571,8 +579,8 @@ ParsedAlterTable SqlParser::alter_table_stmt() {
         }
     } else if (LA(1) == K_ADD) {
         match(K_ADD);
-        if (LA(1) == K_COLUMN && sets_.nameStart.contains(LA(2))) match(K_COLUMN);
-        if (!sets_.nameStart.contains(LA(1)) || !sets_.columnFollow.contains(LA(2))) noViableAlt();
+        // COLUMN after ADD is always the keyword; the name follows it.
+        if (LA(1) == K_COLUMN) match(K_COLUMN);
         alter_column_def();
     } else {
         noViableAlt();

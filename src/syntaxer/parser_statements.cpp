@@ -53,13 +53,10 @@ void SqlParser::sql_transaction_stmt() {
     }
 }
 
-// [SAVEPOINT] name after ROLLBACK ... TO and RELEASE: the keyword is taken only
-// when a name follows it.
+// [SAVEPOINT] name after ROLLBACK ... TO and RELEASE: SAVEPOINT there is always
+// the keyword, never the name.
 void SqlParser::savepoint_name() {
-    if (LA(1) == K_SAVEPOINT && sets_.nameStart.contains(LA(2)))
-        match(K_SAVEPOINT);
-    else if (!sets_.nameStart.contains(LA(1)) || (LA(2) != T_EOF && LA(2) != T_SEMI))
-        noViableAlt();
+    if (LA(1) == K_SAVEPOINT) match(K_SAVEPOINT);
     nm();
 }
 

@@ -103,7 +103,6 @@ TokenSets build() {
                       T_MINUS, T_PLUS,    K_CURRENT_DATE, K_CURRENT_TIME, K_CURRENT_TIMESTAMP};
     s.noTypeFollow = s.columnConstraintStart + TokenSet{T_RP, T_COMMA};
     s.statementTail = TokenSet::allExcept({T_EOF, T_SEMI});
-    s.columnFollow = s.idsStart + s.columnConstraintStart + TokenSet{T_EOF, T_SEMI};
     s.conflictKeywords = {K_ROLLBACK, K_ABORT, K_FAIL, K_IGNORE, K_REPLACE};
 
     s.pragmaValueStart = s.nameStart + TokenSet{K_ON, K_DEFAULT, K_DELETE, T_PLUS, T_INTEGER, T_FLOAT};

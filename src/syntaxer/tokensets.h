@@ -67,7 +67,6 @@ struct TokenSets {
     TokenSet columnConstraintStart;
     TokenSet noTypeFollow;
     TokenSet statementTail;    // every type but EOF and ";"
-    TokenSet columnFollow;     // ALTER TABLE ... ADD: after the column name
     TokenSet conflictKeywords; // rollback, abort, fail, ignore, replace
 
     // PRAGMA.

@@ -177,6 +177,9 @@ const Construct kConstructs[] = {
     {"with-insert", "WITH x AS (SELECT 1, 2, 3) INSERT INTO t SELECT * FROM x", Accepted,
      SYNTAXER_KIND_INSERT},
     {"two-withs", "WITH x AS (SELECT 1) WITH y AS (SELECT 2) SELECT 1", Refused},
+    {"savepoint-named-savepoint", "RELEASE SAVEPOINT;", Refused},
+    {"virtual-table-without-arguments", "CREATE VIRTUAL TABLE w USING fts4", Accepted,
+     SYNTAXER_KIND_CREATE_VIRTUAL_TABLE},
     {"delete-limit", "DELETE FROM t ORDER BY a LIMIT 1", Accepted, SYNTAXER_KIND_DELETE},
     {"update-limit", "UPDATE t SET a = 1 LIMIT 1 OFFSET 2", Accepted, SYNTAXER_KIND_UPDATE},
     // Tokens.

@@ -302,7 +302,6 @@ TEST(Vocabulary, TokenSetSizes) {
         {"statement start", s.statementStart, 23},
         {"explainable", s.explainable, 22},
         {"expression start", s.exprStart, 82},
-        {"column follow", s.columnFollow, 74},
         {"pragma value start", s.pragmaValueStart, 76},
         {"conflict keywords", s.conflictKeywords, 5},
     };

@@ -369,14 +369,16 @@ TEST(CreateVirtual, Records) {
     EXPECT_EQ(v.table, "main.[T 1]");
     EXPECT_EQ(v.module, "fts4");
     EXPECT_EQ(v.arguments, "(a, b)");
-    EXPECT_EQ(parseCreateVirtual("CREATE VIRTUAL TABLE t USING m(a) extra words").arguments,
-              "(a) extra words");
+    EXPECT_EQ(parseCreateVirtual("CREATE VIRTUAL TABLE t USING m(a, (b, c) d) extra words").arguments,
+              "(a, (b, c) d)");
     EXPECT_EQ(parseCreateVirtual("CREATE VIRTUAL TABLE t USING m(a); select 1").arguments, "(a)");
-    EXPECT_EQ(parseCreateVirtual("CREATE VIRTUAL TABLE t USING m(").arguments, "(");
+    v = parseCreateVirtual("CREATE VIRTUAL TABLE t USING m");
+    EXPECT_EQ(v.module, "m");
+    EXPECT_EQ(v.arguments, "");
     EXPECT_EQ(parseCreateVirtual("CREATE VIRTUAL TABLE t USING m(a,\n  b /* c */)").arguments, "(a,\n  b )");
     EXPECT_EQ(parseCreateVirtual("CREATE VIRTUAL TABLE IF NOT EXISTS t USING m(x)").table, "t");
     Virtual failed;
-    captureStderr([&] { failed = parseCreateVirtual("CREATE VIRTUAL TABLE t USING m"); });
+    captureStderr([&] { failed = parseCreateVirtual("CREATE VIRTUAL TABLE t USING m(a"); });
     EXPECT_EQ(failed.table, "");
     EXPECT_EQ(failed.module, "");
     EXPECT_EQ(failed.arguments, "");
@@ -442,9 +444,10 @@ TEST(AlterAndDrop, Records) {
     a = parseAlter("ALTER TABLE t ADD COLUMN c INTEGER NOT NULL");
     EXPECT_EQ(a.table, "t");
     EXPECT_EQ(a.newName, "");
-    EXPECT_EQ(parseAlter("ALTER TABLE t ADD column").table, "t");
+    EXPECT_EQ(parseAlter("ALTER TABLE t ADD column integer").table, "t");
     EXPECT_EQ(parseAlter("ALTER TABLE t ADD COLUMN column TEXT DEFAULT 'x' CHECK (1)").table, "t");
-    for (const char* text : {"ALTER TABLE t RENAME COLUMN a TO b", "ALTER TABLE t DROP COLUMN x"}) {
+    for (const char* text :
+         {"ALTER TABLE t RENAME COLUMN a TO b", "ALTER TABLE t DROP COLUMN x", "ALTER TABLE t ADD column"}) {
         Alter failed;
         captureStderr([&] { failed = parseAlter(text); });
         EXPECT_EQ(failed.table, "") << text;
