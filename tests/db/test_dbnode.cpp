@@ -221,6 +221,12 @@ TEST_F(DbNodeTest, ADatabaseOfANewerEngineGivesOneErrorAndStaysClosed) {
          "malformed database schema (s) - near \"STRICT\": syntax error"},
         {"generated", "CREATE TABLE ok(x); CREATE TABLE g(a INT, b INT GENERATED ALWAYS AS (a * 2));",
          "malformed database schema (g) - near \"AS\": syntax error"},
+        {"window", "CREATE TABLE t(a); CREATE VIEW w AS SELECT a, rank() OVER (ORDER BY a) FROM t;",
+         "malformed database schema (w) - near \"(\": syntax error"},
+        {"upsert",
+         "CREATE TABLE t(a PRIMARY KEY, n); CREATE TRIGGER u AFTER INSERT ON t BEGIN "
+         "INSERT INTO t VALUES (new.a + 1, 1) ON CONFLICT (a) DO UPDATE SET n = n + 1; END;",
+         "malformed database schema (u) - near \"ON\": syntax error"},
     };
     auto contents = [](const QString& file) {
         QFile f(file);
@@ -393,6 +399,28 @@ TEST_F(DbNodeTest, HexAnswersOfTheKeyDialogsGiveHexKeys) {
     EXPECT_EQ(
         RunShellKeyed(file, QStringLiteral("PRAGMA key='XYZ';"), QStringLiteral("select count(*) from t;")),
         QStringLiteral("0"));
+}
+
+// SQLCipher 4 writes its files with a 4096-byte page and 256,000 key
+// derivation rounds (and SHA-512 where SQLCipher 3 uses SHA-1): the loaded
+// SQLCipher 3 cannot open such a file even with the right key. Made here by
+// the sqlcipher shell with the settings it has of those.
+TEST_F(DbNodeTest, AFileEncryptedWithSqlcipher4SettingsStaysClosed) {
+    const QString file = Path("four.db");
+    QProcess shell;
+    shell.start(
+        QStringLiteral("sqlcipher"),
+        {file, QStringLiteral("PRAGMA key = 'right'; PRAGMA cipher_page_size = 4096; "
+                              "PRAGMA kdf_iter = 256000; CREATE TABLE t(a); INSERT INTO t VALUES (1);")});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    Register(file, QStringLiteral("Four"));
+    TDBNode* node = Load();
+    fDialogs.InputText = QStringLiteral("right");
+    node->ExecuteVerb(Verb(Verbs::OpenEncryptedDatabase));
+    EXPECT_FALSE(node->Connected());
+    EXPECT_EQ(fSink.Said.size(), 1) << fSink.Said.join('\n').toStdString();
+    EXPECT_EQ(node->GetImageIndex(0), eiDatabaseClosed);
 }
 
 TEST_F(DbNodeTest, WrongKeyClosesTheDatabaseWithoutBroadcast) {
