@@ -177,6 +177,7 @@ private:
     void prefixed_operand();
     void operand();
     void dotted_name();
+    void numbered_parameter_check();
     void name_operand();
     void raise_function();
     void dfunction();

@@ -62,7 +62,7 @@ void SqlParser::column_constraint(ParsedColumn& column) {
         expr();
         antlr::RefToken close = LT(1);
         match(T_RP);
-        conflictClause(sets_.constraintFollow);
+        require(sets_.constraintFollow); // no ON CONFLICT after a column's CHECK
         if (!guessing()) constraint.expression = sourceText(tokenIndex(open) + 1, tokenIndex(close));
         kind = ckCheck;
     } else if (t == K_REFERENCES) {

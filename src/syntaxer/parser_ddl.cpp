@@ -538,10 +538,7 @@ std::string SqlParser::trigger_action() {
     }
     antlr::RefToken begin = LT(1);
     match(K_BEGIN);
-    if (sets_.triggerCommandStart.contains(LA(1)))
-        trigger_cmd_list();
-    else if (LA(1) != K_END)
-        noViableAlt();
+    trigger_cmd_list();
     antlr::RefToken end = LT(1);
     match(K_END);
     if (guessing()) return {};

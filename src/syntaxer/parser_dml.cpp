@@ -138,28 +138,43 @@ void SqlParser::qualified_table_name() {
 }
 
 // The commands of a trigger body: no WITH before INSERT, UPDATE or DELETE,
-// no DEFAULT VALUES, no ORDER BY or LIMIT on UPDATE and DELETE.
+// no DEFAULT VALUES, no ORDER BY or LIMIT on UPDATE and DELETE; the engine
+// also refuses a schema before the table and INDEXED BY or NOT INDEXED.
 void SqlParser::trigger_cmd() {
     const int t = LA(1);
+    auto table = [&] {
+        if (sets_.nameStart.contains(LA(1)) && LA(2) == T_DOT)
+            refuse(LT(1), "qualified table names are not allowed on INSERT, UPDATE, and DELETE statements "
+                          "within triggers");
+        qualified_table_name();
+    };
+    auto noIndexedClause = [&] {
+        if (LA(1) == K_INDEXED)
+            refuse(LT(1),
+                   "the INDEXED BY clause is not allowed on UPDATE or DELETE statements within triggers");
+        if (LA(1) == K_NOT && LA(2) == K_INDEXED)
+            refuse(LT(1),
+                   "the NOT INDEXED clause is not allowed on UPDATE or DELETE statements within triggers");
+    };
     if (t == K_UPDATE) {
         match(K_UPDATE);
         if (LA(1) == K_OR) orconf();
-        qualified_table_name();
-        if (LA(1) == K_INDEXED || LA(1) == K_NOT) indexed_clause();
+        table();
+        noIndexedClause();
         match(K_SET);
         setlist();
         if (LA(1) == K_WHERE) where_clause();
     } else if (t == K_INSERT || t == K_REPLACE) {
         insert_cmd();
         match(K_INTO);
-        qualified_table_name();
+        table();
         if (LA(1) == T_LP) inscollist();
         select_stmt();
     } else if (t == K_DELETE) {
         match(K_DELETE);
         match(K_FROM);
-        qualified_table_name();
-        if (LA(1) == K_INDEXED || LA(1) == K_NOT) indexed_clause();
+        table();
+        noIndexedClause();
         if (LA(1) == K_WHERE) where_clause();
     } else if (t == K_SELECT || t == K_VALUES || t == K_WITH) {
         select_stmt();

@@ -303,6 +303,7 @@ void SqlParser::operand() {
         ctime_kw();
         return;
     case T_VARIABLE:
+        numbered_parameter_check();
         match(T_VARIABLE);
         return;
     case K_CAST:
@@ -348,6 +349,18 @@ void SqlParser::name_operand() {
     antlr::RefToken token = LT(1);
     consume();
     if (!guessing()) lastName_ = {tokenIndex(token), tokenIndex(LT(1)), token->getText()};
+}
+
+// A numbered parameter ?N takes N from 1 to the engine's default limit of
+// parameters, 999.
+void SqlParser::numbered_parameter_check() {
+    if (guessing()) return;
+    const std::string text = LT(1)->getText();
+    if (text.size() < 2 || text[0] != '?') return;
+    long long number = 0;
+    for (std::size_t i = 1; i < text.size() && number <= 999; ++i)
+        number = number * 10 + (text[i] - '0');
+    if (number < 1 || number > 999) refuse(LT(1), "variable number must be between ?1 and ?999");
 }
 
 // name "." name ["." name]

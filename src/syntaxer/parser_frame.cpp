@@ -226,10 +226,7 @@ void SqlParser::trigger_body_stmt() {
             noViableAlt();
         }
         match(K_BEGIN);
-        if (sets_.triggerCommandStart.contains(LA(1)))
-            trigger_cmd_list();
-        else if (LA(1) != K_END)
-            noViableAlt();
+        trigger_cmd_list();
         match(K_END);
     });
 }

@@ -76,7 +76,9 @@ private:
         for (const char* reason :
              {"a JOIN clause is required before", "unknown or unsupported join type",
               "RIGHT and FULL OUTER JOINs", "clause should come after", "unknown table option",
-              "expressions prohibited in PRIMARY KEY", "columns assigned"})
+              "expressions prohibited in PRIMARY KEY", "columns assigned", "variable number must be between",
+              "are not allowed on INSERT, UPDATE, and DELETE statements within triggers",
+              "clause is not allowed on UPDATE or DELETE statements within triggers"})
             if (message.find(reason) != std::string::npos) return true;
         return false;
     }
@@ -178,6 +180,11 @@ const Construct kConstructs[] = {
      SYNTAXER_KIND_INSERT},
     {"two-withs", "WITH x AS (SELECT 1) WITH y AS (SELECT 2) SELECT 1", Refused},
     {"savepoint-named-savepoint", "RELEASE SAVEPOINT;", Refused},
+    {"trigger-without-commands", "CREATE TRIGGER tr AFTER INSERT ON t BEGIN END", Refused},
+    {"trigger-qualified-table", "CREATE TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM main.u; END", Refused},
+    {"trigger-indexed-by", "CREATE TRIGGER tr AFTER INSERT ON t BEGIN UPDATE t INDEXED BY i SET a = 1; END",
+     Refused},
+    {"column-check-on-conflict", "CREATE TABLE z(a CHECK (a) ON CONFLICT FAIL)", Refused},
     {"virtual-table-without-arguments", "CREATE VIRTUAL TABLE w USING fts4", Accepted,
      SYNTAXER_KIND_CREATE_VIRTUAL_TABLE},
     {"delete-limit", "DELETE FROM t ORDER BY a LIMIT 1", Accepted, SYNTAXER_KIND_DELETE},
@@ -188,6 +195,9 @@ const Construct kConstructs[] = {
     {"odd-blob", "SELECT x'abc'", Refused},
     {"dollar-parameter", "SELECT $a::b(c), #d, :e", Accepted, SYNTAXER_KIND_SELECT},
     {"number-into-name", "SELECT 12abc", Refused},
+    {"parameter-numbers", "SELECT ?1, ?999, ?0001", Accepted, SYNTAXER_KIND_SELECT},
+    {"parameter-number-too-large", "SELECT ?1000", Refused},
+    {"parameter-number-zero", "SELECT ?0", Refused},
 };
 
 TEST(Language, EveryConstructAsTheEngineJudgesIt) {

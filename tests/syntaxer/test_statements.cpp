@@ -157,7 +157,6 @@ TEST(CreateTable, ColumnConstraints) {
     expectConstraints("a text unique", {constraint("", 2, -1, 0, 0)});
     expectConstraints("a int check ( a > 0 )", {constraint("", 3, -1, 0, 0, "a > 0 ")});
     expectConstraints("a int check (a >\n 0 /* note */)", {constraint("", 3, -1, 0, 0, "a >\n 0 ")});
-    expectConstraints("a int check (a) on conflict fail", {constraint("", 3, -1, 3, 0, "a")});
     expectConstraints("a int default -5", {constraint("", 4, -1, 0, 0, "", "-5")});
     expectConstraints("a int default +1.5", {constraint("", 4, -1, 0, 0, "", "+1.5")});
     expectConstraints("a int default 'x'", {constraint("", 4, -1, 0, 0, "", "'x'")});
@@ -267,10 +266,11 @@ TEST(CreateTable, TableConstraints) {
 }
 
 TEST(CreateTable, FailuresGiveTheEmptyResult) {
-    for (const char* text : {"create table t", "create table t(a) x", "create table t(a, unique (a), b)",
-                             "create table t(a, constraint check (a))", "create table t(a int default)",
-                             "create table t(a int on conflict abort)",
-                             "create table t(a int primary key autoincrement desc)", "", "select 1"}) {
+    for (const char* text :
+         {"create table t", "create table t(a) x", "create table t(a, unique (a), b)",
+          "create table t(a, constraint check (a))", "create table t(a int check (a) on conflict fail)",
+          "create table t(a int default)", "create table t(a int on conflict abort)",
+          "create table t(a int primary key autoincrement desc)", "", "select 1"}) {
         Table t;
         std::string written = captureStderr([&] { t = parseCreateTable(text); });
         EXPECT_EQ(t.name, "") << text;
@@ -410,11 +410,13 @@ TEST(CreateTrigger, Records) {
     t = parseCreateTrigger("CREATE TRIGGER tr INSTEAD OF INSERT ON v BEGIN SELECT 1; END");
     EXPECT_EQ(t.timing, 3);
     EXPECT_EQ(t.event, 1);
-    t = parseCreateTrigger("CREATE TRIGGER tr AFTER UPDATE ON [my t] BEGIN END");
+    t = parseCreateTrigger("CREATE TRIGGER tr AFTER UPDATE ON [my t] BEGIN SELECT 1; END");
     EXPECT_EQ(t.timing, 2);
     EXPECT_EQ(t.event, 2);
     EXPECT_EQ(t.table, "my t");
-    EXPECT_EQ(t.action, "BEGIN END");
+    EXPECT_EQ(t.action, "BEGIN SELECT 1; END");
+    captureStderr([&] { t = parseCreateTrigger("CREATE TRIGGER tr AFTER UPDATE ON t BEGIN END"); });
+    EXPECT_EQ(t.name, "") << "a body holds at least one command";
     t = parseCreateTrigger(
         "CREATE TRIGGER tr AFTER INSERT ON t BEGIN\n  -- note\n  SELECT 1; /* more */\nEND");
     EXPECT_EQ(t.action, "BEGIN\n  -- note\n  SELECT 1; /* more */\nEND");

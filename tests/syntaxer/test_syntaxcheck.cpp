@@ -324,7 +324,17 @@ const ScopeCase kScopeCases[] = {
         "cte-first", "WITH x(a) AS (SELECT 1) SELECT a FROM x;", {{1, 15, 1, 23, ""}, {1, 25, 1, 40, ""}}},
     ScopeCase{
         "forty-characters", "SELECT a.x, b.y FROM tab1 a, tab2 b   --", {{1, 1, 1, 41, "a=tab1\nb=tab2\n"}}},
-    ScopeCase{"insert-select", "INSERT INTO t SELECT * FROM u v;", {{1, 15, 1, 32, "v=u\n"}}}};
+    ScopeCase{"insert-select", "INSERT INTO t SELECT * FROM u v;", {{1, 15, 1, 32, "v=u\n"}}},
+    // The engine's wider forms keep their scopes: a table before INDEXED BY,
+    // a table-valued function, rows of VALUES, a WITH before DELETE.
+    ScopeCase{"indexed-by", "SELECT * FROM t x INDEXED BY i;", {{1, 1, 1, 31, "x=t\n"}}},
+    ScopeCase{"function-in-from", "SELECT * FROM json_each(?) AS j;", {{1, 1, 1, 32, "j=json_each\n"}}},
+    ScopeCase{"rows-of-values",
+              "SELECT * FROM t AS x WHERE (a, b) IN (VALUES (1, 2), (3, 4));",
+              {{1, 1, 1, 61, "x=t\n"}}},
+    ScopeCase{"with-delete",
+              "WITH c AS (SELECT 1) DELETE FROM t WHERE a IN (SELECT b FROM u AS y);",
+              {{1, 12, 1, 20, ""}, {1, 48, 1, 68, "y=u\n"}}}};
 
 TEST(AliasScopes, AreRecorded) {
     for (const ScopeCase& c : kScopeCases) {
