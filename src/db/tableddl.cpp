@@ -39,6 +39,12 @@ QString CheckedWord(const QString& word, const QStringList& words, const QString
     throw ETableDesignError(refusal.arg(trimmed));
 }
 
+// " CONSTRAINT [name]", or nothing for an unnamed constraint.
+QString ConstraintName(const QString& name) {
+    return name.trimmed().isEmpty() ? QString()
+                                    : QStringLiteral(" CONSTRAINT ") + QuoteIdentifier(name, true);
+}
+
 QString Conflict(const QString& word) {
     return CheckedWord(word, ConflictWords(), Tr("%1 is not a conflict clause."));
 }
@@ -123,13 +129,16 @@ QString GetColumnTypeSql(const TOldColumnDef& column) {
 
 QString GetColumnSql(const TTableDesign& design, const TOldColumnDef& column) {
     const TColumnConstraintInfo& info = column.Constraint;
+    const TColumnConstraintNames& names = info.Names;
     const QString name = column.szColName.trimmed();
     QString sql = QuoteIdentifier(name) + u' ' + GetColumnTypeSql(column);
     auto conflict = [&sql](const QString& word) {
         const QString checked = Conflict(word);
         if (!checked.isEmpty()) sql += QStringLiteral(" ON CONFLICT ") + checked;
     };
+    auto named = [&sql](const QString& constraintName) { sql += ConstraintName(constraintName); };
     if (info.bPrimaryKey) {
+        named(names.PrimaryKey);
         sql += QStringLiteral(" PRIMARY KEY");
         const QString order = CheckedWord(info.PkOrder, SortOrderWords(), Tr("%1 is not a sort order."));
         if (!order.isEmpty()) sql += u' ' + order;
@@ -137,17 +146,27 @@ QString GetColumnSql(const TTableDesign& design, const TOldColumnDef& column) {
         if (info.bAutoIncrement) sql += QStringLiteral(" AUTOINCREMENT");
     }
     if (info.bUnique) {
+        named(names.Unique);
         sql += QStringLiteral(" UNIQUE");
         conflict(info.UniqueConflict);
     }
     if (info.bNotNull) {
+        named(names.NotNull);
         sql += QStringLiteral(" NOT NULL");
         conflict(info.NotNullConflict);
     }
-    if (!info.DefaultValue.isEmpty()) sql += QStringLiteral(" DEFAULT ") + info.DefaultValue;
-    if (!info.CollateName.trimmed().isEmpty())
+    if (!info.DefaultValue.isEmpty()) {
+        named(names.Default);
+        sql += QStringLiteral(" DEFAULT ") + info.DefaultValue;
+    }
+    if (!info.CollateName.trimmed().isEmpty()) {
+        named(names.Collate);
         sql += QStringLiteral(" COLLATE ") + QuoteIdentifier(info.CollateName, true);
-    if (!info.CheckExpr.isEmpty()) sql += QStringLiteral(" CHECK(%1)").arg(info.CheckExpr);
+    }
+    if (!info.CheckExpr.isEmpty()) {
+        named(names.Check);
+        sql += QStringLiteral(" CHECK(%1)").arg(info.CheckExpr);
+    }
     sql += GetColumnReferences(design, name);
     return sql + kBreak;
 }
@@ -167,14 +186,19 @@ QString GetReferencesSql(const TForeignKeyRow& row) {
     return sql;
 }
 
+bool IsTableForeignKey(const TForeignKeyRow& row) {
+    return row.TableConstraint || TrimmedNonEmpty(row.Columns).size() > 1;
+}
+
 QString GetColumnReferences(const TTableDesign& design, const QString& columnName) {
     QString result;
     for (const TForeignKeyRow& row : design.ForeignKeys) {
         const QStringList columns = TrimmedNonEmpty(row.Columns);
-        if (columns.size() != 1 || columns.front().compare(columnName.trimmed(), Qt::CaseInsensitive) != 0)
+        if (IsTableForeignKey(row) || columns.size() != 1 ||
+            columns.front().compare(columnName.trimmed(), Qt::CaseInsensitive) != 0)
             continue;
         if (row.ForeignTable.trimmed().isEmpty()) break;
-        result = GetReferencesSql(row);
+        result = ConstraintName(row.Name) + GetReferencesSql(row);
     }
     return result;
 }
@@ -182,7 +206,9 @@ QString GetColumnReferences(const TTableDesign& design, const QString& columnNam
 QString GetPrimaryKeySql(const TTableDesign& design) {
     const QString keys = QuotedNames(design.PrimaryKeys);
     if (keys.isEmpty()) return QString();
-    QString sql = QStringLiteral(", Primary Key(%1)").arg(keys);
+    QString sql = QStringLiteral(",%1 Primary Key(%2%3)")
+                      .arg(ConstraintName(design.PkName), keys,
+                           design.PkAutoIncrement ? QStringLiteral(" AUTOINCREMENT") : QString());
     const QString conflict = Conflict(design.PkConflict);
     if (!conflict.isEmpty()) sql += QStringLiteral(" ON CONFLICT ") + conflict;
     return sql;
@@ -223,10 +249,12 @@ QString GetCheckSql(const TTableDesign& design) {
 QString GetForeignSql(const TTableDesign& design) {
     QString sql;
     for (const TForeignKeyRow& row : design.ForeignKeys) {
-        if (TrimmedNonEmpty(row.Columns).size() < 2 || row.ForeignTable.trimmed().isEmpty()) continue;
-        sql +=
-            QStringLiteral(" , FOREIGN KEY (%1) %2 ").arg(QuotedNames(row.Columns), GetReferencesSql(row)) +
-            kBreak;
+        if (!IsTableForeignKey(row) || TrimmedNonEmpty(row.Columns).isEmpty() ||
+            row.ForeignTable.trimmed().isEmpty())
+            continue;
+        sql += QStringLiteral(" ,%1 FOREIGN KEY (%2) %3 ")
+                   .arg(ConstraintName(row.Name), QuotedNames(row.Columns), GetReferencesSql(row)) +
+               kBreak;
     }
     return sql;
 }

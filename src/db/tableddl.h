@@ -25,19 +25,24 @@ QString GetColumnTypeSql(const TOldColumnDef& column);
 // The column's definition: quoted name, type and its constraints.
 QString GetColumnSql(const TTableDesign& design, const TOldColumnDef& column);
 
-// ", Primary Key([a],[b])" with " ON CONFLICT word" when set; empty without
-// a table-level key.
+// ", Primary Key([a],[b])" (", CONSTRAINT [n] Primary Key([a] AUTOINCREMENT)")
+// with " ON CONFLICT word" when set; empty without a table-level key.
 QString GetPrimaryKeySql(const TTableDesign& design);
 // " , CONSTRAINT [n] UNIQUE([a],[b]) ON CONFLICT word\r\n" per row.
 QString GetUniqueSql(const TTableDesign& design);
 // " , CONSTRAINT [n] CHECK(expr)\r\n" per row.
 QString GetCheckSql(const TTableDesign& design);
-// " , FOREIGN KEY ([a],[b])  REFERENCES [p] ([x],[y]) \r\n" per row with
-// several columns.
+// " , FOREIGN KEY ([a],[b])  REFERENCES [p] ([x],[y]) \r\n" per row that
+// is a table constraint (IsTableForeignKey), " , CONSTRAINT [n] FOREIGN
+// KEY ..." for a named one.
 QString GetForeignSql(const TTableDesign& design);
 // " REFERENCES [p] ([x],[y]) On Delete ... On Update ... DEFERRABLE ..."
 QString GetReferencesSql(const TForeignKeyRow& row);
-// The references clause of the last foreign-key row with this one column.
+// True for a foreign-key row written as a table constraint: several
+// columns, or one that was written so.
+bool IsTableForeignKey(const TForeignKeyRow& row);
+// The references clause of the last foreign-key row with this one column
+// that is not a table constraint, after its CONSTRAINT name.
 QString GetColumnReferences(const TTableDesign& design, const QString& columnName);
 
 // "Temp_" followed by a random number below 1000000000.

@@ -80,6 +80,58 @@ void FillColumn(const TColumnDef& def, TOldColumnDef& column) {
     if (auto c = def.FindLastConstraint(ctDefault)) info.DefaultValue = c->Value();
     if (auto c = def.FindLastConstraint(ctCollate)) info.CollateName = c->Collate();
     if (auto c = def.FindLastConstraint(ctCheck)) info.CheckExpr = c->Expression();
+    TColumnConstraintNames& names = info.Names;
+    const std::pair<TConstraintType, QString*> named[] = {
+        {ctPrimary, &names.PrimaryKey}, {ctUnique, &names.Unique},   {ctNotNull, &names.NotNull},
+        {ctDefault, &names.Default},    {ctCollate, &names.Collate}, {ctCheck, &names.Check}};
+    for (const auto& [type, name] : named)
+        if (auto c = def.FindLastConstraint(type)) *name = c->Name();
+}
+
+int CountConstraints(const TColumnDef& def, TConstraintType type) {
+    int count = 0;
+    for (int i = 0; i < def.ConstraintCount(); ++i)
+        if (def.Constraint(i)->ConstraintType() == type) ++count;
+    return count;
+}
+
+// Refuses what the design would lose: a rebuild must not change the table
+// without the user's word.
+void CheckCarried(const TTableDef& table) {
+    for (int i = 0; i < table.ColCount(); ++i) {
+        const TColumnDef& column = *table.Column(i);
+        if (CountConstraints(column, ctCheck) > 1)
+            throw ETableDesignError(Tr("The table designer cannot keep the column %1: it has more than one "
+                                       "CHECK constraint.")
+                                        .arg(column.ColumnName()));
+        if (CountConstraints(column, ctForeign) > 1)
+            throw ETableDesignError(Tr("The table designer cannot keep the column %1: it has more than one "
+                                       "REFERENCES clause.")
+                                        .arg(column.ColumnName()));
+    }
+}
+
+// Where each foreign key of the model was written: the model lists the keys
+// of the column definitions first, in column order, then those of the table
+// constraints. Fills the rows' names and places; false when the model's keys
+// do not pair up that way.
+bool PlaceForeignKeys(const TTableDef& table, std::vector<TForeignKeyRow>& rows) {
+    std::size_t next = 0;
+    for (int i = 0; i < table.ColCount(); ++i) {
+        const auto c = table.Column(i)->FindLastConstraint(ctForeign);
+        if (!c) continue;
+        if (next >= rows.size()) return false;
+        rows[next].Name = c->Name();
+        rows[next++].TableConstraint = false;
+    }
+    for (int i = 0; i < table.ConstraintCount(); ++i) {
+        const auto c = table.Constraint(i);
+        if (c->ConstraintType() != ctForeign) continue;
+        if (next >= rows.size()) return false;
+        rows[next].Name = c->Name();
+        rows[next++].TableConstraint = true;
+    }
+    return next == rows.size();
 }
 
 } // namespace
@@ -103,6 +155,7 @@ void FillTableDesign(const QString& createSql, TTableDesign& design) {
         table.reset();
     }
     if (!table) throw ETableDesignError(CannotParseMessage(createSql));
+    CheckCarried(*table);
     design.TableName = table->TableName();
     design.OldTableName = QuoteIdentifier(design.TableName);
     design.WithoutRowId = table->WithoutRowId();
@@ -123,9 +176,13 @@ void FillTableDesign(const QString& createSql, TTableDesign& design) {
     }
     design.PrimaryKeys.clear();
     design.PkConflict.clear();
+    design.PkName.clear();
+    design.PkAutoIncrement = false;
     if (const auto pk = table->FindConstraint(ctPrimary)) {
         design.PrimaryKeys = ListOf(pk->ColList());
         design.PkConflict = ConflictWord(pk->Conflict());
+        design.PkName = pk->Name();
+        design.PkAutoIncrement = pk->AutoIncre();
     }
     design.ForeignKeys.clear();
     for (int i = 0; i < table->ForeignKeyCount(); ++i) {
@@ -140,6 +197,7 @@ void FillTableDesign(const QString& createSql, TTableDesign& design) {
         row.Deferrable = fk->Deferred();
         design.ForeignKeys.push_back(std::move(row));
     }
+    if (!PlaceForeignKeys(*table, design.ForeignKeys)) throw ETableDesignError(CannotParseMessage(createSql));
 }
 
 std::vector<TOldIndexDef> LoadIndices(TBkSqlite3DB& database, const QString& databaseName,

@@ -29,6 +29,20 @@ const QStringList& ConflictWords();     // "Rollback", "Abort", "Fail", "Ignore"
 const QStringList& SortOrderWords();    // "ASC", "DESC"
 const QStringList& ForeignKeyActions(); // "NO ACTION", "RESTRICT", "SET NULL", "SET DEFAULT", "CASCADE"
 
+// The names of a column's constraints (CONSTRAINT name before the clause),
+// empty for an unnamed one. The grid does not show them; they are kept from
+// the stored statement so that a rebuild writes them again.
+struct TColumnConstraintNames {
+    QString PrimaryKey;
+    QString Unique;
+    QString NotNull;
+    QString Default;
+    QString Collate;
+    QString Check;
+
+    bool operator==(const TColumnConstraintNames&) const = default;
+};
+
 // The column constraints of one row of the columns grid.
 struct TColumnConstraintInfo {
     bool bNotNull = false;
@@ -42,6 +56,7 @@ struct TColumnConstraintInfo {
     QString DefaultValue; // the DEFAULT value as written (SQL text)
     QString CollateName;  // a collation name
     QString CheckExpr;    // the CHECK expression (SQL text)
+    TColumnConstraintNames Names;
 
     bool operator==(const TColumnConstraintInfo&) const = default;
 };
@@ -83,7 +98,9 @@ struct TForeignKeyRow {
     QStringList ForeignKeys; // the parent columns; empty for the parent's primary key
     QString OnDelete;        // "" or a foreign-key action
     QString OnUpdate;
-    bool Deferrable = false; // DEFERRABLE INITIALLY DEFERRED
+    bool Deferrable = false;      // DEFERRABLE INITIALLY DEFERRED
+    QString Name;                 // CONSTRAINT name; empty for an unnamed key
+    bool TableConstraint = false; // written as FOREIGN KEY (...) even for one column
 
     bool operator==(const TForeignKeyRow&) const = default;
 };
@@ -118,6 +135,8 @@ struct TTableDesign {
     bool WithoutRowId = false;          // the Without RowID box
     QStringList PrimaryKeys;            // the table-level primary key's columns
     QString PkConflict;                 // its conflict word ("Conflict Algorithm")
+    QString PkName;                     // its CONSTRAINT name
+    bool PkAutoIncrement = false;       // PRIMARY KEY (id AUTOINCREMENT)
     std::vector<TOldColumnDef> Columns; // grid order; rows with an empty name are skipped
     std::vector<TUniqueConstraintDef> Uniques;
     std::vector<TCheckConstraintDef> Checks;
@@ -142,9 +161,12 @@ QString CannotParseMessage(const QString& sql);
 
 // Fills a design from a CREATE TABLE statement alone (no indexes, no
 // triggers): names fully dequoted, types as declared, the last constraint of
-// each kind per column. Raises ETableDesignError "ERROR:can not parse
-// following sql correctly , please report the bug to brannock corp.\nSQL:\n..."
-// when the text is no CREATE TABLE statement the parser accepts.
+// each kind per column, every constraint name, and whether a foreign key
+// was written as a table constraint. Raises ETableDesignError "ERROR:can not
+// parse following sql correctly , please report the bug to brannock
+// corp.\nSQL:\n..." when the text is no CREATE TABLE statement the parser
+// accepts, and a message that names the construct when the statement holds
+// one that the design cannot carry (a rebuild would change the table).
 void FillTableDesign(const QString& createSql, TTableDesign& design);
 
 // The indexes of the table in the design's schema, in the engine's order:

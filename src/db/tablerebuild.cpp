@@ -45,6 +45,7 @@ private:
 };
 
 bool HasAutoIncrement(const TTableDesign& design) {
+    if (design.PkAutoIncrement && !design.PrimaryKeys.isEmpty()) return true;
     for (const TOldColumnDef& column : design.Columns)
         if (!column.szColName.trimmed().isEmpty() && column.Constraint.bPrimaryKey &&
             column.Constraint.bAutoIncrement)
@@ -266,20 +267,32 @@ bool SaveTableDesign(TBkSqlite3DB& database, TTableDesign& design, const TStatem
             }
         }
     }
-    // Restored whatever happened.
-    try {
-        if (keys.value_or(false)) runner.Run(QStringLiteral("PRAGMA foreign_keys = ON;"));
-    } catch (const std::exception& error) {
-        if (message.isEmpty()) message = QString::fromUtf8(error.what());
-        ok = false;
+    // Restored whatever happened. After a commit the table is saved: a
+    // setting that could not be put back is told as such, and the design
+    // takes the saved state all the same.
+    QStringList notRestored;
+    auto restore = [&](const QString& sql, const QString& pragma, bool expected) {
+        try {
+            runner.Run(sql);
+            if (runner.Flag(pragma).value_or(expected) != expected)
+                notRestored << Tr("%1 is still %2")
+                                   .arg(pragma, expected ? QStringLiteral("off") : QStringLiteral("on"));
+        } catch (const std::exception& error) {
+            notRestored << QStringLiteral("%1: %2").arg(sql, QString::fromUtf8(error.what()));
+        }
+    };
+    if (keys.value_or(false))
+        restore(QStringLiteral("PRAGMA foreign_keys = ON;"), QStringLiteral("foreign_keys"), true);
+    if (!legacy)
+        restore(QStringLiteral("PRAGMA legacy_alter_table = OFF;"), QStringLiteral("legacy_alter_table"),
+                false);
+    if (!ok) {
+        if (message.isEmpty() && !notRestored.isEmpty()) message = notRestored.join(QStringLiteral("; "));
+        return false;
     }
-    try {
-        if (!legacy) runner.Run(QStringLiteral("PRAGMA legacy_alter_table = OFF;"));
-    } catch (const std::exception& error) {
-        if (message.isEmpty()) message = QString::fromUtf8(error.what());
-        ok = false;
-    }
-    if (!ok) return false;
+    if (!notRestored.isEmpty())
+        message = Tr("The table %1 was saved, but a setting of the connection could not be set back: %2")
+                      .arg(design.TableName.trimmed(), notRestored.join(QStringLiteral("; ")));
     AfterSaved(design);
     try {
         // The engine keeps its own form of the statement (the name as the

@@ -32,8 +32,10 @@ using TStatementLog =
 
 // Saves the design on the connection (which must be open). True when the
 // table was created or rebuilt and committed; then AfterSaved has been run on
-// the design. False with the reason in message when the save was refused or
-// a statement failed; the database is then as it was before. Never raises.
+// the design, and message is empty, or says which setting of the connection
+// could not be set back afterwards. False with the reason in message when
+// the save was refused or a statement failed; the database is then as it was
+// before. Never raises.
 bool SaveTableDesign(TBkSqlite3DB& database, TTableDesign& design, const TStatementLog& log,
                      QString& message);
 

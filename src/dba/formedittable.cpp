@@ -574,6 +574,8 @@ void TFormEditTable::FillControls() {
         fForeign->SetCells(4, row, key.OnDelete.isEmpty() ? QStringLiteral("NO ACTION") : key.OnDelete);
         fForeign->SetCells(5, row, key.OnUpdate.isEmpty() ? QStringLiteral("NO ACTION") : key.OnUpdate);
         fForeign->SetCells(6, row, CheckText(key.Deferrable));
+        // What the grid does not show travels with the row.
+        fForeign->SetObjects(0, row, QVariantList{key.Name, key.TableConstraint});
     }
     fIndices->SetRowCount(std::max(2, int(fDesign.Indices.size()) + 1));
     fIndices->ClearRow(1);
@@ -809,6 +811,9 @@ void TFormEditTable::ReadControls() {
         key.OnDelete = fForeign->Cells(4, row).trimmed();
         key.OnUpdate = fForeign->Cells(5, row).trimmed();
         key.Deferrable = fForeign->Cells(6, row).trimmed() == QLatin1String("1");
+        const QVariantList hidden = fForeign->Objects(0, row).toList();
+        key.Name = hidden.value(0).toString();
+        key.TableConstraint = hidden.value(1).toBool();
         fDesign.ForeignKeys.push_back(key);
     }
     fDesign.Triggers = fTriggers->Triggers();
@@ -865,6 +870,11 @@ bool TFormEditTable::Save() {
         return false;
     }
     AfterSave();
+    if (!message.isEmpty()) {
+        // Saved, with a setting of the connection that could not be set back.
+        LogFrame()->AddLog(QString(), 0, 0, message);
+        SwapToLog();
+    }
     if (TBkSqlite3DB* db = Database()) {
         RefreshDbNodes(db, rmDb);
         SelectDbObjectNode(db, rmTable, fName->text().trimmed(),

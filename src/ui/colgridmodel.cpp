@@ -365,8 +365,11 @@ void TColGridModel::DeleteRow(int row) {
 }
 
 void TColGridModel::ClearRow(int row) {
-    for (int col = 0; col < fColCount; ++col)
+    for (int col = 0; col < fColCount; ++col) {
         SetCells(col, row, QString());
+        // What a row carries beside its texts goes with them.
+        if (Objects(col, row).isValid()) SetObjects(col, row, QVariant());
+    }
 }
 
 namespace {

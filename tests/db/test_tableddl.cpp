@@ -111,7 +111,7 @@ TEST(TableDdl, TypesAndWordsAreChecked) {
     negative.szLength = "-5";
     EXPECT_EQ(GetColumnTypeSql(negative), "int(-5)");
 
-    TForeignKeyRow row{{"a"}, "p", {}, "CASCADE; DROP TABLE p", "", false};
+    TForeignKeyRow row{{"a"}, "p", {}, "CASCADE; DROP TABLE p", "", false, "", false};
     EXPECT_THROW(GetReferencesSql(row), ETableDesignError);
     TTableDesign design = Design("t", {Column("a")});
     design.PrimaryKeys = {"a"};
@@ -125,11 +125,12 @@ TEST(TableDdl, ReferencesClauses) {
         QString expected;
     };
     const Case cases[] = {
-        {{{"a"}, "p", {"x"}, "", "", false}, " REFERENCES [p] ([x])"},
-        {{{"a"}, " p ", {}, "", "", false}, " REFERENCES [p] "},
-        {{{"a"}, "p", {"x", "y z"}, "CASCADE", "SET NULL", true},
+        {{{"a"}, "p", {"x"}, "", "", false, "", false}, " REFERENCES [p] ([x])"},
+        {{{"a"}, " p ", {}, "", "", false, "", false}, " REFERENCES [p] "},
+        {{{"a"}, "p", {"x", "y z"}, "CASCADE", "SET NULL", true, "", false},
          " REFERENCES [p] ([x],[y z]) On Delete CASCADE On Update SET NULL DEFERRABLE INITIALLY DEFERRED "},
-        {{{"a"}, "p]q", {"x"}, "NO ACTION", "", false}, " REFERENCES \"p]q\" ([x]) On Delete NO ACTION"},
+        {{{"a"}, "p]q", {"x"}, "NO ACTION", "", false, "", false},
+         " REFERENCES \"p]q\" ([x]) On Delete NO ACTION"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetReferencesSql(c.row), c.expected);
@@ -150,22 +151,23 @@ TEST(TableDdl, TableConstraints) {
     design.Checks = {{"", " a > 0 "}, {"c1", "b < a"}, {"skipped", "  "}};
     EXPECT_EQ(GetCheckSql(design), " , CHECK(a > 0)\r\n , CONSTRAINT [c1] CHECK(b < a)\r\n");
 
-    design.ForeignKeys = {{{"a", "b"}, "p", {"x", "y"}, "", "", false},
-                          {{"a"}, "q", {"z"}, "", "", false},
-                          {{"a", "b"}, "", {"x", "y"}, "", "", false}};
+    design.ForeignKeys = {{{"a", "b"}, "p", {"x", "y"}, "", "", false, "", false},
+                          {{"a"}, "q", {"z"}, "", "", false, "", false},
+                          {{"a", "b"}, "", {"x", "y"}, "", "", false, "", false}};
     EXPECT_EQ(GetForeignSql(design), " , FOREIGN KEY ([a],[b])  REFERENCES [p] ([x],[y]) \r\n");
     // A single-column row reaches the statement only through its column.
-    design.ForeignKeys.push_back({{"gone"}, "r", {}, "", "", false});
+    design.ForeignKeys.push_back({{"gone"}, "r", {}, "", "", false, "", false});
     EXPECT_FALSE(GetCreateSql(design, false).contains("[r]"));
 }
 
 TEST(TableDdl, ColumnReferencesTakeTheLastRowOfTheColumn) {
     TTableDesign design = Design("t", {Column("a", "int")});
     EXPECT_EQ(GetColumnReferences(design, "a"), "");
-    design.ForeignKeys = {{{"A"}, "p", {"x"}, "", "", false}, {{"a"}, "q", {}, "", "", false}};
+    design.ForeignKeys = {{{"A"}, "p", {"x"}, "", "", false, "", false},
+                          {{"a"}, "q", {}, "", "", false, "", false}};
     EXPECT_EQ(GetColumnReferences(design, "a"), " REFERENCES [q] ");
     // A row without a table ends the walk.
-    design.ForeignKeys.insert(design.ForeignKeys.begin() + 1, {{"a"}, "", {}, "", "", false});
+    design.ForeignKeys.insert(design.ForeignKeys.begin() + 1, {{"a"}, "", {}, "", "", false, "", false});
     EXPECT_EQ(GetColumnReferences(design, "a"), " REFERENCES [p] ([x])");
     EXPECT_EQ(GetColumnSql(design, design.Columns[0]), "[a] int REFERENCES [p] ([x])\r\n");
 }
@@ -291,7 +293,7 @@ TEST(TableDdl, HostileNamesStayNames) {
     TTableDesign design = Design("t", {Column("x", "int"), Column(hostile, "int")});
     design.PrimaryKeys = {hostile};
     design.Uniques = {{"u, v", {"x", hostile}, ""}};
-    design.ForeignKeys = {{{"x", hostile}, "p\"]", {"a,b", "c"}, "", "", false}};
+    design.ForeignKeys = {{{"x", hostile}, "p\"]", {"a,b", "c"}, "", "", false, "", false}};
     design.Columns[0].Constraint.CollateName = "no]case";
     const QString h = "[" + hostile + "]";
     EXPECT_EQ(GetCreateSql(design, false),

@@ -78,14 +78,15 @@ TEST(TableLoad, TableLevelParts) {
     EXPECT_TRUE(design.WithoutRowId);
     EXPECT_EQ(design.PrimaryKeys, QStringList({"b", "c"}));
     EXPECT_EQ(design.PkConflict, "Ignore");
+    EXPECT_EQ(design.PkName, "pk");
     const std::vector<TUniqueConstraintDef> uniques{{"u 1", {"a", "b"}, "Rollback"}, {"", {"c"}, ""}};
     EXPECT_EQ(design.Uniques, uniques);
     const std::vector<TCheckConstraintDef> checks{{"", "a > 0"}, {"ck", "b <> c"}};
     EXPECT_EQ(design.Checks, checks);
     const std::vector<TForeignKeyRow> keys{
-        {{"a"}, "Par ent", {"x"}, "CASCADE", "NO ACTION", false},
-        {{"b", "c"}, "p\"q", {"x y", "z"}, "NO ACTION", "SET NULL", true},
-        {{"c"}, "p2", {}, "NO ACTION", "NO ACTION", false},
+        {{"a"}, "Par ent", {"x"}, "CASCADE", "NO ACTION", false, "", false},
+        {{"b", "c"}, "p\"q", {"x y", "z"}, "NO ACTION", "SET NULL", true, "", true},
+        {{"c"}, "p2", {}, "NO ACTION", "NO ACTION", false, "", true},
     };
     EXPECT_EQ(design.ForeignKeys, keys);
     EXPECT_EQ(design.ColumnNames(), QStringList({"a", "b", "c"}));
@@ -103,6 +104,50 @@ TEST(TableLoad, TextsThatDoNotParseAreRefused) {
                       "brannock corp.\nSQL:\n" +
                           QString::fromUtf8(sql));
         }
+    }
+}
+
+TEST(TableLoad, WhatTheDesignCannotCarryIsRefusedByName) {
+    // Each is a table the engine takes; a rebuild from the design would
+    // lose part of it, so the designer does not open it.
+    struct {
+        const char* sql;
+        const char* message;
+    } cases[] = {
+        {"CREATE TABLE t(a CHECK (a > 0) CHECK (a < 9), b)",
+         "The table designer cannot keep the column a: it has more than one CHECK constraint."},
+        {"CREATE TABLE t(a REFERENCES p(x) REFERENCES q(y))",
+         "The table designer cannot keep the column a: it has more than one REFERENCES clause."},
+    };
+    for (const auto& c : cases) {
+        TTableDesign design;
+        try {
+            FillTableDesign(c.sql, design);
+            ADD_FAILURE() << c.sql;
+        } catch (const ETableDesignError& error) {
+            EXPECT_EQ(error.Message(), QString::fromUtf8(c.message)) << c.sql;
+        }
+    }
+}
+
+TEST(TableLoad, NamesAndPlacesOfConstraints) {
+    const TTableDesign design = Filled(
+        "CREATE TABLE t(id INTEGER, a CONSTRAINT [a pk] PRIMARY KEY CONSTRAINT a_u UNIQUE CONSTRAINT "
+        "\"a\"\"nn\" "
+        "NOT NULL CONSTRAINT a_d DEFAULT 1 CONSTRAINT a_c COLLATE NOCASE CONSTRAINT a_ck CHECK (a > 0) "
+        "CONSTRAINT a_fk REFERENCES p, b REFERENCES q, CONSTRAINT t_pk PRIMARY KEY (id AUTOINCREMENT), "
+        "CONSTRAINT t_fk FOREIGN KEY (b) REFERENCES r, FOREIGN KEY (a, b) REFERENCES s)");
+    const TColumnConstraintNames names{"a pk", "a_u", "a\"nn", "a_d", "a_c", "a_ck"};
+    ASSERT_EQ(design.Columns.size(), 3u);
+    EXPECT_EQ(design.Columns[1].Constraint.Names, names);
+    EXPECT_EQ(design.Columns[2].Constraint.Names, TColumnConstraintNames());
+    EXPECT_EQ(design.PkName, "t_pk");
+    EXPECT_TRUE(design.PkAutoIncrement);
+    ASSERT_EQ(design.ForeignKeys.size(), 4u);
+    const std::pair<QString, bool> places[] = {{"a_fk", false}, {"", false}, {"t_fk", true}, {"", true}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(design.ForeignKeys[i].Name, places[i].first) << i;
+        EXPECT_EQ(design.ForeignKeys[i].TableConstraint, places[i].second) << i;
     }
 }
 

@@ -300,7 +300,7 @@ TEST_F(TableRebuild, FailuresLeaveTheFileAsItWas) {
          "Insert Or Abort Into", "NOT NULL"},
         {"a new key the rows violate",
          [](TTableDesign& d) {
-             d.ForeignKeys.push_back({{"c"}, "p", {"id"}, "", "", false});
+             d.ForeignKeys.push_back({{"c"}, "p", {"id"}, "", "", false, "", false});
          },
          "", "FOREIGN KEY constraint failed: row 3 of t has no parent row in p"},
     };
@@ -323,7 +323,9 @@ TEST_F(TableRebuild, FailuresLeaveTheFileAsItWas) {
             EXPECT_TRUE(failed->sql.startsWith(c.failing)) << failed->sql.toStdString();
             EXPECT_TRUE(message.contains(failed->error)) << message.toStdString();
         }
-        EXPECT_EQ(fLog.back().sql, "PRAGMA legacy_alter_table = OFF;");
+        ASSERT_GE(fLog.size(), 2u);
+        EXPECT_EQ(fLog[fLog.size() - 2].sql, "PRAGMA legacy_alter_table = OFF;");
+        EXPECT_EQ(fLog.back().sql, "PRAGMA legacy_alter_table");
         EXPECT_EQ(fDb.AutoCommit(), 1);
         EXPECT_EQ(Pragma("foreign_keys"), "1");
         EXPECT_TRUE(design.IsNew == false && design.OldDDL == fDb.GetSQL("t", "table"));
@@ -417,6 +419,89 @@ INSERT INTO log SELECT i % 100, 'note ' || i FROM n;
     EXPECT_TRUE(Save(design, message)) << message.toStdString();
     fDb.SetConnected(false);
     EXPECT_EQ(Shell(path, "SELECT count(*), count(DISTINCT note) FROM log;"), "600|600");
+}
+
+TEST_F(TableRebuild, ConstraintNamesAndPlacesSurviveASave) {
+    const QString path = Make(R"(
+CREATE TABLE p(id INTEGER PRIMARY KEY, code TEXT UNIQUE);
+INSERT INTO p VALUES (1, 'x'), (2, 'y');
+CREATE TABLE t(
+  id INTEGER,
+  a INTEGER CONSTRAINT a_nn NOT NULL CONSTRAINT a_ck CHECK (a > 0) CONSTRAINT a_df DEFAULT 1,
+  b TEXT CONSTRAINT b_uq UNIQUE CONSTRAINT [b co] COLLATE NOCASE CONSTRAINT b_fk REFERENCES p(code),
+  c INTEGER,
+  CONSTRAINT t_pk PRIMARY KEY (id),
+  CONSTRAINT "c""fk" FOREIGN KEY (c) REFERENCES p(id) ON DELETE CASCADE,
+  FOREIGN KEY (a) REFERENCES p(id),
+  CONSTRAINT t_ck CHECK (a < 1000),
+  CONSTRAINT t_uq UNIQUE (a, c));
+INSERT INTO t VALUES (10, 1, 'x', 2), (20, 2, 'y', 1);
+CREATE TABLE s(id INTEGER, v, CONSTRAINT s_pk PRIMARY KEY (id AUTOINCREMENT));
+INSERT INTO s(v) VALUES ('a'), ('b'), ('c'); DELETE FROM s WHERE id = 3;
+)");
+    const QString keys = "PRAGMA foreign_key_list(t);";
+    const QString keysBefore = Shell(path, keys);
+    const QString before = Snapshot(path);
+    Open(path);
+    fDb.SQLite3_ExecSQL("PRAGMA foreign_keys = ON");
+    for (const char* table : {"t", "s"}) {
+        TTableDesign design = Load(table);
+        QString message;
+        ASSERT_TRUE(Save(design, message)) << table << ": " << message.toStdString();
+    }
+    fDb.SetConnected(false);
+    EXPECT_EQ(Differences(before, Snapshot(path)), "");
+    // Every name is in the new statement, and the one-column key written as
+    // a table constraint is one still: the engine numbers the keys as before.
+    const QString sql = Shell(path, "SELECT sql FROM sqlite_master WHERE name = 't';");
+    for (const char* name :
+         {"CONSTRAINT [a_nn] NOT NULL", "CONSTRAINT [a_ck] CHECK(a > 0)", "CONSTRAINT [a_df] DEFAULT 1",
+          "CONSTRAINT [b_uq] UNIQUE", "CONSTRAINT [b co] COLLATE",
+          "CONSTRAINT [b_fk] REFERENCES [p] ([code])", "CONSTRAINT [t_pk] Primary Key([id])",
+          "CONSTRAINT [c\"fk] FOREIGN KEY ([c])", " FOREIGN KEY ([a])", "CONSTRAINT [t_ck] CHECK(a < 1000)",
+          "CONSTRAINT [t_uq] UNIQUE([a],[c])"})
+        EXPECT_TRUE(sql.contains(QString::fromUtf8(name))) << name << "\n" << sql.toStdString();
+    EXPECT_EQ(Shell(path, keys), keysBefore);
+    // The engine names the failing constraints as before (the sqlite3 shell
+    // shows its messages); id is still the rowid, and s still counts on from
+    // its old counter.
+    int rc = 0;
+    EXPECT_TRUE(
+        testsupport::RunSqlite3(path, "INSERT INTO t VALUES (30, 0, 'z', NULL);", &rc).contains("a_ck"));
+    EXPECT_TRUE(
+        testsupport::RunSqlite3(path, "INSERT INTO t VALUES (30, 5000, 'z', NULL);", &rc).contains("t_ck"));
+    EXPECT_EQ(Shell(path, "SELECT group_concat(rowid = id) FROM t; INSERT INTO s(v) VALUES ('d');"
+                          "SELECT max(id) FROM s;"),
+              "1,1\n4");
+    EXPECT_EQ(Checks(path), "ok");
+}
+
+TEST_F(TableRebuild, ASettingNotSetBackAfterTheCommitIsToldNotAFailedSave) {
+    const QString path = Make(kSmall);
+    Open(path);
+    fDb.SQLite3_ExecSQL("PRAGMA foreign_keys = ON");
+    TTableDesign design = Load("t");
+    design.Columns[1].Constraint.DefaultValue = "'d'";
+    // Something else on the connection opens a transaction right after the
+    // commit, where the engine ignores a change of foreign_keys.
+    QString message;
+    fLog.clear();
+    const bool saved = SaveTableDesign(
+        fDb, design,
+        [this](const QString& sql, int rows, std::int64_t, const QString& error) {
+            fLog.push_back({sql, rows, error});
+            if (sql == "Commit Transaction;") fDb.SQLite3_ExecSQL("BEGIN");
+        },
+        message);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(message, "The table t was saved, but a setting of the connection could not be set back: "
+                       "foreign_keys is still off");
+    EXPECT_FALSE(design.IsNew);
+    EXPECT_EQ(design.OldDDL, fDb.GetSQL("t", "table"));
+    fDb.SQLite3_ExecSQL("ROLLBACK");
+    fDb.SetConnected(false);
+    EXPECT_EQ(Shell(path, "SELECT count(*) FROM t; PRAGMA table_info(t);"),
+              "3\n0|a|INTEGER|0||0\n1|b|TEXT|0|'d'|0\n2|c|INTEGER|0||0");
 }
 
 TEST_F(TableRebuild, RefusalsRunNothing) {

@@ -173,6 +173,13 @@ private slots:
         }
         QCOMPARE(Shell(QStringLiteral("select AlbumId, \"Album Title\", ArtistId from Album order by 1;")),
                  before);
+        // The key's name and the foreign key's place as a table constraint stay.
+        const QString stored = Shell(QStringLiteral("select sql from sqlite_master where name = 'Album';"));
+        QVERIFY2(stored.contains(QStringLiteral("CONSTRAINT [PK_Album] Primary Key([AlbumId])")),
+                 qPrintable(stored));
+        QVERIFY2(
+            stored.contains(QStringLiteral(" FOREIGN KEY ([ArtistId])  REFERENCES [Artist] ([ArtistId])")),
+            qPrintable(stored));
         QCOMPARE(Shell(QStringLiteral("pragma foreign_key_check; pragma integrity_check;")),
                  QStringLiteral("ok"));
         auto reopened = Open(QStringLiteral("Album"));
@@ -186,6 +193,39 @@ private slots:
         QCOMPARE(again.Indices.size(), design.Indices.size());
         QCOMPARE(Column(reopened->cgFields(), TFormEditTable::fcName).join(u','),
                  QStringLiteral("AlbumId,Album Title,ArtistId,"));
+    }
+
+    // A foreign key dropped from its grid and typed anew is a new key: it
+    // goes into its column's definition, with nothing of the dropped row.
+    void foreignKeyTypedAnew() {
+        auto editor = Open(QStringLiteral("Album"));
+        editor->resize(900, 500);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        editor->SelectTab(QStringLiteral("Foreign Keys"));
+        TColumnGrid* grid = editor->cgForeign();
+        grid->setFocus();
+        QTRY_VERIFY(grid->hasFocus());
+        grid->SetRow(1);
+        QCOMPARE(grid->Cells(1, 1), QStringLiteral("ArtistId"));
+        QTest::qWait(50);
+        auto* drop = editor->findChild<QAction*>(QStringLiteral("actDropConstraint"));
+        QVERIFY(drop);
+        drop->trigger();
+        QCOMPARE(grid->RowCount(), 2);
+        QCOMPARE(grid->Cells(1, 1), QString());
+        grid->SetRowCount(3);
+        Type(grid, 1, 2, QStringLiteral("ArtistId"));
+        Type(grid, 2, 2, QStringLiteral("Artist"));
+        Type(grid, 3, 2, QStringLiteral("ArtistId"));
+        QVERIFY2(editor->Save(), qPrintable(editor->LogFrame()->SQL()));
+        const QString stored = Shell(QStringLiteral("select sql from sqlite_master where name = 'Album';"));
+        QVERIFY2(!stored.contains(QStringLiteral("FOREIGN KEY")), qPrintable(stored));
+        QVERIFY2(
+            stored.contains(QStringLiteral("[ArtistId] INTEGER NOT NULL REFERENCES [Artist] ([ArtistId])")),
+            qPrintable(stored));
+        QCOMPARE(Shell(QStringLiteral("select count(*) from Album; pragma foreign_key_check;")),
+                 QStringLiteral("347"));
     }
 
     void newTable() {
