@@ -90,8 +90,6 @@ std::string lexFaultMessage(const LexFault& fault) {
         return "unterminated string";
     case LexFaultKind::UnterminatedIdentifier:
         return "unterminated identifier: \"]\" expected";
-    case LexFaultKind::UnterminatedComment:
-        return "unterminated comment: \"*/\" expected";
     case LexFaultKind::MalformedNumber:
         return "malformed number: exponent without digits";
     case LexFaultKind::NumberRunsOn:
@@ -114,8 +112,7 @@ std::string lexFaultMessage(const LexFault& fault) {
     return buffer;
 }
 
-SqlLexer::SqlLexer(std::string_view text)
-    : text_(text), noBracketEndFrom_(kNowhere), noCommentEndFrom_(kNowhere), numberFailsAt_(0) {}
+SqlLexer::SqlLexer(std::string_view text) : text_(text), noBracketEndFrom_(kNowhere), numberFailsAt_(0) {}
 
 std::size_t SqlLexer::decode(std::size_t pos, char32_t& cp) const {
     return decodeUtf8(text_, pos, cp);
@@ -459,17 +456,13 @@ int SqlLexer::scanLineComment() {
     return keepComments ? T_COMMENT : kNoToken;
 }
 
+// A block comment; one left open runs to the end of the text, as the
+// engine reads it.
 int SqlLexer::scanBlockComment() {
-    const std::size_t start = pos_;
-    if (start > noCommentEndFrom_ && noCommentEndFrom_ != kNowhere)
-        return fail(LexFaultKind::UnterminatedComment);
     advance(), advance();
     for (;;) {
         int c = byteAt(pos_);
-        if (c < 0) {
-            noCommentEndFrom_ = start;
-            return fail(LexFaultKind::UnterminatedComment);
-        }
+        if (c < 0) return keepComments ? T_COMMENT : kNoToken;
         if (c == '*' && byteAt(pos_ + 1) == '/') {
             advance(), advance();
             return keepComments ? T_COMMENT : kNoToken;

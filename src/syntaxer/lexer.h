@@ -21,7 +21,6 @@ enum class LexFaultKind {
     InvalidUtf8,            // a byte that begins no valid UTF-8 sequence
     UnterminatedString,     // quote without its closing quote
     UnterminatedIdentifier, // "[" without "]"
-    UnterminatedComment,    // "/*" without "*/"
     MalformedNumber,        // exponent without digits
     NumberRunsOn,           // a letter right after a number's digits
     MalformedBlob,          // X'...' with a non-hex digit, an odd count of them or no closing quote
@@ -109,7 +108,6 @@ private:
     // number broke off at its exponent, every number starting before that
     // exponent breaks off there too.
     std::size_t noBracketEndFrom_;
-    std::size_t noCommentEndFrom_;
     std::size_t numberFailsAt_;
     LexFaultKind numberFault_ = LexFaultKind::MalformedNumber; // the fault found at numberFailsAt_
 };

@@ -2,7 +2,9 @@
 // verdict, which the test checks against the engine itself (sqlite3_prepare_v2
 // of libsqlcipher.so.0 on a database that holds the tables the rows name), and
 // Syntaxer must agree. For accepted rows the statement kind and the statement
-// end are checked too.
+// end are checked too. Syntaxer also gives the verdict of every row of the
+// table of SQL constructs that all recognizers share.
+#include "support/sqlconstructs.h"
 #include "syntaxer_library.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +219,20 @@ TEST(Language, EveryConstructAsTheEngineJudgesIt) {
         EXPECT_EQ(parseScript(script), "1=" + std::to_string(std::string(c.sql).size() + 1) + "\n2=9\n")
             << c.sql;
         EXPECT_TRUE(syntaxCheck(script).errors.empty()) << c.sql;
+    }
+}
+
+// Each statement is checked as the engine reads it, up to its ";": a statement
+// cut short at the very end of a text leaves no error record (the editor does
+// not mark what is still being typed), but one cut short before ";" does.
+TEST(Language, TheSharedTableOfConstructs) {
+    const auto rows = testsupport::SqlConstructs();
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) {
+        const CheckResult r = syntaxCheck(row.sql + ";");
+        EXPECT_EQ(r.errors.empty(), row.accept)
+            << "line " << row.line << ": " << row.name << ": " << row.sql
+            << "\nSyntaxer: " << (r.errors.empty() ? Error{} : r.errors[0]);
     }
 }
 

@@ -98,7 +98,7 @@ const TypeCase kTypeCases[] = {
     TypeCase{"unterminated-quote-relexed", "'abc def", {{T_ID, "abc"}, {T_ID, "def"}}},
     TypeCase{"line-comment-skipped", "a -- note\nb", {{T_ID, "a"}, {T_ID, "b"}}},
     TypeCase{"block-comment-skipped", "a /* x */ b", {{T_ID, "a"}, {T_ID, "b"}}},
-    TypeCase{"unclosed-block-comment", "/* a", {{302, "*"}, {T_ID, "a"}}},
+    TypeCase{"unclosed-block-comment-runs-to-the-end", "a /* b\nc", {{T_ID, "a"}}},
     TypeCase{"skipped-characters", "$ # ^ { } ] \\ \v a", {{T_ID, "a"}}},
     TypeCase{"operators",
              "% & ( ) * + , ; ~ - / < > | || << >> <= >=",

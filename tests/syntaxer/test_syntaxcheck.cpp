@@ -176,9 +176,6 @@ TEST(Rejected, Statements) {
          // Characters the lexer had to drop.
          ErrorCase{"skipped-character", "SELECT ^ 1", {1, 8, 9, "unexpected char: '^'"}},
          ErrorCase{"unterminated-string", "SELECT 'abc FROM t", {1, 8, 9, "unterminated string"}},
-         ErrorCase{"unterminated-comment",
-                   "SELECT 1 /* note",
-                   {1, 10, 11, "unterminated comment: \"*/\" expected"}},
          ErrorCase{"invalid-utf8", "SELECT \xff 1", {1, 8, 9, "invalid UTF-8 byte"}},
          // Columns count code points: tab, CJK and emoji are one column each.
          ErrorCase{"columns-after-wide-characters",
