@@ -43,16 +43,31 @@
 #include "sqlgrammar.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 using namespace sqldiff;
 
 namespace {
+
+// The statement being judged, for the report of a judge that crashes on it.
+const std::string* gJudged = nullptr;
+
+extern "C" void reportCrash(int signal) {
+    static const char kHead[] = "sqldiff: a judge crashed on the statement:\n";
+    ssize_t ignored = ::write(2, kHead, sizeof kHead - 1);
+    if (gJudged) ignored = ::write(2, gJudged->data(), gJudged->size());
+    ignored = ::write(2, "\n", 1);
+    (void)ignored;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
 
 struct TOptions {
     std::uint64_t seed = 1;
@@ -93,11 +108,14 @@ public:
 
     void statement(const TGenerated& g) {
         const std::string text = g.text();
+        // Said first, so that a statement that brings a judge down is known.
+        if (options_.print) std::cout << "statement: " << text << std::endl;
+        gJudged = &text;
         TVerdicts v = judge(text);
         tally_.count(v.engine);
         if (options_.print)
             std::cout << VerdictName(v.engine) << " syntaxer=" << (v.syntaxer ? "accepts" : "refuses")
-                      << " parser=" << (v.parser ? "accepts" : "refuses") << " | " << text
+                      << " parser=" << (v.parser ? "accepts" : "refuses")
                       << (v.engineMessage.empty() ? "" : " | engine: " + v.engineMessage) << "\n";
         const bool parserOne = v.parser && v.parserCount == 1;
         if (auto* group = tally_.add(TTally::Syntaxer, g.kind, v.engine, v.syntaxer, v.engineMessage,
@@ -329,6 +347,8 @@ int judgeTable(const TOptions& options, TEngineJudge& engine, const TSyntaxerJud
 
 int main(int argc, char** argv) {
     const TOptions options = parse(argc, argv);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(signal, reportCrash);
     const auto started = std::chrono::steady_clock::now();
     try {
         TEngineJudge engine(SchemaScript(), options.library);

@@ -114,7 +114,7 @@ expr: expr '/' expr | expr '%' expr | expr '||' expr | expr likeop expr | expr l
 expr: expr ISNULL | expr NOTNULL | expr NOT NULL | expr IS expr | expr IS NOT expr | NOT expr | '~' expr
 expr: '-' expr | '+' expr | expr between_op expr AND expr | expr in_op '(' exprlist ')' | '(' select ')'
 expr: expr in_op '(' select ')' | expr in_op nm dbnm | expr in_op nm dbnm '(' exprlist ')' | EXISTS '(' select ')'
-expr: CASE case_operand case_exprlist case_else END | RAISE '(' IGNORE ')' | RAISE '(' raisetype ',' @str ')'
+expr: CASE case_operand case_exprlist case_else END | @raise '(' IGNORE ')' | @raise '(' raisetype ',' @str ')'
 constexpr: term *4 | '-' constexpr | constexpr '+' constexpr | @func '(' term ')' | '(' constexpr ')' | CAST '(' term AS typetoken ')'
 term: NULL | @float | @blob | @str *2 | @int *3 | CURRENT_TIME | CURRENT_DATE | CURRENT_TIMESTAMP
 likeop: LIKE | GLOB | REGEXP | MATCH | NOT LIKE | NOT GLOB | NOT MATCH
@@ -398,6 +398,7 @@ std::string TGrammar::describe(int rule, int alternative) const {
 TGenerator::TGenerator(const TGrammar& grammar, std::uint64_t seed, int depth)
     : grammar_(grammar), rng_(seed), depth_(depth) {
     statementRule_ = grammar_.find("cmd");
+    triggerBodyRule_ = grammar_.find("trigger_cmd_list");
 }
 
 bool TGenerator::chance(int percent) {
@@ -520,6 +521,11 @@ void TGenerator::terminal(const std::string& s, std::vector<std::string>& out) {
         out.push_back(pick(collations));
     } else if (s == "@typeword") {
         out.push_back(chance(10) ? pick(NameKeywords()) : pick(typeWords));
+    } else if (s == "@raise") {
+        // The engine crashes on some RAISE outside a trigger (an UPDATE that
+        // assigns a row value from one, with another in its WHERE clause):
+        // out there it is only ever refused, so a function call stands in.
+        out.push_back(triggerBody_ > 0 ? "RAISE" : "coalesce");
     } else if (s == "@any") {
         out.push_back(pick(anyTokens));
     } else if (s.size() >= 2 && s.front() == '\'' && s.back() == '\'') {
@@ -543,6 +549,8 @@ void TGenerator::expand(int rule, int depth, std::size_t pathStep, const std::ve
         alt = choose(r, depth);
     }
     if (rule == statementRule_ && kindAlternative_ < 0) kindAlternative_ = alt;
+    const bool body = rule == triggerBodyRule_;
+    triggerBody_ += body ? 1 : 0;
     const auto& symbols = r.alternatives[alt].symbols;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
         const std::string& s = symbols[i];
@@ -555,6 +563,7 @@ void TGenerator::expand(int rule, int depth, std::size_t pathStep, const std::ve
             expand(sub, depth + 1, SIZE_MAX, nullptr, -1, out);
         }
     }
+    triggerBody_ -= body ? 1 : 0;
 }
 
 TGenerated TGenerator::random() {
@@ -568,6 +577,7 @@ TGenerated TGenerator::forced(int rule, int alternative) {
     columnOrder_.clear();
     primaryKey_ = false;
     kindAlternative_ = -1;
+    triggerBody_ = 0;
     TGenerated g;
     if (rule < 0 || !grammar_.reachable(rule)) {
         expand(grammar_.start(), 0, SIZE_MAX, nullptr, -1, g.tokens);

@@ -110,6 +110,8 @@ private:
     bool primaryKey_ = false;
     int kindAlternative_ = -1;
     int statementRule_ = -1;
+    int triggerBodyRule_ = -1;
+    int triggerBody_ = 0; // inside how many trigger bodies the expansion is
 };
 
 } // namespace sqldiff
