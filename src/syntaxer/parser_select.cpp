@@ -45,6 +45,7 @@ int SqlParser::oneselect() {
         match(K_SELECT);
         if (LA(1) == K_ALL || LA(1) == K_DISTINCT) distinct();
         selcollist();
+        const int width = selectWidth_; // queries in later clauses must not change it
         if (LA(1) == K_FROM) from_clause();
         if (LA(1) == K_WHERE) where_clause();
         if (LA(1) == K_GROUP) groupby_clause();
@@ -52,6 +53,7 @@ int SqlParser::oneselect() {
         ordered = LA(1) == K_ORDER ? 1 : LA(1) == K_LIMIT ? 2 : 0;
         if (LA(1) == K_ORDER) orderby_clause();
         if (LA(1) == K_LIMIT) limit_clause();
+        selectWidth_ = width;
         if (!guessing()) {
             // Close the alias scope of this simple select: from "select" to the
             // first token after it, with the pairs collected since the last scope.

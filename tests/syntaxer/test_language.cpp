@@ -121,6 +121,8 @@ const Construct kConstructs[] = {
     {"row-assignment-of-a-query", "UPDATE t SET (a, b) = (SELECT x, y FROM u)", Accepted,
      SYNTAXER_KIND_UPDATE},
     {"row-assignment-too-narrow", "UPDATE t SET (a, b) = 1", Refused},
+    {"row-assignment-of-a-filtered-query", "UPDATE t SET (a, b) = (SELECT x, y FROM u WHERE x IN (SELECT 1))",
+     Accepted, SYNTAXER_KIND_UPDATE},
     // IS and IS NOT between any operands.
     {"is-value", "SELECT a IS 1 FROM t", Accepted, SYNTAXER_KIND_SELECT},
     {"is-not-column", "SELECT a IS NOT b FROM t", Accepted, SYNTAXER_KIND_SELECT},
