@@ -84,6 +84,7 @@ bool IsSyntaxRefusal(const std::string& m) {
         "variable number must be between",
         "columns assigned",
         "parser stack overflow",
+        "ORDER BY without LIMIT on",
     };
     for (const char* s : kGrammarActions)
         if (m.find(s) != std::string::npos) return true;

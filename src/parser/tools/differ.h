@@ -17,7 +17,8 @@
 //     qualified names or INDEXED BY inside a trigger, an expression in a
 //     PRIMARY KEY or UNIQUE constraint, a parameter number out of range,
 //     a row value assigned to a different number of columns, nesting deeper
-//     than the engine's parser stack);
+//     than the engine's parser stack, ORDER BY without LIMIT on UPDATE or
+//     DELETE);
 //   - undecided when it refused for a reason past the syntax before it read
 //     the statement to its end (the engine stops at the first error, so the
 //     rest was never checked). Undecided statements are counted, never

@@ -24,8 +24,8 @@ cmd: create_table create_table_args *6
 cmd: DROP TABLE ifexists fullname | DROP VIEW ifexists fullname | DROP INDEX ifexists fullname | DROP TRIGGER ifexists fullname
 cmd: CREATE temp VIEW ifnotexists newname eidlist_opt AS select *3
 cmd: select *16
-cmd: with DELETE FROM fullname indexed_opt where_opt *4
-cmd: with UPDATE orconf fullname indexed_opt SET setlist where_opt *4
+cmd: with DELETE FROM fullname indexed_opt where_opt *4 | with DELETE FROM fullname indexed_opt where_opt orderby_opt limit_opt
+cmd: with UPDATE orconf fullname indexed_opt SET setlist where_opt *4 | with UPDATE orconf fullname indexed_opt SET setlist where_opt orderby_opt limit_opt
 cmd: with insert_cmd INTO fullname idlist_opt select *6 | with insert_cmd INTO fullname idlist_opt DEFAULT VALUES
 cmd: CREATE uniqueflag INDEX ifnotexists newname ON @table '(' sortlist ')' where_opt *4
 cmd: VACUUM | VACUUM nm
@@ -586,6 +586,11 @@ TGenerated TGenerator::forced(int rule, int alternative) {
         expand(rule, 0, 0, &none, alternative, g.tokens);
     } else {
         expand(grammar_.start(), 0, 0, &grammar_.pathTo(rule), alternative, g.tokens);
+    }
+    // Now and then a comment or a line break between two tokens.
+    if (g.tokens.size() > 2 && chance(5)) {
+        static const std::vector<std::string> gaps = {"/* ; */", "-- x;\n", "\n", "/**/"};
+        g.tokens.insert(g.tokens.begin() + static_cast<long>(1 + rng_() % (g.tokens.size() - 1)), pick(gaps));
     }
     if (kindAlternative_ >= 0) {
         const auto& symbols = grammar_.rules()[statementRule_].alternatives[kindAlternative_].symbols;
