@@ -57,6 +57,26 @@ QString QuotedNames(const QStringList& names) {
     return quoted.join(u',');
 }
 
+// The key list of a PRIMARY KEY or UNIQUE constraint: each name quoted, with
+// the collation and order its detail keeps (matched by name).
+QString KeyListSql(const QStringList& names, const std::vector<TKeyDetail>& details) {
+    QStringList keys;
+    for (const QString& name : names) {
+        if (name.trimmed().isEmpty()) continue;
+        QString key = QuoteIdentifier(name, true);
+        for (const TKeyDetail& detail : details) {
+            if (detail.Column.trimmed().compare(name.trimmed(), Qt::CaseInsensitive) != 0) continue;
+            if (!detail.Collate.trimmed().isEmpty())
+                key += QStringLiteral(" COLLATE ") + QuoteIdentifier(detail.Collate, true);
+            const QString order = CheckedWord(detail.Order, SortOrderWords(), Tr("%1 is not a sort order."));
+            if (!order.isEmpty()) key += u' ' + order;
+            break;
+        }
+        keys.append(key);
+    }
+    return keys.join(u',');
+}
+
 QStringList TrimmedNonEmpty(const QStringList& names) {
     QStringList result;
     for (const QString& name : names)
@@ -204,7 +224,7 @@ QString GetColumnReferences(const TTableDesign& design, const QString& columnNam
 }
 
 QString GetPrimaryKeySql(const TTableDesign& design) {
-    const QString keys = QuotedNames(design.PrimaryKeys);
+    const QString keys = KeyListSql(design.PrimaryKeys, design.PkKeys);
     if (keys.isEmpty()) return QString();
     QString sql = QStringLiteral(",%1 Primary Key(%2%3)")
                       .arg(ConstraintName(design.PkName), keys,
@@ -217,7 +237,7 @@ QString GetPrimaryKeySql(const TTableDesign& design) {
 QString GetUniqueSql(const TTableDesign& design) {
     QString sql;
     for (const TUniqueConstraintDef& unique : design.Uniques) {
-        const QString columns = QuotedNames(unique.Columns);
+        const QString columns = KeyListSql(unique.Columns, unique.Keys);
         if (columns.isEmpty()) continue;
         const QString name = unique.Name.trimmed();
         if (!name.isEmpty())

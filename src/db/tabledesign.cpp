@@ -88,6 +88,22 @@ void FillColumn(const TColumnDef& def, TOldColumnDef& column) {
         if (auto c = def.FindLastConstraint(type)) *name = c->Name();
 }
 
+// The keys of a PRIMARY KEY or UNIQUE table constraint that carry more than
+// a name. An expression key (which the engine refuses in these constraints)
+// cannot be carried.
+std::vector<TKeyDetail> KeyDetails(const TConstraintDef& c) {
+    std::vector<TKeyDetail> details;
+    if (!c.Keys()) return details;
+    for (const auto& key : *c.Keys()) {
+        if (key->IsExpression())
+            throw ETableDesignError(
+                Tr("The table designer cannot keep the key %1: it is an expression.").arg(key->Expression()));
+        if (!key->Collate().isEmpty() || key->Order() != soNone)
+            details.push_back({key->Column(), key->Collate(), SortOrderWord(key->Order())});
+    }
+    return details;
+}
+
 int CountConstraints(const TColumnDef& def, TConstraintType type) {
     int count = 0;
     for (int i = 0; i < def.ConstraintCount(); ++i)
@@ -170,7 +186,8 @@ void FillTableDesign(const QString& createSql, TTableDesign& design) {
     for (int i = 0; i < table->ConstraintCount(); ++i) {
         const auto c = table->Constraint(i);
         if (c->ConstraintType() == ctUnique)
-            design.Uniques.push_back({c->Name(), ListOf(c->ColList()), ConflictWord(c->Conflict())});
+            design.Uniques.push_back(
+                {c->Name(), ListOf(c->ColList()), ConflictWord(c->Conflict()), KeyDetails(*c)});
         else if (c->ConstraintType() == ctCheck)
             design.Checks.push_back({c->Name(), c->Expression()});
     }
@@ -178,7 +195,9 @@ void FillTableDesign(const QString& createSql, TTableDesign& design) {
     design.PkConflict.clear();
     design.PkName.clear();
     design.PkAutoIncrement = false;
+    design.PkKeys.clear();
     if (const auto pk = table->FindConstraint(ctPrimary)) {
+        design.PkKeys = KeyDetails(*pk);
         design.PrimaryKeys = ListOf(pk->ColList());
         design.PkConflict = ConflictWord(pk->Conflict());
         design.PkName = pk->Name();
@@ -226,6 +245,19 @@ std::vector<TOldIndexDef> LoadIndices(TBkSqlite3DB& database, const QString& dat
                              .arg(MasterTableSql(databaseName)),
                          {index.szIndexName});
         if (!sql.Rows.empty() && !sql.Rows.front().isEmpty()) index.szSql = sql.Rows.front()[0].toString();
+        // The engine names no column for an expression key: the statement
+        // says what it is.
+        if (index.Columns.contains(QString()) && !index.szSql.isEmpty()) {
+            std::shared_ptr<TIndexDef> def;
+            try {
+                def = ParseIndexDef(index.szSql);
+            } catch (const std::exception&) {
+            }
+            if (def && def->ColCount() == index.Columns.size())
+                for (int i = 0; i < def->ColCount(); ++i)
+                    if (const auto key = def->Column(i); key->IsExpression())
+                        index.Columns[i] = key->Expression();
+        }
         indices.push_back(std::move(index));
     }
     return indices;

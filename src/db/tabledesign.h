@@ -73,11 +73,23 @@ struct TOldColumnDef {
     bool operator==(const TOldColumnDef&) const = default;
 };
 
+// What a key of a table-level PRIMARY KEY or UNIQUE constraint carries
+// beside its column's name: a collation and a sort order. The grids show
+// only the names; these are kept from the stored statement.
+struct TKeyDetail {
+    QString Column;
+    QString Collate; // a collation name; empty for none
+    QString Order;   // "", "ASC" or "DESC"
+
+    bool operator==(const TKeyDetail&) const = default;
+};
+
 // One row of the unique-constraints grid.
 struct TUniqueConstraintDef {
     QString Name; // empty for an unnamed constraint
     QStringList Columns;
-    QString Conflict; // "" or a conflict word
+    QString Conflict;                  // "" or a conflict word
+    std::vector<TKeyDetail> Keys = {}; // the columns with a collation or an order
 
     bool operator==(const TUniqueConstraintDef&) const = default;
 };
@@ -137,6 +149,7 @@ struct TTableDesign {
     QString PkConflict;                 // its conflict word ("Conflict Algorithm")
     QString PkName;                     // its CONSTRAINT name
     bool PkAutoIncrement = false;       // PRIMARY KEY (id AUTOINCREMENT)
+    std::vector<TKeyDetail> PkKeys;     // its columns with a collation or an order
     std::vector<TOldColumnDef> Columns; // grid order; rows with an empty name are skipped
     std::vector<TUniqueConstraintDef> Uniques;
     std::vector<TCheckConstraintDef> Checks;

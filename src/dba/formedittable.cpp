@@ -558,6 +558,11 @@ void TFormEditTable::FillControls() {
         fUnique->SetCells(1, int(i) + 1, unique.Name);
         fUnique->SetCells(2, int(i) + 1, WriteCommaText(unique.Columns));
         fUnique->SetCells(3, int(i) + 1, unique.Conflict.toUpper());
+        // The keys' collations and orders travel with the row.
+        QVariantList keys;
+        for (const TKeyDetail& key : unique.Keys)
+            keys << QStringList{key.Column, key.Collate, key.Order};
+        fUnique->SetObjects(0, int(i) + 1, keys);
     }
     fCheck->SetRowCount(int(fDesign.Checks.size()) + 2);
     for (std::size_t i = 0; i < fDesign.Checks.size(); ++i) {
@@ -793,8 +798,13 @@ void TFormEditTable::ReadControls() {
     fDesign.Uniques.clear();
     for (int row = 1; row < fUnique->RowCount(); ++row) {
         if (RowIsEmpty(fUnique, row)) continue;
+        std::vector<TKeyDetail> keys;
+        for (const QVariant& key : fUnique->Objects(0, row).toList()) {
+            const QStringList parts = key.toStringList();
+            keys.push_back({parts.value(0), parts.value(1), parts.value(2)});
+        }
         fDesign.Uniques.push_back({fUnique->Cells(1, row).trimmed(), ReadCommaText(fUnique->Cells(2, row)),
-                                   fUnique->Cells(3, row).trimmed()});
+                                   fUnique->Cells(3, row).trimmed(), keys});
     }
     fDesign.Checks.clear();
     for (int row = 1; row < fCheck->RowCount(); ++row) {

@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +120,8 @@ TEST(TableLoad, WhatTheDesignCannotCarryIsRefusedByName) {
          "The table designer cannot keep the column a: it has more than one CHECK constraint."},
         {"CREATE TABLE t(a REFERENCES p(x) REFERENCES q(y))",
          "The table designer cannot keep the column a: it has more than one REFERENCES clause."},
+        {"CREATE TABLE t(a, b, UNIQUE (a, lower(b)))",
+         "The table designer cannot keep the key lower(b): it is an expression."},
     };
     for (const auto& c : cases) {
         TTableDesign design;
@@ -188,6 +192,16 @@ TEST_F(TableLoadDb, IndexesAndTriggers) {
     };
     EXPECT_EQ(design.Triggers, triggers);
     EXPECT_EQ(LoadTriggers(true, fDb, QString(), "t 1").size(), 1u);
+}
+
+TEST_F(TableLoadDb, ExpressionIndexesShowTheirExpressions) {
+    fDb.SQLite3_ExecSQL("CREATE INDEX [ix e] ON [t 1](lower(b) COLLATE NOCASE DESC, c, a + 1)");
+    const std::vector<TOldIndexDef> indices = LoadIndices(fDb, QString(), "t 1");
+    const auto e = std::find_if(indices.begin(), indices.end(),
+                                [](const TOldIndexDef& index) { return index.szIndexName == "ix e"; });
+    ASSERT_NE(e, indices.end());
+    EXPECT_EQ(e->Columns, QStringList({"lower(b) COLLATE NOCASE", "c", "a + 1"}));
+    EXPECT_EQ(e->szSql, "CREATE INDEX [ix e] ON [t 1](lower(b) COLLATE NOCASE DESC, c, a + 1)");
 }
 
 TEST_F(TableLoadDb, AFailingTriggerQueryFailsTheOpening) {

@@ -504,6 +504,35 @@ TEST_F(TableRebuild, ASettingNotSetBackAfterTheCommitIsToldNotAFailedSave) {
               "3\n0|a|INTEGER|0||0\n1|b|TEXT|0|'d'|0\n2|c|INTEGER|0||0");
 }
 
+TEST_F(TableRebuild, KeyCollationsAndOrdersSurviveASave) {
+    // A table-level key over an INTEGER column written with DESC is the
+    // rowid; written in the column it would not be.
+    const QString path = Make(R"(
+CREATE TABLE t(id INTEGER, a TEXT, b, CONSTRAINT k PRIMARY KEY (id DESC),
+               CONSTRAINT u UNIQUE (a COLLATE NOCASE DESC, b ASC), UNIQUE (b COLLATE RTRIM));
+INSERT INTO t VALUES (5, 'x', 1), (9, 'y', 2), (7, 'z', 3);
+CREATE TABLE w(a TEXT, b, PRIMARY KEY (b DESC, a COLLATE NOCASE)) WITHOUT ROWID;
+INSERT INTO w VALUES ('x', 1), ('X', 2);
+)");
+    const QString pragmas =
+        "PRAGMA index_list(t); PRAGMA index_xinfo(sqlite_autoindex_t_1);"
+        "PRAGMA index_xinfo(sqlite_autoindex_t_2); PRAGMA index_xinfo(sqlite_autoindex_w_1);";
+    const QString indexes = Shell(path, pragmas);
+    const QString before = Snapshot(path);
+    Open(path);
+    for (const char* table : {"t", "w"}) {
+        TTableDesign design = Load(table);
+        QString message;
+        ASSERT_TRUE(Save(design, message)) << table << ": " << message.toStdString();
+    }
+    fDb.SetConnected(false);
+    EXPECT_EQ(Differences(before, Snapshot(path)), "");
+    EXPECT_EQ(Shell(path, pragmas), indexes);
+    EXPECT_EQ(Shell(path, "SELECT group_concat(rowid = id) FROM t;"), "1,1,1");
+    int rc = 0;
+    EXPECT_TRUE(testsupport::RunSqlite3(path, "INSERT INTO t VALUES (1, 'X', 1);", &rc).contains("UNIQUE"));
+}
+
 TEST_F(TableRebuild, RefusalsRunNothing) {
     const QString path = Make(kSmall);
     Open(path);
@@ -683,6 +712,8 @@ TEST_F(TableRebuild, ColumnFormsSurviveAnUnchangedSave) {
         " FOREIGN KEY (a, b) REFERENCES p(x, y) ON UPDATE RESTRICT); INSERT INTO t VALUES (1, 2);",
         "CREATE TABLE t(a UNIQUE, b UNIQUE, UNIQUE (a, b)); CREATE UNIQUE INDEX tab ON t(b, a) WHERE a > 0;"
         "INSERT INTO t VALUES (1, 2), (NULL, NULL), (NULL, NULL);",
+        "CREATE TABLE t(a, b TEXT); CREATE INDEX te ON t(lower(b) DESC, a + 1) WHERE a > 0;"
+        "INSERT INTO t VALUES (1, 'B'), (2, 'a');",
     };
     for (const char* script : cases) {
         SCOPED_TRACE(script);

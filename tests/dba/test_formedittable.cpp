@@ -195,6 +195,26 @@ private slots:
                  QStringLiteral("AlbumId,Album Title,ArtistId,"));
     }
 
+    // The collations and orders of table-level keys, which the grids do not
+    // show, stay through a save from the window.
+    void keyDetailsSurviveTheGrids() {
+        fDb->SQLite3_ExecSQL(
+            QStringLiteral("CREATE TABLE k(id INTEGER, a TEXT, b, CONSTRAINT pk PRIMARY KEY (id DESC),"
+                           " CONSTRAINT u UNIQUE (a COLLATE NOCASE DESC, b)); INSERT INTO k VALUES (4, 'x', "
+                           "1), (8, 'y', 2);"));
+        const QString pragmas = QStringLiteral(
+            "PRAGMA index_xinfo(sqlite_autoindex_k_1); PRAGMA index_xinfo(sqlite_autoindex_k_2);"
+            "SELECT group_concat(rowid || ':' || id) FROM k;");
+        const QString before = Shell(pragmas);
+        auto editor = Open(QStringLiteral("k"));
+        QCOMPARE(editor->cgUnique()->Cells(1, 1), QStringLiteral("u"));
+        Type(editor->cgFields(), TFormEditTable::fcDefault, 3, QStringLiteral("0"));
+        QVERIFY2(editor->Save(), qPrintable(editor->LogFrame()->SQL()));
+        QCOMPARE(Shell(pragmas), before);
+        QVERIFY(Shell(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'k';"))
+                    .contains(QStringLiteral("CONSTRAINT [u] UNIQUE([a] COLLATE [NOCASE] DESC,[b])")));
+    }
+
     // A foreign key dropped from its grid and typed anew is a new key: it
     // goes into its column's definition, with nothing of the dropped row.
     void foreignKeyTypedAnew() {
