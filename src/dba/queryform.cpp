@@ -170,10 +170,16 @@ QStringList EngineStatements(const TSqliteEngine& engine, const QString& script,
 // The engine's message when it refuses the syntax of a statement (the
 // tokenizer's or the grammar's), else empty: a statement that names a table
 // an earlier statement creates is refused now, but not for its syntax.
+// A connection that cannot be asked now leaves the judging to the run.
 QString EngineSyntaxError(TASQLite3DB* db, const QString& statement) {
     sqlite3_stmt* prepared = nullptr;
-    const int rc = db->PrepareStatement(statement, prepared);
-    if (prepared) db->FinalizeStatement(prepared);
+    int rc = 0;
+    try {
+        rc = db->PrepareStatement(statement, prepared);
+        if (prepared) db->FinalizeStatement(prepared);
+    } catch (const std::exception&) {
+        return QString();
+    }
     if (rc == 0) return QString();
     const auto* message = static_cast<const char16_t*>(Engine().sqlite3_errmsg16(db->DBHandle()));
     const QString text = message ? QString::fromUtf16(message) : QString();

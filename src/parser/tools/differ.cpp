@@ -298,8 +298,11 @@ TTally::TGroup* TTally::add(TJudge judge, const std::string& kind, TVerdict engi
     if ((engine == TVerdict::Accepts) == accepts) return nullptr;
     const std::string category = std::string(judgeName(judge)) + (accepts ? "-accepts" : "-refuses");
     ++categories_[category];
-    // Refusals group by the judge's message, acceptances by the engine's.
+    // Refusals group by the judge's message, acceptances by the engine's
+    // without the names it quotes after a colon ("unknown table option: x").
     std::string message = oneLine(accepts ? engineMessage : judgeMessage);
+    if (accepts && message.compare(0, 5, "near ") != 0 && message.find(": ") != std::string::npos)
+        message.erase(message.find(": "));
     TGroup& g = groups_[category + "\t" + kind + "\t" + message];
     g.engineMessage = engineMessage;
     g.judgeMessage = judgeMessage;
