@@ -20,12 +20,14 @@
 #include "lib/messages.h"
 #include "lib/utils.h"
 #include "ui/forms.h"
+#include "ui/helppages.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QIcon>
@@ -156,10 +158,16 @@ void TSqliteForm::showEvent(QShowEvent* event) {
 
 void TSqliteForm::FormShow() {
     if (fInitDbFile.isEmpty()) return;
+    // The user asked for this file: one that is not there is said so, and
+    // one that is registered is opened at once.
+    const QFileInfo file(fInitDbFile);
+    if (!file.isFile()) {
+        MsgError(Tr("ERROR:Can not find the database file %1!").arg(QDir::toNativeSeparators(fInitDbFile)));
+        return;
+    }
     IExplorerForm* explorer = Explorer();
     if (!explorer) return;
-    const QString alias = QFileInfo(fInitDbFile).completeBaseName();
-    explorer->RegisterDb(fInitDbFile, alias);
+    explorer->RegisterAndOpenDb(fInitDbFile, file.completeBaseName());
 }
 
 void TSqliteForm::FormDestroy() {
@@ -769,7 +777,7 @@ void TSqliteForm::LiveUpdate() {
 }
 
 void TSqliteForm::ShowHelp() {
-    const QString index = TConfiguration::HelpFile() + QLatin1String("index.html");
+    const QString index = HelpIndexFile();
     if (!QFileInfo::exists(index)) throw Exception(Tr("The help pages are missing: %1").arg(index));
     OpenDocument(index);
 }

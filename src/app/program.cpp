@@ -174,7 +174,8 @@ int CorvaleMain(int argc, char** argv) {
         TdmGlobal dataModule; // before the main window, as its windows rely on it
         SetSqlLog(&LogCollection());
         TSqliteForm mainForm;
-        if (!first.isEmpty() && QFileInfo(first).isFile()) mainForm.SetInitDbFile(first);
+        // A file that is not there is reported when the window shows.
+        if (!first.isEmpty()) mainForm.SetInitDbFile(first);
         mainForm.show();
         result = app.exec();
     }

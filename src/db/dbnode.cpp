@@ -360,6 +360,11 @@ QString TDBNode::GetInformation() {
 
 void TDBNode::RefreshChildren() {
     TRepaintScope repaint(this);
+    // Errors met while reading (a view over a dropped table) are shown once
+    // the read transaction has ended: no box waits for the user while the
+    // file is locked for other programs. The same holds wherever a folder
+    // reads in a transaction of its own.
+    TDeferredMessages messages;
     TSchemaReadScope reading(fDatabase);
     EnsureFolder(fAttachedNode, nsAttached);
     fFolders.Ensure(fHideStates, QString());

@@ -66,6 +66,7 @@ void RefreshFolder(TNodeObject* folder, const QStringList& names,
                    const std::function<std::unique_ptr<TNodeObject>(const QString&)>& create, bool withFields,
                    const std::function<bool(TNodeObject*)>& fieldsChanged = nullptr) {
     TRepaintScope repaint(folder);
+    TDeferredMessages messages; // shown after the read transaction
     TSchemaReadScope reading(folder->GetNodeDatabase());
     TNodeObject::TChildList children;
     TNodeObject::ListChildCaptions(folder->Node(), children);
@@ -234,6 +235,7 @@ void TTablesNode::RefreshChildren() {
     // have no root page, and a table whose text did not change since its
     // fields were read keeps them.
     QHash<QString, TBkSqlite3DB::TSchemaEntry> entries;
+    TDeferredMessages messages; // shown after the read transaction
     TSchemaReadScope reading(fDatabase);
     if (fDatabase) {
         fDatabase->GetAllTables(names, true, DatabaseName());
@@ -353,6 +355,7 @@ void TIndexesNode::RefreshChildren() {
     QStringList names;
     // Automatic indexes have no CREATE text: one statement tells them all.
     QSet<QString> automatic;
+    TDeferredMessages messages; // shown after the read transaction
     TSchemaReadScope reading(fDatabase);
     if (fDatabase) {
         fDatabase->GetAllIndexes(names, true, DatabaseName());

@@ -23,6 +23,7 @@
 #include <QDataStream>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -315,6 +316,12 @@ TDataFrame::TDataFrame(QWidget* parent) : QFrame(parent) {
     fToolBar = new QToolBar(this);
     fToolBar->setObjectName(QStringLiteral("tlbData"));
     fToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The paging controls stand in a bar of their own beside it: when the
+    // frame is narrow the other commands go to the overflow menu, which can
+    // not hold the page-size box.
+    fPageBar = new QToolBar(this);
+    fPageBar->setObjectName(QStringLiteral("tlbPage"));
+    fPageBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     fLimit = new QSpinBox(this);
     fLimit->setObjectName(QStringLiteral("seLimit"));
     fLimit->setToolTip(TrNoop("Limit Count"));
@@ -357,7 +364,12 @@ TDataFrame::TDataFrame(QWidget* parent) : QFrame(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(fToolBar);
+    auto* toolRow = new QHBoxLayout;
+    toolRow->setContentsMargins(0, 0, 0, 0);
+    toolRow->setSpacing(0);
+    toolRow->addWidget(fToolBar, 1);
+    toolRow->addWidget(fPageBar);
+    layout->addLayout(toolRow);
     layout->addWidget(fLevels, 1);
     layout->addWidget(fStatus);
 
@@ -502,10 +514,9 @@ void TDataFrame::CreateActions() {
     fToolBar->addAction(generator);
     fToolBar->addSeparator();
     fToolBar->addAction(print);
-    fToolBar->addSeparator();
-    fToolBar->addAction(prevOffset);
-    fLimitAction = fToolBar->addWidget(fLimit);
-    fToolBar->addActions({nextOffset, fetchAll});
+    fPageBar->addAction(prevOffset);
+    fLimitAction = fPageBar->addWidget(fLimit);
+    fPageBar->addActions({nextOffset, fetchAll});
 
     fPopup->addActions({copyAll, copySelected, paste});
     fPopup->addSeparator();
@@ -713,6 +724,7 @@ void TDataFrame::UpdateActions() {
     set("actNextOffset", active, !readOnly);
     set("actFetchall", active, !readOnly);
     if (fLimitAction) fLimitAction->setVisible(!readOnly);
+    fPageBar->setVisible(!readOnly);
     set("actCopyGridAll", hasRecords && browsing);
     set("actCopySelected", hasRecords && browsing);
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();

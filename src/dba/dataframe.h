@@ -210,6 +210,7 @@ private:
     QToolBar* fToolBar;
     QSpinBox* fLimit;
     QAction* fLimitAction = nullptr;
+    QToolBar* fPageBar = nullptr;
     QTabWidget* fLevels;
     TDataGridView* fView;
     TCardView* fCard;

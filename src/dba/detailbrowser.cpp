@@ -16,6 +16,7 @@
 #include "lib/gettext.h"
 #include "lib/messages.h"
 #include "ui/forms.h"
+#include "ui/helppages.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -360,13 +361,7 @@ TFormDetailBrowser::TFormDetailBrowser(QWidget* parent)
                         [this] { NewDetail(); });
     fDelete = action("actDelete", TrNoop("Delete"), QStyle::SP_TrashIcon, [this] { DeleteSelected(); });
     toolBar->addSeparator();
-    fHelp = action("actHelp", TrNoop("Help"), QStyle::SP_DialogHelpButton, [] {
-        const QString index = TConfiguration::HelpFile() + QLatin1String("index.html");
-        if (!QFileInfo::exists(index)) throw Exception(Tr("The help pages are missing: %1").arg(index));
-        QUrl url = QUrl::fromLocalFile(index);
-        url.setFragment(QStringLiteral("200"));
-        QDesktopServices::openUrl(url);
-    });
+    fHelp = action("actHelp", TrNoop("Help"), QStyle::SP_DialogHelpButton, [] { ShowHelpTopic(200); });
 
     fModel = new TExplorerTreeModel(fTree.get(), this);
     fView = new QTreeView(left);

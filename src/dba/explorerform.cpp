@@ -109,6 +109,26 @@ void TExplorerForm::RegisterDb(const QString& fileName, const QString& alias) {
     fFrame->RegisterDb(fileName, alias);
 }
 
+void TExplorerForm::RegisterAndOpenDb(const QString& fileName, const QString& alias) {
+    TTreeNode* databases = fFrame->Core().RootNode();
+    if (!databases) return;
+    const int before = databases->ChildCount();
+    RegisterDb(fileName, alias);
+    // A new database node comes last; none when the dialog was cancelled or
+    // the file was registered already.
+    if (databases->ChildCount() <= before) return;
+    TTreeNode* node = databases->Child(databases->ChildCount() - 1);
+    auto* db = dynamic_cast<TDBNode*>(node->Data());
+    if (!db) return;
+    db->OpenDb();
+    if (!db->Connected()) return;
+    TNodeTree* tree = fFrame->Tree();
+    tree->ClearSelection();
+    tree->SetFocusedNode(node);
+    tree->SetSelected(node, true);
+    tree->SetExpanded(node, true);
+}
+
 void TExplorerForm::CreateDb() {
     fFrame->CreateDb();
 }
@@ -337,4 +357,6 @@ void TExplorerForm::Retranslate() {
     const QSignalBlocker block(fKinds);
     TranslateComponent(this);
     fKinds->setCurrentIndex(item);
+    // Folder captions such as "Tables(13)" are the nodes' own texts.
+    fFrame->RefreshCaptions();
 }

@@ -38,6 +38,7 @@ public:
 
     void RegisterDb() override;
     void RegisterDb(const QString& fileName, const QString& alias) override;
+    void RegisterAndOpenDb(const QString& fileName, const QString& alias) override;
     void CreateDb() override;
     void CreateMemDb() override;
     void OpenDb() override;

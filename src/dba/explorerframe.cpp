@@ -177,6 +177,14 @@ void TExplorerTreeModel::NodeRemoved(TTreeNode*, int) {
     endRemoveRows();
 }
 
+void TExplorerTreeModel::RefreshBranch(TTreeNode* parent) {
+    const int count = parent->ChildCount();
+    if (count == 0) return;
+    emit dataChanged(IndexOf(parent->Child(0)), IndexOf(parent->Child(count - 1)));
+    for (int i = 0; i < count; ++i)
+        RefreshBranch(parent->Child(i));
+}
+
 void TExplorerTreeModel::NodeChanged(TTreeNode* node) {
     const QModelIndex index = IndexOf(node);
     if (index.isValid()) emit dataChanged(index, index);
@@ -252,6 +260,15 @@ void TExplorerFrame::SetDragObjects(bool value) {
     fModel->SetDragObjects(value);
     fView->setDragEnabled(value);
     fView->setDragDropMode(value ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+}
+
+void TExplorerFrame::SetIsExplorer(bool value) {
+    fIsExplorer = value;
+    fView->setExpandsOnDoubleClick(!value);
+}
+
+void TExplorerFrame::RefreshCaptions() {
+    fModel->RefreshAll();
 }
 
 TNodeObject* TExplorerFrame::GetCurrNodeObject() const {

@@ -48,6 +48,8 @@ public:
     // Table and view nodes can be dragged out of the tree.
     bool DragObjects() const { return fDragObjects; }
     void SetDragObjects(bool value) { fDragObjects = value; }
+    // Every row is drawn anew (captions follow the language).
+    void RefreshAll() { RefreshBranch(fTree->RootNode()); }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -77,6 +79,7 @@ signals:
 
 private:
     void ForgetChecked(TTreeNode* node);
+    void RefreshBranch(TTreeNode* parent);
 
     TNodeTree* fTree;
     bool fCheckBoxes = false;
@@ -115,7 +118,9 @@ public:
     bool FilterByObjects() const { return fCore->FilterByObjects(); }
     void SetFilterByObjects(bool value) { fCore->SetFilterByObjects(value); }
     bool IsExplorer() const { return fIsExplorer; }
-    void SetIsExplorer(bool value) { fIsExplorer = value; }
+    // An explorer edits a node on a double click, and the node's edit decides
+    // about its expansion: the view then keeps its own toggle out of it.
+    void SetIsExplorer(bool value);
     // Lets the tree start drags of its table and view nodes (kDraggedObjectMimeType).
     void SetDragObjects(bool value);
 
@@ -126,6 +131,9 @@ public:
     // Edits the focused node (double click, Enter); errors are shown as
     // "ERROR:" and the message.
     void EditFocusedNode();
+    // Redraws every caption, e.g. after a language switch (captions are
+    // asked of the node objects each time they are drawn).
+    void RefreshCaptions();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -416,7 +416,8 @@ void TFormExport::Progress(std::uint32_t min, std::uint32_t max, std::uint32_t p
         fOpenFile->setText(Tr("Open File %1").arg(fFile->text().trimmed()));
         fOpenFile->setVisible(true);
     }
-    continueExport = !ProcessPending();
+    // Cancel stops the export only when the user confirms it.
+    continueExport = !(ProcessPending() && ConfirmCancel());
 }
 
 void TFormExport::ExportError() {
@@ -424,7 +425,7 @@ void TFormExport::ExportError() {
     const QString message = fExporter ? fExporter->LastExceptionMessage() : QString();
     if (!MsgWarningYesNo(Tr("ERROR:%1").arg(message) + QStringLiteral("\r\n") +
                          Tr("Do you want to continue data exporting?")))
-        SetCancelled(true);
+        StopWork();
 }
 
 void TFormExport::Execute(int id) {

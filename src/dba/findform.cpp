@@ -202,7 +202,7 @@ void TFormFindDb::OnCloseDB(TASQLite3DB* database) {
     if (database && database == Database()) {
         // The tree borrows the connection: it goes before the connection does.
         fExplorer->Tree()->Clear();
-        QTimer::singleShot(0, this, [this] { close(); });
+        QTimer::singleShot(0, this, [this] { CloseForm(this); });
         return;
     }
     fDbList->RefreshDatabaseList();

@@ -55,8 +55,12 @@ TMonitorForm::TMonitorForm(QWidget* parent) : QWidget(parent) {
     const int widths[] = {50, 120, 100, 400, 100};
     for (int i = 0; i < 5; ++i)
         fList->setColumnWidth(i, widths[i]);
+    // Grid lines between the cells. A style sheet that styles the items must
+    // also say how a selected one is drawn, or its text is lost in the bar.
     fList->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight); "
-                                        "border-bottom: 1px solid palette(midlight); }"));
+                                        "border-bottom: 1px solid palette(midlight); }"
+                                        "QTreeView::item:selected { background: palette(highlight); "
+                                        "color: palette(highlighted-text); }"));
     fEditorFrame = new TSQLEditorFrame(fSplitter);
     fEditorFrame->setObjectName(QStringLiteral("SQLEditorFrame"));
     fEditorFrame->SetReadOnly(true);

@@ -16,6 +16,7 @@
 #include "lib/exception.h"
 #include "lib/messages.h"
 #include "parser/parserutils.h"
+#include "ui/forms.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -23,6 +24,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -223,7 +225,13 @@ TQueryForm::TQueryForm(QWidget* parent) : QWidget(parent) {
     fToolBar = new QToolBar(this);
     fToolBar->setObjectName(QStringLiteral("tlbQuery"));
     fToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    layout->addWidget(fToolBar);
+    // In a narrow window the commands give way to the tool bar's overflow
+    // menu; the database box beside them stays in sight.
+    auto* toolRow = new QHBoxLayout;
+    toolRow->setContentsMargins(0, 0, 4, 0);
+    toolRow->setSpacing(2);
+    toolRow->addWidget(fToolBar, 1);
+    layout->addLayout(toolRow);
 
     fSplitter = new QSplitter(Qt::Vertical, this);
     fSplitter->setObjectName(QStringLiteral("splResult"));
@@ -258,6 +266,7 @@ TQueryForm::TQueryForm(QWidget* parent) : QWidget(parent) {
 
     fDbList = new TDbListFrame(this);
     fDbList->setObjectName(QStringLiteral("DbList"));
+    toolRow->addWidget(fDbList);
     CreateActions();
     connect(fDbList, &TDbListFrame::SelectedDbChanged, this,
             [this](TBkSqlite3DB* db) { fEditorFrame->SetDatabase(db); });
@@ -356,15 +365,14 @@ void TQueryForm::CreateActions() {
     fToolBar->addSeparator();
     fToolBar->addActions({builder, explain, plan, next, previous, load, save});
     fToolBar->addSeparator();
-    fBeginButton = new QToolButton(fToolBar);
+    // A command with a menu, not a widget of its own, so that the overflow
+    // menu can offer it too.
+    begin->setMenu(fTransMenu);
+    fToolBar->addAction(begin);
+    fBeginButton = qobject_cast<QToolButton*>(fToolBar->widgetForAction(begin));
     fBeginButton->setObjectName(QStringLiteral("btnBeginTrans"));
-    fBeginButton->setDefaultAction(begin);
-    fBeginButton->setMenu(fTransMenu);
     fBeginButton->setPopupMode(QToolButton::MenuButtonPopup);
-    fToolBar->addWidget(fBeginButton);
     fToolBar->addActions({commit, rollback});
-    fToolBar->addWidget(fDbList);
-    fToolBar->addSeparator();
     // The window's shortcuts work wherever the focus is inside it.
     addActions({query, format});
 }
@@ -517,7 +525,7 @@ void TQueryForm::OnCloseDB(TASQLite3DB* database) {
         if (fRunning)
             fCloseAfterRun = true;
         else
-            QTimer::singleShot(0, this, [this] { close(); });
+            QTimer::singleShot(0, this, [this] { CloseForm(this); });
         return;
     }
     fDbList->RefreshDatabaseList();
@@ -565,7 +573,7 @@ void TQueryForm::ThreadQuery(const QString& sql) {
         FlushLog();
     }
     UpdateActions();
-    if (fCloseAfterRun) QTimer::singleShot(0, this, [this] { close(); });
+    if (fCloseAfterRun) QTimer::singleShot(0, this, [this] { CloseForm(this); });
 }
 
 void TQueryForm::ThreadNonQuery(const QString& sql) {
@@ -578,7 +586,7 @@ void TQueryForm::ThreadNonQuery(const QString& sql) {
         FlushLog();
     }
     UpdateActions();
-    if (fCloseAfterRun) QTimer::singleShot(0, this, [this] { close(); });
+    if (fCloseAfterRun) QTimer::singleShot(0, this, [this] { CloseForm(this); });
 }
 
 void TQueryForm::ExecSql(const QString& script) {

@@ -4,6 +4,7 @@
 #include "lib/exception.h"
 #include "lib/messages.h"
 #include "ui/fileframe.h"
+#include "ui/helppages.h"
 #include "ui/translate.h"
 
 #include <QAction>
@@ -422,8 +423,7 @@ void TEdtDbForm::Prepare(TSqliteDBDialogType dialogType, TBkSqlite3DB* database)
     fShowPending = true;
     switch (dialogType) {
     case sdtRegister:
-        fPages->setVisible(false);
-        resize(width(), 250);
+        HideOptionPages();
         break;
     case sdtCreate:
         fMustNotExists = true;
@@ -433,8 +433,7 @@ void TEdtDbForm::Prepare(TSqliteDBDialogType dialogType, TBkSqlite3DB* database)
         break;
     case sdtEdit:
         if (!database || !database->Connected()) {
-            fPages->setVisible(false);
-            resize(width(), 200);
+            HideOptionPages();
         } else {
             fDB->SetReadOnly(true);
             fDatabase = database;
@@ -448,6 +447,14 @@ void TEdtDbForm::Prepare(TSqliteDBDialogType dialogType, TBkSqlite3DB* database)
         break;
     }
     UpdateActions();
+}
+
+// Only the file and the alias: the dialog shrinks to them, leaving no empty
+// band where the pages were.
+void TEdtDbForm::HideOptionPages() {
+    fPages->setVisible(false);
+    layout()->activate();
+    resize(width(), minimumSizeHint().height());
 }
 
 void TEdtDbForm::LoadFromDatabase(TBkSqlite3DB& db) {
@@ -535,12 +542,7 @@ void TEdtDbForm::cbbJournalModeChange() {
 }
 
 void TEdtDbForm::ShowHelp() {
-    const QString index = TConfiguration::HelpFile() + QLatin1String("index.html");
-    if (!QFileInfo::exists(index)) throw Exception(Tr("The help pages are missing: %1").arg(index));
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(index)))
-        throw Exception(Tr("No program could be started to open %1. Install a web browser, or choose the "
-                           "desktop's default program for it.")
-                            .arg(QDir::toNativeSeparators(index)));
+    ShowHelpTopic(241);
 }
 
 // ---- OK ------------------------------------------------------------------------------
@@ -557,6 +559,12 @@ void TEdtDbForm::actOkExecute() {
             if (fDatabase && fDatabase->Connected()) ApplyDatabaseSettings();
             break;
         case sdtRegister:
+            // Only a file that is there can be registered.
+            if (!RegisteredFileExists()) {
+                MsgError(Tr("ERROR:Can not find the database file %1!")
+                             .arg(QDir::toNativeSeparators(DatabaseName())));
+                return;
+            }
             break;
         }
     } catch (const std::exception& e) {
@@ -565,6 +573,13 @@ void TEdtDbForm::actOkExecute() {
         return;
     }
     accept();
+}
+
+bool TEdtDbForm::RegisteredFileExists() const {
+    if (DatabaseName().compare(QLatin1String(":memory:"), Qt::CaseInsensitive) == 0) return true;
+    TBkSqlite3DB db;
+    db.SetDatabase(DatabaseName());
+    return QFileInfo(db.DatabasePath()).isFile();
 }
 
 // The file is made by opening it; the new database then takes the settings.

@@ -125,6 +125,8 @@ private:
     void BuildControls();
     void FormShow();
     void LoadFromDatabase(TBkSqlite3DB& db);
+    void HideOptionPages();
+    bool RegisteredFileExists() const;
     // False when the file exists already (the user was told).
     bool CreateDatabase();
     void cbbJournalModeChange();

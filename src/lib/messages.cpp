@@ -2,7 +2,11 @@
 
 #include "exception.h"
 
+#include <QList>
+#include <QPair>
+
 #include <cstdio>
+#include <utility>
 
 namespace {
 class StdErrSink final : public IMessageSink {
@@ -19,7 +23,27 @@ public:
 
 StdErrSink gStdErrSink;
 IMessageSink* gSink = &gStdErrSink;
+
+// The messages kept back while a TDeferredMessages lives: true for an error.
+int gDeferDepth = 0;
+QList<QPair<bool, QString>> gDeferred;
 } // namespace
+
+TDeferredMessages::TDeferredMessages() {
+    ++gDeferDepth;
+}
+
+TDeferredMessages::~TDeferredMessages() {
+    if (--gDeferDepth > 0) return;
+    // A message shown here may start work that defers its own messages.
+    const QList<QPair<bool, QString>> messages = std::exchange(gDeferred, {});
+    for (const auto& [error, text] : messages) {
+        if (error)
+            MsgError(text);
+        else
+            MsgInformation(text);
+    }
+}
 
 IMessageSink* SetMessageSink(IMessageSink* sink) {
     IMessageSink* previous = gSink;
@@ -28,9 +52,17 @@ IMessageSink* SetMessageSink(IMessageSink* sink) {
 }
 
 void MsgError(const QString& text) {
+    if (gDeferDepth > 0) {
+        gDeferred.append({true, text});
+        return;
+    }
     gSink->Error(text);
 }
 void MsgInformation(const QString& text) {
+    if (gDeferDepth > 0) {
+        gDeferred.append({false, text});
+        return;
+    }
     gSink->Information(text);
 }
 bool MsgWarningYesNo(const QString& text, TDefaultAnswer defaultAnswer) {

@@ -34,6 +34,19 @@ void MsgInformation(const QString& text);
 // Without a default answer the question defaults to No.
 bool MsgWarningYesNo(const QString& text, TDefaultAnswer defaultAnswer = daNo);
 
+// While one of these lives, errors and information are kept back and shown,
+// in order, when the outermost one ends. Code that holds a statement or a
+// transaction of the engine open uses it, so that no modal box waits for the
+// user while other programs cannot write to the database. Questions are
+// still asked at once: their answer is needed on the spot.
+class TDeferredMessages {
+public:
+    TDeferredMessages();
+    ~TDeferredMessages();
+    TDeferredMessages(const TDeferredMessages&) = delete;
+    TDeferredMessages& operator=(const TDeferredMessages&) = delete;
+};
+
 // Runs a user action and reports its outcome: when it raises an Exception,
 // its message is shown with MsgError (inside errorFormat, whose "%1" stands
 // for the message, when that is given) and the answer is false; otherwise

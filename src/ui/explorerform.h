@@ -19,6 +19,11 @@ public:
     // The register dialog, empty or prefilled with a file and an alias.
     virtual void RegisterDb() = 0;
     virtual void RegisterDb(const QString& fileName, const QString& alias) = 0;
+    // The register dialog for a file the user asked to open; a database it
+    // registers is opened and shown with its folders.
+    virtual void RegisterAndOpenDb(const QString& fileName, const QString& alias) {
+        RegisterDb(fileName, alias);
+    }
     virtual void CreateDb() = 0;
     virtual void CreateMemDb() = 0;
 

@@ -20,6 +20,29 @@ void SetApplicationMdiArea(QMdiArea* area) {
     gMdiArea = area;
 }
 
+void CloseForm(QWidget* form) {
+    if (!form) return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+        sub->close();
+        return;
+    }
+    form->close();
+}
+
+QMdiSubWindow* AddFormSubWindow(QMdiArea* area, QWidget* form) {
+    // A form that set no size of its own asks for its size hint.
+    const QSize wanted = form->testAttribute(Qt::WA_Resized) ? form->size() : form->sizeHint();
+    QMdiSubWindow* sub = area->addSubWindow(form);
+    // The frame around the form: title bar and borders.
+    sub->ensurePolished();
+    const QSize frame = sub->sizeHint() - form->sizeHint().expandedTo(form->minimumSizeHint());
+    const QSize room = area->viewport()->size();
+    QSize size = (wanted + frame.expandedTo(QSize(0, 0)));
+    if (room.width() > 0 && room.height() > 0) size = size.boundedTo(room);
+    sub->resize(size.expandedTo(sub->minimumSizeHint()));
+    return sub;
+}
+
 bool IsFormWidget(const QWidget* widget) {
     if (!widget) return false;
     if (widget->isWindow()) {

@@ -42,12 +42,20 @@ template <class T> int ShowModalForm() {
     }
 }
 
+// Closes a form together with the MDI sub-window that holds it, so that no
+// empty frame stays behind in the area and in the Window menu.
+void CloseForm(QWidget* form);
+
+// Puts a form into a new sub-window of the area, sized so that the form keeps
+// the size it asked for (as far as the area's viewport allows).
+QMdiSubWindow* AddFormSubWindow(QMdiArea* area, QWidget* form);
+
 // Creates a T and shows it modeless; it frees itself when closed.
 template <class T> T* ShowFormModeless() {
     if (QMdiArea* area = ApplicationMdiArea()) {
         auto* form = new T(nullptr);
         form->setAttribute(Qt::WA_DeleteOnClose);
-        QMdiSubWindow* sub = area->addSubWindow(form);
+        QMdiSubWindow* sub = AddFormSubWindow(area, form);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         form->show();
         return form;

@@ -1,5 +1,6 @@
 #include "wizardform.h"
 
+#include "helppages.h"
 #include "lib/configuration.h"
 #include "lib/exception.h"
 #include "lib/messages.h"
@@ -130,6 +131,7 @@ void TWizardForm::RunWork(int id) {
     TWizardPage* page = Page(id);
     if (!page || currentId() != id || fWorking) return;
     fCancel = false;
+    fStopDecided = false;
     fWorking = true;
     fPumped.start();
     try {
@@ -162,6 +164,7 @@ bool TWizardForm::ProcessPending() {
 
 bool TWizardForm::ConfirmCancel() {
     if (!fCancel) return false;
+    if (fStopDecided) return true;
     if (MsgWarningYesNo(Tr("Do you want to cancel the data process?"))) return true;
     fCancel = false;
     return false;
@@ -192,14 +195,7 @@ void TWizardForm::closeEvent(QCloseEvent* event) {
 
 void TWizardForm::ShowHelp() {
     try {
-        const QString index = TConfiguration::HelpFile() + QLatin1String("index.html");
-        if (!QFileInfo::exists(index)) throw Exception(Tr("The help pages are missing: %1").arg(index));
-        QUrl url = QUrl::fromLocalFile(index);
-        if (fHelpContext > 0) url.setFragment(QString::number(fHelpContext));
-        if (!QDesktopServices::openUrl(url))
-            throw Exception(Tr("No program could be started to open %1. Install a web browser, or choose the "
-                               "desktop's default program for it.")
-                                .arg(QDir::toNativeSeparators(index)));
+        ShowHelpTopic(fHelpContext);
     } catch (const Exception& e) {
         MsgError(e.Message());
     }

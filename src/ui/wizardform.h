@@ -63,6 +63,13 @@ public:
     // Cancel was pressed (or the window closed) and not taken back.
     bool Cancelled() const { return fCancel; }
     void SetCancelled(bool value) { fCancel = value; }
+    // Stops the running work without the cancel question: the user has
+    // decided already (for example by answering No to going on after an
+    // error).
+    void StopWork() {
+        fCancel = true;
+        fStopDecided = true;
+    }
     // The work of a work page is running.
     bool Working() const { return fWorking; }
 
@@ -71,7 +78,7 @@ public:
     bool ProcessPending();
     // Asked from the work's progress: when Cancel was pressed, asks "Do you
     // want to cancel the data process?"; Yes answers true (stop), No takes
-    // the cancel back.
+    // the cancel back. After StopWork it answers true without asking.
     bool ConfirmCancel();
 
     QListWidget* lstRoute() const { return fRoute; }
@@ -106,5 +113,6 @@ private:
     QElapsedTimer fPumped;
     int fHelpContext = 0;
     bool fCancel = false;
+    bool fStopDecided = false;
     bool fWorking = false;
 };

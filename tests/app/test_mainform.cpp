@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -672,10 +673,12 @@ void TestMainForm::fileTypesAreRegisteredAndRemoved() {
 }
 
 void TestMainForm::firstShowOffersTheCommandLineFile() {
+    const QString file = fHome.path() + QStringLiteral("/shop.db3");
+    QFile(file).open(QIODevice::WriteOnly);
     fWindow = MakeWindow(false);
-    fWindow->SetInitDbFile(QStringLiteral("/srv/data/shop.db3"));
+    fWindow->SetInitDbFile(file);
     fWindow->show();
-    QTRY_COMPARE(fExplorer->calls, QStringList{QStringLiteral("RegisterDb(/srv/data/shop.db3,shop)")});
+    QTRY_COMPARE(fExplorer->calls, QStringList{QStringLiteral("RegisterDb(%1,shop)").arg(file)});
     // Only on the first show.
     fWindow->hide();
     fWindow->show();

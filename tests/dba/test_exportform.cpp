@@ -211,6 +211,8 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old rows");
         }
+        // The user confirms that the export is to stop.
+        fSink->Answers = {true};
         TFormExport form(&rows, TExportFont(), QStringLiteral("t"));
         rows.OnRead = [&](int row, int) {
             if (row == 100 && !form.Cancelled()) form.reject();
@@ -224,6 +226,44 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !form.isVisible(); }, 20000));
         QCOMPARE(ReadAll(path), QByteArray("old rows"));
         QVERIFY(fSink->Errors.isEmpty());
+    }
+
+    // Cancel pressed during the export asks first, No preselected: No lets
+    // the export run to its end, Yes stops it and closes the wizard.
+    void cancelDuringTheExportAsksBeforeStopping() {
+        for (bool stop : {false, true}) {
+            fSink->Clear();
+            fSink->Answers = {stop};
+            TMemoryRows rows;
+            rows.Count = 3000;
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("rows.csv"));
+            TFormExport form(&rows, TExportFont(), QStringLiteral("t"));
+            rows.OnRead = [&](int row, int field) {
+                if (row == 100 && field == 0 && !form.Cancelled())
+                    QTest::mouseClick(form.button(QWizard::CancelButton), Qt::LeftButton);
+            };
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            Trigger(form, "actAllRight");
+            form.edtFile()->setText(path);
+            form.UpdateNow();
+            QTest::mouseClick(form.button(QWizard::NextButton), Qt::LeftButton);
+            QTest::mouseClick(form.button(QWizard::NextButton), Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return !form.isVisible() || form.lblCurr()->text() == "3000/3000"; }, 20000));
+            QCOMPARE(fSink->Warnings, QStringList{QStringLiteral("Do you want to cancel the data process?")});
+            QCOMPARE(fSink->Defaults.size(), size_t(1));
+            QCOMPARE(fSink->Defaults.front(), daNo);
+            if (stop) {
+                QVERIFY(QTest::qWaitFor([&] { return !form.isVisible(); }, 20000));
+                QVERIFY(!QFile::exists(path) || ReadAll(path).count('\n') < 3001);
+            } else {
+                QVERIFY(form.isVisible());
+                QVERIFY(form.button(QWizard::FinishButton)->isEnabled());
+                QCOMPARE(ReadAll(path).count('\n'), 3001);
+            }
+        }
     }
 
     void errorAsksWhetherToGoOn() {
