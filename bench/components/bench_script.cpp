@@ -1,7 +1,7 @@
 // A long upgrade script (about 12 MB, 160,000 statements: tables, inserts,
 // updates and deletes in one transaction) run through SQLite3_ExecSQL, beside
 // the sqlcipher shell's ".read" of the same file in a separate process.
-// Prints the ratio of the two wall times (target: within 1.5x). Running the
+// Prints the ratio of the two wall times (goal: at most 1.5x). Running the
 // script must take time in proportion to its length: each statement is
 // prepared from the rest of the text in place, never from a copy of it.
 #include "components/asqlite3db.h"
@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include "support/goal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -122,8 +124,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (gBestOwnMs < std::numeric_limits<double>::max() && gBestShellMs < std::numeric_limits<double>::max())
         std::printf("\nScript of %d statements (%.1f MB): SQLite3_ExecSQL %.1f ms, sqlcipher shell .read "
-                    "%.1f ms, ratio %.2fx (target 1.5x)\n",
+                    "%.1f ms, ratio %s\n",
                     kStatements, gScriptBytes / (1024.0 * 1024.0), gBestOwnMs, gBestShellMs,
-                    gBestOwnMs / gBestShellMs);
+                    benchsupport::AtMost(gBestOwnMs / gBestShellMs, 1.5).c_str());
     return 0;
 }

@@ -1,7 +1,7 @@
 // A CSV file of a million rows of six columns imported by the import wizard
 // (offscreen, one transaction) beside the sqlite3 shell's
 // ".import --csv --skip 1" of the same file into an identical table. Prints
-// the ratio of the two wall times, which should stay within 1.5.
+// the ratio of the two wall times, held to at most 1.5.
 #include "components/bksqlite3db.h"
 #include "components/sqlitedatasets.h"
 #include "dba/importform.h"
@@ -18,6 +18,8 @@
 #include <QTest>
 
 #include <benchmark/benchmark.h>
+
+#include "support/goal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
     if (gOwnMs < std::numeric_limits<double>::max() && gShellMs < std::numeric_limits<double>::max())
         std::printf(
             "\nImport of %d rows of six columns: wizard %.0f ms (reading and checking the file %.0f ms), "
-            "sqlite3 shell .import %.0f ms, ratio %.2fx\n",
-            kRows, gOwnMs, gReadMs, gShellMs, gOwnMs / gShellMs);
+            "sqlite3 shell .import %.0f ms, ratio %s\n",
+            kRows, gOwnMs, gReadMs, gShellMs, benchsupport::AtMost(gOwnMs / gShellMs, 1.5).c_str());
     return 0;
 }

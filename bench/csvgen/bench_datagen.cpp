@@ -2,7 +2,7 @@
 // strings, random integers, values from a list) written by the test-data
 // generator wizard (offscreen, one transaction), beside the sqlite3 shell
 // running the same rows as INSERT statements in one transaction. Prints the
-// ratio of the two wall times, which should stay within 2.
+// ratio of the two wall times, held to at most 2.
 #include "components/bksqlite3db.h"
 #include "components/sqlitedatasets.h"
 #include "datagen/datagensettings.h"
@@ -19,6 +19,8 @@
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
+
+#include "support/goal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (gOwnMs < std::numeric_limits<double>::max() && gShellMs < std::numeric_limits<double>::max())
         std::printf("\n%d generated rows of four columns: wizard %.0f ms, sqlite3 shell INSERTs in one "
-                    "transaction %.0f ms, ratio %.2fx\n",
-                    kRows, gOwnMs, gShellMs, gOwnMs / gShellMs);
+                    "transaction %.0f ms, ratio %s\n",
+                    kRows, gOwnMs, gShellMs, benchsupport::AtMost(gOwnMs / gShellMs, 2).c_str());
     return 0;
 }

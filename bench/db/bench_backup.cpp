@@ -1,7 +1,7 @@
 // Online backup of a 20 MB database with the program's steps (about 100 ms of
 // copying each) and pauses (20 ms), beside the sqlcipher shell's ".backup" of
-// the same file. Prints the ratio of the two wall times, which should stay
-// within 2 (the pauses are there to let other connections at the source).
+// the same file. Prints the ratio of the two wall times, held to at
+// most 2 (the pauses are there to let other connections at the source).
 #include "components/asqlite3db.h"
 #include "db/onlinebackup.h"
 
@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include "support/goal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -88,8 +90,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (gOwnMs < std::numeric_limits<double>::max() && gShellMs < std::numeric_limits<double>::max())
         std::printf("\nBackup of a %lld MB database: steps of %d ms with %d ms pauses %.0f ms, sqlcipher "
-                    "shell .backup %.0f ms, ratio %.1fx\n",
+                    "shell .backup %.0f ms, ratio %s\n",
                     static_cast<long long>(QFileInfo(SourcePath()).size() / (1024 * 1024)), kBackupStepMs,
-                    kBackupPauseMs, gOwnMs, gShellMs, gOwnMs / gShellMs);
+                    kBackupPauseMs, gOwnMs, gShellMs, benchsupport::AtMost(gOwnMs / gShellMs, 2).c_str());
     return 0;
 }

@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/goal.h"
+
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -189,12 +191,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     for (const auto& [tables, ms] : gOpenMs) {
         const double shell = gShellMs.count(tables) ? gShellMs[tables] : 0;
-        std::printf("%d tables: open %.1f ms, shell %.1f ms, ratio %.2f (goal at most 3)\n", tables, ms,
-                    shell, shell > 0 ? ms / shell : 0.0);
+        std::printf("%d tables: open %.1f ms, shell %.1f ms, ratio %s\n", tables, ms, shell,
+                    benchsupport::AtMost(shell > 0 ? ms / shell : 0.0, 3).c_str());
     }
     if (gOpenMs.count(1000) && gOpenMs.count(10000))
-        std::printf("growth from 1,000 to 10,000 tables: %.1fx (goal at most 12)\n",
-                    gOpenMs[10000] / gOpenMs[1000]);
+        std::printf("growth from 1,000 to 10,000 tables: %s\n",
+                    benchsupport::AtMost(gOpenMs[10000] / gOpenMs[1000], 12, "x", 1).c_str());
     for (const auto& [tables, ms] : gEngineMs)
         std::printf("%d tables: the engine's schema load and table_info alone %.1f ms\n", tables, ms);
     if (gEngineMs.count(1000) && gEngineMs.count(10000))

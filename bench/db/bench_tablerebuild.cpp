@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/goal.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -113,9 +115,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (gOwnMs < std::numeric_limits<double>::max() && gShellMs < std::numeric_limits<double>::max())
-        std::printf(
-            "\nRebuilding a %d-row table: designer save %.0f ms, sqlcipher shell %.0f ms, ratio %.2fx "
-            "(goal: at most 1.2x)\n",
-            kRows, gOwnMs, gShellMs, gOwnMs / gShellMs);
+        std::printf("\nRebuilding a %d-row table: designer save %.0f ms, sqlcipher shell %.0f ms, ratio %s\n",
+                    kRows, gOwnMs, gShellMs, benchsupport::AtMost(gOwnMs / gShellMs, 1.2).c_str());
     return 0;
 }

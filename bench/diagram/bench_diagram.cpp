@@ -1,7 +1,7 @@
 // Painting and dragging in the diagram view: a full repaint of a 1280 × 800
 // view holding 50 tables of 30 fields joined by 49 links, at zoom 1.0 and
 // 0.25, and one drag step of a table with 10 links (the move and the repaint).
-// Target: each under 16 ms, so that the view keeps 60 frames a second.
+// Goal: each at most 16 ms, so that the view keeps 60 frames a second.
 #include "diagram/diagramview.h"
 #include "diagram/ertable.h"
 
@@ -13,6 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/goal.h"
+
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -68,18 +71,33 @@ struct TDiagramFixture {
     TDiagramERTable* dragged = nullptr;
 };
 
+// Made by the first benchmark that runs, and destroyed by main while the
+// application still exists: its view is a widget.
+std::unique_ptr<TDiagramFixture> gFixture;
+
 TDiagramFixture& Fixture() {
-    static TDiagramFixture fixture;
-    return fixture;
+    if (!gFixture) gFixture = std::make_unique<TDiagramFixture>();
+    return *gFixture;
+}
+
+// The time of one pass beside the frame's 16 ms, as the row's label.
+void LabelPerPass(benchmark::State& state, std::chrono::steady_clock::time_point start,
+                  const std::string& what) {
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (state.iterations() > 0)
+        state.SetLabel(what +
+                       benchsupport::AtMost(ms / static_cast<double>(state.iterations()), 16, " ms", 1));
 }
 
 void BM_FullRepaint(benchmark::State& state) {
     TDiagramFixture& f = Fixture();
     f.view.SetZoom(state.range(0) / 100.0);
     f.Paint();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         f.Paint();
-    state.SetLabel(QStringLiteral("zoom %1%").arg(state.range(0)).toStdString());
+    LabelPerPass(state, start, QStringLiteral("zoom %1%: ").arg(state.range(0)).toStdString());
 }
 BENCHMARK(BM_FullRepaint)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
 
@@ -97,6 +115,7 @@ void BM_DragStep(benchmark::State& state) {
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &press);
     int step = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const QPointF to(grab.x() + (step % 40) * 3, grab.y() + (step % 40) * 2);
         ++step;
@@ -105,6 +124,7 @@ void BM_DragStep(benchmark::State& state) {
         QApplication::sendEvent(viewport, &move);
         f.Paint();
     }
+    LabelPerPass(state, start, "");
     QMouseEvent release(QEvent::MouseButtonRelease, grab, viewport->mapToGlobal(grab), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &release);
@@ -119,5 +139,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    gFixture.reset();
     return 0;
 }

@@ -1,6 +1,6 @@
 // The SQL editor frame's two costs while the user types: the background check
 // from the end of the pause to the error marks on a 100 KB script with errors
-// (the real Syntaxer, loaded from beside the program), and a completion list
+// (the real Syntaxer, loaded from beside the program; goal: at most 30 ms), and a completion list
 // opening on a database with 1,000 tables (the check of the text as typed,
 // the schema and keyword items, the popup).
 #include "components/bksqlite3db.h"
@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include "support/goal.h"
+
+#include <chrono>
 
 namespace {
 
@@ -68,15 +72,21 @@ void BM_CheckToMarks(benchmark::State& state) {
     TManualTimer* clock = timer.get();
     TSQLEditorFrame frame(nullptr, std::move(timer));
     frame.seSql()->setText(script);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         frame.WorkerThread()->SetModified(); // a change; its pause ends now
         clock->Fire();
         benchmark::DoNotOptimize(frame.SynHints().size());
     }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (frame.SynHints().size() < static_cast<std::size_t>(broken))
         state.SkipWithError("fewer marks than broken statements");
     state.counters["bytes"] = static_cast<double>(script.toUtf8().size());
     state.counters["marks"] = static_cast<double>(frame.SynHints().size());
+    if (state.iterations() > 0)
+        state.SetLabel("to the marks " +
+                       benchsupport::AtMost(ms / static_cast<double>(state.iterations()), 30, " ms", 1));
 }
 BENCHMARK(BM_CheckToMarks)->Unit(benchmark::kMillisecond);
 

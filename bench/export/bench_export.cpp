@@ -1,7 +1,7 @@
 // A million rows of six columns (integers, reals, texts, a date text, nulls)
 // read into memory once, then written as UTF-8 CSV by the export writer,
 // beside the sqlcipher shell's ".mode csv" output of the same table. Prints
-// both wall times and their ratio, which should stay within 1.2, and the
+// both wall times and their ratio, held to at most 1.2, and the
 // time of the same rows written as an .xlsx workbook.
 #include "components/bksqlite3db.h"
 #include "db/gridexport.h"
@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include "support/goal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -124,9 +126,8 @@ int main(int argc, char** argv) {
     const double none = std::numeric_limits<double>::max();
     if (gCsvMs < none && gShellMs < none)
         std::printf("\n%d rows of six columns to UTF-8 CSV: export writer %.0f ms, sqlcipher shell .mode csv "
-                    "%.0f ms, "
-                    "ratio %.2fx\n",
-                    kRows, gCsvMs, gShellMs, gCsvMs / gShellMs);
+                    "%.0f ms, ratio %s\n",
+                    kRows, gCsvMs, gShellMs, benchsupport::AtMost(gCsvMs / gShellMs, 1.2).c_str());
     if (gXlsxMs < none) std::printf("The same rows to .xlsx (constant memory): %.0f ms\n", gXlsxMs);
     return 0;
 }

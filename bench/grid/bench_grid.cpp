@@ -2,8 +2,8 @@
 // until the first page is in the grid's model, beside the sqlcipher shell's
 // SELECT * FROM t LIMIT <page size> of the same table; and the memory that
 // a page of the large table holds against a page of a 10,000-row one.
-// Targets: within 2x of the shell's time; a page's memory independent of the
-// table's size.
+// Goals: the first page within 0.1 s and within 2x of the shell's time; a
+// page's memory independent of the table's size.
 #include "components/bksqlite3db.h"
 #include "components/datasetmodel.h"
 #include "components/sqlitedatasets.h"
@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include "support/goal.h"
 
 #include "support/peakmemory.h"
 
@@ -139,12 +141,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (gBestFrameMs < std::numeric_limits<double>::max() &&
         gBestShellMs < std::numeric_limits<double>::max())
-        std::printf("\n%d rows x 5 columns, page of %d: first page in the frame %.1f ms, sqlcipher shell "
-                    "SELECT * FROM t LIMIT %d %.1f ms, ratio %.2fx (target 2x)\n",
-                    kLargeRows, kPageSize, gBestFrameMs, kPageSize, gBestShellMs,
-                    gBestFrameMs / gBestShellMs);
+        std::printf("\n%d rows x 5 columns, page of %d: first page in the frame %s, sqlcipher shell "
+                    "SELECT * FROM t LIMIT %d %.1f ms, ratio %s\n",
+                    kLargeRows, kPageSize, benchsupport::AtMost(gBestFrameMs, 100, " ms", 1).c_str(),
+                    kPageSize, gBestShellMs, benchsupport::AtMost(gBestFrameMs / gBestShellMs, 2).c_str());
     std::printf("memory a page holds in the frame: %.2f MB for %d rows, %.2f MB for %d rows; peak resident "
-                "growth %.2f MB and %.2f MB (target: the same for both)\n",
+                "growth %.2f MB and %.2f MB (goal: the same for both)\n",
                 gHeld[0] / 1048576.0, kLargeRows, gHeld[1] / 1048576.0, kSmallRows, gPeak[0] / 1048576.0,
                 gPeak[1] / 1048576.0);
     return 0;

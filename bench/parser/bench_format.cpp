@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/goal.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -152,6 +154,7 @@ void Run(benchmark::State& state, const Text& text, const char* name) {
     if (python > 0) {
         state.counters["sqlparse ms"] = python * 1e3;
         state.counters["x sqlparse"] = python / formatBest;
+        state.SetLabel("x sqlparse " + benchsupport::AtLeast(python / formatBest, 20));
     }
 }
 

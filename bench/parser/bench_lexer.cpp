@@ -1,10 +1,14 @@
 // Throughput of the SQL lexer on the Chinook script: every token of the text,
 // blanks and comments included, through nextToken, as a token stream loads it.
-// The rate is reported in bytes of the UTF-8 file per second (target: 30 MB/s).
+// The rate is reported in bytes of the UTF-8 file per second (goal: at least 30 MB/s).
 #include "parser/runtime/pool.h"
 #include "parser/sqllexer.h"
 
 #include <benchmark/benchmark.h>
+
+#include "support/goal.h"
+
+#include <chrono>
 
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +33,7 @@ void LexChinook(benchmark::State& state) {
     }
     const std::u16string text = recognizer::Utf8ToUtf16(utf8);
     std::size_t tokens = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto lexer =
             recognizer::make<sqlparse::TSqliteLexer>(recognizer::make<recognizer::TAntlrStringStream>(text));
@@ -38,11 +43,16 @@ void LexChinook(benchmark::State& state) {
         benchmark::DoNotOptimize(tokens);
         if (lexer->getNumberOfLexicalErrors() != 0) state.SkipWithError("the script did not lex cleanly");
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(utf8.size()));
     state.counters["tokens"] = static_cast<double>(tokens);
     state.counters["MB/s"] = benchmark::Counter(static_cast<double>(utf8.size()) / 1e6,
                                                 benchmark::Counter::kIsIterationInvariantRate);
+    if (seconds > 0)
+        state.SetLabel(benchsupport::AtLeast(static_cast<double>(state.iterations()) *
+                                                 static_cast<double>(utf8.size()) / 1e6 / seconds,
+                                             30, " MB/s", 1));
 }
 BENCHMARK(LexChinook)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/goal.h"
+
+#include <chrono>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -15,6 +19,14 @@
 #include <vector>
 
 namespace {
+
+// Seconds per pass of the parse alone, for the models' ratio beside it.
+double gParseAloneSeconds = 0;
+
+double secondsPerPass(std::chrono::steady_clock::time_point start, benchmark::State& state) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return state.iterations() > 0 ? seconds / static_cast<double>(state.iterations()) : 0;
+}
 
 const std::string& dump() {
     static const std::string text = [] {
@@ -81,6 +93,7 @@ void BM_ParseCreateStatementsAlone(benchmark::State& state) {
     for (const auto& sql : creates())
         texts.emplace_back(reinterpret_cast<const char16_t*>(sql.utf16()),
                            static_cast<std::size_t>(sql.size()));
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (std::size_t i = 0; i < texts.size(); ++i) {
             sqlparse::TSqlParse parse(texts[i]);
@@ -90,12 +103,14 @@ void BM_ParseCreateStatementsAlone(benchmark::State& state) {
             benchmark::DoNotOptimize(tree);
         }
     }
+    gParseAloneSeconds = secondsPerPass(start, state);
     state.counters["statements"] = static_cast<double>(texts.size());
 }
 BENCHMARK(BM_ParseCreateStatementsAlone)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildCreateStatementModels(benchmark::State& state) {
     if (creates().empty()) return state.SkipWithError("no CREATE statements");
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (const auto& sql : creates()) {
             if (isIndex(sql)) {
@@ -109,7 +124,10 @@ void BM_BuildCreateStatementModels(benchmark::State& state) {
             }
         }
     }
+    const double seconds = secondsPerPass(start, state);
     state.counters["statements"] = static_cast<double>(creates().size());
+    if (gParseAloneSeconds > 0)
+        state.SetLabel("beside the parse alone " + benchsupport::AtMost(seconds / gParseAloneSeconds, 2));
 }
 BENCHMARK(BM_BuildCreateStatementModels)->Unit(benchmark::kMicrosecond);
 

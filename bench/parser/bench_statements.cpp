@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/goal.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -125,6 +127,7 @@ void DumpStatementsParserBesideSyntaxCheck(benchmark::State& state) {
     state.counters["parser stmts/s"] = n / parserSeconds;
     state.counters["SyntaxCheck stmts/s"] = n / syntaxerSeconds;
     state.counters["parser/SyntaxCheck"] = syntaxerSeconds / parserSeconds;
+    state.SetLabel("parser/SyntaxCheck " + benchsupport::AtLeast(syntaxerSeconds / parserSeconds, 0.25, ""));
 }
 BENCHMARK(DumpStatementsParserBesideSyntaxCheck)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

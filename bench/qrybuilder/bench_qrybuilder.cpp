@@ -2,7 +2,7 @@
 // window, reading the engine's table list, filling the object tree and
 // expanding it) beside an object tree frame alone that fills and expands the
 // same database node. Prints the ratio of the two best wall times of ten
-// openings each (target: within 2x), and the first paint of each, shown
+// openings each (goal: at most 2x), and the first paint of each, shown
 // offscreen, apart: the builder paints a whole window of designer, grid and
 // tool bar.
 #include "components/bksqlite3db.h"
@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include "support/goal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -149,8 +151,8 @@ int main(int argc, char** argv) {
             best.Frame < std::numeric_limits<double>::max())
             std::printf(
                 "\n%d tables: query builder opens in %.1f ms, the object tree frame fills and expands in "
-                "%.1f ms: %.2fx (target: within 2x); first paint %.1f ms and %.1f ms\n",
-                tables, best.Builder, best.Frame, best.Builder / best.Frame, best.BuilderPaint,
-                best.FramePaint);
+                "%.1f ms: %s; first paint %.1f ms and %.1f ms\n",
+                tables, best.Builder, best.Frame, benchsupport::AtMost(best.Builder / best.Frame, 2).c_str(),
+                best.BuilderPaint, best.FramePaint);
     return 0;
 }

@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/goal.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -91,8 +93,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("%d tables: report %.1f ms, shell %.1f ms, ratio %.2f (goal at most 10)\n", kTables,
-                gReportMs, gShellMs, gShellMs > 0 ? gReportMs / gShellMs : 0.0);
+    std::printf("%d tables: report %.1f ms, shell %.1f ms, ratio %s\n", kTables, gReportMs, gShellMs,
+                benchsupport::AtMost(gShellMs > 0 ? gReportMs / gShellMs : 0.0, 10).c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -10,11 +10,12 @@
 //   table with 20,000 constrained columns, SyntaxCheck of a script of
 //   400,000 statements that each leave an alias scope or an error;
 // - peak memory per byte of input of SyntaxCheck on large scripts, measured
-//   in a child process (target: under 10 bytes per input byte).
+//   in a child process (goal: at most 10 bytes per input byte).
 #include "syntaxer/syntaxer.h"
 
 #include <benchmark/benchmark.h>
 
+#include "support/goal.h"
 #include "support/peakmemory.h"
 
 #include <algorithm>
@@ -327,8 +328,10 @@ void printPeak(const char* what, std::size_t inputBytes, void (*body)()) {
         std::printf("%s: peak memory not measurable here\n", what);
         return;
     }
-    std::printf("%s (%.1f MB): peak memory %.1f MB, %.1f bytes per input byte\n", what, inputBytes / 1e6,
-                growth / 1e6, static_cast<double>(growth) / static_cast<double>(inputBytes));
+    std::printf("%s (%.1f MB): peak memory %.1f MB, bytes per input byte %s\n", what, inputBytes / 1e6,
+                growth / 1e6,
+                benchsupport::AtMost(static_cast<double>(growth) / static_cast<double>(inputBytes), 10, "", 1)
+                    .c_str());
 }
 
 constexpr int kDumpCopies = 16;
@@ -366,9 +369,10 @@ int main(int argc, char** argv) {
         const double n = static_cast<double>(f.statements.size());
         const double check = n / gBestCheckSeconds;
         const double prepare = n / gBestPrepareSeconds;
-        std::printf("\n%zu statements: SyntaxCheck %.0f statements/s, sqlite3_prepare_v2 %.0f statements/s, "
-                    "prepare is %.2fx as fast (goal: at most 2x)\n",
-                    f.statements.size(), check, prepare, prepare / check);
+        std::printf("\n%zu statements: SyntaxCheck %s statements/s, sqlite3_prepare_v2 %.0f statements/s, "
+                    "prepare is %s as fast\n",
+                    f.statements.size(), benchsupport::AtLeast(check, 15000, "", 0).c_str(), prepare,
+                    benchsupport::AtMost(prepare / check, 2).c_str());
     }
     if (syntaxer().ok) {
         std::printf("\n");
