@@ -345,11 +345,8 @@ void TASQLite3DB::BindField(sqlite3_stmt* statement, int index, const TField& fi
     const TFieldType type = field.DataType();
     const TValue value = field.Value();
     if (value.IsNull()) {
-        // A null wide memo is bound as an empty text; every other null as NULL.
-        if (type == ftWideMemo)
-            rc = engine.sqlite3_bind_text16(statement, index, u"", 0, SQLITE_TRANSIENT);
-        else
-            rc = engine.sqlite3_bind_null(statement, index);
+        // NULL of every kind, a wide memo's too: an empty text is another value.
+        rc = engine.sqlite3_bind_null(statement, index);
     } else if (value.Data().typeId() == QMetaType::QByteArray) {
         // Bytes (a BLOB read from the database, or written through a BLOB
         // stream) stay a BLOB whatever the field's type: decoding them as a
@@ -380,7 +377,20 @@ void TASQLite3DB::BindField(sqlite3_stmt* statement, int index, const TField& fi
             rc = engine.sqlite3_bind_int64(statement, index, field.AsLargeInt());
             break;
         case ftBoolean:
-            rc = engine.sqlite3_bind_int(statement, index, field.AsBoolean() ? 1 : 0);
+            // A truth value as 1 or 0; a number as that number (a 5 read from
+            // the file stays 5), and a text as it is.
+            if (value.Data().typeId() == QMetaType::Bool) {
+                rc = engine.sqlite3_bind_int(statement, index, value.Data().toBool() ? 1 : 0);
+            } else if (IsIntegerVariant(value.Data())) {
+                rc = engine.sqlite3_bind_int64(statement, index, value.Data().toLongLong());
+            } else if (value.Data().typeId() == QMetaType::Double) {
+                rc = engine.sqlite3_bind_double(statement, index, value.Data().toDouble());
+            } else {
+                const QString text = field.AsString();
+                rc = engine.sqlite3_bind_text16(statement, index,
+                                                text.isEmpty() ? static_cast<const void*>(u"") : text.utf16(),
+                                                int(text.size() * 2), SQLITE_TRANSIENT);
+            }
             break;
         case ftFloat:
         case ftCurrency:

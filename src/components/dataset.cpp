@@ -476,8 +476,14 @@ TValue TextToFieldValue(const TField& field, const QString& text, const TBkSqlit
         return TValue(d);
     }
     case ftBoolean:
+        // Only a text that names a truth value: any other would be stored as
+        // a value the user did not type.
         if (trimmed.isEmpty()) return TValue::Null();
-        return TValue(trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || trimmed == u'1');
+        if (trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || trimmed == u'1')
+            return TValue(true);
+        if (trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || trimmed == u'0')
+            return TValue(false);
+        throw EDatabaseError(Tr("'%1' is not a valid boolean value").arg(text));
     case ftDate:
     case ftTime:
     case ftDateTime: {

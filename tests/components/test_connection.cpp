@@ -182,14 +182,13 @@ TEST_F(ConnectionTest, ParametersAreBoundByFieldNumber) {
     ws.SetAsString(QStringLiteral("Grüße 東京"));
     b.SetAsBytes(QByteArray("\x00\x01\xff", 3));
     flag.SetAsBoolean(true);
-    // wm and n stay null: the wide memo binds an empty text, the string NULL.
+    // wm and n stay null: both bind NULL.
     TFieldList fields{&i, &big, &f, &s, &ws, &b, &flag, &wm, &n};
     db->SQLite3_ExecSQL(QStringLiteral("insert into p values (:0, :1, :2, :3, :4, :5, :6, :7, :8)"), &fields);
-    EXPECT_EQ(
-        testsupport::RunShell(PathOf("params.db"),
-                              "select typeof(i), i, big, f, s, ws, hex(b), flag, typeof(wm), length(wm), "
-                              "typeof(n) from p;"),
-        QStringLiteral("integer|-7|1099511627776|2.5|plain|Grüße 東京|0001FF|1|text|0|null"));
+    EXPECT_EQ(testsupport::RunShell(PathOf("params.db"),
+                                    "select typeof(i), i, big, f, s, ws, hex(b), flag, typeof(wm), "
+                                    "typeof(n) from p;"),
+              QStringLiteral("integer|-7|1099511627776|2.5|plain|Grüße 東京|0001FF|1|null|null"));
 
     // A parameter may be used twice and in any order; "?" stays NULL.
     db->SQLite3_ExecSQL(QStringLiteral("insert into p(i, big, n) values (:1, :1, ?)"), &fields);

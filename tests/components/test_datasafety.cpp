@@ -293,4 +293,79 @@ TEST_F(DataSafetyTest, WithoutRowIdTableInAnAttachedDatabase) {
     EXPECT_EQ(Shell("select k, v from w;"), QStringLiteral("a|100"));
 }
 
+TEST_F(DataSafetyTest, ANullWrittenIntoAWideMemoColumnStaysNull) {
+    Shell("create table t(id integer primary key, mm memo, tx text);"
+          "insert into t values (1, 'was text', 'a'), (2, '', 'b');");
+    OpenDb();
+    TASQLite3Table t;
+    t.SetConnection(fDb.get());
+    t.SetTableName(QStringLiteral("t"));
+    t.Open();
+    ASSERT_EQ(t.FieldByName(QStringLiteral("mm"))->DataType(), ftWideMemo);
+    // Cleared to NULL in an edit, and given NULL in a new row.
+    t.First();
+    t.Edit();
+    t.FieldByName(QStringLiteral("mm"))->Clear();
+    t.Post();
+    t.Append();
+    t.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("3"));
+    t.FieldByName(QStringLiteral("mm"))->Clear();
+    t.FieldByName(QStringLiteral("tx"))->SetAsString(QStringLiteral("c"));
+    t.Post();
+    // The empty text of row 2 stays an empty text.
+    EXPECT_EQ(Shell("select id, typeof(mm), quote(mm), tx from t order by id;"),
+              QStringLiteral("1|null|NULL|a\n2|text|''|b\n3|null|NULL|c"));
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("mm"))->IsNull());
+}
+
+TEST_F(DataSafetyTest, ABooleanFieldStoresWhatWasTypedOrRefusesIt) {
+    Shell("create table b(id integer primary key, flag boolean); insert into b values (1, 1), (2, 5);");
+    TMapItem* item = fMapper.Mappings()->Add();
+    item->SetDataType(QStringLiteral("boolean"));
+    item->SetFieldType(ftBoolean);
+    item->SetEnabled(true);
+    OpenDb();
+    TASQLite3Table b;
+    b.SetConnection(fDb.get());
+    b.SetTableName(QStringLiteral("b"));
+    b.Open();
+    ASSERT_EQ(b.FieldByName(QStringLiteral("flag"))->DataType(), ftBoolean);
+    struct {
+        const char* typed;
+        const char* stored; // nullptr: refused, the row keeps its value
+    } cases[] = {{"5", nullptr}, {"yes", nullptr}, {"-1", nullptr}, {"0.5", nullptr}, {"true", "1"},
+                 {"FALSE", "0"}, {"1", "1"},       {" 0 ", "0"},    {"", "NULL"}};
+    for (const auto& c : cases) {
+        Shell("update b set flag = 1 where id = 1;");
+        b.Refresh();
+        b.First();
+        b.Edit();
+        TField* flag = b.FieldByName(QStringLiteral("flag"));
+        if (!c.stored) {
+            try {
+                flag->SetAsString(QLatin1String(c.typed));
+                ADD_FAILURE() << c.typed << " was taken";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid boolean value").arg(c.typed));
+            }
+            b.Cancel();
+            EXPECT_EQ(Shell("select quote(flag) from b where id = 1;"), QStringLiteral("1")) << c.typed;
+            continue;
+        }
+        flag->SetAsString(QLatin1String(c.typed));
+        b.Post();
+        EXPECT_EQ(Shell("select quote(flag) from b where id = 1;"), QLatin1String(c.stored)) << c.typed;
+    }
+    // A number the file holds is written back as that number, not as 1.
+    b.Last();
+    TField* id = b.FieldByName(QStringLiteral("id"));
+    ASSERT_EQ(id->AsInteger(), 2);
+    b.Edit();
+    id->SetAsString(QStringLiteral("20"));
+    TField* flag = b.FieldByName(QStringLiteral("flag"));
+    flag->SetValue(flag->Value());
+    b.Post();
+    EXPECT_EQ(Shell("select id, quote(flag) from b order by id;"), QStringLiteral("1|NULL\n20|5"));
+}
+
 } // namespace

@@ -92,6 +92,7 @@ private slots:
         AddMapping(fMapper, "blob", ftBlob);
         AddMapping(fMapper, "graphic", ftGraphic);
         AddMapping(fMapper, "memo", ftWideMemo);
+        AddMapping(fMapper, "boolean", ftBoolean);
     }
 
     void init() {
@@ -283,10 +284,11 @@ private slots:
     }
 
     void nullEmptyTextAndEmptyBlobStayApart() {
-        QCOMPARE(Sqlite3("create table t(id integer primary key, s text, b blob);"
-                         "create table u(id integer primary key, s text, b blob);"
-                         "insert into t values(1, null, null), (2, '', x''), (3, 'x', x'00');"),
-                 QString());
+        QCOMPARE(
+            Sqlite3("create table t(id integer primary key, s text, b blob, m memo);"
+                    "create table u(id integer primary key, s text, b blob, m memo);"
+                    "insert into t values(1, null, null, null), (2, '', x'', ''), (3, 'x', x'00', 'y');"),
+            QString());
         Connect();
         TDataFrame source;
         source.show();
@@ -308,10 +310,49 @@ private slots:
         QVERIFY(target.Action("actPaste")->isEnabled());
         target.Action("actPaste")->trigger();
         QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join(u'\n')));
-        const QString values = QStringLiteral("select id, typeof(s), quote(s), typeof(b), quote(b) from %1;");
+        const QString values = QStringLiteral(
+            "select id, typeof(s), quote(s), typeof(b), quote(b), typeof(m), quote(m) from %1;");
         QCOMPARE(Sqlite3(values.arg(QLatin1String("u"))), Sqlite3(values.arg(QLatin1String("t"))));
         QCOMPARE(Sqlite3(values.arg(QLatin1String("u"))),
-                 QStringLiteral("1|null|NULL|null|NULL\n2|text|''|blob|X''\n3|text|'x'|blob|X'00'"));
+                 QStringLiteral("1|null|NULL|null|NULL|null|NULL\n2|text|''|blob|X''|text|''\n"
+                                "3|text|'x'|blob|X'00'|text|'y'"));
+    }
+
+    // A boolean cell takes a truth value and stores it as 1 or 0; any other
+    // text is refused with a message and the row keeps its value.
+    void aBooleanCellRefusesATextThatIsNoTruthValue() {
+        QCOMPARE(Sqlite3("create table t(id integer primary key, flag boolean); insert into t values(1, 1);"),
+                 QString());
+        Connect();
+        TDataFrame frame;
+        frame.resize(600, 300);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        auto table = OpenTable(frame, QStringLiteral("t"));
+        QCOMPARE(table->FieldByName(QStringLiteral("flag"))->DataType(), ftBoolean);
+        TDataGridView* view = frame.dgvView();
+        auto type = [&](const QString& text) {
+            // The editor closed before is gone first.
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const QModelIndex cell = frame.Proxy()->index(0, 1);
+            view->setCurrentIndex(cell);
+            view->edit(cell);
+            auto* editor = view->viewport()->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            frame.UpdateActions();
+            if (frame.Action("actPost")->isEnabled()) frame.Action("actPost")->trigger();
+        };
+        type(QStringLiteral("5"));
+        QCOMPARE(fSink->Errors, QStringList{"'5' is not a valid boolean value"});
+        if (table->State() != dsBrowse) table->Cancel();
+        QCOMPARE(Sqlite3("select quote(flag) from t;"), QStringLiteral("1"));
+        fSink->Clear();
+        type(QStringLiteral("false"));
+        QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join(u'\n')));
+        QCOMPARE(Sqlite3("select quote(flag) from t;"), QStringLiteral("0"));
     }
 
     void copyGivesTheShellsTabText() {
