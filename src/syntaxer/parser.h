@@ -238,7 +238,7 @@ private:
     void update_stmt();
     void setlist();
     void delete_stmt();
-    void order_and_limit();
+    void order_and_limit(const char* statement);
     void qualified_table_name();
     void trigger_cmd();
 

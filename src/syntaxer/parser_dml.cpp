@@ -71,7 +71,7 @@ void SqlParser::update_stmt() {
     match(K_SET);
     setlist();
     if (LA(1) == K_WHERE) where_clause();
-    order_and_limit();
+    order_and_limit("UPDATE");
     if (!guessing()) setStatementKind(SYNTAXER_KIND_UPDATE);
 }
 
@@ -117,13 +117,18 @@ void SqlParser::delete_stmt() {
     qualified_table_name();
     if (LA(1) == K_INDEXED || LA(1) == K_NOT) indexed_clause();
     if (LA(1) == K_WHERE) where_clause();
-    order_and_limit();
+    order_and_limit("DELETE");
     if (!guessing()) setStatementKind(SYNTAXER_KIND_DELETE);
 }
 
-// The engine is built to take ORDER BY and LIMIT on UPDATE and DELETE too.
-void SqlParser::order_and_limit() {
-    if (LA(1) == K_ORDER) orderby_clause();
+// The engine is built to take ORDER BY and LIMIT on UPDATE and DELETE too,
+// ORDER BY only together with LIMIT.
+void SqlParser::order_and_limit(const char* statement) {
+    if (LA(1) == K_ORDER) {
+        const antlr::RefToken order = LT(1);
+        orderby_clause();
+        if (LA(1) != K_LIMIT) refuse(order, std::string("ORDER BY without LIMIT on ") + statement);
+    }
     if (LA(1) == K_LIMIT) limit_clause();
 }
 

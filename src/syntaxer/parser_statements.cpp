@@ -152,8 +152,11 @@ void SqlParser::vacuum_stmt() {
     if (!guessing()) setStatementKind(SYNTAXER_KIND_VACUUM);
 }
 
+// The name is optional, as the engine has it: the keyword alone reindexes or
+// analyzes every database.
 void SqlParser::reindex_or_analyze_stmt() {
     consume(); // "reindex" or "analyze"
+    if (sets_.endOfStatement.contains(LA(1))) return;
     const int t2 = LA(2);
     if (sets_.nameStart.contains(LA(1)) && t2 == T_DOT)
         schema_prefix();

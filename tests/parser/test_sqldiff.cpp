@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <type_traits>
 
 using namespace sqldiff;
@@ -47,10 +48,41 @@ TEST(SqlDiff, EngineVerdictTellsSyntaxFromNamesAndFromWhatWasNeverRead) {
         {"CREATE TABLE t1(a, b", TVerdict::Undecided},
         {"CREATE TRIGGER r AFTER INSERT ON nosuch BEGIN SELECT 1 +; END", TVerdict::Undecided},
         {"CREATE TABLE n(a, a, )", TVerdict::Undecided},
+        // Finishing CREATE TABLE and CREATE VIEW reports a name or a parameter
+        // over a refusal of the grammar on the last token: the message says
+        // nothing of the syntax.
+        {"CREATE TABLE n(a CHECK (nosuch)) WITHOUT x", TVerdict::Undecided},
+        {"CREATE TABLE n AS SELECT * FROM nosuch", TVerdict::Undecided},
+        {"CREATE VIEW n AS SELECT ?1 FROM t1 USING (a)", TVerdict::Undecided},
+        {"EXPLAIN CREATE TEMP VIEW n AS SELECT ?1", TVerdict::Undecided},
+        // No grammar action runs on the last token of a table with columns only.
+        {"CREATE TABLE n(a CHECK (nosuch), \"b)\" CHECK (')'))", TVerdict::Accepts},
+        {"CREATE TABLE n(a CHECK (a)) WITHOUT x", TVerdict::Refuses},
     };
     for (const TVerdictCase& c : cases) {
         std::string message;
         EXPECT_EQ(engine().judge(c.sql, &message), c.verdict) << c.sql << " -> " << message;
+    }
+}
+
+// Every judge reads the statement followed by a line break and ";", as the
+// engine does: a statement cut short is refused by each, one that ends in a
+// line comment is read whole by each.
+TEST(SqlDiff, EveryJudgeReadsTheTextTheEngineReads) {
+    if (!std::filesystem::exists(DefaultSyntaxerPath())) GTEST_SKIP() << "libsyntaxer.so is not built";
+    const TSyntaxerJudge syntaxer(DefaultSyntaxerPath());
+    struct TCase {
+        const char* sql;
+        bool accept;
+    };
+    for (const TCase& c : {TCase{"SELECT", false}, TCase{"SELECT 1 +", false}, TCase{"ANALYZE", true},
+                           TCase{"SELECT 1 -- note", true}, TCase{"DELETE FROM t1 /* ; */", true}}) {
+        std::string message;
+        EXPECT_EQ(engine().judge(c.sql, &message) == TVerdict::Accepts, c.accept)
+            << c.sql << " -> " << message;
+        EXPECT_EQ(syntaxer.accepts(c.sql), c.accept) << c.sql;
+        int count = 0;
+        EXPECT_EQ(ParserAccepts(c.sql, nullptr, &count) && count == 1, c.accept) << c.sql;
     }
 }
 

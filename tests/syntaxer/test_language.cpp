@@ -80,7 +80,8 @@ private:
               "RIGHT and FULL OUTER JOINs", "clause should come after", "unknown table option",
               "expressions prohibited in PRIMARY KEY", "columns assigned", "variable number must be between",
               "are not allowed on INSERT, UPDATE, and DELETE statements within triggers",
-              "clause is not allowed on UPDATE or DELETE statements within triggers"})
+              "clause is not allowed on UPDATE or DELETE statements within triggers",
+              "ORDER BY without LIMIT on"})
             if (message.find(reason) != std::string::npos) return true;
         return false;
     }
@@ -193,6 +194,10 @@ const Construct kConstructs[] = {
      SYNTAXER_KIND_CREATE_VIRTUAL_TABLE},
     {"delete-limit", "DELETE FROM t ORDER BY a LIMIT 1", Accepted, SYNTAXER_KIND_DELETE},
     {"update-limit", "UPDATE t SET a = 1 LIMIT 1 OFFSET 2", Accepted, SYNTAXER_KIND_UPDATE},
+    {"update-order-without-limit", "UPDATE t SET a = 1 ORDER BY a", Refused},
+    {"delete-order-without-limit", "DELETE FROM t ORDER BY a", Refused},
+    {"reindex-alone", "REINDEX", Accepted, SYNTAXER_KIND_NONE},
+    {"analyze-alone", "ANALYZE", Accepted, SYNTAXER_KIND_NONE},
     // Tokens.
     {"hex-integer", "SELECT 0x1F", Accepted, SYNTAXER_KIND_SELECT},
     {"empty-blob", "SELECT x''", Accepted, SYNTAXER_KIND_SELECT},

@@ -91,7 +91,9 @@ TEST(Accepted, Statements) {
                     "vacuum",
                     "vacuum main",
                     "reindex x",
+                    "reindex;",
                     "analyze main.t1",
+                    "analyze",
                     "explain select 1",
                     "explain query plan select 1",
                     "CREATE TABLE savepoint (x)",
@@ -158,7 +160,6 @@ TEST(Rejected, Statements) {
              "begin-twice-deferred", "begin deferred deferred", {1, 16, 24, "unexpected token: deferred"}},
          ErrorCase{"pragma-minus-name", "pragma x = -y", {1, 13, 14, "unexpected token: y"}},
          ErrorCase{"detach-alone", "detach;", {1, 1, 7, "unexpected token: detach"}},
-         ErrorCase{"reindex-alone", "reindex;", {1, 8, 9, "unexpected token: ;"}},
          ErrorCase{"name-missing-before-semicolon", "savepoint ;", {1, 11, 12, "unexpected token: ;"}},
          ErrorCase{"explain-twice", "explain explain select 1", {1, 9, 16, "unexpected token: explain"}},
          ErrorCase{

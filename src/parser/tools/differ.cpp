@@ -5,6 +5,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,56 @@ bool onlyBlanks(const std::string& s, std::size_t offset) {
         return false;
     }
     return true;
+}
+
+// The engine's tokens as far as the judge needs them: words upper-cased,
+// quoted names, strings and numbers as one token each, every other character
+// alone; blanks and comments skipped.
+struct TToken {
+    enum TKind { Word, Quoted, Other } kind;
+    std::string text;
+};
+
+std::vector<TToken> tokens(const std::string& s) {
+    std::vector<TToken> out;
+    auto wordChar = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return std::isalnum(u) || c == '_' || c == '$' || u >= 0x80;
+    };
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            ++i;
+        } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+            i = std::min(s.find('\n', i), s.size());
+        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+            const auto close = s.find("*/", i + 2);
+            i = close == std::string::npos ? s.size() : close + 2;
+        } else if (c == '"' || c == '`' || c == '\'' || c == '[') {
+            const char closing = c == '[' ? ']' : c;
+            std::size_t j = i + 1;
+            for (; j < s.size(); ++j)
+                if (s[j] == closing) {
+                    if (closing != ']' && j + 1 < s.size() && s[j + 1] == closing)
+                        ++j;
+                    else
+                        break;
+                }
+            j = std::min(j + 1, s.size());
+            out.push_back({TToken::Quoted, s.substr(i, j - i)});
+            i = j;
+        } else if (wordChar(c)) {
+            std::string word;
+            while (i < s.size() && wordChar(s[i]))
+                word += static_cast<char>(std::toupper(static_cast<unsigned char>(s[i++])));
+            out.push_back({TToken::Word, word});
+        } else {
+            out.push_back({TToken::Other, std::string(1, c)});
+            ++i;
+        }
+    }
+    return out;
 }
 
 std::string oneLine(const std::string& s) {
@@ -89,6 +140,41 @@ bool IsSyntaxRefusal(const std::string& m) {
     for (const char* s : kGrammarActions)
         if (m.find(s) != std::string::npos) return true;
     return false;
+}
+
+bool FinishingWorkCanHideSyntax(const std::string& statement) {
+    const std::vector<TToken> t = tokens(statement);
+    auto word = [&](std::size_t i, const char* w) {
+        return i < t.size() && t[i].kind == TToken::Word && t[i].text == w;
+    };
+    std::size_t i = 0;
+    if (word(i, "EXPLAIN")) {
+        ++i;
+        if (word(i, "QUERY") && word(i + 1, "PLAN")) i += 2;
+    }
+    if (!word(i, "CREATE")) return false;
+    ++i;
+    if (word(i, "TEMP") || word(i, "TEMPORARY")) ++i;
+    if (word(i, "VIEW")) return true;
+    if (!word(i, "TABLE")) return false;
+    // CREATE TABLE ... AS SELECT: the columns of the query. CREATE TABLE with
+    // its columns: the checks, when a table option follows the columns (no
+    // other grammar action runs on the last token).
+    for (++i; i < t.size(); ++i) {
+        if (word(i, "AS")) return true;
+        if (t[i].kind == TToken::Other && t[i].text == "(") break;
+    }
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i].kind != TToken::Other) continue;
+        if (t[i].text == "(") ++depth;
+        if (t[i].text == ")" && --depth == 0) return i + 1 < t.size();
+    }
+    return false;
+}
+
+std::string JudgedText(const std::string& statement) {
+    return statement + "\n;";
 }
 
 // ---------------------------------------------------------------- engine
@@ -142,7 +228,7 @@ const char* TEngineJudge::version() const {
 TVerdict TEngineJudge::judge(const std::string& statement, std::string* message) {
     // The ";" lets the engine finish the statement inside the text, so that
     // its tail tells whether it read the statement to the end.
-    const std::string text = statement + "\n;";
+    const std::string text = JudgedText(statement);
     auto* db = static_cast<sqlite3*>(db_);
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
@@ -154,7 +240,8 @@ TVerdict TEngineJudge::judge(const std::string& statement, std::string* message)
     if (message) *message = m;
     if (IsSyntaxRefusal(m)) return TVerdict::Refuses;
     const std::size_t read = tail ? static_cast<std::size_t>(tail - text.c_str()) : 0;
-    return read >= text.size() ? TVerdict::Accepts : TVerdict::Undecided;
+    if (read < text.size() || FinishingWorkCanHideSyntax(statement)) return TVerdict::Undecided;
+    return TVerdict::Accepts;
 }
 
 std::vector<std::size_t> TEngineJudge::ends(const std::string& script) {
@@ -194,8 +281,9 @@ bool TSyntaxerJudge::accepts(const std::string& statement, std::string* message)
     syntaxer_abi::TErrorInfo* errors = nullptr;
     syntaxer_abi::TParenthesisInfo* parentheses = nullptr;
     syntaxer_abi::TScopeInfo* scopes = nullptr;
-    api_->check(syntaxer_abi::kCheckScript, statement.c_str(), -1, -1, &errorCount, &errors,
-                &parenthesisCount, &parentheses, &scopeCount, &scopes);
+    const std::string text = JudgedText(statement);
+    api_->check(syntaxer_abi::kCheckScript, text.c_str(), -1, -1, &errorCount, &errors, &parenthesisCount,
+                &parentheses, &scopeCount, &scopes);
     if (message && errorCount > 0 && errors) *message = errors[0].Message ? errors[0].Message : "";
     for (int i = 0; errors && i < errorCount; ++i)
         api_->free(reinterpret_cast<void**>(&errors[i].Message));
@@ -252,7 +340,7 @@ bool ParserSplit(const std::string& script, std::vector<std::string>& statements
 
 bool ParserAccepts(const std::string& statement, std::string* message, int* count) {
     std::vector<std::string> statements;
-    const bool ok = ParserSplit(statement, statements, message);
+    const bool ok = ParserSplit(JudgedText(statement), statements, message);
     if (count) *count = static_cast<int>(statements.size());
     return ok;
 }

@@ -21,8 +21,17 @@
 //     DELETE);
 //   - undecided when it refused for a reason past the syntax before it read
 //     the statement to its end (the engine stops at the first error, so the
-//     rest was never checked). Undecided statements are counted, never
-//     compared.
+//     rest was never checked), or when that refusal can hide one of the
+//     syntax: the engine keeps only its last message, and the work that
+//     finishes CREATE TABLE (checks, the columns of AS SELECT) and CREATE VIEW
+//     (no parameters) runs on the statement's last token even after a
+//     grammar action on that token refused it ("... WITHOUT x" with a CHECK
+//     that names no column reports the column). Undecided statements are
+//     counted, never compared.
+//
+// Every judge gets the same text: the statement followed by a line break and
+// ";" (JudgedText), so that a statement cut short ends at a ";" for each of
+// them, as it does in a script.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +48,11 @@ const char* VerdictName(TVerdict v);
 
 // Whether an engine message refuses the statement's syntax (see above).
 bool IsSyntaxRefusal(const std::string& message);
+// Whether the engine finishes the statement with work that may report a
+// refusal past the syntax over one of the syntax (see above).
+bool FinishingWorkCanHideSyntax(const std::string& statement);
+// The text that every judge reads for one statement.
+std::string JudgedText(const std::string& statement);
 
 // The engine, loaded with dlopen and never linked, with one in-memory
 // database that holds the schema.
@@ -52,7 +66,8 @@ public:
     TEngineJudge& operator=(const TEngineJudge&) = delete;
 
     // The verdict on one statement (the text holds one statement, no ";"
-    // after it); message gets the engine's message when it refused.
+    // after it), prepared as JudgedText(statement); message gets the engine's
+    // message when it refused.
     TVerdict judge(const std::string& statement, std::string* message = nullptr);
     // The byte offsets of the ";" that end statements, as sqlite3_complete
     // tells them: each ";" that completes the text from the previous end.
@@ -94,6 +109,7 @@ class TSyntaxerJudge {
 public:
     // Throws std::runtime_error when the library cannot be loaded.
     explicit TSyntaxerJudge(const std::string& path);
+    // Whether SyntaxCheck of JudgedText(statement) reports no error.
     bool accepts(const std::string& statement, std::string* message = nullptr) const;
     // The byte offsets of the ";" that ParseScript reports as separators.
     std::vector<std::size_t> separators(const std::string& script) const;
@@ -103,7 +119,8 @@ private:
     std::shared_ptr<TApi> api_;
 };
 
-// The SQL parser's verdict: SplitSqlScript of the statement gives one statement.
+// The SQL parser's verdict: SplitSqlScript of JudgedText(statement) succeeds;
+// count gets the number of statements it gives (one when it reads it whole).
 bool ParserAccepts(const std::string& statement, std::string* message = nullptr, int* count = nullptr);
 // The statements of a script as SplitSqlScript gives them; false when it fails.
 bool ParserSplit(const std::string& script, std::vector<std::string>& statements,
