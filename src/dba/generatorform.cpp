@@ -27,6 +27,11 @@ namespace {
 // Rows between two moves of the progress bar.
 constexpr int kProgressStep = 64;
 
+QString MessageOf(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+    return QString::fromLocal8Bit(e.what());
+}
+
 } // namespace
 
 TFormGenerator::TFormGenerator(QWidget* parent) : TWizardForm(parent), fEngine(ClockSeededEngine()) {
@@ -213,15 +218,44 @@ void TFormGenerator::Generate() {
     TRowInserter rows(*fDatabase, fDatabaseName, fTableName, columns);
     const bool transaction = fTransaction->isChecked();
     if (transaction) fDatabase->StartTransaction();
+    // Without the run's transaction each row goes in under a savepoint of its
+    // own, which commits it as the row's own statement would; it also shows
+    // when the engine ended the transaction by itself (a conflict clause or a
+    // RAISE of ROLLBACK): the run stops there.
+    const QString savepoint = QStringLiteral("generated_row");
+    QString stoppedAt;
     for (int n = 1; n <= count; ++n) {
+        bool inSavepoint = false;
         try {
             for (int i = 0; i < static_cast<int>(settings.size()); ++i)
                 rows.Bind(i, settings[i]->Generator().NextValue());
+            if (!transaction) {
+                fDatabase->SQLite3_ExecSQL(QStringLiteral("SAVEPOINT ") + savepoint);
+                inSavepoint = true;
+            }
             rows.Insert();
-        } catch (const Exception& e) {
-            fLog->addItem(e.Message());
+            if (inSavepoint) fDatabase->SQLite3_ExecSQL(QStringLiteral("RELEASE ") + savepoint);
         } catch (const std::exception& e) {
-            fLog->addItem(QString::fromLocal8Bit(e.what()));
+            const QString message = MessageOf(e);
+            fLog->addItem(message);
+            const bool ended = (transaction || inSavepoint) && fDatabase->AutoCommit() != 0;
+            if (ended) {
+                stoppedAt = transaction
+                                ? Tr("The engine refused row %1 and rolled back the run's transaction: "
+                                     "no row of this run was kept.\n%2")
+                                      .arg(n)
+                                      .arg(message)
+                                : Tr("The engine refused row %1 and rolled back its transaction: the "
+                                     "run stopped there and kept the rows before it.\n%2")
+                                      .arg(n)
+                                      .arg(message);
+                break;
+            }
+            if (inSavepoint) {
+                // The row is refused, as its own statement would have been.
+                fDatabase->SQLite3_ExecSQL(QStringLiteral("ROLLBACK TO ") + savepoint);
+                fDatabase->SQLite3_ExecSQL(QStringLiteral("RELEASE ") + savepoint);
+            }
         }
         if (n % kProgressStep == 0 || n == count) fProgress->setValue(n);
         if (ProcessPending()) {
@@ -230,6 +264,12 @@ void TFormGenerator::Generate() {
         }
     }
     SetCancelled(false);
+    if (!stoppedAt.isEmpty()) {
+        // Nothing is left to commit: the engine has ended the transaction.
+        fDatabase->RollBackIfActive();
+        if (fTable) fTable->Refresh();
+        throw Exception(stoppedAt);
+    }
     if (transaction) {
         try {
             fDatabase->Commit();

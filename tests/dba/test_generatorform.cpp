@@ -76,11 +76,12 @@ private:
     void Tick(int column) { fForm->FrameTable()->topLevelItem(column)->setCheckState(0, Qt::Checked); }
 
     // Sets the row count and runs the generator.
-    bool Run(int rows) {
+    bool Run(int rows, bool transaction = true) {
         fForm->UpdateNow();
         if (!fForm->button(QWizard::NextButton)->isEnabled()) return false;
         fForm->next();
         fForm->edtRecordCnt()->setValue(rows);
+        fForm->chkTransaction()->setChecked(transaction);
         fForm->next();
         return QTest::qWaitFor([&] { return fForm->Page(fForm->pgGen())->WorkDone(); }, 60000);
     }
@@ -257,6 +258,61 @@ private slots:
         QVERIFY(!fDb->InTransaction());
         QCOMPARE(fTable->RecordCount(), 0);
         QCOMPARE(Shell("SELECT count(*) FROM c;"), QStringLiteral("0"));
+        QVERIFY(fForm->button(QWizard::FinishButton)->isEnabled());
+    }
+
+    // A row that the engine refuses with ROLLBACK ends the transaction: the
+    // run stops at that row with the engine's message and keeps nothing of
+    // the run, or, row by row, the rows before it. Other refusals are logged
+    // and the run goes on, in both modes.
+    void aRowRefusedWithRollbackStopsTheRun_data() {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<bool>("transaction");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("logged");
+        QTest::addColumn<QString>("error");
+        const QString rollback =
+            QStringLiteral("CREATE TABLE t(id INTEGER, v INTEGER UNIQUE ON CONFLICT ROLLBACK);");
+        const QString abort = QStringLiteral("CREATE TABLE t(id INTEGER, v INTEGER UNIQUE);");
+        const QString stopped = QStringLiteral(
+            "The engine refused row 4 and rolled back the run's transaction: no row of this run was "
+            "kept.\nUNIQUE constraint failed: t.v");
+        QTest::newRow("rollback-in-the-run's-transaction") << rollback << true << "0|" << 1 << stopped;
+        QTest::newRow("rollback-row-by-row")
+            << rollback << false << "3|1,2,3" << 1
+            << "The engine refused row 4 and rolled back its transaction: the run stopped there and kept the "
+               "rows before it.\nUNIQUE constraint failed: t.v";
+        QTest::newRow("abort-in-the-run's-transaction") << abort << true << "3|1,2,3" << 7 << "";
+        QTest::newRow("abort-row-by-row") << abort << false << "3|1,2,3" << 7 << "";
+        // A deferred key refuses each row at its own commit.
+        QTest::newRow("deferred-key-row-by-row")
+            << "CREATE TABLE p(id INTEGER PRIMARY KEY);"
+               "CREATE TABLE t(id INTEGER, v INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"
+            << false << "0|" << 10 << "";
+    }
+
+    void aRowRefusedWithRollbackStopsTheRun() {
+        QFETCH(QString, schema);
+        QFETCH(bool, transaction);
+        QFETCH(QString, stored);
+        QFETCH(int, logged);
+        QFETCH(QString, error);
+        Connect(fDir->filePath("rollback.db"));
+        QCOMPARE(Shell(schema), QString());
+        fDb->SQLite3_ExecSQL(QStringLiteral("PRAGMA foreign_keys = ON"));
+        Wizard("t");
+        // v runs 1, 2, 3, 1, 2, ...: row 4 is the first that collides.
+        Pick(1, gtSequence);
+        fForm->FrameSettings()->edtSeqMin()->setText("1");
+        fForm->FrameSettings()->edtSeqMax()->setText("3");
+        Tick(1);
+        QVERIFY(Run(10, transaction));
+        QCOMPARE(Log().size(), logged);
+        QCOMPARE(fSink->Errors, error.isEmpty() ? QStringList() : QStringList{error});
+        QCOMPARE(Shell("SELECT count(*), group_concat(v) FROM (SELECT v FROM t ORDER BY rowid);"), stored);
+        QCOMPARE(Shell("PRAGMA foreign_key_check;"), QString());
+        QCOMPARE(fDb->AutoCommit(), 1);
+        QCOMPARE(fTable->RecordCount(), Shell("SELECT count(*) FROM t;").toInt());
         QVERIFY(fForm->button(QWizard::FinishButton)->isEnabled());
     }
 
