@@ -410,6 +410,19 @@ TValue TSQLite3CustomDataset::RowValue(int row, const TField& field) const {
     return ConvertForField(field, fRecordset->Value(fRecordset->Row(row), field.FieldNo() - 1, Codec()));
 }
 
+TValue TSQLite3CustomDataset::StoredRowValue(int row, const TField& field) const {
+    if (!fRecordset || field.FieldNo() <= 0) return TValue::Null();
+    if (fState == dsInsert) {
+        if (row == fInsertAt) return RowValue(row, field);
+        if (row > fInsertAt) --row;
+    } else if (fState == dsEdit && row == fRecordset->RecNo() &&
+               std::find(fModifiedFields.begin(), fModifiedFields.end(), &field) != fModifiedFields.end()) {
+        return RowValue(row, field);
+    }
+    if (row < 0 || row >= RecordCount()) return TValue::Null();
+    return fRecordset->Value(fRecordset->Row(row), field.FieldNo() - 1, Codec());
+}
+
 std::int64_t TSQLite3CustomDataset::RowIdOf(int row) const {
     if (!fRecordset || row < 0 || row >= RecordCount()) return 0;
     return TSQLiteRecordset::RowId(fRecordset->Row(row));

@@ -209,6 +209,9 @@ public:
     void SetFieldValue(TField& field, const TValue& value) override;
     // The value of a field in any stored row, without moving the current record.
     TValue RowValue(int row, const TField& field) const;
+    // The same value as the engine stored it, before it is read as a date or
+    // time; a value written in the record being edited or inserted as it was set.
+    TValue StoredRowValue(int row, const TField& field) const;
     // The rowid of a stored row.
     std::int64_t RowIdOf(int row) const;
     // How a grid shows the value: dates in the mapper's patterns, numbers

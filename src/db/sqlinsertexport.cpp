@@ -247,6 +247,15 @@ QString SqlValueLiteral(const TValue& value) {
     case SQLITE_BLOB:
         return HexLiteral(data.toByteArray());
     default:
+        break;
+    }
+    switch (data.typeId()) {
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        // A date set in memory, in the text form the other writers give it.
+        return TextLiteral(ExportValueText(value));
+    default:
         return TextValueLiteral(data);
     }
 }

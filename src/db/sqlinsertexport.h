@@ -94,7 +94,7 @@ private:
 // bytes (TTableRows keeps text that is not valid in the connection's
 // encoding so), or holding a NUL or a CR, is written as CAST(X'..' AS TEXT)
 // to keep every byte. Values without a storage class (set in memory) are written by
-// their variant type.
+// their variant type, dates as the texts ExportValueText gives.
 QString SqlValueLiteral(const TValue& value);
 // Any value as a BLOB literal: BLOBs and texts held as bytes as they are,
 // texts by their UTF-8 bytes, numbers by their text.

@@ -11,6 +11,7 @@
 #include "ui/forms.h"
 #include "ui/translate.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -55,11 +56,18 @@ int TGridExportSource::RecordCount() const {
 }
 
 TValue TGridExportSource::Value(int row, int field) const {
-    const QModelIndex index = fModel->index(row, fColumns.at(static_cast<size_t>(field)));
-    if (fModel->data(index, TDatasetModel::IsNullRole).toBool()) return TValue::Null();
-    const QVariant raw = fModel->data(index, TDatasetModel::RawValueRole);
+    QModelIndex index = fModel->index(row, fColumns.at(static_cast<size_t>(field)));
+    // The value as the engine stored it, not as the field reads it: a date
+    // field would turn '10:00:00' into a date-time and a number into a date.
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(index.model()))
+        index = proxy->mapToSource(index);
+    const auto* source = qobject_cast<const TDatasetModel*>(index.model());
+    if (fDataSet && source && source->DataSet() == fDataSet && index.column() < fDataSet->FieldCount())
+        return fDataSet->StoredRowValue(index.row(), *fDataSet->Fields(index.column()));
+    if (index.data(TDatasetModel::IsNullRole).toBool()) return TValue::Null();
+    const QVariant raw = index.data(TDatasetModel::RawValueRole);
     if (!raw.isValid()) return TValue::Null();
-    return TValue(raw, fModel->data(index, TDatasetModel::StorageClassRole).toInt());
+    return TValue(raw, index.data(TDatasetModel::StorageClassRole).toInt());
 }
 
 bool TGridExportSource::FieldVisible(int index) const {

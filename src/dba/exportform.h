@@ -29,8 +29,8 @@ class TSQLite3CustomDataset;
 
 // The rows of a grid as the writers read them: the model's rows in the
 // view's order, the columns in the header's visual order with its captions,
-// hidden columns and widths, values as stored (RawValueRole with their
-// storage class), field types from the dataset.
+// hidden columns and widths, values as the engine stored them (with their
+// storage class, never read as dates), field types from the dataset.
 class TGridExportSource : public IExportDataSet {
 public:
     TGridExportSource(const QAbstractItemModel* model, const QHeaderView* header,

@@ -3,7 +3,9 @@ every value with the table it came from, read by Python's own sqlite3.
 
     exportcheck.py FORMAT FILE DATABASE TABLE [ENCODING]
 
-FORMAT is csv, xml, xlsx or docx; ENCODING (csv, xml) is a Python codec.
+FORMAT is csv, html, xml, xlsx, docx, or sqlite (FILE is then a database
+whose TABLE must hold the same values of the same types); ENCODING (csv,
+html) is a Python codec.
 Prints "OK", or one line per difference and exits with 1.
 """
 import re
@@ -73,6 +75,48 @@ def check_csv(path, names, rows, encoding):
     return check_rows(names, rows, got_names, got_rows, lambda w, g: same_text(as_text(w), g))
 
 
+def check_html(path, names, rows, encoding):
+    from html.parser import HTMLParser
+
+    class Table(HTMLParser):
+        def __init__(self):
+            super().__init__(convert_charrefs=True)
+            self.rows = []
+            self.cell = None
+
+        def handle_starttag(self, tag, attrs):
+            if tag == "tr":
+                self.rows.append([])
+            elif tag in ("td", "th"):
+                self.cell = ""
+
+        def handle_endtag(self, tag):
+            if tag in ("td", "th") and self.cell is not None:
+                # "&nbsp;" stands for an empty cell.
+                self.rows[-1].append("" if self.cell == "\xa0" else self.cell)
+                self.cell = None
+
+        def handle_data(self, data):
+            if self.cell is not None:
+                self.cell += data
+
+    parser = Table()
+    with open(path, newline="", encoding=encoding) as f:
+        parser.feed(f.read())
+    return check_rows(names, rows, parser.rows[0], parser.rows[1:], lambda w, g: same_text(as_text(w), g))
+
+
+def check_sqlite(path, names, rows, table):
+    got_names, got_rows = source(path, table)
+
+    def same(w, g):
+        if isinstance(w, float) and w != w:
+            return isinstance(g, float) and g != g
+        return type(w) is type(g) and w == g
+
+    return check_rows(names, rows, got_names, got_rows, same)
+
+
 def check_xml(path, names, rows):
     import xml.etree.ElementTree as ET
     root = ET.parse(path).getroot()
@@ -133,6 +177,10 @@ def main():
     names, rows = source(database, table)
     if fmt == "csv":
         problems = check_csv(path, names, rows, encoding)
+    elif fmt == "html":
+        problems = check_html(path, names, rows, encoding)
+    elif fmt == "sqlite":
+        problems = check_sqlite(path, names, rows, table)
     elif fmt == "xml":
         problems = check_xml(path, names, rows)
     elif fmt == "xlsx":

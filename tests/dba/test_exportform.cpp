@@ -1,13 +1,22 @@
 // The export wizard offscreen on rows held in memory: when Next is enabled,
 // moving columns there and back, the file type choosing the writer, an empty
 // grid, Cancel during the export, an error that asks whether to go on, and
-// pictures of the pages.
+// pictures of the pages. On database files made by the shell, opened in a
+// data grid frame: every writer writes the values as stored (dates and times
+// too, read back by Python's readers and, for INSERT statements, run through
+// the shell).
+#include "components/bksqlite3db.h"
+#include "components/sqlitedatasets.h"
+#include "components/sqlitemapper.h"
+#include "dba/dataframe.h"
 #include "dba/exportform.h"
 
+#include "support/modaldialog.h"
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -16,8 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -62,12 +73,51 @@ void Trigger(TFormExport& form, const char* action) {
     form.Action(action)->trigger();
 }
 
+// Python's readers compare an exported file with the table
+// (tests/db/exportcheck.py); "OK" or the differences.
+QString CheckExport(const QString& format, const QString& file, const QString& database, const QString& table,
+                    const QString& encoding = QString()) {
+    QStringList arguments{QStringLiteral(EXPORT_CHECK_SCRIPT), format, file, database, table};
+    if (!encoding.isEmpty()) arguments << encoding;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // Debian's interpreter: a python3 earlier on PATH may lack Debian's modules.
+    process.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!process.waitForFinished(120000)) return QStringLiteral("exportcheck did not finish");
+    return QString::fromUtf8(process.readAll()).trimmed();
+}
+
+// The bytes of a UTF-8 file as text, without its byte-order mark.
+QString ReadUtf8(const QString& path) {
+    QByteArray bytes = ReadAll(path);
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    return QString::fromUtf8(bytes);
+}
+
 // Moves the source list's items at the rows given, one after the other.
 void PickColumns(TFormExport& form, std::initializer_list<int> rows) {
     for (int row : rows) {
         form.lstSrc()->item(row)->setSelected(true);
         Trigger(form, "actRight");
     }
+}
+
+// Dates and times in date, time and date-time columns in the forms the grid
+// reads as dates (ISO texts, Julian day numbers, Unix times), and texts and
+// numbers that do not read as dates at all.
+const char kDates[] =
+    "CREATE TABLE t(id INTEGER PRIMARY KEY, d DATE, tm TIME, dt DATETIME, r REAL, s TEXT, b BLOB, "
+    "flag BOOLEAN);\n"
+    "INSERT INTO t VALUES(1, '2024-01-31', '10:00:00', '2024-01-31 10:00:00', 2.5, 'plain', x'00FF', 1),\n"
+    " (2, 2460000.5, '10:00', 2460000.5, 2460000.5, '2024-01-31', NULL, 5),\n"
+    " (3, 'not a date', '25:61:00', '', -0.1, '', x'', 0),\n"
+    " (4, 20240131, NULL, '2024-01-31T10:00:00.123Z', 1e300, '10:00:00', NULL, 'yes'),\n"
+    " (5, NULL, 0.5, 1706695200, NULL, 'a,\"b\"', NULL, NULL);\n";
+
+void AddMapping(TBkSqliteMapper& mapper, const char* type, TFieldType fieldType) {
+    TMapItem* item = mapper.Mappings()->Add();
+    item->SetDataType(QString::fromLatin1(type));
+    item->SetFieldType(fieldType);
 }
 
 } // namespace
@@ -307,6 +357,76 @@ private slots:
                  QStringLiteral("a,b,c,d\r\n0,1,2,3\r\n10,11,12,13\r\n"));
     }
 
+    // Every writer writes what the engine stored, whatever the grid shows:
+    // a TIME '10:00:00' stays '10:00:00', a REAL 2460000.5 in a date column
+    // stays that number, and INSERT statements give back the same values of
+    // the same storage classes. With the standard and the engine's date format.
+    void gridExportWritesStoredValues_data() {
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("sqliteDates");
+        const struct {
+            int index;
+            const char* format;
+        } writers[] = {{1, "csv"}, {2, "xlsx"}, {3, "docx"}, {4, "html"}, {5, "xml"}, {6, "sql"}};
+        for (bool sqliteDates : {false, true})
+            for (const auto& writer : writers)
+                QTest::addRow("%s %s", writer.format, sqliteDates ? "sqlite dates" : "standard dates")
+                    << writer.index << QString::fromLatin1(writer.format) << sqliteDates;
+    }
+    void gridExportWritesStoredValues() {
+        QFETCH(int, filterIndex);
+        QFETCH(QString, format);
+        QFETCH(bool, sqliteDates);
+        QTemporaryDir dir;
+        const QString database = dir.filePath(QStringLiteral("dates.db"));
+        QVERIFY(testsupport::RunShellOk(database, QString::fromLatin1(kDates)));
+        TBkSqliteMapper mapper;
+        AddMapping(mapper, "integer", ftLargeint);
+        AddMapping(mapper, "date", ftDate);
+        AddMapping(mapper, "time", ftTime);
+        AddMapping(mapper, "datetime", ftDateTime);
+        AddMapping(mapper, "real", ftFloat);
+        AddMapping(mapper, "blob", ftBlob);
+        AddMapping(mapper, "boolean", ftBoolean);
+        mapper.SetSQLiteDateFormat(sqliteDates ? sdfSQLite : sdfStandard);
+        TBkSqlite3DB db;
+        db.SetMapper(&mapper);
+        db.SetDatabase(database);
+        db.SetConnected(true);
+        TDataFrame frame;
+        frame.show();
+        TASQLite3Table table;
+        table.SetConnection(&db);
+        frame.InitDataFrame(&table, QString(), QStringLiteral("t"));
+        // The grid reads the time as a time.
+        QCOMPARE(table.Fields(2)->DataType(), ftTime);
+        QCOMPARE(table.RowValue(0, *table.Fields(2)).Data().typeId(), int(QMetaType::QDateTime));
+
+        const QString file = dir.filePath(QStringLiteral("out.") + format);
+        ExportFromFrame(frame, filterIndex, file);
+        QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join('\n')));
+        if (format == QStringLiteral("sql")) {
+            // The statements run in the shell into a new file with the same table.
+            const QString copy = dir.filePath(QStringLiteral("copy.db"));
+            const QString create =
+                testsupport::RunShell(database, QStringLiteral("SELECT sql FROM sqlite_master;"));
+            QVERIFY(testsupport::RunShellOk(copy, create + QStringLiteral(";\n") + ReadUtf8(file)));
+            QCOMPARE(CheckExport(QStringLiteral("sqlite"), copy, database, QStringLiteral("t")),
+                     QStringLiteral("OK"));
+            QCOMPARE(testsupport::RunShell(
+                         copy, QStringLiteral("SELECT typeof(d), typeof(dt) FROM t WHERE id = 2;")),
+                     QStringLiteral("real|real"));
+        } else {
+            QCOMPARE(CheckExport(format, file, database, QStringLiteral("t"),
+                                 format == QStringLiteral("xml") || format == QStringLiteral("xlsx") ||
+                                         format == QStringLiteral("docx")
+                                     ? QString()
+                                     : QStringLiteral("utf-8-sig")),
+                     QStringLiteral("OK"));
+        }
+    }
+
     void screenshots() {
         const QString folder = qEnvironmentVariable("CORVALE_SCREENSHOTS");
         if (folder.isEmpty()) QSKIP("CORVALE_SCREENSHOTS names no folder");
@@ -332,6 +452,33 @@ private slots:
     }
 
 private:
+    // Runs the wizard that the frame's Export opens over every column, into
+    // the file as UTF-8 with the writer of the file type, and closes it.
+    void ExportFromFrame(TDataFrame& frame, int filterIndex, const QString& path) {
+        bool ran = false;
+        testsupport::OnModalDialog([&](QWidget* dialog) {
+            auto* form = qobject_cast<TFormExport*>(dialog);
+            QVERIFY(form);
+            Trigger(*form, "actAllRight");
+            form->edtFile()->setText(path);
+            form->SetFilterIndex(filterIndex);
+            form->cbbEncoding()->setCurrentText(QStringLiteral("UTF8"));
+            form->UpdateNow();
+            form->button(QWizard::NextButton)->click();
+            form->button(QWizard::NextButton)->click();
+            QVERIFY(QTest::qWaitFor(
+                [&] { return !form->isVisible() || form->Page(form->ExportPage())->WorkDone(); }, 20000));
+            if (form->isVisible()) {
+                form->jcbOpenFile()->setChecked(false);
+                form->button(QWizard::FinishButton)->click();
+            }
+            ran = true;
+        });
+        frame.UpdateActions();
+        frame.Action("actExport")->trigger();
+        QVERIFY(ran);
+    }
+
     std::unique_ptr<testsupport::TConfigFolder> fConfig;
     std::unique_ptr<testsupport::TRecordingSink> fSink;
     QStringList fOpened;
