@@ -359,7 +359,9 @@ void TSchemaReportData::FillIndexes(TBkSqlite3DB& source) {
         if (const std::shared_ptr<TIndexDef> def = TryParse(&ParseIndexDef, ddl)) {
             for (int c = 0; c < def->ColCount(); ++c) {
                 const std::shared_ptr<TColumnNameDef> column = def->Column(c);
-                columns.Exec({parentId, column->Column(), column->Collate(), OrderText(column->Order())});
+                // An expression key is reported by its text: it has no column name.
+                const QString field = column->IsExpression() ? column->Expression() : column->Column();
+                columns.Exec({parentId, field, column->Collate(), OrderText(column->Order())});
             }
             continue;
         }

@@ -183,22 +183,19 @@ TEST_F(SchemaReport, SettingsAreTheEnginesAnswers) {
 
 // Statements the engine takes and our stricter grammar does not: the report
 // describes them with the engine's rows and goes on.
-TEST_F(SchemaReport, StatementsWithoutAModelFallBackToTheEngine) {
+TEST_F(SchemaReport, OrderedKeysAndExpressionIndexes) {
     const TRtfMergeData data =
-        Fill("CREATE TABLE named(a INT CONSTRAINT dangling, b TEXT NOT NULL UNIQUE);"
-             "CREATE TABLE sorted(a INT PRIMARY KEY, b, UNIQUE(a COLLATE NOCASE DESC, b),"
+        Fill("CREATE TABLE sorted(a INT PRIMARY KEY, b, CONSTRAINT uq UNIQUE(a COLLATE NOCASE DESC, b),"
              " CHECK(a > 0));"
              "CREATE INDEX ix_expr ON sorted(a + 1, b DESC);");
-    EXPECT_EQ(Rows(data, "tables", {"Name", "IsVirtual"}), (QStringList{"named|", "sorted|"}));
-    // No constraint columns: UNIQUE of "b" is not known without a model.
     EXPECT_EQ(Rows(data, "tableinfo", {"ParentID", "Field", "PK", "IsNotNull", "IsUnique", "CheckExpr"}),
-              (QStringList{"1|a||||", "1|b||Y||", "2|a|Y|||", "2|b||||"}));
-    for (const char* name : {"checkinfo", "uniqueinfo", "foreigninfo"})
-        EXPECT_TRUE(Rows(data, name, {"ID"}).isEmpty()) << name;
+              (QStringList{"1|a|Y|||", "1|b||||"}));
+    EXPECT_EQ(Rows(data, "uniqueinfo", {"ParentID", "Name", "ColumnList"}), QStringList{"1|uq|a,b"});
+    EXPECT_EQ(Rows(data, "checkinfo", {"ParentID", "Expression"}), QStringList{"1|a > 0"});
     EXPECT_EQ(Rows(data, "indices", {"Name"}), QStringList{"ix_expr"});
-    // The expression has no column name.
+    // An expression key is named by its text.
     EXPECT_EQ(Rows(data, "indexinfo", {"Field", "CollateValue", "OrderValue"}),
-              (QStringList{"|BINARY|", "b|BINARY|DESC"}));
+              (QStringList{"a + 1||", "b||DESC"}));
 }
 
 TEST_F(SchemaReport, ReportIsWrittenWholeOrNotAtAll) {
