@@ -154,11 +154,19 @@ public:
             if (indicator == SQL_NULL_DATA) return TValue::Null();
             return TValue(QVariant::fromValue<qint64>(value), SQLITE_INTEGER_CLASS);
         }
-        case SQL_REAL:
-        case SQL_FLOAT:
-        case SQL_DOUBLE:
         case SQL_NUMERIC:
         case SQL_DECIMAL: {
+            // Exact numbers as the source writes them: a double would keep
+            // only about 16 of their digits. The text goes into SQLite as
+            // text, and the target column's affinity makes of it what the
+            // same text written in SQL would become.
+            QByteArray data;
+            if (!Chunks(column, SQL_C_CHAR, 1, data)) return TValue::Null();
+            return TValue(QString::fromUtf8(data).trimmed(), SQLITE_TEXT_CLASS);
+        }
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE: {
             double value = 0;
             Check(Api().GetData(fHandle, column, SQL_C_DOUBLE, &value, sizeof value, &indicator));
             if (indicator == SQL_NULL_DATA) return TValue::Null();

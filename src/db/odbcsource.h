@@ -83,9 +83,10 @@ private:
 
 // Every row of one source table, read forward one row at a time. Each
 // column is read by its SQL type: integers as 64-bit integers, approximate
-// and decimal numbers as doubles, binary columns as bytes, everything else
-// as UTF-16 text, so the values keep their storage class on the way into
-// SQLite. Errors of the source raise EOdbcError.
+// numbers as doubles, binary columns as bytes, exact numbers (NUMERIC,
+// DECIMAL) as the source's text with every digit, everything else as UTF-16
+// text, so the values keep their storage class on the way into SQLite.
+// Errors of the source raise EOdbcError.
 class TOdbcRows : public IExportDataSet {
 public:
     TOdbcRows();

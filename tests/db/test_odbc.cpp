@@ -47,8 +47,9 @@ protected:
         // The driver is registered in a private odbcinst.ini.
         QFile ini(fDir.path() + QStringLiteral("/odbcinst.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[CorvaleTestSQLite3]\nDescription=SQLite3 for the tests\nDriver=%1\n")
-                      .arg(fDriver)
+        ini.write(QStringLiteral("[CorvaleTestSQLite3]\nDescription=SQLite3 for the tests\nDriver=%1\n"
+                                 "[CorvaleTestTextFile]\nDescription=A table in a text file\nDriver=%2\n")
+                      .arg(fDriver, QStringLiteral(TEST_ODBC_DRIVER))
                       .toUtf8());
         ini.close();
         fSavedSysIni = qgetenv("ODBCSYSINI");
@@ -233,6 +234,73 @@ TEST_F(OdbcTest, AMissingSourceReportsTheDriversError) {
         EXPECT_FALSE(e.Message().isEmpty());
     }
     EXPECT_FALSE(odbc.Connected());
+}
+
+// DECIMAL and NUMERIC values are read as the source's text and stored with
+// the target column's affinity, as the same text written by the shell is:
+// a column that keeps text keeps every digit.
+TEST_F(OdbcTest, DecimalAndNumericValuesKeepTheSourcesDigits) {
+    // The source: a table whose columns the driver reports as DECIMAL(30,2)
+    // (3) and NUMERIC(30,2) (2), beside an INTEGER key (4).
+    const QString data = Path("money.txt");
+    QFile file(data);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QStringList values = {"12345678901234567890.12", "-0.10", "42", "9007199254740993", "1e400"};
+    QString text = QStringLiteral("id:4:10:0\tn:3:30:2\tr:2:30:2\tt:3:30:2\tb:2:30:2\n");
+    for (qsizetype i = 0; i < values.size(); ++i)
+        text += QStringLiteral("%1\t%2\t%2\t%2\t%2\n").arg(i + 1).arg(values[i]);
+    text += QStringLiteral("%1\t\\N\t\\N\t\\N\t\\N\n").arg(values.size() + 1);
+    file.write(text.toUtf8());
+    file.close();
+
+    // The target: the same columns with four affinities, and the shell's own
+    // copy of the values written as text.
+    const QString target = Path("target.db");
+    QString script =
+        QStringLiteral("create table money(id integer primary key, n numeric, r real, t text, b);"
+                       "create table shell(id integer primary key, n numeric, r real, t text, b);");
+    for (qsizetype i = 0; i < values.size(); ++i)
+        script +=
+            QStringLiteral("insert into shell values(%1, '%2', '%2', '%2', '%2');").arg(i + 1).arg(values[i]);
+    script += QStringLiteral("insert into shell(id) values(%1);").arg(values.size() + 1);
+    int rc = 0;
+    RunSqlite3(target, script, &rc);
+    ASSERT_EQ(rc, 0);
+
+    TBkSqlite3DB db;
+    db.SetDatabase(target);
+    db.Open();
+    TOdbcConnection odbc;
+    odbc.SetConnectionString(QStringLiteral("DRIVER={CorvaleTestTextFile};Database=%1").arg(data));
+    ASSERT_NO_THROW(odbc.Open());
+    TExplorerCore core;
+    auto sourceNode = std::make_unique<TAdoNode>();
+    sourceNode->SetNodeDatabase(&db);
+    sourceNode->SetConnection(&odbc);
+    sourceNode->SetDBAlias(QStringLiteral("Text File"));
+    TAdoNode* node = sourceNode.get();
+    core.AddNode(std::move(sourceNode), nullptr);
+    node->RefreshChildren();
+    ASSERT_EQ(node->TablesNode()->GetCaption(0), QStringLiteral("Tables(1)"));
+    core.ImportOptions().ExistConflict = ecOnlyData;
+    QStringList log;
+    core.OnImportProgress = [&log](std::uint32_t, std::uint32_t, const QString& text, const QString& error,
+                                   bool&) {
+        if (!error.isEmpty()) log << text + QLatin1Char(':') + error;
+    };
+    EXPECT_TRUE(core.ImportDatabase(&db));
+    db.Close();
+    core.Tree()->Clear();
+    EXPECT_EQ(log, QStringList{"money:Importing was finished."});
+
+    const QString query = QStringLiteral(
+        "select id, quote(n), typeof(n), quote(r), typeof(r), quote(t), quote(b) from %1 order by id;");
+    EXPECT_EQ(RunSqlite3(target, query.arg(QLatin1String("money"))),
+              RunSqlite3(target, query.arg(QLatin1String("shell"))));
+    EXPECT_EQ(RunSqlite3(target, "select t, b from money where id <= 2;"),
+              QStringLiteral("12345678901234567890.12|12345678901234567890.12\n-0.10|-0.10"));
+    EXPECT_EQ(RunSqlite3(target, "select n, typeof(n) from money where id = 4;"),
+              QStringLiteral("9007199254740993|integer"));
 }
 
 } // namespace
