@@ -298,9 +298,11 @@ bool TBkDBGridSQLExport::BuildDocument() {
 bool TBkDBGridSQLExport::Build(const std::vector<TRecordColumn>* columns,
                                const std::function<void(const QString&)>& write) {
     bool result = true;
+    // A statement is never written without its table: without a name (none
+    // given, the question cancelled or answered blank) nothing is written.
     if (fTableName.trimmed().isEmpty()) {
         QString name = fTableName;
-        if (!OnQueryTableName || !OnQueryTableName(name)) name = QStringLiteral("<unknown>");
+        if (!OnQueryTableName || !OnQueryTableName(name) || name.trimmed().isEmpty()) return false;
         fTableName = name;
     }
 

@@ -107,7 +107,9 @@ class TBkDBGridSQLExport : public TJvCustomDBGridTextExport {
 public:
     // (min, max, position, text, in-out continue flag that starts true).
     using TProgressEvent = TExportProgressEvent;
-    // Asked for the table name when it is blank; false when cancelled.
+    // Asked for the table name when it is blank; false when cancelled. An
+    // export without a table name (no question, cancelled, or answered
+    // blank) writes nothing and returns false.
     using TTableNameQuery = std::function<bool(QString& tableName)>;
 
     TBkDBGridSQLExport();

@@ -9,6 +9,7 @@
 #include "lib/gettext.h"
 #include "lib/messages.h"
 #include "ui/forms.h"
+#include "ui/inputform.h"
 #include "ui/translate.h"
 
 #include <QAbstractProxyModel>
@@ -161,6 +162,18 @@ TFormExport::TFormExport(IExportDataSet* source, const TExportFont& font, const 
     jexpSql.SetCaption(Tr("Exporting to SQL"));
     jexpSql.SetConflictOption(coAbort);
     jexpSql.SetForceBlob(false);
+    // The rows of a query have no table of their own: the user names it, and
+    // without a name nothing is written and the wizard closes.
+    jexpSql.OnQueryTableName = [this](QString& tableName) {
+        QString name = tableName;
+        if (InputQueryEx(Tr("Please input the table name of sql:"), tableName.trimmed(), false, name) &
+            iqOk) {
+            tableName = name;
+            return true;
+        }
+        StopWork();
+        return false;
+    };
 
     // Settings.
     auto* settings = new TWizardPage;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 using namespace nodetest;
@@ -96,12 +97,22 @@ TEST(SqlInsertExport, WritesStatementsWithClauseAndQuotedNames) {
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Insert Or IGNORE Into [my table]")))
         << lines[0].toStdString();
 
-    // A blank name with the question cancelled.
-    writer.SetTableName(QStringLiteral("  "));
-    writer.OnQueryTableName = [](QString&) { return false; };
-    lines.clear();
-    ASSERT_TRUE(writer.ExportData(lines));
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Insert Or IGNORE Into [<unknown>]")));
+    // A blank name with the question cancelled, answered blank, or not
+    // asked: no statement is written without a table.
+    const std::function<bool(QString&)> answers[] = {[](QString&) { return false; },
+                                                     [](QString& name) {
+                                                         name = QStringLiteral(" ");
+                                                         return true;
+                                                     },
+                                                     nullptr};
+    for (const auto& answer : answers) {
+        writer.SetTableName(QStringLiteral("  "));
+        writer.OnQueryTableName = answer;
+        lines = QStringList{QStringLiteral("kept")};
+        EXPECT_FALSE(writer.ExportData(lines));
+        EXPECT_EQ(lines, QStringList{QStringLiteral("kept")});
+        EXPECT_TRUE(writer.SqlLines().isEmpty());
+    }
 }
 
 TEST(SqlInsertExport, ProgressAndStopping) {

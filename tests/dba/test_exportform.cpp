@@ -4,12 +4,14 @@
 // pictures of the pages. On database files made by the shell, opened in a
 // data grid frame: every writer writes the values as stored (dates and times
 // too, read back by Python's readers and, for INSERT statements, run through
-// the shell).
+// the shell), and a query's INSERT statements go into the table the user
+// names, or nowhere.
 #include "components/bksqlite3db.h"
 #include "components/sqlitedatasets.h"
 #include "components/sqlitemapper.h"
 #include "dba/dataframe.h"
 #include "dba/exportform.h"
+#include "ui/inputform.h"
 
 #include "support/modaldialog.h"
 #include "support/testsupport.h"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -71,6 +74,16 @@ QByteArray ReadAll(const QString& path) {
 void Trigger(TFormExport& form, const char* action) {
     form.UpdateNow();
     form.Action(action)->trigger();
+}
+
+// Runs the step on the input dialog that the wizard's work opens.
+void OnInputDialog(std::function<void(TFormInput*)> step) {
+    QTimer::singleShot(10, [step] {
+        if (auto* input = qobject_cast<TFormInput*>(QApplication::activeModalWidget()))
+            step(input);
+        else
+            OnInputDialog(step);
+    });
 }
 
 // Python's readers compare an exported file with the table
@@ -427,6 +440,63 @@ private slots:
         }
     }
 
+    // A query's rows have no table: the SQL export asks for one. Cancel
+    // writes nothing, keeps the old file and closes the wizard; a name with
+    // quotes and a bracket goes into the statements as a quoted identifier,
+    // and the shell runs them into a table of that name.
+    void sqlExportOfAQueryAsksForTheTableName() {
+        QTemporaryDir dir;
+        const QString database = dir.filePath(QStringLiteral("q.db"));
+        QVERIFY(testsupport::RunShellOk(database, QString::fromLatin1(kDates)));
+        TBkSqlite3DB db;
+        db.SetDatabase(database);
+        db.SetConnected(true);
+        TDataFrame frame;
+        frame.show();
+        TASQLite3Query query;
+        query.SetConnection(&db);
+        query.SetSQL(QStringLiteral("SELECT s, r, b FROM t ORDER BY id"));
+        frame.InitQueryFrame(&query);
+        QCOMPARE(frame.InsertTableName(), QString());
+
+        const QString path = dir.filePath(QStringLiteral("q.sql"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old statements");
+        }
+        QString caption, prompt, offered;
+        ExportFromFrame(frame, 6, path, [&](TFormInput* input) {
+            caption = input->windowTitle();
+            prompt = input->lblPrompt()->text();
+            offered = input->edtInput()->text();
+            QVERIFY(!input->btnOk()->isEnabled());
+            QTest::mouseClick(input->btnCancel(), Qt::LeftButton);
+        });
+        QCOMPARE(caption, QStringLiteral("Input..."));
+        QCOMPARE(prompt, QStringLiteral("Please input the table name of sql:"));
+        QCOMPARE(offered, QString());
+        QCOMPARE(ReadAll(path), QByteArray("old statements"));
+        QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join('\n')));
+
+        const QString name = QStringLiteral("my \"odd] name");
+        ExportFromFrame(frame, 6, path, [&](TFormInput* input) {
+            QTest::keyClicks(input->edtInput(), name);
+            QTest::mouseClick(input->btnOk(), Qt::LeftButton);
+        });
+        const QString script = ReadUtf8(path);
+        QVERIFY2(script.startsWith(QStringLiteral(
+                     "Insert  Into \"my \"\"odd] name\" ([s],[r],[b]) Values('plain',2.5,X'00FF');\r\n")),
+                 qPrintable(script.left(200)));
+        QCOMPARE(script.count(QStringLiteral("Insert  Into ")), 5);
+        const QString copy = dir.filePath(QStringLiteral("copy.db"));
+        QVERIFY(testsupport::RunShellOk(
+            copy, QStringLiteral("CREATE TABLE \"my \"\"odd] name\"(s TEXT, r REAL, b BLOB);\n") + script));
+        const QString rows = QStringLiteral("SELECT quote(s), quote(r), quote(b) FROM %1;");
+        QCOMPARE(testsupport::RunShell(copy, rows.arg(QStringLiteral("\"my \"\"odd] name\""))),
+                 testsupport::RunShell(database, rows.arg(QStringLiteral("t ORDER BY id"))));
+    }
+
     void screenshots() {
         const QString folder = qEnvironmentVariable("CORVALE_SCREENSHOTS");
         if (folder.isEmpty()) QSKIP("CORVALE_SCREENSHOTS names no folder");
@@ -454,7 +524,9 @@ private slots:
 private:
     // Runs the wizard that the frame's Export opens over every column, into
     // the file as UTF-8 with the writer of the file type, and closes it.
-    void ExportFromFrame(TDataFrame& frame, int filterIndex, const QString& path) {
+    // answer, when given, runs on the input dialog that the export opens.
+    void ExportFromFrame(TDataFrame& frame, int filterIndex, const QString& path,
+                         std::function<void(TFormInput*)> answer = nullptr) {
         bool ran = false;
         testsupport::OnModalDialog([&](QWidget* dialog) {
             auto* form = qobject_cast<TFormExport*>(dialog);
@@ -465,6 +537,7 @@ private:
             form->cbbEncoding()->setCurrentText(QStringLiteral("UTF8"));
             form->UpdateNow();
             form->button(QWizard::NextButton)->click();
+            if (answer) OnInputDialog(answer);
             form->button(QWizard::NextButton)->click();
             QVERIFY(QTest::qWaitFor(
                 [&] { return !form->isVisible() || form->Page(form->ExportPage())->WorkDone(); }, 20000));
