@@ -167,6 +167,9 @@ bool TJvDBGridWordExport::BuildDocument() {
         if (column.Visible) cell(column.ColumnName);
     fDocument += "</w:tr>";
 
+    // A value that cannot be read leaves its cell empty and the document
+    // unsaved: the walk goes on so that every such value is reported.
+    bool result = true;
     const bool walked = WalkRows([&] {
         fDocument += "<w:tr>";
         for (const TRecordColumn& column : columns) {
@@ -176,6 +179,7 @@ bool TJvDBGridWordExport::BuildDocument() {
                 try {
                     text = ExportValueText(CellValue(column));
                 } catch (const std::exception&) {
+                    result = false;
                     HandleExportError();
                 }
             }
@@ -183,7 +187,7 @@ bool TJvDBGridWordExport::BuildDocument() {
         }
         fDocument += "</w:tr>";
     });
-    if (!walked) return false;
+    if (!walked || !result) return false;
     fDocument += "</w:tbl>";
 
     const QDateTime date = fDocumentDate.isValid() ? fDocumentDate : QDateTime::currentDateTime();
@@ -280,16 +284,22 @@ bool TJvDBGridExcelExport::BuildDocument() {
         return EJvExportDBGridException(QStringLiteral("%1: %2").arg(
             ExcelColumnName(static_cast<int>(col) + 1) + QString::number(at + 1), what));
     };
-    auto writeText = [&](lxw_col_t col, const QString& text) {
-        const QString stored = CellText(text);
-        if (stored.size() > kMaxCellText)
-            throw cellError(row, col,
-                            Tr("The text of %1 characters is longer than a cell holds (%2)")
-                                .arg(stored.size())
-                                .arg(kMaxCellText));
+    auto tooLong = [&](lxw_col_t col, const QString& stored) {
+        return cellError(row, col,
+                         Tr("The text of %1 characters is longer than a cell holds (%2)")
+                             .arg(stored.size())
+                             .arg(kMaxCellText));
+    };
+    // A text as the cell holds it (CellText), no longer than a cell holds.
+    auto writeStored = [&](lxw_col_t col, const QString& stored) {
         const lxw_error error =
             worksheet_write_string(fBook->sheet, row, col, stored.toUtf8().constData(), nullptr);
         if (error != LXW_NO_ERROR) throw cellError(row, col, QString::fromUtf8(lxw_strerror(error)));
+    };
+    auto writeText = [&](lxw_col_t col, const QString& text) {
+        const QString stored = CellText(text);
+        if (stored.size() > kMaxCellText) throw tooLong(col, stored);
+        writeStored(col, stored);
     };
     auto writeNumber = [&](lxw_col_t col, double number) {
         const lxw_error error = worksheet_write_number(fBook->sheet, row, col, number, nullptr);
@@ -303,6 +313,10 @@ bool TJvDBGridExcelExport::BuildDocument() {
         fBook->widths[i] = columns[i].ColumnName.size();
     }
 
+    // A value that cannot be read, or a text longer than a cell holds,
+    // leaves its cell empty and the workbook unsaved: the walk goes on so
+    // that every such value is reported.
+    bool result = true;
     const bool walked = WalkRows([&] {
         ++row;
         if (row >= kMaxRows)
@@ -318,6 +332,7 @@ bool TJvDBGridExcelExport::BuildDocument() {
             try {
                 value = CellValue(column);
             } catch (const std::exception&) {
+                result = false;
                 HandleExportError();
                 continue;
             }
@@ -335,12 +350,23 @@ bool TJvDBGridExcelExport::BuildDocument() {
                 writeNumber(at, static_cast<double>(whole));
             else if (real && data.typeId() != QMetaType::QDateTime && std::isfinite(data.toDouble()))
                 writeNumber(at, data.toDouble());
-            else
-                writeText(at, text);
+            else {
+                const QString stored = CellText(text);
+                if (stored.size() > kMaxCellText) {
+                    try {
+                        throw tooLong(at, stored);
+                    } catch (const EJvExportDBGridException&) {
+                        result = false;
+                        HandleExportError();
+                    }
+                    continue;
+                }
+                writeStored(at, stored);
+            }
             if (fAutoFit) fBook->widths[i] = std::max(fBook->widths[i], text.size());
         }
     });
-    if (!walked) return false;
+    if (!walked || !result) return false;
 
     if (fAutoFit) {
         col = 0;

@@ -510,15 +510,26 @@ TEST(ExcelExport, CellLimitsAndLiterals) {
     EXPECT_EQ(writer.Caption(), QStringLiteral("Exporting to MS Excel..."));
     writer.SetDataSet(&rows);
     writer.SetFileName(path);
+    // The cell's error goes to the handler; the export goes on and saves nothing.
+    const QString tooLong =
+        QStringLiteral("B3: The text of 32768 characters is longer than a cell holds (32767)");
+    int reported = 0;
+    writer.OnException = [&] { ++reported; };
+    EXPECT_FALSE(writer.ExportGrid());
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(writer.LastExceptionMessage(), tooLong);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    // Not silent: the error is raised.
+    writer.SetSilent(false);
     try {
         writer.ExportGrid();
         FAIL() << "no error";
     } catch (const EJvExportDBGridException& e) {
-        EXPECT_EQ(e.Message(),
-                  QStringLiteral("B3: The text of 32768 characters is longer than a cell holds (32767)"));
+        EXPECT_EQ(e.Message(), tooLong);
     }
-    EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    writer.SetSilent(true);
 
     rows.Rows.pop_back();
     writer.SetAutoFit(true);

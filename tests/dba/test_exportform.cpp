@@ -4,8 +4,9 @@
 // pictures of the pages. On database files made by the shell, opened in a
 // data grid frame: every writer writes the values as stored (dates and times
 // too, read back by Python's readers and, for INSERT statements, run through
-// the shell), and a query's INSERT statements go into the table the user
-// names, or nowhere.
+// the shell), a query's INSERT statements go into the table the user names,
+// or nowhere, and a cell longer than a workbook cell holds asks whether to
+// go on.
 #include "components/bksqlite3db.h"
 #include "components/sqlitedatasets.h"
 #include "components/sqlitemapper.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -329,10 +331,21 @@ private slots:
         }
     }
 
+    // A value that cannot be read asks whether to go on, in every writer
+    // that asks: Yes asks again at the next one, No stops and closes; either
+    // way no file is written with an empty cell in place of the value.
+    void errorAsksWhetherToGoOn_data() {
+        QTest::addColumn<int>("filterIndex");
+        QTest::newRow("csv") << 1;
+        QTest::newRow("xlsx") << 2;
+        QTest::newRow("docx") << 3;
+        QTest::newRow("sql") << 6;
+    }
     void errorAsksWhetherToGoOn() {
+        QFETCH(int, filterIndex);
         TMemoryRows rows;
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("e.csv"));
+        const QString path = dir.filePath(QStringLiteral("e.out"));
         rows.OnRead = [](int row, int field) {
             if (field == 1 && row < 2) throw Exception(QStringLiteral("bad value"));
         };
@@ -343,6 +356,7 @@ private slots:
             form.show();
             Trigger(form, "actAllRight");
             form.edtFile()->setText(path);
+            form.SetFilterIndex(filterIndex);
             form.UpdateNow();
             form.button(QWizard::NextButton)->click();
             form.button(QWizard::NextButton)->click();
@@ -355,6 +369,7 @@ private slots:
             QCOMPARE(form.isVisible(), goOn);
             // A failed value saves nothing.
             QVERIFY(!QFile::exists(path));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
             QVERIFY(!form.jcbOpenFile()->isVisible());
         }
     }
@@ -495,6 +510,57 @@ private slots:
         const QString rows = QStringLiteral("SELECT quote(s), quote(r), quote(b) FROM %1;");
         QCOMPARE(testsupport::RunShell(copy, rows.arg(QStringLiteral("\"my \"\"odd] name\""))),
                  testsupport::RunShell(database, rows.arg(QStringLiteral("t ORDER BY id"))));
+    }
+
+    // A BLOB of 16 KB or more is a hexadecimal text longer than a workbook
+    // cell holds: each such cell asks whether to go on; no workbook is
+    // written and the old file stays. One byte less fits.
+    void excelAsksAtACellLongerThanACellHolds() {
+        QTemporaryDir dir;
+        const QString database = dir.filePath(QStringLiteral("blobs.db"));
+        QVERIFY(
+            testsupport::RunShellOk(database, QStringLiteral("CREATE TABLE t(id INTEGER, b BLOB);\n"
+                                                             "INSERT INTO t VALUES(1, x'00FF'), "
+                                                             "(2, randomblob(20000)), (3, zeroblob(16384)), "
+                                                             "(4, zeroblob(16383));")));
+        const QString path = dir.filePath(QStringLiteral("blobs.xlsx"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old workbook");
+        }
+        const QString question =
+            QStringLiteral("ERROR:%1: The text of %2 characters is longer than a cell holds (32767)\r\n"
+                           "Do you want to continue data exporting?");
+        auto exportTable = [&] {
+            TBkSqlite3DB db;
+            db.SetDatabase(database);
+            db.SetConnected(true);
+            TDataFrame frame;
+            frame.show();
+            TASQLite3Table table;
+            table.SetConnection(&db);
+            frame.InitDataFrame(&table, QString(), QStringLiteral("t"));
+            ExportFromFrame(frame, 2, path);
+        };
+        for (bool goOn : {true, false}) {
+            fSink->Clear();
+            fSink->Answers = {goOn, goOn};
+            exportTable();
+            QStringList asked{question.arg(QStringLiteral("B3")).arg(40000)};
+            if (goOn) asked << question.arg(QStringLiteral("B4")).arg(32768);
+            QCOMPARE(fSink->Warnings, asked);
+            QCOMPARE(ReadAll(path), QByteArray("old workbook"));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                     (QStringList{QStringLiteral("blobs.db"), QStringLiteral("blobs.xlsx")}));
+        }
+
+        QVERIFY(testsupport::RunShellOk(database, QStringLiteral("DELETE FROM t WHERE length(b) > 16383;")));
+        fSink->Clear();
+        exportTable();
+        QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join('\n')));
+        QCOMPARE(CheckExport(QStringLiteral("xlsx"), path, database, QStringLiteral("t")),
+                 QStringLiteral("OK"));
     }
 
     void screenshots() {
