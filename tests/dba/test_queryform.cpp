@@ -2,8 +2,10 @@
 // shell as the independent reader of what a run left on disk: the run of a
 // script statement by statement, its log and result page, the parameter
 // dialog, failures in the middle of a script under both transaction modes,
-// Cancel Query during a long statement, and a generated schema script of 150
-// tables and 400 indexes that must create exactly what the shell creates.
+// Cancel Query during a long statement, a generated schema script of 150
+// tables and 400 indexes that must create exactly what the shell creates, the
+// engine's message for a statement it refuses, and the Chinook script, which
+// must leave the rows the shell's .read leaves.
 #include "components/bksqlite3db.h"
 #include "components/datasetmodel.h"
 #include "components/sqlitedatasets.h"
@@ -15,6 +17,8 @@
 #include "dba/queryform.h"
 #include "editor/sqleditorframe.h"
 #include "parser/parserutils.h"
+#include "ui/editorutils.h"
+#include "ui/encodingdialog.h"
 #include "ui/forms.h"
 
 #include "support/fixtures.h"
@@ -32,7 +36,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -83,11 +89,66 @@ QString TimePanel(const TQueryForm& form) {
     return form.FrameData()->StatusText(3);
 }
 
+// The first message the sqlcipher shell prints for a script run into a new
+// database, without the shell's own "Error: near line N: " before it.
+QString ShellError(const QString& database, const QString& script) {
+    QProcess shell;
+    shell.start(QStringLiteral("sqlcipher"), {QStringLiteral("-bail"), database});
+    if (!shell.waitForStarted()) return QString();
+    shell.write(script.toUtf8() + "\n");
+    shell.closeWriteChannel();
+    shell.waitForFinished();
+    const QString error = QString::fromUtf8(shell.readAllStandardError()).section(u'\n', 0, 0);
+    static const QRegularExpression head(QStringLiteral("^Error: (near line \\d+: )?"));
+    return QString(error).remove(head);
+}
+
+// The rows of every table of a database file as the shell writes them, one
+// text per table: each row as an INSERT of its rowid and its values, in rowid
+// order, so that a value's storage class shows as well as its value.
+QMap<QString, QString> TableRows(const QString& database, int& tables) {
+    const QStringList names =
+        RunShell(database,
+                 QStringLiteral("select name from sqlite_master where type = 'table' order by name;"))
+            .split(u'\n', Qt::SkipEmptyParts);
+    tables = static_cast<int>(names.size());
+    QString script = QStringLiteral(".mode insert\n");
+    for (const QString& name : names) {
+        QString quoted = name;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        script += QStringLiteral("select '== %1';\nselect rowid, * from \"%2\" order by rowid;\n")
+                      .arg(name, quoted);
+    }
+    QMap<QString, QString> rows;
+    QString current;
+    for (const QString& line : RunShell(database, script).split(u'\n')) {
+        static const QRegularExpression marker(QStringLiteral("^INSERT INTO table VALUES\\('== (.*)'\\);$"));
+        if (const auto m = marker.match(line); m.hasMatch())
+            current = m.captured(1);
+        else
+            rows[current] += line + u'\n';
+    }
+    return rows;
+}
+
+// The message of the editor's first error mark, empty when it has none.
+QString FirstMark(const TSQLEditorFrame* frame) {
+    return frame->SynHints().empty() ? QString() : frame->SynHints().front()->Hint;
+}
+
+// Waits until the editor's background check has read its text as it is now.
+bool CheckedAsItIs(TSQLEditorFrame* frame, int checksBefore) {
+    return QTest::qWaitFor([&] {
+        return frame->WorkerThread()->ChecksRun() > checksBefore && !frame->WorkerThread()->SourceChanged();
+    });
+}
+
 } // namespace
 
 class TestQueryForm : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void captionsCountWindows();
@@ -112,6 +173,8 @@ private slots:
     void closingItsDatabaseClosesTheWindow();
     void schemaScriptCreatesWhatTheShellCreates();
     void pastedScriptOfMultiRowValuesRuns();
+    void refusedStatementShowsTheEnginesMessage_data();
+    void refusedStatementShowsTheEnginesMessage();
     void scriptTheParserCannotSplitRunsAtTheEnginesEnds();
     void chinookRunsAsTheShellReadsIt();
 
@@ -125,6 +188,12 @@ private:
     std::unique_ptr<TRecordingNode> fNode;
     QString fFile;
 };
+
+void TestQueryForm::initTestCase() {
+    // The editor's background check runs as in the program.
+    LoadSyntaxerLibrary();
+    QVERIFY(SyntaxerLoaded());
+}
 
 void TestQueryForm::init() {
     fDir = std::make_unique<QTemporaryDir>();
@@ -636,24 +705,72 @@ void TestQueryForm::schemaScriptCreatesWhatTheShellCreates() {
 }
 
 void TestQueryForm::pastedScriptOfMultiRowValuesRuns() {
+    const QString script = QStringLiteral("create table tt(a,b); insert into tt values (1,2),(3,4);");
     auto form = NewForm();
     QsciScintilla* editor = form->EditorFrame()->seSql();
-    QGuiApplication::clipboard()->setText(
-        QStringLiteral("create table tt(a,b); insert into tt values (1,2),(3,4);"));
-    // Paste from the editor's context menu.
+    QVERIFY(!form->Action("actQuery")->isEnabled());
+    const int checks = form->EditorFrame()->WorkerThread()->ChecksRun();
+    QGuiApplication::clipboard()->setText(script);
+    // Pasted with the editor's own Paste command (its context menu; Ctrl+V
+    // belongs to the main window's command, which calls the same).
     QAction* paste = form->EditorFrame()->findChild<QAction*>(QStringLiteral("actPaste"));
     QVERIFY(paste);
     paste->trigger();
-    QCOMPARE(editor->text(), QStringLiteral("create table tt(a,b); insert into tt values (1,2),(3,4);"));
-    form->UpdateActions();
+    QCOMPARE(editor->text(), script);
+    // The background check marks nothing in it, and the window's own update
+    // step enables Query.
+    QVERIFY(CheckedAsItIs(form->EditorFrame(), checks));
+    QCOMPARE(FirstMark(form->EditorFrame()), QString());
     QWidget* query = form->tlbQuery()->widgetForAction(form->Action("actQuery"));
-    QVERIFY(query && query->isEnabled());
+    QVERIFY(query);
+    QTRY_VERIFY(query->isEnabled());
     QTest::mouseClick(query, Qt::LeftButton);
     const QString log = LogText(*form);
     QVERIFY2(!log.contains(QStringLiteral("SQL script is wrong")), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("Error message")), qPrintable(log));
     QCOMPARE(LogEntries(*form).size(), 2);
+    QCOMPARE(RunShell(fFile, QStringLiteral("select count(*) from tt;")), QStringLiteral("2"));
     QCOMPARE(RunShell(fFile, QStringLiteral("select a, b from tt order by a;")), QStringLiteral("1|2\n3|4"));
     QVERIFY(fNode->Refreshes.contains(QString::number(rmTable)));
+}
+
+void TestQueryForm::refusedStatementShowsTheEnginesMessage_data() {
+    QTest::addColumn<QString>("script");
+    // The line of the refused statement, where the editor's caret is put when
+    // the window refuses the script before it runs anything (0: the engine
+    // refuses it only when it runs).
+    QTest::addColumn<int>("markedLine");
+    QTest::newRow("misspelt-word") << "create table a(x);\ninsert into a values (1);\nselec x from a;" << 3;
+    QTest::newRow("unknown-character") << "create table a(x);\nselect x # 1 from a;" << 2;
+    QTest::newRow("clause-left-empty")
+        << "create table a(x);\nselect x from a where group by x;\ninsert into a values (1);" << 2;
+    QTest::newRow("after-stacked-signs")
+        << "create table a(x);\nselect - - 2 as y, x from a;\nselect x from a group x;" << 3;
+    QTest::newRow("on-without-a-join") << "select name from item on 1;\ncreate table a(x);" << 0;
+    QTest::newRow("unknown-table-option") << "create table a(x) without b;\ninsert into a values (1);" << 0;
+}
+
+// The window shows the engine's own message for the statement it refuses, as
+// the shell gives it, and the statements after it do not run.
+void TestQueryForm::refusedStatementShowsTheEnginesMessage() {
+    QFETCH(QString, script);
+    QFETCH(int, markedLine);
+    const QString message = ShellError(fDir->path() + QStringLiteral("/shell.db"), script);
+    QVERIFY(!message.isEmpty());
+    auto form = NewForm();
+    form->SetSQL(script);
+    form->QueryData();
+    const QString log = LogText(*form);
+    QVERIFY2(log.contains(message), qPrintable(message + QStringLiteral("\n--\n") + log));
+    QCOMPARE(form->jpcResult()->currentWidget(), form->tsLogs());
+    QCOMPARE(RunShell(fFile, QStringLiteral("select count(*) from sqlite_master where name = 'a';")),
+             QStringLiteral("0"));
+    if (markedLine > 0) {
+        QVERIFY2(log.contains(QStringLiteral("SQL script is wrong")), qPrintable(log));
+        int line = -1, index = -1;
+        form->EditorFrame()->seSql()->getCursorPosition(&line, &index);
+        QCOMPARE(line + 1, markedLine);
+    }
 }
 
 void TestQueryForm::scriptTheParserCannotSplitRunsAtTheEnginesEnds() {
@@ -705,14 +822,13 @@ void TestQueryForm::scriptTheParserCannotSplitRunsAtTheEnginesEnds() {
 
 void TestQueryForm::chinookRunsAsTheShellReadsIt() {
     QREQUIRE_FIXTURE(path, "Chinook_Sqlite.sql");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString script = QString::fromUtf8(file.readAll());
     const QString shellFile = fDir->path() + QStringLiteral("/chinook-shell.db");
     int exitCode = -1;
     RunShell(shellFile, QStringLiteral(".read '%1'\n").arg(path), &exitCode);
     QCOMPARE(exitCode, 0);
 
+    // The script loaded as "Load SQL File" loads it, checked in the
+    // background without a mark, and run with Query.
     const QString windowFile = fDir->path() + QStringLiteral("/chinook-window.db");
     auto target = std::make_unique<TBkSqlite3DB>();
     target->SetDatabase(windowFile);
@@ -721,25 +837,34 @@ void TestQueryForm::chinookRunsAsTheShellReadsIt() {
     RegisterDbNode(&node);
     auto form = NewForm();
     form->SetDatabase(target.get());
-    form->SetSQL(script);
-    form->QueryData();
+    const int checks = form->EditorFrame()->WorkerThread()->ChecksRun();
+    form->LoadSQL(path, teUtf8);
+    QVERIFY(CheckedAsItIs(form->EditorFrame(), checks));
+    QCOMPARE(FirstMark(form->EditorFrame()), QString());
+    QWidget* query = form->tlbQuery()->widgetForAction(form->Action("actQuery"));
+    QVERIFY(query);
+    QTRY_VERIFY(query->isEnabled());
+    QTest::mouseClick(query, Qt::LeftButton);
     const QString log = LogText(*form);
     QVERIFY2(!log.contains(QStringLiteral("SQL script is wrong")), qPrintable(log.left(2000)));
     QVERIFY2(!log.contains(QStringLiteral("Error message")), qPrintable(log.left(2000)));
+    form.reset();
     target.reset();
 
-    // Every table holds the same rows, table by table.
-    const QString tableList =
-        QStringLiteral("select name from sqlite_master where type = 'table' order by name;");
-    const QStringList tables = RunShell(shellFile, tableList).split(u'\n');
-    QCOMPARE(tables.size(), 11);
-    QCOMPARE(RunShell(windowFile, tableList).split(u'\n'), tables);
-    for (const QString& table : tables) {
-        const QString dump = QStringLiteral(".dump '%1'\n").arg(table);
-        const QString fromShell = RunShell(shellFile, dump);
-        QVERIFY2(fromShell.count(QStringLiteral("INSERT INTO")) > 0, qPrintable(table));
-        QVERIFY2(RunShell(windowFile, dump) == fromShell, qPrintable(table));
+    // Every table holds the same rows, table by table, row by row.
+    int shellTables = 0, windowTables = 0;
+    const QMap<QString, QString> fromShell = TableRows(shellFile, shellTables);
+    const QMap<QString, QString> fromWindow = TableRows(windowFile, windowTables);
+    QCOMPARE(shellTables, 11);
+    QCOMPARE(windowTables, shellTables);
+    QCOMPARE(fromWindow.keys(), fromShell.keys());
+    for (auto it = fromShell.cbegin(); it != fromShell.cend(); ++it) {
+        QVERIFY2(it.value().count(QStringLiteral("INSERT INTO")) > 0, qPrintable(it.key()));
+        QVERIFY2(fromWindow.value(it.key()) == it.value(), qPrintable(it.key()));
     }
+    const QString schema =
+        QStringLiteral("select type, name, tbl_name, sql from sqlite_master order by name;");
+    QCOMPARE(RunShell(windowFile, schema), RunShell(shellFile, schema));
 }
 
 QTEST_MAIN(TestQueryForm)
