@@ -68,8 +68,8 @@ void TASQLite3Table::SetOrderBy(const QString& value) {
 void TASQLite3Table::InitSQL() {
     if (fTableName.isEmpty()) throw ESQLiteError(QStringLiteral("no table specified"), -1);
     ResolveRowIdentity();
-    QStringList lines{fKeyColumns.isEmpty()
-                          ? QStringLiteral("select *, rowid as _sqlite_rowid from ") + fTableName
+    QStringList lines{fKeyColumns.isEmpty() && fReadOnlyReason.isEmpty()
+                          ? QStringLiteral("select *, %1 as _sqlite_rowid from ").arg(fRowIdName) + fTableName
                           : QStringLiteral("select * from ") + fTableName};
     if (MasterLinkActive()) BuildDetailFilter();
     if (!Filter().isEmpty()) lines << QStringLiteral(" where ") + Filter();
@@ -86,6 +86,12 @@ void TASQLite3Table::InitSQL() {
 
 void TASQLite3Table::ResolveRowIdentity() {
     fKeyColumns.clear();
+    fRowIdName = QStringLiteral("rowid");
+    fReadOnlyReason.clear();
+    if (fReadOnlyForIdentity) {
+        SetReadOnly(false);
+        fReadOnlyForIdentity = false;
+    }
     TASQLite3DB* db = Connection();
     if (!db || !db->Connected() || !db->DBHandle()) return;
     // The table behind the reference as the caller wrote it: the origin of
@@ -104,11 +110,39 @@ void TASQLite3Table::ResolveRowIdentity() {
     const QString table = text16(engine.sqlite3_column_table_name16(probe, 0));
     bool oneTable = !table.isEmpty();
     const int columns = engine.sqlite3_column_count(probe);
-    for (int j = 1; j < columns && oneTable; ++j)
-        oneTable = text16(engine.sqlite3_column_database_name16(probe, j)) == database &&
-                   text16(engine.sqlite3_column_table_name16(probe, j)) == table;
+    QStringList names;
+    for (int j = 0; j < columns; ++j) {
+        names << text16(engine.sqlite3_column_name16(probe, j));
+        if (j > 0 && oneTable)
+            oneTable = text16(engine.sqlite3_column_database_name16(probe, j)) == database &&
+                       text16(engine.sqlite3_column_table_name16(probe, j)) == table;
+    }
     engine.sqlite3_finalize(probe);
-    if (oneTable) fKeyColumns = db->GetWithoutRowIdKey(database, table);
+    if (!oneTable) return;
+    fKeyColumns = db->GetWithoutRowIdKey(database, table);
+    if (!fKeyColumns.isEmpty()) return;
+    // A column of the table hides the rowid behind its own name: the rowid
+    // is read under a name that no column takes.
+    for (const char* name : {"rowid", "_rowid_", "oid"}) {
+        if (!names.contains(QLatin1String(name), Qt::CaseInsensitive)) {
+            fRowIdName = QLatin1String(name);
+            return;
+        }
+    }
+    db->GetPrimaryKeys(database, table, fKeyColumns);
+    if (!fKeyColumns.isEmpty()) return;
+    fReadOnlyReason =
+        Tr("The columns of %1 take every name of the rowid (rowid, _rowid_ and oid) and it has no "
+           "primary key: its rows cannot be told apart, so it is shown read-only.")
+            .arg(fTableName);
+    if (!ReadOnly()) {
+        SetReadOnly(true);
+        fReadOnlyForIdentity = true;
+    }
+}
+
+void TASQLite3Table::CheckRowIdentity() const {
+    if (!fReadOnlyReason.isEmpty()) throw ESQLiteError(fReadOnlyReason, -1);
 }
 
 bool TASQLite3Table::BeginWrite(bool useTransactionType) {
@@ -178,9 +212,9 @@ QString TASQLite3Table::RowCondition(TFieldList& params, std::vector<std::unique
         return QStringLiteral(":%1").arg(params.size() - 1);
     };
     if (fKeyColumns.isEmpty()) {
-        auto rowId = std::make_unique<TField>(QStringLiteral("rowid"), ftLargeint);
+        auto rowId = std::make_unique<TField>(fRowIdName, ftLargeint);
         rowId->SetAsLargeInt(RowIdForWrite());
-        return QStringLiteral("rowid=") + addParam(std::move(rowId));
+        return fRowIdName + u'=' + addParam(std::move(rowId));
     }
     QStringList conditions;
     for (const QString& column : fKeyColumns) {
@@ -205,6 +239,7 @@ QString TASQLite3Table::RowCondition(TFieldList& params, std::vector<std::unique
 
 void TASQLite3Table::WritePost() {
     if (ReadOnly()) throw ESQLiteError(Tr("Cannot post into a read-only dataset"), -1);
+    CheckRowIdentity();
     TASQLite3DB* db = Connection();
     if (!db || !db->Connected()) return;
     fRereadCondition.clear();
@@ -276,10 +311,10 @@ void TASQLite3Table::AfterPostInMemory() {
     // type affinity, triggers.
     if (!Connection() || !Connection()->Connected()) return;
     if (fKeyColumns.isEmpty()) {
-        TField rowId(QStringLiteral("rowid"), ftLargeint);
+        TField rowId(fRowIdName, ftLargeint);
         rowId.SetAsLargeInt(CurrentRowId());
         RereadCurrentRow(
-            QStringLiteral("select *, rowid as _sqlite_rowid from %1 where rowid=:0").arg(fTableName),
+            QStringLiteral("select *, %1 as _sqlite_rowid from %2 where %1=:0").arg(fRowIdName, fTableName),
             TFieldList{&rowId}, true);
         return;
     }
@@ -295,6 +330,7 @@ void TASQLite3Table::AfterPostInMemory() {
 
 void TASQLite3Table::WriteDelete() {
     if (ReadOnly()) throw ESQLiteError(Tr("Cannot delete from a read-only dataset"), -1);
+    CheckRowIdentity();
     TASQLite3DB* db = Connection();
     if (!db || !db->Connected()) return;
     TFieldList fields;

@@ -28,8 +28,11 @@ protected:
 
 // Shows one table (or any table reference that can stand after FROM) with
 // a filter, an order, a limit and an offset. Posted and deleted rows are
-// written back by rowid; the rows of a WITHOUT ROWID table by the values of
-// its primary key.
+// written back by rowid, under the first of its names (rowid, _rowid_, oid)
+// that no column of the table takes; the rows of a WITHOUT ROWID table, and
+// of a table whose columns take all three names, by the values of its
+// primary key. A table of the last kind without a primary key is shown
+// read-only: its rows cannot be told apart.
 class TASQLite3Table : public TSQLite3CustomDataset {
     Q_OBJECT
 public:
@@ -46,6 +49,11 @@ public:
     // The primary-key columns that identify the rows of a WITHOUT ROWID
     // table; empty when rows are identified by their rowid.
     const QStringList& KeyColumns() const { return fKeyColumns; }
+    // The name under which the rowid is read and rows are found.
+    const QString& RowIdName() const { return fRowIdName; }
+    // Why the table is shown read-only when its rows cannot be told apart;
+    // empty otherwise.
+    const QString& ReadOnlyReason() const { return fReadOnlyReason; }
 
 protected:
     void InitSQL() override;
@@ -58,8 +66,10 @@ private:
     bool BeginWrite(bool useTransactionType);
     void EndWrite(bool began);
     std::int64_t RowIdForWrite() const;
-    // Finds out whether the table has a rowid, and its key columns when not.
+    // Finds out how the table's rows are told apart: by the rowid under a
+    // name no column takes, or by key columns, or not at all.
     void ResolveRowIdentity();
+    void CheckRowIdentity() const;
     // The condition that finds the current row ("rowid=:N", or each key
     // column "=:N"), with its parameters appended to params: the values the
     // row has in the database, or the field values as they are written when
@@ -70,6 +80,10 @@ private:
     QString fOrderBy;
     bool fPrimaryAutoInc = false;
     QStringList fKeyColumns;
+    QString fRowIdName = QStringLiteral("rowid");
+    QString fReadOnlyReason;
+    // ReadOnly was set because the rows cannot be told apart.
+    bool fReadOnlyForIdentity = false;
     // The current row's condition and parameters after a write, to read back
     // what the database made of it.
     QString fRereadCondition;

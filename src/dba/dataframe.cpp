@@ -584,6 +584,8 @@ void TDataFrame::InitDataFrame(TSQLite3CustomDataset* dataSet, const QString& da
     fDatabaseName = databaseName;
     SyncViewToDataset();
     UpdateActions();
+    if (auto* table = qobject_cast<TASQLite3Table*>(dataSet); table && !table->ReadOnlyReason().isEmpty())
+        MsgInformation(table->ReadOnlyReason());
 }
 
 void TDataFrame::InitQueryFrame(TSQLite3CustomDataset* dataSet, const QStringList* mappings,

@@ -368,4 +368,93 @@ TEST_F(DataSafetyTest, ABooleanFieldStoresWhatWasTypedOrRefusesIt) {
     EXPECT_EQ(Shell("select id, quote(flag) from b order by id;"), QStringLiteral("1|NULL\n20|5"));
 }
 
+TEST_F(DataSafetyTest, ARowidHiddenByAColumnIsReadUnderANameNoColumnTakes) {
+    // Column values that collide (5, 5), a NULL, and values that are other
+    // rows' rowids: none of them may pick the row an edit reaches.
+    Shell("create table a(rowid integer, v text);"
+          "insert into a values (5, 'a'), (5, 'b'), (null, 'c'), (1, 'd');"
+          "create table b(rowid integer, _rowid_ integer, v text);"
+          "insert into b values (2, 2, 'a'), (1, 1, 'b');"
+          "create table k(rowid, _rowid_, oid, code text primary key, v text);"
+          "insert into k values (1, 1, 1, 'x', 'a'), (1, 1, 1, 'y', 'b');"
+          "create table n(rowid, _rowid_, oid, v text);"
+          "insert into n values (1, 1, 1, 'a'), (1, 1, 1, 'b');");
+    OpenDb();
+    struct {
+        const char* table;
+        const char* rowIdName;
+        QStringList keys;
+        const char* query;
+        const char* stored;
+    } cases[] = {
+        {"a", "_rowid_", {}, "select quote(rowid), v from a order by _rowid_;", "5|A\nNULL|c\n1|d\nNULL|NEW"},
+        {"b",
+         "oid",
+         {},
+         "select quote(rowid), quote(_rowid_), v from b order by oid;",
+         "2|2|A\nNULL|NULL|NEW"},
+        {"k",
+         "rowid",
+         {"code"},
+         "select quote(rowid), quote(oid), code, v from k order by code;",
+         "1|1|x|A\nNULL|NULL|z|NEW"},
+    };
+    for (const auto& c : cases) {
+        TASQLite3Table t;
+        t.SetConnection(fDb.get());
+        t.SetTableName(QLatin1String(c.table));
+        t.Open();
+        EXPECT_EQ(t.KeyColumns(), c.keys) << c.table;
+        if (c.keys.isEmpty()) {
+            EXPECT_EQ(t.RowIdName(), QLatin1String(c.rowIdName)) << c.table;
+        }
+        EXPECT_FALSE(t.ReadOnly()) << c.table;
+        EXPECT_TRUE(t.ReadOnlyReason().isEmpty()) << c.table;
+        // Edit the first row ('a'), delete the second ('b'), add one and edit it.
+        t.First();
+        ASSERT_EQ(t.FieldByName(QStringLiteral("v"))->AsString(), QStringLiteral("a")) << c.table;
+        t.Edit();
+        t.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("A"));
+        t.Post();
+        t.Next();
+        ASSERT_EQ(t.FieldByName(QStringLiteral("v"))->AsString(), QStringLiteral("b")) << c.table;
+        t.Delete();
+        t.Append();
+        if (!c.keys.isEmpty()) t.FieldByName(QStringLiteral("code"))->SetAsString(QStringLiteral("z"));
+        t.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("new"));
+        t.Post();
+        t.Edit();
+        t.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("NEW"));
+        t.Post();
+        EXPECT_EQ(Shell(QLatin1String(c.query)), QLatin1String(c.stored)) << c.table;
+    }
+
+    // All three names taken and no key: read-only, said why, nothing written.
+    TASQLite3Table n;
+    n.SetConnection(fDb.get());
+    n.SetTableName(QStringLiteral("n"));
+    n.Open();
+    EXPECT_TRUE(n.ReadOnly());
+    EXPECT_EQ(
+        n.ReadOnlyReason(),
+        QStringLiteral("The columns of n take every name of the rowid (rowid, _rowid_ and oid) and it has "
+                       "no primary key: its rows cannot be told apart, so it is shown read-only."));
+    EXPECT_EQ(n.RecordCount(), 2);
+    n.First();
+    EXPECT_THROW(n.Delete(), ESQLiteError);
+    n.SetReadOnly(false);
+    n.Edit();
+    n.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("A"));
+    EXPECT_THROW(n.Post(), ESQLiteError);
+    n.Cancel();
+    EXPECT_EQ(Shell("select v from n;"), QStringLiteral("a\nb"));
+    // Another table on the same dataset is told apart again.
+    n.Close();
+    n.SetTableName(QStringLiteral("b"));
+    n.Open();
+    EXPECT_FALSE(n.ReadOnly());
+    EXPECT_TRUE(n.ReadOnlyReason().isEmpty());
+    EXPECT_EQ(n.RowIdName(), QStringLiteral("oid"));
+}
+
 } // namespace

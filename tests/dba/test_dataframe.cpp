@@ -355,6 +355,24 @@ private slots:
         QCOMPARE(Sqlite3("select quote(flag) from t;"), QStringLiteral("0"));
     }
 
+    // A table whose columns take every name of the rowid and that has no
+    // primary key opens read-only, and the frame says why.
+    void aTableWhoseRowsCannotBeToldApartOpensReadOnlyWithAMessage() {
+        QCOMPARE(Sqlite3("create table n(rowid, _rowid_, oid, v text); insert into n values(1, 1, 1, 'a');"),
+                 QString());
+        Connect();
+        TDataFrame frame;
+        frame.show();
+        auto table = OpenTable(frame, QStringLiteral("n"));
+        QCOMPARE(fSink->Infos, QStringList{table->ReadOnlyReason()});
+        QVERIFY(table->ReadOnly());
+        frame.UpdateActions();
+        for (const char* name : {"actInsert", "actDelete", "actPost", "actPaste"})
+            QVERIFY2(!frame.Action(name)->isVisible() || !frame.Action(name)->isEnabled(), name);
+        QVERIFY(!(frame.Proxy()->flags(frame.Proxy()->index(0, 3)) & Qt::ItemIsEditable));
+        QCOMPARE(Sqlite3("select v from n;"), QStringLiteral("a"));
+    }
+
     void copyGivesTheShellsTabText() {
         QREQUIRE_FIXTURE(script, "Chinook_Sqlite.sql");
         fPath = testsupport::BuildChinook(fDir->path());
