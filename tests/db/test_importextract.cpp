@@ -344,6 +344,7 @@ TEST_F(ImportTest, CancelLeavesNoTransactionAndNoRowsOfTheObject) {
         const QString file = Path(QStringLiteral("%1.db").arg(c.name));
         TBkSqlite3DB destination;
         OpenDestination(destination, file);
+        destination.SetForeignKey(true); // set back after a stopped import too
         int rows = 0;
         QString current;
         fCore.OnImportProgress = [&](std::uint32_t, std::uint32_t, const QString& text, const QString& error,
@@ -358,6 +359,7 @@ TEST_F(ImportTest, CancelLeavesNoTransactionAndNoRowsOfTheObject) {
         };
         EXPECT_FALSE(fCore.ImportDatabase(&destination));
         EXPECT_TRUE(Idle(destination));
+        EXPECT_TRUE(destination.ForeignKey());
         destination.Close();
         EXPECT_EQ(RunSqlite3(file, "SELECT group_concat(name) FROM sqlite_master;SELECT count(*) FROM a;"),
                   QStringLiteral("a\n1"));
