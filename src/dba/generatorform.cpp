@@ -217,6 +217,9 @@ void TFormGenerator::Generate() {
     }
     TRowInserter rows(*fDatabase, fDatabaseName, fTableName, columns);
     const bool transaction = fTransaction->isChecked();
+    // Rows written row by row into a transaction that was open before the
+    // run go with it when the engine rolls it back.
+    const bool openBefore = fDatabase->AutoCommit() == 0;
     if (transaction) fDatabase->StartTransaction();
     // Without the run's transaction each row goes in under a savepoint of its
     // own, which commits it as the row's own statement would; it also shows
@@ -240,8 +243,8 @@ void TFormGenerator::Generate() {
             fLog->addItem(message);
             const bool ended = (transaction || inSavepoint) && fDatabase->AutoCommit() != 0;
             if (ended) {
-                stoppedAt = transaction
-                                ? Tr("The engine refused row %1 and rolled back the run's transaction: "
+                stoppedAt = transaction || openBefore
+                                ? Tr("The engine refused row %1 and rolled back the transaction: "
                                      "no row of this run was kept.\n%2")
                                       .arg(n)
                                       .arg(message)

@@ -268,32 +268,37 @@ private slots:
     void aRowRefusedWithRollbackStopsTheRun_data() {
         QTest::addColumn<QString>("schema");
         QTest::addColumn<bool>("transaction");
+        QTest::addColumn<bool>("begun"); // a transaction was open before the run
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("logged");
         QTest::addColumn<QString>("error");
         const QString rollback =
             QStringLiteral("CREATE TABLE t(id INTEGER, v INTEGER UNIQUE ON CONFLICT ROLLBACK);");
         const QString abort = QStringLiteral("CREATE TABLE t(id INTEGER, v INTEGER UNIQUE);");
-        const QString stopped = QStringLiteral(
-            "The engine refused row 4 and rolled back the run's transaction: no row of this run was "
-            "kept.\nUNIQUE constraint failed: t.v");
-        QTest::newRow("rollback-in-the-run's-transaction") << rollback << true << "0|" << 1 << stopped;
+        const QString stopped =
+            QStringLiteral("The engine refused row 4 and rolled back the transaction: no row of this run was "
+                           "kept.\nUNIQUE constraint failed: t.v");
+        QTest::newRow("rollback-in-the-run's-transaction")
+            << rollback << true << false << "0|" << 1 << stopped;
+        QTest::newRow("rollback-row-by-row-in-an-open-transaction")
+            << rollback << false << true << "0|" << 1 << stopped;
         QTest::newRow("rollback-row-by-row")
-            << rollback << false << "3|1,2,3" << 1
+            << rollback << false << false << "3|1,2,3" << 1
             << "The engine refused row 4 and rolled back its transaction: the run stopped there and kept the "
                "rows before it.\nUNIQUE constraint failed: t.v";
-        QTest::newRow("abort-in-the-run's-transaction") << abort << true << "3|1,2,3" << 7 << "";
-        QTest::newRow("abort-row-by-row") << abort << false << "3|1,2,3" << 7 << "";
+        QTest::newRow("abort-in-the-run's-transaction") << abort << true << false << "3|1,2,3" << 7 << "";
+        QTest::newRow("abort-row-by-row") << abort << false << false << "3|1,2,3" << 7 << "";
         // A deferred key refuses each row at its own commit.
         QTest::newRow("deferred-key-row-by-row")
             << "CREATE TABLE p(id INTEGER PRIMARY KEY);"
                "CREATE TABLE t(id INTEGER, v INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"
-            << false << "0|" << 10 << "";
+            << false << false << "0|" << 10 << "";
     }
 
     void aRowRefusedWithRollbackStopsTheRun() {
         QFETCH(QString, schema);
         QFETCH(bool, transaction);
+        QFETCH(bool, begun);
         QFETCH(QString, stored);
         QFETCH(int, logged);
         QFETCH(QString, error);
@@ -306,6 +311,7 @@ private slots:
         fForm->FrameSettings()->edtSeqMin()->setText("1");
         fForm->FrameSettings()->edtSeqMax()->setText("3");
         Tick(1);
+        if (begun) fDb->SQLite3_ExecSQL(QStringLiteral("BEGIN"));
         QVERIFY(Run(10, transaction));
         QCOMPARE(Log().size(), logged);
         QCOMPARE(fSink->Errors, error.isEmpty() ? QStringList() : QStringList{error});
