@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -93,12 +94,6 @@ QStringList ListLines(const QString& text) {
     QStringList lines = t.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
-}
-
-QString StripLineEnd(QString line) {
-    while (line.endsWith(u'\n') || line.endsWith(u'\r'))
-        line.chop(1);
-    return line;
 }
 
 } // namespace
@@ -482,7 +477,17 @@ bool TSQLEditorFrame::HasSQL() const {
 }
 
 void TSQLEditorFrame::SetSQL(const QString& value) {
+    // A text the program places is not the user's change.
     SetTextUndoable(value.trimmed());
+    fEdit->setModified(false);
+}
+
+void TSQLEditorFrame::SetIsLogFrame(bool value) {
+    FIsLogFrame = value;
+    if (!value) return;
+    FCodeInsightEnabled = false;
+    HideCompletion();
+    ClearErrorMarks();
 }
 
 void TSQLEditorFrame::Writable(const std::function<void()>& change) {
@@ -522,7 +527,11 @@ void TSQLEditorFrame::SetCurrentSql(const QString& value) {
 
 void TSQLEditorFrame::SetDatabase(TBkSqlite3DB* value) {
     FDatabase = value;
-    FillKeywordProposal(fKeywordList, true);
+    try {
+        FillKeywordProposal(fKeywordList, true);
+    } catch (const std::exception&) {
+        // The database's functions and modules are offered once it answers.
+    }
 }
 
 void TSQLEditorFrame::SetCheckType(int value) {
@@ -573,11 +582,69 @@ void TSQLEditorFrame::RefreshConfig() {
 
 QPoint TSQLEditorFrame::GetCaretPos() const {
     const int pos = CurrentBytePos();
-    const int line = static_cast<int>(fEdit->SendScintilla(Sci::SCI_LINEFROMPOSITION, (unsigned long)pos));
-    const int lineStart =
-        static_cast<int>(fEdit->SendScintilla(Sci::SCI_POSITIONFROMLINE, (unsigned long)line));
-    const QString text = StripLineEnd(fEdit->text(line));
-    return QPoint(TextPositions::Utf16UnitsOfUtf8Bytes(text, pos - lineStart) + 1, line);
+    const int line = LineOf(pos);
+    return QPoint(TextPositions::Utf16UnitsOfUtf8Bytes(LineText(line), pos - LineStart(line)) + 1, line);
+}
+
+void TSQLEditorFrame::KnowLines() const {
+    if (fLinesKnown) return;
+    fLinesKnown = true;
+    fLineStarts.clear();
+    const long length = fEdit->SendScintilla(Sci::SCI_GETLENGTH);
+    if (length <= 0) return;
+    const auto* text = static_cast<const char*>(fEdit->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+    if (!text) return;
+    const char* end = text + length;
+    bool loneCr = false;
+    for (const char* cr = text; (cr = static_cast<const char*>(std::memchr(cr, '\r', end - cr))); ++cr) {
+        if (cr + 1 == end || cr[1] != '\n') {
+            loneCr = true;
+            break;
+        }
+    }
+    if (!loneCr) return;
+    fLineStarts.push_back(0);
+    for (const char* lf = text; (lf = static_cast<const char*>(std::memchr(lf, '\n', end - lf))); ++lf)
+        fLineStarts.push_back(static_cast<int>(lf - text) + 1);
+}
+
+int TSQLEditorFrame::LineCount() const {
+    KnowLines();
+    return fLineStarts.empty() ? fEdit->lines() : static_cast<int>(fLineStarts.size());
+}
+
+int TSQLEditorFrame::LineStart(int line) const {
+    KnowLines();
+    if (fLineStarts.empty())
+        return static_cast<int>(fEdit->SendScintilla(Sci::SCI_POSITIONFROMLINE, (unsigned long)line));
+    return fLineStarts[std::clamp<std::size_t>(line, 0, fLineStarts.size() - 1)];
+}
+
+int TSQLEditorFrame::LineEnd(int line) const {
+    KnowLines();
+    if (fLineStarts.empty())
+        return static_cast<int>(fEdit->SendScintilla(Sci::SCI_GETLINEENDPOSITION, (unsigned long)line));
+    const std::size_t k = std::clamp<std::size_t>(line, 0, fLineStarts.size() - 1);
+    int end = k + 1 < fLineStarts.size() ? fLineStarts[k + 1] - 1
+                                         : static_cast<int>(fEdit->SendScintilla(Sci::SCI_GETLENGTH));
+    // The CR of a CR LF ends the line with its line feed.
+    if (k + 1 < fLineStarts.size() && end > fLineStarts[k] &&
+        fEdit->SendScintilla(Sci::SCI_GETCHARAT, (unsigned long)(end - 1)) == '\r')
+        --end;
+    return end;
+}
+
+int TSQLEditorFrame::LineOf(int pos) const {
+    KnowLines();
+    if (fLineStarts.empty())
+        return static_cast<int>(fEdit->SendScintilla(Sci::SCI_LINEFROMPOSITION, (unsigned long)pos));
+    return static_cast<int>(std::upper_bound(fLineStarts.begin(), fLineStarts.end(), pos) -
+                            fLineStarts.begin()) -
+           1;
+}
+
+QString TSQLEditorFrame::LineText(int line) const {
+    return fEdit->text(LineStart(line), LineEnd(line));
 }
 
 QString TSQLEditorFrame::GetEditorState() const {
@@ -682,7 +749,7 @@ bool TSQLEditorFrame::QueryStatus(TEditOperation AOperation) {
 void TSQLEditorFrame::FormatSQL() {
     QString text = fEdit->text();
     if (FormatSqlText(FCheckType, text))
-        SetSQL(text);
+        SetTextUndoable(text.trimmed()); // the user's change
     else
         MsgError(Tr("Can not format incomplete or incorrect sql!"));
 }
@@ -719,6 +786,7 @@ void TSQLEditorFrame::AddLog(const std::vector<TLogEntry>& entries) {
         text = lines.join(u'\n') + u'\n';
     }
     Writable([&] { fEdit->setText(text); });
+    fEdit->setModified(false);
 }
 
 void TSQLEditorFrame::AddToHistory() {
@@ -768,7 +836,7 @@ void TSQLEditorFrame::PreviousSQL() {
 // Go to line, bookmarks, error position
 
 void TSQLEditorFrame::GotoLine() {
-    const int count = fEdit->lines();
+    const int count = LineCount();
     QString value;
     for (;;) {
         if ((InputQueryEx(Tr("Enter new line number"), value, false, value) & 1) == 0) return;
@@ -783,9 +851,12 @@ void TSQLEditorFrame::GotoLine() {
             continue;
         }
         fEdit->setFocus();
-        fEdit->setCursorPosition(line - 1, 0);
+        const int pos = LineStart(line - 1);
+        fEdit->SendScintilla(Sci::SCI_GOTOPOS, (unsigned long)pos);
+        const int shown =
+            static_cast<int>(fEdit->SendScintilla(Sci::SCI_LINEFROMPOSITION, (unsigned long)pos));
         const int visible = static_cast<int>(fEdit->SendScintilla(Sci::SCI_LINESONSCREEN));
-        fEdit->setFirstVisibleLine(std::max(0, line - 1 - visible / 2));
+        fEdit->setFirstVisibleLine(std::max(0, shown - visible / 2));
         return;
     }
 }
@@ -817,11 +888,8 @@ void TSQLEditorFrame::GotoBookmark(int index) {
 }
 
 void TSQLEditorFrame::MarkError(int ACol, int ARow) {
-    const int line = std::clamp(ARow - 1, 0, std::max(0, fEdit->lines() - 1));
-    const QString text = StripLineEnd(fEdit->text(line));
-    const int lineStart =
-        static_cast<int>(fEdit->SendScintilla(Sci::SCI_POSITIONFROMLINE, (unsigned long)line));
-    const int pos = lineStart + TextPositions::Utf8BytesBefore(text, std::max(0, ACol - 1));
+    const int line = std::clamp(ARow - 1, 0, std::max(0, LineCount() - 1));
+    const int pos = LineStart(line) + TextPositions::Utf8BytesBefore(LineText(line), std::max(0, ACol - 1));
     fEdit->SendScintilla(Sci::SCI_GOTOPOS, (unsigned long)pos);
     fEdit->SendScintilla(Sci::SCI_SCROLLCARET);
 }
@@ -977,6 +1045,7 @@ QString TSQLEditorFrame::SaveSQL() {
 void TSQLEditorFrame::LoadFromFile(const QString& fileName, TDlgEncoding encoding) {
     const QString text = SqlFiles::ReadText(fileName, encoding);
     Writable([&] { fEdit->setText(text); });
+    fEdit->setModified(false);
 }
 
 void TSQLEditorFrame::SaveToFile(const QString& fileName, TDlgEncoding encoding) {
@@ -1047,9 +1116,11 @@ void TSQLEditorFrame::Print() {
 // Background syntax check
 
 void TSQLEditorFrame::SQLEditorChanged() {
+    fLinesKnown = false;
     if (FCodeInsightEnabled && fWorkerThread) fWorkerThread->SetModified();
-    if (fSchemaList->isVisible()) fSchemaList->Filter(TypedPrefix());
-    if (fKeywordList->isVisible()) fKeywordList->Filter(TypedPrefix());
+    // A key follows the caret once it has moved; any other change (a paste,
+    // an undo) ends the completion.
+    if (!fForwardingKey) HideCompletion();
 }
 
 void TSQLEditorFrame::ClearErrorMarks() {
@@ -1068,7 +1139,7 @@ void TSQLEditorFrame::MarkRange(int beginByte, int endByte) {
 
 void TSQLEditorFrame::RunSyntaxCheck() {
     ClearErrorMarks();
-    if (!fWorkerThread->Enabled()) return;
+    if (!fWorkerThread->Enabled() || FIsLogFrame) return;
     const TSyntaxCheckFunc check = SyntaxerSyntaxCheck();
     const TFreeAllocateMemFunc freeMem = SyntaxerFreeAllocateMem();
     int errorCount = 0, parenCount = 0, scopeCount = 0;
@@ -1218,13 +1289,13 @@ bool TSQLEditorFrame::eventFilter(QObject* watched, QEvent* event) {
                 break;
             }
             case QEvent::KeyPress:
+                if (fForwardingKey) break;
                 return HandleKeyPress(static_cast<QKeyEvent*>(event));
             case QEvent::KeyRelease:
                 HandleKeyRelease(static_cast<QKeyEvent*>(event));
                 break;
             case QEvent::FocusOut:
-                fKeywordList->hide();
-                fSchemaList->hide();
+                HideCompletion();
                 fHint->hide();
                 break;
             default:
@@ -1234,6 +1305,8 @@ bool TSQLEditorFrame::eventFilter(QObject* watched, QEvent* event) {
             if (event->type() == QEvent::MouseMove) {
                 auto* mouse = static_cast<QMouseEvent*>(event);
                 MouseMoved(mouse->position().toPoint(), mouse->globalPosition().toPoint());
+            } else if (event->type() == QEvent::MouseButtonPress) {
+                HideCompletion(); // the caret goes elsewhere
             } else if (event->type() == QEvent::Leave) {
                 fHint->hide();
             } else if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
@@ -1278,39 +1351,84 @@ bool TSQLEditorFrame::HandleKeyPress(QKeyEvent* key) {
             return true;
         }
     }
-    for (TCompletionList* list : {fSchemaList, fKeywordList})
-        if (list->isVisible() && list->HandleKey(code)) return true;
-    if (code == Qt::Key_Period && (mods & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (!FCodeInsightEnabled || fEdit->isReadOnly()) return false;
-        const QString word = GetWordBeforeCaret();
-        if (word.isEmpty() || CaretInCommentOrString()) return false;
-        if (fContextCode != 7 || !OptionSchemaComplete()) return false;
+    // The list takes plain keys only: Ctrl+Enter and the like keep their own meaning.
+    if ((mods & ~Qt::KeypadModifier) == Qt::NoModifier)
+        for (TCompletionList* list : {fSchemaList, fKeywordList})
+            if (list->isVisible() && list->HandleKey(code)) return true;
+    if (code == Qt::Key_Period && (mods & ~Qt::KeypadModifier) == Qt::NoModifier) DotCompletion();
+    if (!fSchemaList->isVisible() && !fKeywordList->isVisible()) return false;
+    // An open list follows the caret after the editor has taken the key.
+    fForwardingKey = true;
+    try {
+        QCoreApplication::sendEvent(fEdit, key);
+    } catch (...) {
+        fForwardingKey = false;
+        throw;
+    }
+    fForwardingKey = false;
+    FollowCaret();
+    return true;
+}
+
+void TSQLEditorFrame::DotCompletion() {
+    if (!FCodeInsightEnabled || fEdit->isReadOnly()) return;
+    const QString word = GetWordBeforeCaret();
+    if (word.isEmpty() || CaretInCommentOrString()) return;
+    if (!OptionSchemaComplete()) return;
+    // The context and the aliases of the text as typed.
+    fWorkerThread->RunNow();
+    if (fContextCode != 7) return;
+    // Whatever the name before the dot is, typing goes on: a name that names
+    // nothing, or a database that cannot answer now, offers no list.
+    try {
         const QString aliased = ResolveAlias(word);
-        bool isTable = false;
-        if (FDatabase && FDatabase->Connected()) {
-            try {
-                isTable = FDatabase->ExistsTableView(QuoteIdentifier(word));
-            } catch (const std::exception&) {
-                isTable = false;
-            }
-        }
-        if (isTable) {
+        const bool connected = FDatabase && FDatabase->Connected();
+        if (connected && FDatabase->ExistsTableView(QuoteIdentifier(word))) {
             ShowFieldProposal(QuoteIdentifier(word));
-        } else if (FDatabase && FDatabase->Connected() && FDatabase->ExistsDb(word)) {
+        } else if (connected && FDatabase->ExistsDb(word)) {
             FillSchemaProposal(7, word);
-            FFieldComplete = true;
-        } else if (!aliased.isEmpty()) {
+            FFieldComplete = fSchemaList->Count() > 0;
+        } else if (connected && !aliased.isEmpty() && FDatabase->ExistsTableView(aliased)) {
             ShowFieldProposal(aliased);
         }
+    } catch (const std::exception&) {
+        fSchemaList->Clear();
+        FFieldComplete = false;
     }
-    return false;
+}
+
+void TSQLEditorFrame::HideCompletion() {
+    fKeywordList->hide();
+    fSchemaList->hide();
+}
+
+void TSQLEditorFrame::FollowCaret() {
+    TCompletionList* list =
+        fSchemaList->isVisible() ? fSchemaList : (fKeywordList->isVisible() ? fKeywordList : nullptr);
+    if (!list) return;
+    const int caret = CurrentBytePos();
+    if (caret < fCompletionStart) {
+        HideCompletion();
+        return;
+    }
+    const QString word = fEdit->text(fCompletionStart, caret);
+    for (QChar c : word) {
+        if (IsDelimiter(c) || c.isSpace()) {
+            HideCompletion();
+            return;
+        }
+    }
+    list->Filter(word);
 }
 
 void TSQLEditorFrame::HandleKeyRelease(QKeyEvent* key) {
     if (!FCodeInsightEnabled) return;
     if (FFieldComplete) {
         FFieldComplete = false;
-        OpenCompletion(fSchemaList);
+        // Opens at the dot, unless the keys typed meanwhile left it behind.
+        if (TypedPrefix().isEmpty() && CurrentBytePos() > 0 &&
+            fEdit->SendScintilla(Sci::SCI_GETCHARAT, (unsigned long)(CurrentBytePos() - 1)) == '.')
+            OpenCompletion(fSchemaList);
         return;
     }
     if (fEdit->isReadOnly()) return;
@@ -1322,16 +1440,28 @@ void TSQLEditorFrame::HandleKeyRelease(QKeyEvent* key) {
     if (mods & (Qt::ControlModifier | Qt::AltModifier)) return;
     if ((mods & Qt::ShiftModifier) && !letter) return;
     if (fKeywordList->isVisible() || fSchemaList->isVisible()) return; // already filtering
+    // Keys that arrive while a list is being filled go to the text only.
+    if (fOpening) return;
     if (GetWordBeforeCaret().size() < 2 || CaretInCommentOrString()) return;
-    // A list is about to open: the context must be that of the text as typed.
-    if (OptionSchemaComplete()) fWorkerThread->RunNow();
-    if (OptionSchemaComplete() && fContextCode != 0) {
-        FillSchemaProposal(fContextCode);
-        if (OptionKeywordComplete()) FillKeywordProposal(fSchemaList, false);
-        OpenCompletion(fSchemaList);
-    } else if (OptionKeywordComplete()) {
-        OpenCompletion(fKeywordList);
+    fOpening = true;
+    try {
+        // A list is about to open: the context must be that of the text as typed.
+        if (OptionSchemaComplete()) fWorkerThread->RunNow();
+        TCompletionList* list = nullptr;
+        if (OptionSchemaComplete() && fContextCode != 0) {
+            FillSchemaProposal(fContextCode);
+            if (OptionKeywordComplete()) FillKeywordProposal(fSchemaList, false);
+            list = fSchemaList;
+        } else if (OptionKeywordComplete()) {
+            list = fKeywordList;
+        }
+        // The keys typed meanwhile may have ended the word.
+        if (list && !TypedPrefix().isEmpty()) OpenCompletion(list);
+    } catch (const std::exception&) {
+        // A database that cannot answer now offers no list.
+        fSchemaList->Clear();
     }
+    fOpening = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -1343,7 +1473,9 @@ void TSQLEditorFrame::OpenCompletion(TCompletionList* list) {
     const int y = static_cast<int>(fEdit->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, pos));
     const int height = static_cast<int>(fEdit->SendScintilla(Sci::SCI_TEXTHEIGHT, 0UL));
     (list == fSchemaList ? fKeywordList : fSchemaList)->hide();
-    list->Popup(fEdit->viewport()->mapToGlobal(QPoint(x, y + height)), TypedPrefix());
+    const QString word = TypedPrefix();
+    fCompletionStart = static_cast<int>(pos) - static_cast<int>(word.toUtf8().size());
+    list->Popup(fEdit->viewport()->mapToGlobal(QPoint(x, y + height)), word);
 }
 
 void TSQLEditorFrame::InsertCompletion(const QString& text) {
@@ -1367,14 +1499,14 @@ bool TSQLEditorFrame::IsDelimiter(QChar c) const {
 QString TSQLEditorFrame::GetWordBeforeCaret() const {
     const QPoint caret = GetCaretPos();
     int line = caret.y(), column = caret.x() - 1; // UTF-16 units before the caret
-    const QString text = StripLineEnd(fEdit->text(line));
+    const QString text = LineText(line);
     if (column <= 0 || column > text.size()) return QString();
     int end = column;
     if (IsDelimiter(text[end - 1])) --end;
     int begin = end;
     while (begin > 0) {
         const QChar c = text[begin - 1];
-        if (IsDelimiter(c) || c == u'\t' || c == u' ') break;
+        if (IsDelimiter(c) || c == u'\t' || c == u' ' || c == u'\r') break;
         --begin;
     }
     return text.mid(begin, end - begin);
@@ -1382,12 +1514,12 @@ QString TSQLEditorFrame::GetWordBeforeCaret() const {
 
 QString TSQLEditorFrame::TypedPrefix() const {
     const QPoint caret = GetCaretPos();
-    const QString text = StripLineEnd(fEdit->text(caret.y()));
+    const QString text = LineText(caret.y());
     const int end = std::min<int>(caret.x() - 1, text.size());
     int begin = end;
     while (begin > 0) {
         const QChar c = text[begin - 1];
-        if (IsDelimiter(c) || c == u'\t' || c == u' ') break;
+        if (IsDelimiter(c) || c == u'\t' || c == u' ' || c == u'\r') break;
         --begin;
     }
     return text.mid(begin, end - begin);
@@ -1397,8 +1529,8 @@ QString TSQLEditorFrame::GetTextBeforeCaret() const {
     const QPoint caret = GetCaretPos();
     QString result;
     for (int line = 0; line < caret.y(); ++line)
-        result += StripLineEnd(fEdit->text(line)) + u'\n';
-    return result + StripLineEnd(fEdit->text(caret.y())).left(caret.x());
+        result += LineText(line) + u'\n';
+    return result + LineText(caret.y()).left(caret.x());
 }
 
 bool TSQLEditorFrame::CaretInCommentOrString() const {
@@ -1406,8 +1538,8 @@ bool TSQLEditorFrame::CaretInCommentOrString() const {
     const QPoint caret = GetCaretPos();
     QString before;
     for (int line = 0; line < caret.y(); ++line)
-        before += StripLineEnd(fEdit->text(line)) + u'\n';
-    before += StripLineEnd(fEdit->text(caret.y())).left(caret.x() - 1);
+        before += LineText(line) + u'\n';
+    before += LineText(caret.y()).left(caret.x() - 1);
     return sqlparse::EndsInCommentOrString(before.toStdU16String());
 }
 
@@ -1494,11 +1626,12 @@ void TSQLEditorFrame::FillSchemaProposal(int contextCode, const QString& alias) 
 }
 
 void TSQLEditorFrame::ShowFieldProposal(const QString& table) {
+    fSchemaList->Clear();
+    FFieldComplete = false;
     if (!FDatabase) return;
     QStringList columns;
     FDatabase->GetFieldList(table, columns);
-    fSchemaList->Clear();
     for (const QString& column : columns)
         fSchemaList->Add(QStringLiteral("Field"), QStringLiteral("[%1]").arg(column));
-    FFieldComplete = true;
+    FFieldComplete = !columns.isEmpty();
 }

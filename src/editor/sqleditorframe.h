@@ -135,7 +135,8 @@ public:
     QString CurrentSql() const;
     void SetCurrentSql(const QString& value);
     bool IsLogFrame() const { return FIsLogFrame; }
-    void SetIsLogFrame(bool value) { FIsLogFrame = value; }
+    // A log frame is never checked and offers no completion.
+    void SetIsLogFrame(bool value);
     TBkSqlite3DB* Database() const { return FDatabase; }
     void SetDatabase(TBkSqlite3DB* value);
     bool CodeInsightEnabled() const { return FCodeInsightEnabled; }
@@ -277,6 +278,21 @@ private:
     // The characters typed since the last delimiter or blank left of the caret.
     QString TypedPrefix() const;
     bool IsDelimiter(QChar c) const;
+    // Completion after a dot: fills the field list that opens when the key
+    // comes up; nothing when the name before the dot names nothing.
+    void DotCompletion();
+    // The open list follows the caret: filtered by the word from its start to
+    // the caret, closed when that word has ended or the caret left it.
+    void FollowCaret();
+    void HideCompletion();
+    // Lines as the program counts them: a line ends after a line feed; a lone
+    // CR stays inside its line. Lines from 0, positions in bytes.
+    void KnowLines() const;
+    int LineCount() const;
+    int LineStart(int line) const;
+    int LineEnd(int line) const;
+    int LineOf(int pos) const;
+    QString LineText(int line) const;
 
     QsciScintilla* fEdit;
     QStatusBar* fStatus;
@@ -305,4 +321,14 @@ private:
     QPointer<TBkSqlite3DB> FDatabase;
     bool FCodeInsightEnabled = true;
     bool fSettingText = false;
+    // A key that an open list did not take is on its way to the editor.
+    bool fForwardingKey = false;
+    // A list is being filled and opened (the engine may run pending events meanwhile).
+    bool fOpening = false;
+    // Where the word of the open list begins (bytes).
+    int fCompletionStart = 0;
+    // The starts of the lines where the text holds a lone CR; empty where
+    // Scintilla's lines are the program's.
+    mutable std::vector<int> fLineStarts;
+    mutable bool fLinesKnown = false;
 };

@@ -47,7 +47,9 @@ const QString TSqlHighlightLexer::kIdentifier = QStringLiteral("Identifier");
 const QString TSqlHighlightLexer::kString = QStringLiteral("String");
 const QString TSqlHighlightLexer::kComment = QStringLiteral("Comment");
 
-TSqlHighlightLexer::TSqlHighlightLexer(QObject* parent) : QsciLexerSQL(parent) {}
+TSqlHighlightLexer::TSqlHighlightLexer(QObject* parent) : QsciLexerSQL(parent) {
+    setQuotedIdentifiers(true); // `name` is a name too
+}
 
 const char* TSqlHighlightLexer::keywords(int set) const {
     static const QByteArray keywordWords = Join(CompletionWords::Keywords());
@@ -103,8 +105,10 @@ void TSqlHighlightLexer::ApplyRules(const THighlighterRules& rules, const QFont&
     apply(attributes(kDataType), {KeywordSet6});
     apply(attributes(kFunctions), {KeywordSet7});
     apply(attributes(kOperator), {Operator, QuotedOperator});
-    apply(attributes(kIdentifier), {Identifier, QuotedIdentifier});
-    apply(attributes(kString), {SingleQuotedString, DoubleQuotedString});
+    // In SQLite a double-quoted word is a name, as are bracketed and
+    // backticked ones; only single quotes make a string.
+    apply(attributes(kIdentifier), {Identifier, QuotedIdentifier, DoubleQuotedString});
+    apply(attributes(kString), {SingleQuotedString});
     apply(attributes(kComment), {Comment, CommentLine, CommentDoc, CommentLineHash, CommentDocKeyword,
                                  CommentDocKeywordError, PlusComment});
 }

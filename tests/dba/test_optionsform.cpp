@@ -384,7 +384,7 @@ void TestOptionsForm::highlighterElementsEditTheRules_data() {
     QTest::newRow("datatype") << 3 << "DataType" << int(QsciLexerSQL::KeywordSet6);
     QTest::newRow("function") << 4 << "Functions" << int(QsciLexerSQL::KeywordSet7);
     QTest::newRow("identifier") << 5 << "Identifier" << int(QsciLexerSQL::Identifier);
-    QTest::newRow("string") << 6 << "String" << int(QsciLexerSQL::DoubleQuotedString);
+    QTest::newRow("string") << 6 << "String" << int(QsciLexerSQL::SingleQuotedString);
     QTest::newRow("comment") << 7 << "Comment" << int(QsciLexerSQL::CommentLine);
 }
 
