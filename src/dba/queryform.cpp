@@ -130,6 +130,30 @@ bool ChangesRowsOnly(const QString& statement) {
     return false;
 }
 
+// Whether the statement is an INSERT, REPLACE, UPDATE or DELETE, the only
+// statements whose changed rows the engine counts (its count stays that of the
+// last such statement while others run). A statement that begins with another
+// word is none; one that begins with WITH or a comment is what the parser says.
+bool DataStatement(const QString& statement) {
+    if (ChangesRowsOnly(statement)) return true;
+    qsizetype start = 0;
+    while (start < statement.size() && statement.at(start).isSpace())
+        ++start;
+    if (start < statement.size() && statement.at(start).isLetter()) {
+        const QStringView rest = QStringView(statement).mid(start);
+        const bool with = rest.startsWith(QLatin1String("with"), Qt::CaseInsensitive) &&
+                          (rest.size() == 4 || !(rest.at(4).isLetterOrNumber() || rest.at(4) == u'_'));
+        if (!with) return false;
+    }
+    const schema::TSQliteSqlType kind = GetStatementKind(statement);
+    return kind == schema::sstInsert || kind == schema::sstUpdate || kind == schema::sstDelete;
+}
+
+// The rows the statement that just ran changed.
+int RowsChangedBy(TASQLite3DB* db, const QString& statement) {
+    return DataStatement(statement) ? db->RowsAffected() : 0;
+}
+
 // A piece of a script that holds nothing the engine runs (only comments).
 bool RunsNothing(TASQLite3DB* db, const QString& statement) {
     sqlite3_stmt* prepared = nullptr;
@@ -661,7 +685,7 @@ void TQueryForm::ExecSql(const QString& script) {
                     timer.start();
                     fQuery->Open();
                     const double seconds = timer.nsecsElapsed() / 1e9;
-                    Log(statement, seconds, db->RowsAffected(), QString());
+                    Log(statement, seconds, RowsChangedBy(db, statement), QString());
                 } catch (const std::exception& e) {
                     if (RunsNothing(db, statement)) continue;
                     // The engine ends the user's transaction itself after some
@@ -733,7 +757,7 @@ void TQueryForm::ExecNonSql(const QString& command) {
         const double seconds = timer.nsecsElapsed() / 1e9;
         const TRefreshModes modes = GetRefreshModes(GetStatementKind(command));
         if (!modes.IsEmpty()) RefreshDbNodesByModes(modes, db);
-        Log(command, seconds, db->RowsAffected(), QString());
+        Log(command, seconds, RowsChangedBy(db, command), QString());
     } catch (const std::exception& e) {
         Log(command, 0, 0, MessageOf(e));
         ShowLogs();

@@ -85,6 +85,12 @@ QString LogText(const TQueryForm& form) {
     return form.LogFrame()->seSql()->text();
 }
 
+// The lines of the newest entry of the log.
+QStringList NewestLogEntry(const TQueryForm& form) {
+    const QString text = form.LogFrame()->seSql()->text();
+    return text.left(text.indexOf(QLatin1String("\n\n"))).split(u'\n');
+}
+
 QString TimePanel(const TQueryForm& form) {
     return form.FrameData()->StatusText(3);
 }
@@ -177,6 +183,7 @@ private slots:
     void refusedStatementShowsTheEnginesMessage();
     void scriptTheParserCannotSplitRunsAtTheEnginesEnds();
     void chinookRunsAsTheShellReadsIt();
+    void logCountsTheRowsOfDataStatementsOnly();
 
 private:
     std::unique_ptr<TQueryForm> NewForm();
@@ -865,6 +872,45 @@ void TestQueryForm::chinookRunsAsTheShellReadsIt() {
     const QString schema =
         QStringLiteral("select type, name, tbl_name, sql from sqlite_master order by name;");
     QCOMPARE(RunShell(windowFile, schema), RunShell(shellFile, schema));
+}
+
+void TestQueryForm::logCountsTheRowsOfDataStatementsOnly() {
+    auto form = NewForm();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QsciScintilla* editor = form->EditorFrame()->seSql();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    // Typed as a person types, run with Ctrl+Enter.
+    const auto run = [&](const QString& sql) {
+        editor->clear();
+        QTest::keyClicks(editor, sql, Qt::NoModifier, 5);
+        QCOMPARE(editor->text(), sql);
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(NewestLogEntry(*form).value(1), sql.chopped(1));
+    };
+    const QRegularExpression rows(QStringLiteral("^--\\d+ row\\(s\\) affected --$"));
+    struct TCase {
+        const char* sql;
+        const char* rows; // the entry's rows line, or nothing
+    };
+    const TCase cases[] = {
+        {"update item set name = name;", "--2 row(s) affected --"},
+        {"select * from item;", nullptr},
+        {"with k(v) as (select 1) delete from item where id in (select v from k);", "--1 row(s) affected --"},
+        {"select count(*) from item;", nullptr},
+        {"create table note(x);", nullptr},
+    };
+    for (const TCase& c : cases) {
+        run(QString::fromLatin1(c.sql));
+        const QStringList entry = NewestLogEntry(*form);
+        const QStringList rowLines = entry.filter(rows);
+        QCOMPARE(rowLines, c.rows ? QStringList{QString::fromLatin1(c.rows)} : QStringList());
+    }
+    // The log is not a script: nothing in it is marked, however long it rests.
+    QTest::qWait(300);
+    QVERIFY(form->LogFrame()->SynHints().empty());
+    QVERIFY(fSink->Said.isEmpty());
 }
 
 QTEST_MAIN(TestQueryForm)
