@@ -37,6 +37,7 @@
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -48,6 +49,18 @@
 #include <climits>
 
 namespace {
+
+// A status bar panel of a set width that gives way in a narrow grid, so that
+// the panels never make the grid wider than the room it has.
+class TStatusPanel : public QLabel {
+public:
+    TStatusPanel(int width, QWidget* parent) : QLabel(parent), fWidth(width) {}
+    QSize sizeHint() const override { return {fWidth, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int fWidth;
+};
 
 // Our own copy of records: every value with its kind, so that a paste into a
 // grid brings back NULL, '' and X'' and the storage classes exactly. The
@@ -238,8 +251,12 @@ void TIndicatorHeader::paintSection(QPainter* painter, const QRect& rect, int lo
     const auto* view = qobject_cast<const QAbstractItemView*>(parentWidget());
     const bool selected = view && view->selectionModel() &&
                           view->selectionModel()->isRowSelected(logicalIndex, view->rootIndex());
+    // The grid font's family and size; bold only for a selected row.
     QFont font = painter->font();
     font.setBold(selected);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
     painter->setFont(font);
     painter->setPen(selected ? QColor(Qt::blue) : QColor(Qt::black));
     painter->drawText(rect, Qt::AlignCenter, QString::number(logicalIndex + 1));
@@ -321,7 +338,13 @@ TDataFrame::TDataFrame(QWidget* parent) : QFrame(parent) {
     // not hold the page-size box.
     fPageBar = new QToolBar(this);
     fPageBar->setObjectName(QStringLiteral("tlbPage"));
-    fPageBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Pictures with the hints as tool tips: the bar stays narrow enough for
+    // a grid beside the master-detail browser's tree.
+    fPageBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    fPageBar->setIconSize(QSize(16, 16));
+    // It never gives its commands to an overflow menu, which could not show
+    // the page-size box.
+    fPageBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     fLimit = new QSpinBox(this);
     fLimit->setObjectName(QStringLiteral("seLimit"));
     fLimit->setToolTip(TrNoop("Limit Count"));
@@ -350,10 +373,9 @@ TDataFrame::TDataFrame(QWidget* parent) : QFrame(parent) {
     fStatus->setSizeGripEnabled(false);
     const int widths[4] = {150, 150, 150, 100};
     for (int i = 0; i < 4; ++i) {
-        fPanels[i] = new QLabel(fStatus);
+        fPanels[i] = new TStatusPanel(widths[i], fStatus);
         fPanels[i]->setObjectName(QStringLiteral("statGridPanel%1").arg(i));
         fPanels[i]->setProperty("noTranslate", true);
-        fPanels[i]->setFixedWidth(widths[i]);
         fStatus->addWidget(fPanels[i]);
     }
 
@@ -512,8 +534,11 @@ void TDataFrame::CreateActions() {
     fToolBar->addActions({copy, remove, insert, post, cancel, emptyTable, import, exportData});
     fToolBar->addSeparator();
     fToolBar->addAction(generator);
-    fToolBar->addSeparator();
+    fGeneratorSeparator = fToolBar->addSeparator();
     fToolBar->addAction(print);
+    prevOffset->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
+    nextOffset->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    fetchAll->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
     fPageBar->addAction(prevOffset);
     fLimitAction = fPageBar->addWidget(fLimit);
     fPageBar->addActions({nextOffset, fetchAll});
@@ -727,6 +752,8 @@ void TDataFrame::UpdateActions() {
     set("actFetchall", active, !readOnly);
     if (fLimitAction) fLimitAction->setVisible(!readOnly);
     fPageBar->setVisible(!readOnly);
+    // Without the generator its two separators would stand side by side.
+    fGeneratorSeparator->setVisible(!readOnly);
     set("actCopyGridAll", hasRecords && browsing);
     set("actCopySelected", hasRecords && browsing);
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();

@@ -211,6 +211,7 @@ private:
     QSpinBox* fLimit;
     QAction* fLimitAction = nullptr;
     QToolBar* fPageBar = nullptr;
+    QAction* fGeneratorSeparator = nullptr;
     QTabWidget* fLevels;
     TDataGridView* fView;
     TCardView* fCard;

@@ -283,10 +283,18 @@ TdmGlobalView::TdmGlobalView(QObject* owner) : QObject(owner) {
         fExtract << MakeIcon(ImageOf(static_cast<TExplorerImage>(i)));
     // The SQL windows use the same pictures for now.
     fSql = fExtract;
-    if (TdmGlobal* module = dmGlobal())
-        connect(module, &TdmGlobal::ConfigRefreshed, this, &TdmGlobalView::RefreshConfig);
-    RefreshConfig();
+    FollowDataModule();
+    if (!fModule) RefreshConfig();
     gView = this;
+}
+
+void TdmGlobalView::FollowDataModule() {
+    TdmGlobal* module = dmGlobal();
+    if (!module || module == fModule) return;
+    if (fModule) disconnect(fModule, nullptr, this, nullptr);
+    fModule = module;
+    connect(module, &TdmGlobal::ConfigRefreshed, this, &TdmGlobalView::RefreshConfig);
+    RefreshConfig();
 }
 
 TdmGlobalView::~TdmGlobalView() {
@@ -305,6 +313,11 @@ void TdmGlobalView::RefreshConfig() {
         if (TFontData* font = config->GeneralOptions()->GridFont()) {
             if (!font->Name().isEmpty()) fContentFont.setFamily(font->Name());
             if (font->Size() > 0) fContentFont.setPointSize(font->Size());
+            const TFontStyles style = font->Style();
+            fContentFont.setBold(style.testFlag(fsBold));
+            fContentFont.setItalic(style.testFlag(fsItalic));
+            fContentFont.setUnderline(style.testFlag(fsUnderline));
+            fContentFont.setStrikeOut(style.testFlag(fsStrikeOut));
             const int colour = font->Color();
             // Stored as the platform's 0x00BBGGRR.
             if (colour >= 0)
@@ -320,5 +333,6 @@ TdmGlobalView* dmGlobalView() {
         auto* view = new TdmGlobalView(QCoreApplication::instance());
         gView = view;
     }
+    gView->FollowDataModule();
     return gView;
 }

@@ -9,6 +9,9 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+
+class TdmGlobal;
 
 class TdmGlobalView : public QObject {
     Q_OBJECT
@@ -32,6 +35,9 @@ public:
 
     // Copies the configured grid font and colour into the content style.
     void RefreshConfig();
+    // Follows the option refreshes of the data module that lives now, when
+    // it is not the one followed so far, starting from its options.
+    void FollowDataModule();
 
 signals:
     void ContentStyleChanged();
@@ -41,6 +47,7 @@ private:
     QList<QIcon> fSql;
     QFont fContentFont;
     QColor fContentColor;
+    QPointer<TdmGlobal> fModule;
 };
 
 // The program-wide instance; created on first use when none exists.

@@ -5,12 +5,15 @@
 #include "ui/translate.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QLocale>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,7 +55,12 @@ TMonitorForm::TMonitorForm(QWidget* parent) : QWidget(parent) {
     fList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fList->setHeaderLabels(
         {TrNoop("#"), TrNoop("TimeStamp"), TrNoop("Database"), TrNoop("Statement"), TrNoop("Clock Time")});
-    const int widths[] = {50, 120, 100, 400, 100};
+    // The time stamp's column is widened where the locale's format needs
+    // more room in this font.
+    int widths[] = {50, 120, 100, 400, 100};
+    const QString stamp =
+        QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+    widths[1] = std::max(widths[1], fList->fontMetrics().horizontalAdvance(stamp) + 16);
     for (int i = 0; i < 5; ++i)
         fList->setColumnWidth(i, widths[i]);
     // Grid lines between the cells. A style sheet that styles the items must

@@ -2,6 +2,8 @@
 
 #include <QDockWidget>
 
+#include <algorithm>
+
 namespace {
 QPointer<QWidget> gMainWindow;
 QPointer<QMdiArea> gMdiArea;
@@ -40,6 +42,14 @@ QMdiSubWindow* AddFormSubWindow(QMdiArea* area, QWidget* form) {
     QSize size = (wanted + frame.expandedTo(QSize(0, 0)));
     if (room.width() > 0 && room.height() > 0) size = size.boundedTo(room);
     sub->resize(size.expandedTo(sub->minimumSizeHint()));
+    // The area chose the place for the size the window had before: a window
+    // that now reaches past the area's edge moves back inside it.
+    if (room.width() > 0 && room.height() > 0) {
+        QPoint place = sub->pos();
+        place.setX(std::max(0, std::min(place.x(), room.width() - sub->width())));
+        place.setY(std::max(0, std::min(place.y(), room.height() - sub->height())));
+        sub->move(place);
+    }
     return sub;
 }
 

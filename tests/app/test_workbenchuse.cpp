@@ -2,8 +2,9 @@
 // running: double clicks on the real explorer tree, windows that close with
 // their database, tool bars in a window 1,024 pixels wide, the SQL monitor and
 // the master-detail browser as they open, files named on the command line or
-// in the register dialog, a broken view met while the explorer reads a
-// database, captions after a language switch, and the help topics.
+// in the register and create dialogs, the grid font, a broken view met while
+// the explorer reads a database, captions after a language switch, and the
+// help topics.
 #include "app/mainform.h"
 
 #include "db/dbnode.h"
@@ -31,11 +32,15 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QFontDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -44,6 +49,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -51,6 +57,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 
 #include <memory>
@@ -77,11 +84,20 @@ struct TSqlLogScope {
     ~TSqlLogScope() { SetSqlLog(nullptr); }
 };
 
+// The node of a table in the Tables folder of an open database.
+TTreeNode* TableNode(TDBNode* db, const QString& name) {
+    TTreeNode* tables = db->TablesNode()->Node();
+    for (int i = 0; i < tables->ChildCount(); ++i)
+        if (tables->Child(i)->Data()->GetCaption(0) == name) return tables->Child(i);
+    return nullptr;
+}
+
 // The main window with the real explorer over a private configuration that
 // lists the given database files (alias: the file's base name).
 class TWorkbench {
 public:
-    explicit TWorkbench(const QStringList& files = {}, const QString& initFile = QString()) {
+    explicit TWorkbench(const QStringList& files = {}, const QString& initFile = QString(),
+                        QSize size = QSize(1024, 768)) {
         for (const QString& file : files) {
             TDBItem* item = Configuration()->Databases()->Add();
             item->SetDatabaseName(file);
@@ -90,7 +106,7 @@ public:
         window.emplace();
         window->SetInitDbFile(initFile);
         window->setWindowState(Qt::WindowNoState);
-        window->resize(1024, 768);
+        window->resize(size);
         window->show();
     }
     ~TWorkbench() { window.reset(); }
@@ -124,6 +140,29 @@ public:
         window->UpdateActions();
         QVERIFY2(action->isEnabled(), item);
         action->trigger();
+    }
+    // Double-clicks the table and clicks the tab of its editor's data page:
+    // the table's own grid, its rows read; null when that fails.
+    TDataFrame* OpenTableGrid(TDBNode* db, const QString& table) const {
+        TTreeNode* node = TableNode(db, table);
+        if (!node) return nullptr;
+        if (!Expanded(db->TablesNode()->Node())) DoubleClick(db->TablesNode()->Node());
+        DoubleClick(node);
+        if (!QTest::qWaitFor([this] { return OpenForm<TFormEditTable>() != nullptr; })) return nullptr;
+        auto* editor = OpenForm<TFormEditTable>();
+        TDataFrame* grid = editor->DataFrame();
+        QWidget* page = grid;
+        while (page->parentWidget() && page->parentWidget()->objectName() != QLatin1String("jplEdit"))
+            page = page->parentWidget();
+        QTabBar* tabs = editor->JvTabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabData(i).toString() == page->property("tabName").toString())
+                QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+        if (!QTest::qWaitFor(
+                [grid] { return grid->isVisible() && grid->Dataset() && grid->Dataset()->Active(); }))
+            return nullptr;
+        QTest::qWait(300); // the frame's update timer sets what is shown
+        return grid;
     }
     QList<QMdiSubWindow*> SubWindows() const { return window->MdiArea()->subWindowList(); }
     template <class T> T* OpenForm() const {
@@ -191,6 +230,38 @@ bool ShownWhole(QWidget* widget, QWidget* window) {
     return window->rect().contains(r);
 }
 
+// The commands of the bar that a person cannot reach; empty when all are.
+QString Unreachable(QToolBar* bar) {
+    const QStringList expected = ExpectedCommands(bar);
+    const QStringList reachable = Reachable(bar);
+    QStringList missing;
+    for (const QString& name : expected)
+        if (!reachable.contains(name)) missing << name;
+    if (missing.isEmpty()) return QString();
+    return QStringLiteral("%1 out of reach in %2 (%3 pixels wide): %4")
+        .arg(missing.join(u','), bar->objectName())
+        .arg(bar->width())
+        .arg(expected.join(u','));
+}
+
+// What of a data grid's commands and paging controls a person cannot reach
+// in its window; empty when everything is.
+QString GridUnreachable(TDataFrame* grid, QWidget* window) {
+    QString missing = Unreachable(grid->tlbData());
+    if (!missing.isEmpty() || grid->Dataset()->ReadOnly()) return missing;
+    if (!ShownWhole(grid->seLimit(), window)) return QStringLiteral("the page-size box is out of sight");
+    for (const char* name : {"actPrevOffset", "actNextOffset", "actFetchall"}) {
+        auto* action = grid->findChild<QAction*>(QString::fromLatin1(name));
+        if (!action || !action->isVisible()) return QString::fromLatin1(name) + QStringLiteral(" is hidden");
+        QWidget* button = nullptr;
+        for (QToolBar* any : grid->findChildren<QToolBar*>())
+            if (QWidget* w = any->widgetForAction(action)) button = w;
+        if (!button || !ShownWhole(button, window))
+            return QString::fromLatin1(name) + QStringLiteral(" is out of sight");
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestWorkbenchUse : public QObject {
@@ -209,7 +280,9 @@ private slots:
     void missingFileOnTheCommandLineIsReported();
     void fileOnTheCommandLineIsOpenedWithItsFolders();
     void registerDialogRefusesAMissingFileAndHasNoEmptyBand();
+    void createDatabaseMakesTheMissingFile();
     void registerAndCreateAreEnabledAtStartUp();
+    void gridFontAppliesWithItsBoldAndItalic();
     void brokenViewIsReportedOnceTheDatabaseIsFree();
     void explorerCaptionsFollowTheLanguage();
     void helpTopicsLeadToTheirText();
@@ -314,13 +387,20 @@ void TestWorkbenchUse::windowClosesWithItsSubWindowWhenTheDatabaseCloses() {
     QCOMPARE(bench.window->windowTitle(), QStringLiteral("Corvale"));
 }
 
-// At 1,024 pixels every command of the SQL editor window's tool bar and of the
-// table grid's tool bar is on the bar or in its overflow menu, and the
-// database box and the page-size box are in sight.
+// At 1,024 pixels every command and control is on its bar or in the bar's
+// overflow menu: the main window's tool bar; the SQL editor window as it opens
+// and maximised, with its database box in sight and its result grid; the
+// table's own grid and the master-detail browser's grid, with the page-size
+// box in sight.
 void TestWorkbenchUse::everyToolBarCommandIsReachableAt1024Pixels() {
     TWorkbench bench({fChinook});
     QVERIFY(QTest::qWaitForWindowExposed(&*bench.window));
     QCOMPARE(bench.window->width(), 1024);
+    auto* mainBar = bench.window->findChild<QToolBar*>(QStringLiteral("tlbSql"));
+    QVERIFY(mainBar);
+    QString missing = Unreachable(mainBar);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    QVERIFY(ShownWhole(bench.window->findChild<QComboBox*>(QStringLiteral("cbbEncoding")), &*bench.window));
     TDBNode* db = bench.Db(0);
     bench.DoubleClick(db->Node());
     QTRY_VERIFY(db->Connected());
@@ -329,54 +409,55 @@ void TestWorkbenchUse::everyToolBarCommandIsReachableAt1024Pixels() {
     bench.Choose("miSqlEditor");
     QTRY_VERIFY(bench.OpenForm<TQueryForm>());
     auto* query = bench.OpenForm<TQueryForm>();
-    qobject_cast<QMdiSubWindow*>(query->parentWidget())->showMaximized();
-    QTest::qWait(50);
-    QToolBar* bar = query->tlbQuery();
-    QStringList expected = ExpectedCommands(bar);
-    QStringList reachable = Reachable(bar);
-    for (const QString& name : expected)
-        QVERIFY2(reachable.contains(name), qPrintable(name + QStringLiteral(" of ") + expected.join(u',')));
+    auto* querySub = qobject_cast<QMdiSubWindow*>(query->parentWidget());
     auto* databases = query->findChild<QWidget*>(QStringLiteral("DbList"));
     QVERIFY(databases);
-    QVERIFY2(ShownWhole(databases, query), "the database box is in sight");
-
-    // The table's own grid: the table editor's data page.
-    TTreeNode* tables = db->TablesNode()->Node();
-    TTreeNode* album = nullptr;
-    for (int i = 0; i < tables->ChildCount(); ++i)
-        if (tables->Child(i)->Data()->GetCaption(0) == QLatin1String("Album")) album = tables->Child(i);
-    QVERIFY(album);
-    bench.DoubleClick(album);
-    QTRY_VERIFY(bench.OpenForm<TFormEditTable>());
-    auto* editor = bench.OpenForm<TFormEditTable>();
-    qobject_cast<QMdiSubWindow*>(editor->parentWidget())->showMaximized();
-    TDataFrame* grid = editor->DataFrame();
-    QVERIFY(grid);
-    // The person clicks the tab of the page that holds the grid.
-    QWidget* page = grid;
-    while (page->parentWidget() && page->parentWidget()->objectName() != QLatin1String("jplEdit"))
-        page = page->parentWidget();
-    QTabBar* tabs = editor->JvTabBar();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabData(i).toString() == page->property("tabName").toString())
-            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
-    QTRY_VERIFY(grid->isVisible());
-    QTRY_VERIFY(grid->Dataset() && grid->Dataset()->Active());
+    query->EditorFrame()->SetSQL(QStringLiteral("select * from Album"));
+    query->UpdateActions();
+    QTest::mouseClick(query->tlbQuery()->widgetForAction(query->Action("actQuery")), Qt::LeftButton);
+    QTRY_VERIFY(query->FrameData()->isVisible());
     QTest::qWait(300);
-    QVERIFY2(ShownWhole(grid->seLimit(), editor), "the page-size box is in sight");
-    bar = grid->tlbData();
-    expected = ExpectedCommands(bar);
-    reachable = Reachable(bar);
-    for (const QString& name : expected)
-        QVERIFY2(reachable.contains(name), qPrintable(name + QStringLiteral(" of ") + expected.join(u',')));
-    for (const char* name : {"actPrevOffset", "actNextOffset", "actFetchall"}) {
-        auto* action = grid->findChild<QAction*>(QString::fromLatin1(name));
-        QVERIFY2(action && action->isVisible(), name);
-        QWidget* button = nullptr;
-        for (QToolBar* any : grid->findChildren<QToolBar*>())
-            if (QWidget* w = any->widgetForAction(action)) button = w;
-        QVERIFY2(button && ShownWhole(button, editor), name);
+    for (bool maximised : {false, true}) {
+        if (maximised) querySub->showMaximized();
+        QTest::qWait(50);
+        const QString where = maximised ? QStringLiteral("maximised") : QStringLiteral("as it opens");
+        missing = Unreachable(query->tlbQuery());
+        QVERIFY2(missing.isEmpty(), qPrintable(where + u' ' + missing));
+        QVERIFY2(ShownWhole(databases, query), qPrintable(where + QStringLiteral(": the database box")));
+        missing = GridUnreachable(query->FrameData(), query);
+        QVERIFY2(missing.isEmpty(), qPrintable(where + QStringLiteral(", result grid: ") + missing));
     }
+
+    TDataFrame* grid = bench.OpenTableGrid(db, QStringLiteral("Album"));
+    QVERIFY(grid);
+    auto* editor = bench.OpenForm<TFormEditTable>();
+    QVERIFY(!grid->Dataset()->ReadOnly());
+    missing = GridUnreachable(grid, editor);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+
+    // The master-detail browser over the same table, its grid beside the tree.
+    OnModalDialog([](QWidget* dialog) {
+        auto* master = qobject_cast<TFormEditMaster*>(dialog);
+        QVERIFY(master);
+        QComboBox* tables = master->FrameTables()->cbbTables();
+        tables->setFocus();
+        QTest::keyClick(tables, Qt::Key_Home);
+        QTRY_COMPARE(tables->currentText(), QStringLiteral("Album"));
+        QTest::mouseClick(master->btnOk(), Qt::LeftButton);
+    });
+    bench.Choose("miBrowser");
+    QTRY_VERIFY(bench.OpenForm<TFormDetailBrowser>());
+    auto* browser = bench.OpenForm<TFormDetailBrowser>();
+    auto* tools = browser->findChild<QToolBar*>();
+    QTest::mouseClick(tools->widgetForAction(browser->actNewMaster()), Qt::LeftButton);
+    QTRY_COMPARE(browser->PageCount(), 1);
+    TDataFrame* browserGrid = nullptr;
+    QTRY_VERIFY((browserGrid = browser->findChild<TDataFrame*>()) && browserGrid->isVisible() &&
+                browserGrid->Dataset()->Active());
+    QTest::qWait(300);
+    QCOMPARE(browserGrid->Dataset()->ReadOnly(), false);
+    missing = GridUnreachable(browserGrid, browser);
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("browser: ") + missing));
 }
 
 // The selected row of the monitor shows its text in the colours of a
@@ -419,32 +500,47 @@ void TestWorkbenchUse::monitorShowsTheSelectedRowsText() {
 }
 
 // The monitor and the master-detail browser open large enough for their
-// columns and pages (as far as the area lets them).
+// columns and pages, as far as the area lets them, on a small and a large
+// screen, and whole inside the area also beside a window already open there.
 void TestWorkbenchUse::windowsOpenAtASizeThatShowsTheirContent() {
-    TWorkbench bench({fChinook});
-    QVERIFY(QTest::qWaitForWindowExposed(&*bench.window));
-    TDBNode* db = bench.Db(0);
-    bench.DoubleClick(db->Node());
-    QTRY_VERIFY(db->Connected());
-    const QSize room = bench.window->MdiArea()->viewport()->size();
-    struct TCase {
-        const char* command;
-        QSize least;
-    };
-    for (const TCase& c : {TCase{"miMonitor", QSize(700, 450)}, TCase{"miBrowser", QSize(700, 520)}}) {
-        bench.Choose(c.command);
-        QTest::qWait(50);
-        QMdiSubWindow* sub = bench.window->MdiArea()->activeSubWindow();
-        QVERIFY2(sub, c.command);
-        const QSize least = c.least.boundedTo(room);
-        QVERIFY2(sub->width() >= least.width() && sub->height() >= least.height(),
-                 qPrintable(QStringLiteral("%1 opens at %2x%3 in %4x%5")
-                                .arg(QLatin1String(c.command))
-                                .arg(sub->width())
-                                .arg(sub->height())
-                                .arg(room.width())
-                                .arg(room.height())));
-        QVERIFY(sub->width() <= room.width() && sub->height() <= room.height());
+    for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080)}) {
+        TWorkbench bench({fChinook}, QString(), screen);
+        QVERIFY(QTest::qWaitForWindowExposed(&*bench.window));
+        TDBNode* db = bench.Db(0);
+        bench.DoubleClick(db->Node());
+        QTRY_VERIFY(db->Connected());
+        bench.Click(db->Node());
+        bench.Choose("miSqlEditor");
+        QTRY_VERIFY(bench.OpenForm<TQueryForm>());
+        QWidget* area = bench.window->MdiArea()->viewport();
+        const QSize room = area->size();
+        struct TCase {
+            const char* command;
+            QSize least;
+        };
+        for (const TCase& c : {TCase{"miMonitor", QSize(700, 450)}, TCase{"miBrowser", QSize(700, 520)}}) {
+            bench.Choose(c.command);
+            QTest::qWait(50);
+            QMdiSubWindow* sub = bench.window->MdiArea()->activeSubWindow();
+            QVERIFY2(sub, c.command);
+            const QString where = QStringLiteral("%1 opens at %2,%3 %4x%5 in %6x%7")
+                                      .arg(QLatin1String(c.command))
+                                      .arg(sub->x())
+                                      .arg(sub->y())
+                                      .arg(sub->width())
+                                      .arg(sub->height())
+                                      .arg(room.width())
+                                      .arg(room.height());
+            const QSize least = c.least.boundedTo(room);
+            QVERIFY2(sub->width() >= least.width() && sub->height() >= least.height(), qPrintable(where));
+            QVERIFY2(area->rect().contains(sub->geometry()), qPrintable(where));
+        }
+        // The monitor's time stamps are shown whole.
+        auto* monitor = bench.OpenForm<TMonitorForm>();
+        QTreeWidget* list = monitor->jlvSql();
+        QTRY_VERIFY(list->topLevelItemCount() > 0);
+        const QString stamp = list->topLevelItem(0)->text(1);
+        QVERIFY2(list->columnWidth(1) > list->fontMetrics().horizontalAdvance(stamp), qPrintable(stamp));
     }
 }
 
@@ -511,6 +607,38 @@ void TestWorkbenchUse::registerDialogRefusesAMissingFileAndHasNoEmptyBand() {
     QVERIFY2(gap < 40, qPrintable(QStringLiteral("%1 pixels between the alias and the buttons").arg(gap)));
 }
 
+// Create Database on a file that is not there makes it: a new, empty
+// database with the dialog's settings, registered and opened at once.
+void TestWorkbenchUse::createDatabaseMakesTheMissingFile() {
+    TWorkbench bench;
+    QVERIFY(QTest::qWaitForWindowExposed(&*bench.window));
+    const QString file = fDir.filePath(QStringLiteral("made.db"));
+    QFile::remove(file);
+    OnModalDialog([&](QWidget* dialog) {
+        auto* form = qobject_cast<TEdtDbForm*>(dialog);
+        QVERIFY(form);
+        QLineEdit* fileText =
+            form->findChild<TFileNameEdit*>(QStringLiteral("edtDB"))->findChild<QLineEdit*>();
+        QTest::keyClicks(fileText, file);
+        QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("jeAlias")), QStringLiteral("made"));
+        QTest::mouseClick(form->btnOK(), Qt::LeftButton);
+    });
+    auto* bar = bench.window->findChild<QToolBar*>(QStringLiteral("tlbSql"));
+    bench.window->UpdateActions();
+    QTest::mouseClick(bar->widgetForAction(bench.window->FindAction(QStringLiteral("actCreateDb"))),
+                      Qt::LeftButton);
+    QTRY_COMPARE(bench.Databases()->ChildCount(), 1);
+    QVERIFY2(fSink->Errors.isEmpty(), qPrintable(fSink->Errors.join(u'\n')));
+    TDBNode* db = bench.Db(0);
+    QCOMPARE(db->DBAlias(), QStringLiteral("made"));
+    QTRY_VERIFY(db->Connected());
+    QVERIFY(db->TablesNode());
+    QVERIFY(QFileInfo(file).isFile());
+    QCOMPARE(
+        testsupport::RunShell(file, QStringLiteral("PRAGMA page_size; SELECT count(*) FROM sqlite_master;")),
+        QStringLiteral("1024\n0"));
+}
+
 void TestWorkbenchUse::registerAndCreateAreEnabledAtStartUp() {
     TWorkbench bench;
     QVERIFY(QTest::qWaitForWindowExposed(&*bench.window));
@@ -519,6 +647,90 @@ void TestWorkbenchUse::registerAndCreateAreEnabledAtStartUp() {
         QWidget* button = bar->widgetForAction(bench.window->FindAction(QString::fromLatin1(name)));
         QTRY_VERIFY2(button->isEnabled(), name);
     }
+}
+
+// The grid font chosen in the options, bold and italic, is the font of the
+// grids' cells, also in a grid that was open while the options were set.
+void TestWorkbenchUse::gridFontAppliesWithItsBoldAndItalic() {
+    TWorkbench bench({fChinook});
+    QVERIFY(QTest::qWaitForWindowExposed(&*bench.window));
+    TDBNode* db = bench.Db(0);
+    bench.DoubleClick(db->Node());
+    QTRY_VERIFY(db->Connected());
+    TDataFrame* grid = bench.OpenTableGrid(db, QStringLiteral("Album"));
+    QVERIFY(grid);
+    QTableView* view = grid->dgvView();
+    // The ink of an unselected row's title, in the cell's own text colour.
+    const auto ink = [view] {
+        const QImage picture = view->viewport()->grab().toImage();
+        const QRect cell = view->visualRect(view->model()->index(1, 1)).intersected(picture.rect());
+        int dark = 0;
+        for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+            for (int x = cell.left() + 1; x < cell.right(); ++x)
+                if (qGray(picture.pixel(x, y)) < 100) ++dark;
+        return dark;
+    };
+    QVERIFY(!view->font().bold() && !view->font().italic());
+    const int regularInk = ink();
+    QVERIFY(regularInk > 20);
+
+    // The person goes through the settings tree to the page with the font,
+    // picks the bold italic style of the font in the font dialog and
+    // confirms both dialogs.
+    QString chosenStyle;
+    QFont chosen;
+    OnModalDialog([&](QWidget* dialog) {
+        auto* options = qobject_cast<TOptionsForm*>(dialog);
+        if (!options) {
+            dialog->close();
+            return;
+        }
+        QTreeWidget* tree = options->jstOptions();
+        for (QTreeWidgetItemIterator it(tree); *it && !options->btnGridFont()->isVisible(); ++it) {
+            tree->scrollToItem(*it);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              tree->visualItemRect(*it).center());
+        }
+        std::function<void()> onFonts = [&] {
+            auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            if (!fonts) return QTimer::singleShot(10, onFonts);
+            // A click on the first entry of a list that matches.
+            const auto pick = [fonts](const QRegularExpression& entry) {
+                for (QListView* list : fonts->findChildren<QListView*>()) {
+                    for (int row = 0; row < list->model()->rowCount(); ++row) {
+                        const QModelIndex index = list->model()->index(row, 0);
+                        if (!entry.match(index.data().toString()).hasMatch()) continue;
+                        list->scrollTo(index);
+                        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                          list->visualRect(index).center());
+                        return index.data().toString();
+                    }
+                }
+                return QString();
+            };
+            pick(QRegularExpression(QStringLiteral("^DejaVu Sans$")));
+            chosenStyle = pick(QRegularExpression(QStringLiteral("^Bold (Italic|Oblique)$")));
+            QTest::mouseClick(fonts->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        };
+        if (options->btnGridFont()->isVisible()) {
+            QTimer::singleShot(10, onFonts);
+            QTest::mouseClick(options->btnGridFont(), Qt::LeftButton);
+        }
+        chosen = options->GridFont();
+        QTest::mouseClick(options->btnOk(), Qt::LeftButton);
+    });
+    bench.Choose("miOptions");
+    QVERIFY2(!chosenStyle.isEmpty(), "the font dialog offers a bold italic style");
+    QVERIFY2(chosen.bold() && chosen.italic(),
+             qPrintable(chosenStyle + QStringLiteral(": ") + chosen.toString()));
+    const TFontStyles stored = Configuration()->GeneralOptions()->GridFont()->Style();
+    QVERIFY(stored.testFlag(fsBold) && stored.testFlag(fsItalic));
+    QTRY_VERIFY(view->font().bold() && view->font().italic());
+    QTest::qWait(50);
+    const int boldInk = ink();
+    QVERIFY2(boldInk > regularInk * 6 / 5,
+             qPrintable(QStringLiteral("%1 -> %2").arg(regularInk).arg(boldInk)));
 }
 
 // A view over a dropped table fails to list its columns while the explorer
