@@ -229,6 +229,9 @@ void TSqliteForm::ApplyLanguage() {
     // The stored value itself, also one the menu does not offer.
     UseLanguage(language.isEmpty() ? QStringLiteral("en") : language);
     TranslateComponent(this);
+    // The explorer was made before the switch, in the language the program
+    // started with.
+    if (auto* explorer = dynamic_cast<IMultiLang*>(fExplorerWidget.data())) explorer->Retranslate();
 }
 
 void TSqliteForm::RestoreBounds() {

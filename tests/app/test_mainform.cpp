@@ -510,6 +510,7 @@ void TestMainForm::languageSwitchRetranslates() {
     auto* namelessLabel = new QLabel(QStringLiteral("Exit"), nameless);
     fWindow->MdiArea()->addSubWindow(nameless)->show();
 
+    const int explorerTranslations = fExplorer->retranslated;
     fWindow->FindAction(QStringLiteral("miJapanese"))->trigger();
     QCOMPARE(CurrentLanguage(), QStringLiteral("ja"));
     QCOMPARE(Options().Language(), QStringLiteral("ja"));
@@ -526,7 +527,7 @@ void TestMainForm::languageSwitchRetranslates() {
              QStringLiteral("データベース(&D)"));
     QCOMPARE(fWindow->findChild<QLabel*>(QStringLiteral("lblEncoding"))->text(),
              QStringLiteral("データエンコード:"));
-    QCOMPARE(fExplorer->retranslated, 1);
+    QCOMPARE(fExplorer->retranslated, explorerTranslations + 1);
     QCOMPARE(own->count, 1);
     QCOMPARE(plainLabel->text(), QStringLiteral("終了"));
     QCOMPARE(namelessLabel->text(), QStringLiteral("Exit"));

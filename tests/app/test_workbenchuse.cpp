@@ -49,6 +49,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -285,6 +286,7 @@ private slots:
     void gridFontAppliesWithItsBoldAndItalic();
     void brokenViewIsReportedOnceTheDatabaseIsFree();
     void explorerCaptionsFollowTheLanguage();
+    void explorerStartsInTheConfiguredLanguage();
     void helpTopicsLeadToTheirText();
 
 private:
@@ -803,6 +805,24 @@ void TestWorkbenchUse::explorerCaptionsFollowTheLanguage() {
         QVERIFY2(redrawnRow(), c.command);
         QCOMPARE(tables.data().toString(), QString::fromUtf8(c.caption).arg(count));
     }
+}
+
+// A start in the configured language shows the explorer in it too: its
+// title, page, filter box and kinds of objects, not only the main window.
+void TestWorkbenchUse::explorerStartsInTheConfiguredLanguage() {
+    Configuration()->GeneralOptions()->SetLanguage(QStringLiteral("ja"));
+    TWorkbench bench({fChinook});
+    QVERIFY(QTest::qWaitForWindowExposed(&*bench.window));
+    auto* dock = bench.window->findChild<QDockWidget*>();
+    QVERIFY(dock);
+    QCOMPARE(dock->windowTitle(), QString::fromUtf8("DB エクスプローラ"));
+    auto* pages = bench.Explorer()->findChild<QTabWidget*>(QStringLiteral("pgcExplorer"));
+    QCOMPARE(pages->tabText(0), QString::fromUtf8("データベース"));
+    auto* filter = bench.Explorer()->findChild<QLineEdit*>(QStringLiteral("edtFilter"));
+    QCOMPARE(filter->placeholderText(), QString::fromUtf8("フィルタ文字列を入力"));
+    auto* kinds = bench.Explorer()->findChild<QComboBox*>(QStringLiteral("cbbFilter"));
+    QCOMPARE(kinds->itemText(0), QString::fromUtf8("すべてのオブジェクト"));
+    QCOMPARE(bench.IndexOf(bench.Databases()).data().toString(), QString::fromUtf8("データベース"));
 }
 
 // Each Help command opens the help page at a section that is there and says
