@@ -1355,9 +1355,13 @@ bool TSQLEditorFrame::HandleKeyPress(QKeyEvent* key) {
     if ((mods & ~Qt::KeypadModifier) == Qt::NoModifier)
         for (TCompletionList* list : {fSchemaList, fKeywordList})
             if (list->isVisible() && list->HandleKey(code)) return true;
-    if (code == Qt::Key_Period && (mods & ~Qt::KeypadModifier) == Qt::NoModifier) DotCompletion();
-    if (!fSchemaList->isVisible() && !fKeywordList->isVisible()) return false;
-    // An open list follows the caret after the editor has taken the key.
+    const bool dot = code == Qt::Key_Period && (mods & ~Qt::KeypadModifier) == Qt::NoModifier;
+    QString word, aliased;
+    const bool fields = dot && DotWord(word, aliased);
+    if (!dot && !fSchemaList->isVisible() && !fKeywordList->isVisible()) return false;
+    // The editor takes the key first: an open list then follows the caret,
+    // and the keys that arrive while the database is read for the fields
+    // come after the dot.
     fForwardingKey = true;
     try {
         QCoreApplication::sendEvent(fEdit, key);
@@ -1367,21 +1371,28 @@ bool TSQLEditorFrame::HandleKeyPress(QKeyEvent* key) {
     }
     fForwardingKey = false;
     FollowCaret();
+    if (fields) DotFields(word, aliased);
     return true;
 }
 
-void TSQLEditorFrame::DotCompletion() {
-    if (!FCodeInsightEnabled || fEdit->isReadOnly()) return;
-    const QString word = GetWordBeforeCaret();
-    if (word.isEmpty() || CaretInCommentOrString()) return;
-    if (!OptionSchemaComplete()) return;
+bool TSQLEditorFrame::DotWord(QString& word, QString& aliased) {
+    if (!FCodeInsightEnabled || fEdit->isReadOnly() || !OptionSchemaComplete()) return false;
+    word = GetWordBeforeCaret();
+    if (word.isEmpty() || CaretInCommentOrString()) return false;
     // The context and the aliases of the text as typed.
     fWorkerThread->RunNow();
-    if (fContextCode != 7) return;
+    if (fContextCode != 7) return false;
+    aliased = ResolveAlias(word);
+    return true;
+}
+
+void TSQLEditorFrame::DotFields(const QString& word, const QString& aliased) {
+    // Keys that arrive meanwhile go to the text only.
+    if (fOpening) return;
+    fOpening = true;
     // Whatever the name before the dot is, typing goes on: a name that names
     // nothing, or a database that cannot answer now, offers no list.
     try {
-        const QString aliased = ResolveAlias(word);
         const bool connected = FDatabase && FDatabase->Connected();
         if (connected && FDatabase->ExistsTableView(QuoteIdentifier(word))) {
             ShowFieldProposal(QuoteIdentifier(word));
@@ -1395,6 +1406,7 @@ void TSQLEditorFrame::DotCompletion() {
         fSchemaList->Clear();
         FFieldComplete = false;
     }
+    fOpening = false;
 }
 
 void TSQLEditorFrame::HideCompletion() {

@@ -278,9 +278,12 @@ private:
     // The characters typed since the last delimiter or blank left of the caret.
     QString TypedPrefix() const;
     bool IsDelimiter(QChar c) const;
-    // Completion after a dot: fills the field list that opens when the key
-    // comes up; nothing when the name before the dot names nothing.
-    void DotCompletion();
+    // Completion after a dot, before the dot is typed: the word before it and
+    // the table that word stands for as an alias; false when no list is due.
+    bool DotWord(QString& word, QString& aliased);
+    // After the dot: fills the field list that opens when the key comes up;
+    // nothing when the name before the dot names nothing.
+    void DotFields(const QString& word, const QString& aliased);
     // The open list follows the caret: filtered by the word from its start to
     // the caret, closed when that word has ended or the caret left it.
     void FollowCaret();

@@ -9,6 +9,7 @@
 #include "editor/sqlhighlighter.h"
 
 #include "components/bksqlite3db.h"
+#include "components/sqlitemonitor.h"
 #include "lib/messages.h"
 #include "ui/inputform.h"
 
@@ -241,6 +242,20 @@ void TestSqlEditorUse::keysTypedWhileTheListOpensReachTheText() {
     QCOMPARE(fFrame->scpSchema()->Shown().first(), QStringLiteral("[Album]"));
     QVERIFY(sink.Said.isEmpty());
     fDb->OnProgress = nullptr;
+    // A dot is in the text before the database is read for the fields, so
+    // that keys arriving during those reads come after it.
+    e->setText(QStringLiteral("select  from Album a"));
+    e->SendScintilla(Sci::SCI_GOTOPOS, 7UL);
+    QTest::qWait(200);
+    TypeLikeAPerson(e, QStringLiteral("a"));
+    QStringList textsWhileReading;
+    TSQLiteMonitor monitor;
+    monitor.SetOnProfile([&](TASQLite3DB*, const char*, std::uint64_t) { textsWhileReading << Text(); });
+    TypeLikeAPerson(e, QStringLiteral("."));
+    QTRY_VERIFY(fFrame->scpSchema()->isVisible());
+    QVERIFY(!textsWhileReading.isEmpty());
+    for (const QString& text : textsWhileReading)
+        QCOMPARE(text, QStringLiteral("select a. from Album a"));
 }
 
 void TestSqlEditorUse::dotAfterANameThatNamesNothingOffersNothing() {
