@@ -767,6 +767,32 @@ void TSQLite3CustomDataset::RereadCurrentRow(const QString& sql, const TFieldLis
             fRecordset->StoreAs(builder, rowId, TSQLiteRecordset::Bookmark(fRecordset->Current())));
 }
 
+std::int64_t TSQLite3CustomDataset::CountRows(const QString& sql, const TFieldList& params) {
+    if (!fConnection || !fConnection->Connected()) return -1;
+    sqlite3_stmt* statement = nullptr;
+    if (fConnection->PrepareStatement(sql, statement) != SQLITE_OK || !statement) {
+        if (statement) Engine().sqlite3_finalize(statement);
+        fConnection->ShowError();
+    }
+    const TSqliteEngine& engine = Engine();
+    std::int64_t count = -1;
+    std::vector<QByteArray> held;
+    try {
+        fConnection->BindParameters(statement, &params, held);
+        TASQLite3DB::TRunScope running(*fConnection);
+        const int rc = engine.sqlite3_step(statement);
+        if (rc == SQLITE_ROW && engine.sqlite3_column_count(statement) > 0)
+            count = engine.sqlite3_column_int64(statement, 0);
+        else if (rc != SQLITE_DONE)
+            fConnection->ShowError();
+    } catch (...) {
+        engine.sqlite3_finalize(statement);
+        throw;
+    }
+    engine.sqlite3_finalize(statement);
+    return count;
+}
+
 // ---------------------------------------------------------------------------
 // Master and detail
 // ---------------------------------------------------------------------------

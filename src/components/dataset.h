@@ -290,6 +290,10 @@ protected:
     // table's columns, then its rowid when withRowId; the ":N" parameters
     // take entry N of params. Nothing changes when no row comes back.
     void RereadCurrentRow(const QString& sql, const TFieldList& params, bool withRowId);
+    // The number in the first cell of the statement's first row (a count),
+    // the ":N" parameters taking entry N of params; -1 when no row comes
+    // back. An engine error raises ESQLiteError.
+    std::int64_t CountRows(const QString& sql, const TFieldList& params);
     // The value stored for the field in the current row, as the engine gave it.
     TValue StoredValue(const TField& field) const;
     // The values of the record being edited or inserted, by field index.

@@ -86,6 +86,7 @@ void TASQLite3Table::InitSQL() {
 
 void TASQLite3Table::ResolveRowIdentity() {
     fKeyColumns.clear();
+    fKeyIsRowId = false;
     fRowIdName = QStringLiteral("rowid");
     fReadOnlyReason.clear();
     if (fReadOnlyForIdentity) {
@@ -130,6 +131,27 @@ void TASQLite3Table::ResolveRowIdentity() {
         }
     }
     db->GetPrimaryKeys(database, table, fKeyColumns);
+    if (fKeyColumns.size() == 1) {
+        // Any other primary key of a table with rowid has an index of its
+        // own; an INTEGER PRIMARY KEY is the rowid and has none.
+        fKeyIsRowId = true;
+        sqlite3_stmt* indexes = nullptr;
+        if (db->PrepareStatement(
+                QStringLiteral("PRAGMA %1.index_list(%2)").arg(DoubleQuoted(database), DoubleQuoted(table)),
+                indexes) != SQLITE_OK ||
+            !indexes) {
+            fKeyIsRowId = false;
+        } else {
+            int origin = -1;
+            for (int c = 0; c < engine.sqlite3_column_count(indexes); ++c)
+                if (text16(engine.sqlite3_column_name16(indexes, c)) == QLatin1String("origin")) origin = c;
+            if (origin < 0) fKeyIsRowId = false;
+            while (fKeyIsRowId && engine.sqlite3_step(indexes) == SQLITE_ROW)
+                if (text16(engine.sqlite3_column_text16(indexes, origin)) == QLatin1String("pk"))
+                    fKeyIsRowId = false;
+        }
+        if (indexes) engine.sqlite3_finalize(indexes);
+    }
     if (!fKeyColumns.isEmpty()) return;
     fReadOnlyReason =
         Tr("The columns of %1 take every name of the rowid (rowid, _rowid_ and oid) and it has no "
@@ -205,7 +227,8 @@ std::int64_t TASQLite3Table::RowIdForWrite() const {
 }
 
 QString TASQLite3Table::RowCondition(TFieldList& params, std::vector<std::unique_ptr<TField>>& owned,
-                                     bool written) const {
+                                     bool written, bool* nullKey) const {
+    if (nullKey) *nullKey = false;
     auto addParam = [&](std::unique_ptr<TField> param) {
         params.push_back(param.get());
         owned.push_back(std::move(param));
@@ -216,15 +239,13 @@ QString TASQLite3Table::RowCondition(TFieldList& params, std::vector<std::unique
         rowId->SetAsLargeInt(RowIdForWrite());
         return fRowIdName + u'=' + addParam(std::move(rowId));
     }
-    QStringList conditions;
-    for (const QString& column : fKeyColumns) {
-        TField* field = FindField(column);
-        if (!field)
-            throw ESQLiteError(Tr("The key column %1 of %2 is not in the dataset").arg(column, fTableName),
-                               -1);
-        const auto& modified = ModifiedFields();
+    const auto& modified = ModifiedFields();
+    auto isModified = [&](TField* field) {
+        return std::find(modified.begin(), modified.end(), field) != modified.end();
+    };
+    auto valueOf = [&](TField* field) {
         std::unique_ptr<TField> param;
-        if (written && std::find(modified.begin(), modified.end(), field) != modified.end()) {
+        if (written && isModified(field)) {
             param = std::make_unique<TField>(field->FieldName(), field->DataType(), field->Size());
             param->SetValue(field->Value());
         } else if (written && State() == dsInsert) {
@@ -232,9 +253,56 @@ QString TASQLite3Table::RowCondition(TFieldList& params, std::vector<std::unique
         } else {
             param = StoredValueParam(*field, StoredValue(*field));
         }
-        conditions << QuoteIdentifier(column) + u'=' + addParam(std::move(param));
+        return param;
+    };
+    std::vector<TField*> keyFields;
+    bool null = false;
+    for (const QString& column : fKeyColumns) {
+        TField* field = FindField(column);
+        if (!field)
+            throw ESQLiteError(Tr("The key column %1 of %2 is not in the dataset").arg(column, fTableName),
+                               -1);
+        keyFields.push_back(field);
+        null = null || valueOf(field)->IsNull();
+    }
+    if (nullKey) *nullKey = null;
+    QStringList conditions;
+    if (!null) {
+        for (TField* field : keyFields)
+            conditions << QuoteIdentifier(field->FieldName()) + u'=' + addParam(valueOf(field));
+        return conditions.join(QLatin1String(" and "));
+    }
+    // A key with NULL in it does not identify the row ("=" finds none, and
+    // other rows may have NULL there too): the row is found by all its
+    // values, each with IS, so that NULL finds NULL. An added row by the
+    // values it was given.
+    for (TField* field : FieldList()) {
+        if (!field->IsDataField()) continue;
+        const bool key = std::find(keyFields.begin(), keyFields.end(), field) != keyFields.end();
+        if (written && State() == dsInsert && !key && !isModified(field)) continue;
+        conditions << QuoteIdentifier(field->FieldName()) + QStringLiteral(" IS ") + addParam(valueOf(field));
     }
     return conditions.join(QLatin1String(" and "));
+}
+
+QString TASQLite3Table::NothingChanged() const {
+    return Tr("No row of %1 was changed: the row is no longer there (another connection may have deleted "
+              "it), or a conflict clause or a trigger of the table skipped the change.")
+        .arg(fTableName);
+}
+
+std::int64_t TASQLite3Table::MatchingRows(const QString& condition, const TFieldList& params) {
+    return CountRows(QStringLiteral("select count(*) from %1 where %2").arg(fTableName, condition), params);
+}
+
+void TASQLite3Table::CheckOneRow(const QString& condition, const TFieldList& params) {
+    const std::int64_t rows = MatchingRows(condition, params);
+    if (rows > 1)
+        throw ESQLiteError(Tr("%1 rows of %2 hold the same values as this row, whose key has NULL in it: the "
+                              "row cannot be told apart from the others, so it is left as it is.")
+                               .arg(rows)
+                               .arg(fTableName),
+                           -1);
 }
 
 void TASQLite3Table::WritePost() {
@@ -252,9 +320,11 @@ void TASQLite3Table::WritePost() {
     TFieldList fields = FieldList();
     std::vector<std::unique_ptr<TField>> conditionParams;
 
+    bool nullKey = false;
+    QString condition;
     if (State() == dsEdit) {
         if (changed.empty()) return;
-        const QString condition = RowCondition(fields, conditionParams, false);
+        condition = RowCondition(fields, conditionParams, false, &nullKey);
         QStringList sets;
         for (TField* field : changed)
             sets << QuoteIdentifier(field->FieldName()) + QStringLiteral("=:") +
@@ -281,17 +351,36 @@ void TASQLite3Table::WritePost() {
     const QString sql = fSQL.join(u'\n');
     // How to find the row afterwards: by its new key values.
     TFieldList rereadParams;
-    if (!fKeyColumns.isEmpty()) fRereadCondition = RowCondition(rereadParams, fRereadParams, true);
+    if (!fKeyColumns.isEmpty())
+        fRereadCondition = RowCondition(rereadParams, fRereadParams, true, &fRereadNullKey);
 
     const bool began = BeginWrite(false);
     try {
+        if (nullKey) CheckOneRow(condition, fields);
         db->SQLite3_ExecSQL(sql, &fields);
-        if (State() == dsEdit && db->RowsAffected() == 0)
+        // A row that is gone, or a conflict clause or trigger that skipped
+        // the statement: nothing was written, and the row in memory stays.
+        if (db->RowsAffected() == 0) {
+            if (State() == dsEdit) throw ESQLiteError(NothingChanged(), -1);
             throw ESQLiteError(
-                Tr("The row is no longer in %1: another connection may have deleted it").arg(fTableName), -1);
-        if (State() == dsInsert)
-            SetPostedRowId(fKeyColumns.isEmpty() ? Engine().sqlite3_last_insert_rowid(db->DBHandle())
-                                                 : kNoRowId);
+                Tr("No row was added to %1: a conflict clause or a trigger of the table skipped it.")
+                    .arg(fTableName),
+                -1);
+        }
+        if (State() == dsInsert) {
+            const std::int64_t rowId = Engine().sqlite3_last_insert_rowid(db->DBHandle());
+            SetPostedRowId(fKeyColumns.isEmpty() ? rowId : kNoRowId);
+            if (fKeyIsRowId) {
+                // The key column is the rowid: the engine's number when the
+                // row was added without one.
+                fRereadParams.clear();
+                auto key = std::make_unique<TField>(fKeyColumns.front(), ftLargeint);
+                key->SetAsLargeInt(rowId);
+                fRereadParams.push_back(std::move(key));
+                fRereadCondition = QuoteIdentifier(fKeyColumns.front()) + QStringLiteral("=:0");
+                fRereadNullKey = false;
+            }
+        }
         EndWrite(began);
     } catch (...) {
         fRereadCondition.clear();
@@ -322,8 +411,19 @@ void TASQLite3Table::AfterPostInMemory() {
     TFieldList params;
     for (const auto& param : fRereadParams)
         params.push_back(param.get());
-    RereadCurrentRow(QStringLiteral("select * from %1 where %2").arg(fTableName, fRereadCondition), params,
-                     false);
+    // A key with NULL in it may find another row too: the row in memory
+    // then stays as it was posted.
+    bool one = true;
+    if (fRereadNullKey) {
+        try {
+            one = MatchingRows(fRereadCondition, params) == 1;
+        } catch (const std::exception&) {
+            one = false;
+        }
+    }
+    if (one)
+        RereadCurrentRow(QStringLiteral("select * from %1 where %2").arg(fTableName, fRereadCondition),
+                         params, false);
     fRereadCondition.clear();
     fRereadParams.clear();
 }
@@ -335,11 +435,15 @@ void TASQLite3Table::WriteDelete() {
     if (!db || !db->Connected()) return;
     TFieldList fields;
     std::vector<std::unique_ptr<TField>> conditionParams;
-    const QString condition = RowCondition(fields, conditionParams, false);
+    bool nullKey = false;
+    const QString condition = RowCondition(fields, conditionParams, false, &nullKey);
     SetSQLLines({QStringLiteral("delete from ") + fTableName + QStringLiteral(" where ") + condition});
     const bool began = BeginWrite(true);
     try {
+        if (nullKey) CheckOneRow(condition, fields);
         db->SQLite3_ExecSQL(fSQL.join(u'\n'), &fields);
+        // The row stays in memory when none went from the database.
+        if (db->RowsAffected() == 0) throw ESQLiteError(NothingChanged(), -1);
     } catch (...) {
         if (began) {
             try {

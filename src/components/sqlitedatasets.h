@@ -71,15 +71,28 @@ private:
     void ResolveRowIdentity();
     void CheckRowIdentity() const;
     // The condition that finds the current row ("rowid=:N", or each key
-    // column "=:N"), with its parameters appended to params: the values the
-    // row has in the database, or the field values as they are written when
-    // written is set.
-    QString RowCondition(TFieldList& params, std::vector<std::unique_ptr<TField>>& owned, bool written) const;
+    // column "=:N"; where a key value is NULL, every column "IS :N"), with
+    // its parameters appended to params: the values the row has in the
+    // database, or the field values as they are written when written is
+    // set. nullKey tells whether a key value is NULL.
+    QString RowCondition(TFieldList& params, std::vector<std::unique_ptr<TField>>& owned, bool written,
+                         bool* nullKey = nullptr) const;
+    // Why an UPDATE or DELETE of the current row changed nothing.
+    QString NothingChanged() const;
+    // The number of rows the condition finds.
+    std::int64_t MatchingRows(const QString& condition, const TFieldList& params);
+    // A key with NULL in it can be shared by several rows (the engine's
+    // unique indexes let NULLs repeat): refuses a write that would reach
+    // more than the one row.
+    void CheckOneRow(const QString& condition, const TFieldList& params);
 
     QString fTableName;
     QString fOrderBy;
     bool fPrimaryAutoInc = false;
     QStringList fKeyColumns;
+    // The one key column of a table with rowid is its INTEGER PRIMARY KEY:
+    // the rowid itself, under the column's name.
+    bool fKeyIsRowId = false;
     QString fRowIdName = QStringLiteral("rowid");
     QString fReadOnlyReason;
     // ReadOnly was set because the rows cannot be told apart.
@@ -88,4 +101,5 @@ private:
     // what the database made of it.
     QString fRereadCondition;
     std::vector<std::unique_ptr<TField>> fRereadParams;
+    bool fRereadNullKey = false;
 };

@@ -4,8 +4,10 @@
 #include "components/bksqlite3db.h"
 #include "components/blobstream.h"
 #include "components/sqlitedatasets.h"
+#include "errorof.h"
 #include "support/testsupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -455,6 +457,205 @@ TEST_F(DataSafetyTest, ARowidHiddenByAColumnIsReadUnderANameNoColumnTakes) {
     EXPECT_FALSE(n.ReadOnly());
     EXPECT_TRUE(n.ReadOnlyReason().isEmpty());
     EXPECT_EQ(n.RowIdName(), QStringLiteral("oid"));
+}
+
+TASQLite3Table* OpenTable(TASQLite3Table& t, TBkSqlite3DB* db, const char* name) {
+    t.SetConnection(db);
+    t.SetTableName(QLatin1String(name));
+    t.Open();
+    return &t;
+}
+
+// Moves to the first row whose v is value.
+bool GoToV(TASQLite3Table& t, const char* value) {
+    for (t.First(); !t.Eof(); t.Next())
+        if (t.FieldByName(QStringLiteral("v"))->AsString() == QLatin1String(value)) return true;
+    return false;
+}
+
+TEST_F(DataSafetyTest, ARowWhoseKeyIsNullIsFoundByItsValuesAndRefusedWhenOthersHoldThemToo) {
+    // Every name of the rowid is a column: rows are found by the primary
+    // key, which a key other than INTEGER PRIMARY KEY lets be NULL, and
+    // several times where NULL is part of it. Such a row is found by all its
+    // values, NULL by IS.
+    Shell("create table k(rowid, _rowid_, oid, code text primary key, v text);"
+          "insert into k values (1, 1, 1, 'x', 'a'), (2, 2, 2, null, 'b'), (3, 3, 3, null, 'c');"
+          "create table d(rowid, _rowid_, oid, code text, n integer, v text, primary key (code, n));"
+          "insert into d values (1, 1, 1, null, 1, 'a'), (1, 1, 1, null, 1, 'b'), (1, 1, 1, null, 1, 'b'),"
+          " (1, 1, 1, 'y', 1, 'c');");
+    OpenDb();
+
+    // Rows with a NULL key that differ elsewhere are edited and deleted
+    // like any other, each its own.
+    TASQLite3Table k;
+    OpenTable(k, fDb.get(), "k");
+    ASSERT_EQ(k.KeyColumns(), QStringList{QStringLiteral("code")});
+    ASSERT_TRUE(GoToV(k, "b"));
+    for (const char* value : {"B", "BB"}) {
+        k.Edit();
+        k.FieldByName(QStringLiteral("v"))->SetAsString(QLatin1String(value));
+        k.Post();
+        EXPECT_EQ(k.FieldByName(QStringLiteral("v"))->AsString(), QLatin1String(value));
+    }
+    EXPECT_EQ(Shell("select quote(code), v from k order by v;"), QStringLiteral("NULL|BB\n'x'|a\nNULL|c"));
+    ASSERT_TRUE(GoToV(k, "BB"));
+    k.Delete();
+    EXPECT_EQ(k.RecordCount(), 2);
+    EXPECT_EQ(Shell("select quote(code), v from k order by v;"), QStringLiteral("'x'|a\nNULL|c"));
+
+    // Two rows alike in every value: neither is written, both stay.
+    TASQLite3Table d;
+    OpenTable(d, fDb.get(), "d");
+    ASSERT_EQ(d.KeyColumns(), (QStringList{QStringLiteral("code"), QStringLiteral("n")}));
+    const QString refused =
+        QStringLiteral("2 rows of d hold the same values as this row, whose key has NULL in it: the row "
+                       "cannot be told apart from the others, so it is left as it is.");
+    ASSERT_TRUE(GoToV(d, "b"));
+    d.Edit();
+    d.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("B"));
+    EXPECT_EQ(ErrorOf([&] { d.Post(); }), refused);
+    EXPECT_EQ(d.State(), dsEdit);
+    d.Cancel();
+    EXPECT_EQ(ErrorOf([&] { d.Delete(); }), refused);
+    EXPECT_EQ(d.RecordCount(), 4);
+    EXPECT_FALSE(fDb->InTransaction());
+    EXPECT_EQ(fDb->AutoCommit(), 1);
+    // Inside the user's own transaction too, which stays open.
+    fDb->StartTransaction();
+    EXPECT_EQ(ErrorOf([&] { d.Delete(); }), refused);
+    EXPECT_EQ(fDb->AutoCommit(), 0);
+    fDb->Commit();
+    // The one row with its values goes; a key without NULL is found as before.
+    ASSERT_TRUE(GoToV(d, "a"));
+    d.Delete();
+    ASSERT_TRUE(GoToV(d, "c"));
+    d.Delete();
+    EXPECT_EQ(d.RecordCount(), 2);
+    EXPECT_EQ(Shell("select quote(code), n, v from d order by v;"), QStringLiteral("NULL|1|b\nNULL|1|b"));
+}
+
+TEST_F(DataSafetyTest, AWriteThatChangesNoRowIsReportedAndTheRowStays) {
+    // Each table has rows 'a' and 'b'; something makes the write to 'a'
+    // reach no row of the file.
+    struct Case {
+        const char* what;
+        const char* schema;
+        const char* before; // run by another connection once the grid is open
+        bool edit;          // an edit of 'a' to NULL, else a delete of 'a'
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"deleted by another connection, by rowid",
+         "create table t(v text); insert into t values ('a'), ('b');", "delete from t where v = 'a';", false,
+         "b"},
+        {"deleted by another connection, by key",
+         "create table t(rowid, _rowid_, oid, code text primary key, v text);"
+         "insert into t(code, v) values ('x', 'a'), ('y', 'b');",
+         "delete from t where v = 'a';", false, "b"},
+        {"deleted by another connection, by a key that is NULL in both rows",
+         "create table t(rowid, _rowid_, oid, code text primary key, v text);"
+         "insert into t(v) values ('a'), ('b');",
+         "delete from t where v = 'a';", false, "b"},
+        {"a trigger that ignores the delete",
+         "create table t(v text); create trigger keep before delete on t when old.v = 'a' "
+         "begin select raise(ignore); end; insert into t values ('a'), ('b');",
+         "", false, "a\nb"},
+        {"a NOT NULL clause that ignores the edit",
+         "create table t(v text not null on conflict ignore); insert into t values ('a'), ('b');", "", true,
+         "a\nb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(fPath);
+        Shell(QLatin1String(c.schema));
+        OpenDb();
+        TASQLite3Table t;
+        OpenTable(t, fDb.get(), "t");
+        Shell(QLatin1String(c.before));
+        ASSERT_TRUE(GoToV(t, "a"));
+        QString error;
+        if (c.edit) {
+            t.Edit();
+            t.FieldByName(QStringLiteral("v"))->Clear();
+            error = ErrorOf([&] { t.Post(); });
+            EXPECT_EQ(t.State(), dsEdit);
+            t.Cancel();
+        } else {
+            error = ErrorOf([&] { t.Delete(); });
+        }
+        EXPECT_EQ(error, QStringLiteral("No row of t was changed: the row is no longer there (another "
+                                        "connection may have deleted it), or a conflict clause or a trigger "
+                                        "of the table skipped the change."));
+        EXPECT_EQ(t.RecordCount(), 2);
+        EXPECT_TRUE(GoToV(t, "a"));
+        EXPECT_FALSE(fDb->InTransaction());
+        EXPECT_EQ(Shell("select v from t order by v;"), QLatin1String(c.stored));
+        fDb.reset();
+    }
+
+    // An added row that a conflict clause skips is not shown as added.
+    QFile::remove(fPath);
+    Shell("create table u(v text unique on conflict ignore); insert into u values ('a');");
+    OpenDb();
+    TASQLite3Table u;
+    OpenTable(u, fDb.get(), "u");
+    u.Append();
+    u.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("a"));
+    EXPECT_EQ(
+        ErrorOf([&] { u.Post(); }),
+        QStringLiteral("No row was added to u: a conflict clause or a trigger of the table skipped it."));
+    EXPECT_EQ(u.State(), dsInsert);
+    u.Cancel();
+    EXPECT_EQ(u.RecordCount(), 1);
+    EXPECT_FALSE(fDb->InTransaction());
+    EXPECT_EQ(Shell("select count(*) from u;"), QStringLiteral("1"));
+}
+
+TEST_F(DataSafetyTest, ARowAddedWithoutItsIntegerKeyCarriesTheKeyTheEngineGave) {
+    // Every name of the rowid is a column, so rows are found by the primary
+    // key. An INTEGER PRIMARY KEY is the rowid and the engine numbers it; a
+    // key declared otherwise (INT, or INTEGER PRIMARY KEY DESC in the
+    // column) is not, and a row added without one keeps NULL there.
+    struct Case {
+        const char* table;
+        const char* key;
+        const char* added; // the key of the added row as the shell quotes it
+    };
+    const Case cases[] = {
+        {"c", "id integer primary key", "11"},
+        {"t", "id integer, primary key (id desc)", "11"},
+        {"i", "id int primary key", "NULL"},
+        {"x", "id integer primary key desc", "NULL"},
+    };
+    QString schema;
+    for (const Case& c : cases)
+        schema += QStringLiteral("create table %1(rowid, _rowid_, oid, v text, %2);"
+                                 "insert into %1 values (1, 1, 1, 'a', 10);")
+                      .arg(QLatin1String(c.table), QLatin1String(c.key));
+    Shell(schema);
+    OpenDb();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        TASQLite3Table t;
+        OpenTable(t, fDb.get(), c.table);
+        ASSERT_EQ(t.KeyColumns(), QStringList{QStringLiteral("id")});
+        t.Append();
+        t.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("new"));
+        t.Post();
+        TField* id = t.FieldByName(QStringLiteral("id"));
+        EXPECT_EQ(id->IsNull() ? QStringLiteral("NULL") : id->AsString(), QLatin1String(c.added));
+        // Edited at once, and again.
+        for (const char* value : {"NEW", "newer"}) {
+            t.Edit();
+            t.FieldByName(QStringLiteral("v"))->SetAsString(QLatin1String(value));
+            t.Post();
+        }
+        EXPECT_EQ(
+            Shell(QStringLiteral("select quote(id), v from %1 order by v;").arg(QLatin1String(c.table))),
+            QStringLiteral("10|a\n%1|newer").arg(QLatin1String(c.added)));
+        t.Refresh();
+        EXPECT_EQ(t.RecordCount(), 2);
+    }
 }
 
 } // namespace

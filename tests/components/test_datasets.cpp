@@ -5,6 +5,7 @@
 #include "components/blobstream.h"
 #include "components/sqlitedatasets.h"
 #include "components/sqlitemonitor.h"
+#include "errorof.h"
 #include "support/testsupport.h"
 
 #include <QCryptographicHash>
@@ -61,15 +62,6 @@ protected:
     QString fPath;
     std::unique_ptr<TBkSqlite3DB> fDb;
 };
-
-template <class F> QString ErrorOf(F f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 TEST_F(DatasetTest, QueryNavigationAndFieldDefinitions) {
     Shell("create table t(id integer, name text, v); insert into t values (1, 'a', 1.5), (2, 'b', x'00'), "
@@ -406,15 +398,26 @@ TEST_F(DatasetTest, TableInsertDeleteAndConflicts) {
     t.Edit();
     t.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("ghost"));
     const QString error = ErrorOf([&] { t.Post(); });
-    EXPECT_TRUE(error.contains(QStringLiteral("no longer in t"))) << qPrintable(error);
+    EXPECT_TRUE(error.contains(QStringLiteral("No row of t was changed: the row is no longer there")))
+        << qPrintable(error);
     EXPECT_EQ(t.State(), dsEdit);
     EXPECT_EQ(Shell("select count(*) from t;"), QStringLiteral("0"));
     t.Cancel();
     EXPECT_EQ(t.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("unnamed"));
+    // Deleting it is no success either: the row stays until a refresh.
+    EXPECT_TRUE(ErrorOf([&] { t.Delete(); }).contains(QStringLiteral("No row of t was changed")));
+    EXPECT_EQ(t.RecordCount(), 1);
+    EXPECT_FALSE(fDb->InTransaction());
+    t.Refresh();
+    EXPECT_TRUE(t.IsEmpty());
     // Deleting the only row leaves an empty dataset.
+    Shell("insert into t(id, name) values (7, 'seven');");
+    t.Refresh();
+    ASSERT_EQ(t.RecordCount(), 1);
     t.Delete();
     EXPECT_EQ(t.RecordCount(), 0);
     EXPECT_TRUE(t.IsEmpty());
+    EXPECT_EQ(Shell("select count(*) from t;"), QStringLiteral("0"));
 
     // A delete the engine refuses keeps the row.
     Shell("create table parent(id integer primary key); create table child(p references parent(id));"
