@@ -106,7 +106,9 @@ void TestSqlEditorUse::initTestCase() {
     QString script =
         QStringLiteral("begin;create table Album(AlbumId integer primary key, Title text, ArtistId "
                        "integer);"
-                       "create table Artist(ArtistId integer primary key, Name text);");
+                       "create table Artist(ArtistId integer primary key, Name text);"
+                       "create table Gone(x);create view Broken as select x from Gone;"
+                       "drop table Gone;");
     for (int i = 0; i < 300; ++i)
         script += QStringLiteral("create table filler%1(a, b, c);").arg(i);
     script += QStringLiteral("commit;");
@@ -269,6 +271,10 @@ void TestSqlEditorUse::dotAfterANameThatNamesNothingOffersNothing() {
     const TCase cases[] = {
         {"alias of a missing table", QStringLiteral("select "), QStringLiteral(" from Missing m"),
          QStringLiteral("m.")},
+        {"alias of a broken view", QStringLiteral("select "), QStringLiteral(" from Broken b"),
+         QStringLiteral("b.")},
+        {"name of a broken view", QStringLiteral("select "), QStringLiteral(" from Broken"),
+         QStringLiteral("Broken.")},
         {"name of nothing", QStringLiteral("select "), QStringLiteral(" from Album"),
          QStringLiteral("nosuch.")},
     };
