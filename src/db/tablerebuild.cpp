@@ -137,6 +137,27 @@ qint64 RowCount(TSaveRunner& runner, const QString& table) {
     return result.Rows.empty() || result.Rows.front().isEmpty() ? 0 : result.Rows.front()[0].toLongLong();
 }
 
+// The new definition has a clause that lets a row that does not fit be
+// skipped, or replaced by another or by defaults, instead of failing.
+bool SkipsOrReplaces(const TTableDesign& design) {
+    auto skips = [](const QString& word) {
+        const QString w = word.trimmed();
+        return w.compare(QLatin1String("Ignore"), Qt::CaseInsensitive) == 0 ||
+               w.compare(QLatin1String("Replace"), Qt::CaseInsensitive) == 0;
+    };
+    if (!design.PrimaryKeys.isEmpty() && skips(design.PkConflict)) return true;
+    for (const TOldColumnDef& column : design.Columns) {
+        if (column.szColName.trimmed().isEmpty()) continue;
+        const TColumnConstraintInfo& c = column.Constraint;
+        if ((c.bPrimaryKey && skips(c.PkConflict)) || (c.bUnique && skips(c.UniqueConflict)) ||
+            (c.bNotNull && skips(c.NotNullConflict)))
+            return true;
+    }
+    for (const TUniqueConstraintDef& unique : design.Uniques)
+        if (!unique.Columns.isEmpty() && skips(unique.Conflict)) return true;
+    return false;
+}
+
 QString DropMessage(const TTableDesign& design, qint64 dropped, qint64 total, const QString& reason) {
     const QString table = design.TableName.trimmed();
     if (reason.isEmpty())
@@ -144,11 +165,20 @@ QString DropMessage(const TTableDesign& design, qint64 dropped, qint64 total, co
             .arg(table)
             .arg(dropped)
             .arg(total);
-    return Tr("The new definition of %1 would drop %2 of its %3 rows (%4). Nothing was saved.")
-        .arg(table)
+    // What the new clauses would do with such rows (drop them, put a
+    // default in place of a NULL, delete the row they collide with) is not
+    // told apart: either way the rows would not stay as they are.
+    if (SkipsOrReplaces(design))
+        return Tr("%1 of the %2 rows of %3 do not fit its new definition (%4): its IGNORE or REPLACE "
+                  "conflict clauses would drop or change rows instead of keeping every row as it is. "
+                  "Nothing was saved.")
+            .arg(dropped)
+            .arg(total)
+            .arg(table, reason);
+    return Tr("%1 of the %2 rows of %3 do not fit its new definition (%4). Nothing was saved.")
         .arg(dropped)
         .arg(total)
-        .arg(reason);
+        .arg(table, reason);
 }
 
 // Copies the rows into the new table and makes sure that every one arrived.

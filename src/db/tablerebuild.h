@@ -7,8 +7,11 @@
 //     DROP with keys on would delete child rows through CASCADE);
 //   - BEGIN; CREATE Temp_N; copy the rows (with their rowids where both
 //     tables have a rowid of their own) with OR ABORT, and compare the number
-//     copied with the old table's: a row the new definition would skip or
-//     replace fails the save, with the number of such rows; DROP; RENAME;
+//     copied with the old table's: a row that does not fit the new
+//     definition (which its clauses would refuse, skip, or replace in
+//     part or whole) fails the save, with the number of such rows and,
+//     where an IGNORE or REPLACE clause would act, that rows would be
+//     dropped or changed; DROP; RENAME;
 //     the AUTOINCREMENT counter kept; indexes; triggers;
 //   - with keys on, foreign_key_check of the table and of every table that
 //     references it: a violation that was not there before rolls back;

@@ -334,10 +334,11 @@ TEST_F(TableRebuild, FailuresLeaveTheFileAsItWas) {
     }
 }
 
-TEST_F(TableRebuild, ANewConstraintThatWouldDropRowsFailsTheSaveWhole) {
+TEST_F(TableRebuild, ANewConstraintThatWouldDropOrChangeRowsFailsTheSaveAndSaysWhatItWouldDo) {
     // 1,000 readings over 5 sensors, a quarter of them without a value; 600
     // logs with 100 distinct keys. Each new clause would let the copy skip
-    // or replace rows; the save refuses and says how many.
+    // rows, replace them or their values, or refuse them; the save refuses
+    // and says how many rows do not fit and what the clauses would do.
     const QString path = Make(R"(
 CREATE TABLE reading(id INTEGER PRIMARY KEY, sensor TEXT, value REAL);
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)
@@ -350,45 +351,57 @@ INSERT INTO log SELECT i % 100, 'note ' || i FROM n;
         const char* what;
         const char* table;
         std::function<void(TTableDesign&)> change;
-        const char* message;
+        const char* message; // the start, up to the engine's reason
+        const char* end;     // after the reason
     };
+    const char* dropOrChange = "): its IGNORE or REPLACE conflict clauses would drop or change rows instead "
+                               "of keeping every row as it is. Nothing was saved.";
+    const char* refused = "). Nothing was saved.";
     const Case cases[] = {
         {"unique ignore", "reading",
          [](TTableDesign& d) {
              d.Columns[1].Constraint.bUnique = true;
              d.Columns[1].Constraint.UniqueConflict = "Ignore";
          },
-         "The new definition of reading would drop 995 of its 1000 rows (UNIQUE constraint failed: "},
+         "995 of the 1000 rows of reading do not fit its new definition (UNIQUE constraint failed: ",
+         dropOrChange},
         {"not null ignore", "reading",
          [](TTableDesign& d) {
              d.Columns[2].Constraint.bNotNull = true;
              d.Columns[2].Constraint.NotNullConflict = "Ignore";
          },
-         "The new definition of reading would drop 250 of its 1000 rows (NOT NULL constraint failed: "},
+         "250 of the 1000 rows of reading do not fit its new definition (NOT NULL constraint failed: ",
+         dropOrChange},
         {"not null replace with a default", "reading",
          [](TTableDesign& d) {
              d.Columns[2].Constraint.bNotNull = true;
              d.Columns[2].Constraint.NotNullConflict = "Replace";
              d.Columns[2].Constraint.DefaultValue = "0";
          },
-         "The new definition of reading would drop 250 of its 1000 rows (NOT NULL constraint failed: "},
+         "250 of the 1000 rows of reading do not fit its new definition (NOT NULL constraint failed: ",
+         dropOrChange},
+        {"not null", "reading", [](TTableDesign& d) { d.Columns[2].Constraint.bNotNull = true; },
+         "250 of the 1000 rows of reading do not fit its new definition (NOT NULL constraint failed: ",
+         refused},
         {"primary key replace", "log",
          [](TTableDesign& d) {
              d.Columns[0].Constraint.bPrimaryKey = true;
              d.Columns[0].Constraint.PkConflict = "Replace";
          },
-         "The new definition of log would drop 500 of its 600 rows (UNIQUE constraint failed: "},
+         "500 of the 600 rows of log do not fit its new definition (UNIQUE constraint failed: ",
+         dropOrChange},
         {"table key ignore", "log",
          [](TTableDesign& d) {
              d.PrimaryKeys = QStringList{"k"};
              d.PkConflict = "Ignore";
          },
-         "The new definition of log would drop 500 of its 600 rows (UNIQUE constraint failed: "},
+         "500 of the 600 rows of log do not fit its new definition (UNIQUE constraint failed: ",
+         dropOrChange},
         {"check", "reading",
          [](TTableDesign& d) {
              d.Checks.push_back({"", "value > 50"});
          },
-         "The new definition of reading would drop 375 of its 1000 rows (CHECK constraint failed: "},
+         "375 of the 1000 rows of reading do not fit its new definition (CHECK constraint failed: ", refused},
     };
     const QString before = Everything(path);
     Open(path);
@@ -400,7 +413,7 @@ INSERT INTO log SELECT i % 100, 'note ' || i FROM n;
         QString message;
         EXPECT_FALSE(Save(design, message));
         EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
-        EXPECT_TRUE(message.endsWith("). Nothing was saved.")) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QLatin1String(c.end))) << message.toStdString();
         EXPECT_EQ(fDb.AutoCommit(), 1);
         EXPECT_EQ(Pragma("foreign_keys"), "1");
     }
