@@ -15,9 +15,11 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTranslator>
+#include <QTreeWidget>
 
 #include <clocale>
 #include <cstdlib>
@@ -114,6 +116,21 @@ void TranslateObject(QObject* obj) {
             const QByteArray key = "tab" + QByteArray::number(i);
             TranslateText(obj, key.constData(), tabs->tabText(i),
                           [tabs, i](const QString& t) { tabs->setTabText(i, t); });
+        }
+    else if (auto* bar = qobject_cast<QTabBar*>(widget);
+             bar && !qobject_cast<QTabWidget*>(bar->parentWidget()))
+        for (int i = 0; i < bar->count(); ++i) {
+            const QByteArray key = "tab" + QByteArray::number(i);
+            TranslateText(obj, key.constData(), bar->tabText(i),
+                          [bar, i](const QString& t) { bar->setTabText(i, t); });
+        }
+    else if (auto* list = qobject_cast<QTreeWidget*>(widget))
+        // The column captions of a list, as the design gives them.
+        for (int i = 0; i < list->columnCount(); ++i) {
+            const QByteArray key = "column" + QByteArray::number(i);
+            QTreeWidgetItem* header = list->headerItem();
+            TranslateText(obj, key.constData(), header->text(i),
+                          [header, i](const QString& t) { header->setText(i, t); });
         }
 }
 

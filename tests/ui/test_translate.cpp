@@ -10,8 +10,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 class TestTranslate : public QObject {
     Q_OBJECT
@@ -129,6 +131,12 @@ void TestTranslate::componentsAreTranslatedBackAndForth() {
     auto* menu = new QMenu(QStringLiteral("&Database"), &form);
     auto* action = new QAction(QStringLiteral("Exit"), &form);
     menu->addAction(action);
+    // A tab bar of its own (an object editor's pages) and a list's columns.
+    auto* bar = new QTabBar(&form);
+    bar->addTab(QStringLiteral("Views"));
+    bar->addTab(QStringLiteral("Tables"));
+    auto* list = new QTreeWidget(&form);
+    list->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Filter"), QStringLiteral("Views")});
 
     UseLanguage(QStringLiteral("ja"));
     TranslateComponent(&form);
@@ -143,6 +151,13 @@ void TestTranslate::componentsAreTranslatedBackAndForth() {
     QCOMPARE(tabs->tabText(1), QStringLiteral("ビュー"));
     QCOMPARE(menu->title(), QStringLiteral("データベース(&D)"));
     QCOMPARE(action->text(), QStringLiteral("終了"));
+    QCOMPARE(bar->tabText(0), QStringLiteral("ビュー"));
+    QCOMPARE(bar->tabText(1), QStringLiteral("テーブル"));
+    QCOMPARE(list->headerItem()->text(0), QStringLiteral("#"));
+    QCOMPARE(list->headerItem()->text(1), QStringLiteral("フィルタ"));
+    QCOMPARE(list->headerItem()->text(2), QStringLiteral("ビュー"));
+    // The tab bar inside a tab widget follows the widget's own texts.
+    QCOMPARE(tabs->tabBar()->tabText(0), QStringLiteral("テーブル"));
 
     // Again in the same language: nothing is translated twice.
     TranslateComponent(&form);
@@ -157,6 +172,9 @@ void TestTranslate::componentsAreTranslatedBackAndForth() {
     QCOMPARE(tabs->tabText(1), QStringLiteral("Views"));
     QCOMPARE(menu->title(), QStringLiteral("&Database"));
     QCOMPARE(action->text(), QStringLiteral("Exit"));
+    QCOMPARE(bar->tabText(0), QStringLiteral("Views"));
+    QCOMPARE(list->headerItem()->text(1), QStringLiteral("Filter"));
+    QCOMPARE(list->headerItem()->text(2), QStringLiteral("Views"));
 }
 
 void TestTranslate::textChangedByTheProgramIsTheNewOriginal() {
