@@ -753,8 +753,7 @@ void TSQLite3CustomDataset::RereadCurrentRow(const QString& sql, const TFieldLis
         TASQLite3DB::TRunScope running(*fConnection);
         if (engine.sqlite3_step(statement) == SQLITE_ROW &&
             engine.sqlite3_column_count(statement) == FieldCount() + (withRowId ? 1 : 0)) {
-            std::int64_t ignored = 0;
-            fConnection->ReadRow(statement, builder, withRowId ? FieldCount() : -1, ignored);
+            fConnection->ReadRow(statement, builder, withRowId ? FieldCount() : -1, rowId);
             found = true;
         }
     } catch (const std::exception&) {

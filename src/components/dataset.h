@@ -287,7 +287,8 @@ protected:
     // Rebuilds the detail filter from the master's current record; true when it changed.
     bool BuildDetailFilter();
     // Replaces the stored current row by the one the statement selects: the
-    // table's columns, then its rowid when withRowId; the ":N" parameters
+    // table's columns, then its rowid when withRowId (which the row takes
+    // from then on); the ":N" parameters
     // take entry N of params. Nothing changes when no row comes back.
     void RereadCurrentRow(const QString& sql, const TFieldList& params, bool withRowId);
     // The number in the first cell of the statement's first row (a count),

@@ -87,6 +87,11 @@ void TASQLite3Table::InitSQL() {
 void TASQLite3Table::ResolveRowIdentity() {
     fKeyColumns.clear();
     fKeyIsRowId = false;
+    fOriginDatabase.clear();
+    fOriginTable.clear();
+    fRowIdAliasKnown = false;
+    fRowIdAlias.clear();
+    fRereadRowId.reset();
     fRowIdName = QStringLiteral("rowid");
     fReadOnlyReason.clear();
     if (fReadOnlyForIdentity) {
@@ -120,6 +125,8 @@ void TASQLite3Table::ResolveRowIdentity() {
     }
     engine.sqlite3_finalize(probe);
     if (!oneTable) return;
+    fOriginDatabase = database;
+    fOriginTable = table;
     fKeyColumns = db->GetWithoutRowIdKey(database, table);
     if (!fKeyColumns.isEmpty()) return;
     // A column of the table hides the rowid behind its own name: the rowid
@@ -131,27 +138,7 @@ void TASQLite3Table::ResolveRowIdentity() {
         }
     }
     db->GetPrimaryKeys(database, table, fKeyColumns);
-    if (fKeyColumns.size() == 1) {
-        // Any other primary key of a table with rowid has an index of its
-        // own; an INTEGER PRIMARY KEY is the rowid and has none.
-        fKeyIsRowId = true;
-        sqlite3_stmt* indexes = nullptr;
-        if (db->PrepareStatement(
-                QStringLiteral("PRAGMA %1.index_list(%2)").arg(DoubleQuoted(database), DoubleQuoted(table)),
-                indexes) != SQLITE_OK ||
-            !indexes) {
-            fKeyIsRowId = false;
-        } else {
-            int origin = -1;
-            for (int c = 0; c < engine.sqlite3_column_count(indexes); ++c)
-                if (text16(engine.sqlite3_column_name16(indexes, c)) == QLatin1String("origin")) origin = c;
-            if (origin < 0) fKeyIsRowId = false;
-            while (fKeyIsRowId && engine.sqlite3_step(indexes) == SQLITE_ROW)
-                if (text16(engine.sqlite3_column_text16(indexes, origin)) == QLatin1String("pk"))
-                    fKeyIsRowId = false;
-        }
-        if (indexes) engine.sqlite3_finalize(indexes);
-    }
+    fKeyIsRowId = !fKeyColumns.isEmpty() && RowIdAlias() == fKeyColumns.front();
     if (!fKeyColumns.isEmpty()) return;
     fReadOnlyReason =
         Tr("The columns of %1 take every name of the rowid (rowid, _rowid_ and oid) and it has no "
@@ -161,6 +148,37 @@ void TASQLite3Table::ResolveRowIdentity() {
         SetReadOnly(true);
         fReadOnlyForIdentity = true;
     }
+}
+
+const QString& TASQLite3Table::RowIdAlias() {
+    if (fRowIdAliasKnown) return fRowIdAlias;
+    fRowIdAliasKnown = true;
+    TASQLite3DB* db = Connection();
+    if (fOriginTable.isEmpty() || !db || !db->Connected() || !db->DBHandle()) return fRowIdAlias;
+    QStringList keys;
+    db->GetPrimaryKeys(fOriginDatabase, fOriginTable, keys);
+    if (keys.size() != 1) return fRowIdAlias;
+    // Any other primary key of a table with rowid has an index of its own;
+    // an INTEGER PRIMARY KEY is the rowid and has none.
+    const TSqliteEngine& engine = Engine();
+    sqlite3_stmt* indexes = nullptr;
+    if (db->PrepareStatement(QStringLiteral("PRAGMA %1.index_list(%2)")
+                                 .arg(DoubleQuoted(fOriginDatabase), DoubleQuoted(fOriginTable)),
+                             indexes) != SQLITE_OK ||
+        !indexes) {
+        if (indexes) engine.sqlite3_finalize(indexes);
+        return fRowIdAlias;
+    }
+    int origin = -1;
+    for (int c = 0; c < engine.sqlite3_column_count(indexes); ++c)
+        if (qstricmp(engine.sqlite3_column_name(indexes, c), "origin") == 0) origin = c;
+    bool ownIndex = origin < 0;
+    while (!ownIndex && engine.sqlite3_step(indexes) == SQLITE_ROW)
+        ownIndex =
+            qstricmp(reinterpret_cast<const char*>(engine.sqlite3_column_text(indexes, origin)), "pk") == 0;
+    engine.sqlite3_finalize(indexes);
+    if (!ownIndex) fRowIdAlias = keys.front();
+    return fRowIdAlias;
 }
 
 void TASQLite3Table::CheckRowIdentity() const {
@@ -325,6 +343,17 @@ void TASQLite3Table::WritePost() {
     if (State() == dsEdit) {
         if (changed.empty()) return;
         condition = RowCondition(fields, conditionParams, false, &nullKey);
+        // An edit of the INTEGER PRIMARY KEY moves the row to another rowid:
+        // the row in memory follows it, so that no later write reaches the
+        // row that takes the old one.
+        fRereadRowId.reset();
+        if (fKeyColumns.isEmpty())
+            for (TField* field : changed)
+                if (field->FieldName().compare(RowIdAlias(), Qt::CaseInsensitive) == 0) {
+                    fRereadRowId =
+                        std::make_unique<TField>(field->FieldName(), field->DataType(), field->Size());
+                    fRereadRowId->SetValue(field->Value());
+                }
         QStringList sets;
         for (TField* field : changed)
             sets << QuoteIdentifier(field->FieldName()) + QStringLiteral("=:") +
@@ -385,6 +414,7 @@ void TASQLite3Table::WritePost() {
     } catch (...) {
         fRereadCondition.clear();
         fRereadParams.clear();
+        fRereadRowId.reset();
         if (began) {
             try {
                 db->RollBack();
@@ -402,9 +432,10 @@ void TASQLite3Table::AfterPostInMemory() {
     if (fKeyColumns.isEmpty()) {
         TField rowId(fRowIdName, ftLargeint);
         rowId.SetAsLargeInt(CurrentRowId());
+        const std::unique_ptr<TField> moved = std::move(fRereadRowId);
         RereadCurrentRow(
             QStringLiteral("select *, %1 as _sqlite_rowid from %2 where %1=:0").arg(fRowIdName, fTableName),
-            TFieldList{&rowId}, true);
+            TFieldList{moved ? moved.get() : &rowId}, true);
         return;
     }
     if (fRereadCondition.isEmpty()) return;

@@ -70,6 +70,9 @@ private:
     // name no column takes, or by key columns, or not at all.
     void ResolveRowIdentity();
     void CheckRowIdentity() const;
+    // The column that is the table's rowid under its own name (its INTEGER
+    // PRIMARY KEY); empty when it has none. Looked up once per statement.
+    const QString& RowIdAlias();
     // The condition that finds the current row ("rowid=:N", or each key
     // column "=:N"; where a key value is NULL, every column "IS :N"), with
     // its parameters appended to params: the values the row has in the
@@ -93,6 +96,11 @@ private:
     // The one key column of a table with rowid is its INTEGER PRIMARY KEY:
     // the rowid itself, under the column's name.
     bool fKeyIsRowId = false;
+    // The table behind TableName, as the engine names it.
+    QString fOriginDatabase;
+    QString fOriginTable;
+    bool fRowIdAliasKnown = false;
+    QString fRowIdAlias;
     QString fRowIdName = QStringLiteral("rowid");
     QString fReadOnlyReason;
     // ReadOnly was set because the rows cannot be told apart.
@@ -102,4 +110,6 @@ private:
     QString fRereadCondition;
     std::vector<std::unique_ptr<TField>> fRereadParams;
     bool fRereadNullKey = false;
+    // The new rowid of a row whose INTEGER PRIMARY KEY an edit changed.
+    std::unique_ptr<TField> fRereadRowId;
 };

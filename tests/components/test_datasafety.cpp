@@ -658,4 +658,34 @@ TEST_F(DataSafetyTest, ARowAddedWithoutItsIntegerKeyCarriesTheKeyTheEngineGave) 
     }
 }
 
+TEST_F(DataSafetyTest, ARowWhoseIntegerKeyWasEditedIsWrittenUnderItsNewRowid) {
+    // The INTEGER PRIMARY KEY is the rowid: after an edit of it the row in
+    // memory is found by the new one, and a row that takes the old rowid
+    // afterwards is never reached through it.
+    Shell("create table t(id integer primary key, v text); insert into t values (1, 'a'), (2, 'b');"
+          "create table h(rowid text, id integer primary key, v text);"
+          "insert into h values ('x', 1, 'a'), ('y', 2, 'b');");
+    OpenDb();
+    for (const char* table : {"t", "h"}) {
+        SCOPED_TRACE(table);
+        TASQLite3Table t;
+        OpenTable(t, fDb.get(), table);
+        ASSERT_TRUE(t.KeyColumns().isEmpty());
+        ASSERT_TRUE(GoToV(t, "a"));
+        t.Edit();
+        t.FieldByName(QStringLiteral("id"))->SetAsInteger(5);
+        t.Post();
+        EXPECT_EQ(t.CurrentRowId(), 5);
+        Shell(QStringLiteral("insert into %1(id, v) values (1, 'other');").arg(QLatin1String(table)));
+        ASSERT_TRUE(GoToV(t, "a"));
+        t.Edit();
+        t.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("A"));
+        t.Post();
+        ASSERT_TRUE(GoToV(t, "A"));
+        t.Delete();
+        EXPECT_EQ(Shell(QStringLiteral("select id, v from %1 order by id;").arg(QLatin1String(table))),
+                  QStringLiteral("1|other\n2|b"));
+    }
+}
+
 } // namespace
