@@ -8,9 +8,8 @@
 
 #include "support/goal.h"
 
-#include <chrono>
-
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -33,7 +32,7 @@ void LexChinook(benchmark::State& state) {
     }
     const std::u16string text = recognizer::Utf8ToUtf16(utf8);
     std::size_t tokens = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock(); // processor time, as the rate counters
     for (auto _ : state) {
         auto lexer =
             recognizer::make<sqlparse::TSqliteLexer>(recognizer::make<recognizer::TAntlrStringStream>(text));
@@ -43,7 +42,7 @@ void LexChinook(benchmark::State& state) {
         benchmark::DoNotOptimize(tokens);
         if (lexer->getNumberOfLexicalErrors() != 0) state.SkipWithError("the script did not lex cleanly");
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(utf8.size()));
     state.counters["tokens"] = static_cast<double>(tokens);

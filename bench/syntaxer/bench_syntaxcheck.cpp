@@ -369,10 +369,10 @@ int main(int argc, char** argv) {
         const double n = static_cast<double>(f.statements.size());
         const double check = n / gBestCheckSeconds;
         const double prepare = n / gBestPrepareSeconds;
-        std::printf("\n%zu statements: SyntaxCheck %s statements/s, sqlite3_prepare_v2 %.0f statements/s, "
-                    "prepare is %s as fast\n",
-                    f.statements.size(), benchsupport::AtLeast(check, 15000, "", 0).c_str(), prepare,
-                    benchsupport::AtMost(prepare / check, 2).c_str());
+        std::printf("\n%zu statements: SyntaxCheck %s, sqlite3_prepare_v2 %.0f statements/s, "
+                    "prepare's rate beside SyntaxCheck's %s\n",
+                    f.statements.size(), benchsupport::AtLeast(check, 15000, " statements/s", 0).c_str(),
+                    prepare, benchsupport::AtMost(prepare / check, 2).c_str());
     }
     if (syntaxer().ok) {
         std::printf("\n");
