@@ -37,9 +37,26 @@ if(CORVALE_SANITIZE)
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
 
+# The precompiled headers the tests share: GoogleTest's for the tests without
+# windows (no Qt: some include the recognizer runtime, which Qt's keyword
+# macros would change), QtTest's and the widgets' for the window tests.
+if(CORVALE_PCH)
+  add_executable(corvale_pch_gtest "${CMAKE_SOURCE_DIR}/cmake/pch/main.cpp")
+  target_link_libraries(corvale_pch_gtest PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(corvale_pch_gtest PRIVATE ${CORVALE_PCH_STD} <gtest/gtest.h> <gmock/gmock.h>)
+  target_compile_options(corvale_pch_gtest PRIVATE ${CORVALE_PCH_EXECUTABLE_OPTIONS})
+  add_executable(corvale_pch_qtest "${CMAKE_SOURCE_DIR}/cmake/pch/main.cpp")
+  target_link_libraries(corvale_pch_qtest PRIVATE Qt6::Test Qt6::Widgets)
+  target_precompile_headers(corvale_pch_qtest PRIVATE ${CORVALE_PCH_WIDGETS} <QSignalSpy> <QTest>)
+  target_compile_options(corvale_pch_qtest PRIVATE ${CORVALE_PCH_EXECUTABLE_OPTIONS})
+  set_target_properties(corvale_pch_gtest corvale_pch_qtest PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+    "${CMAKE_BINARY_DIR}/pch")
+endif()
+
 function(corvale_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  corvale_reuse_precompiled(${name} corvale_pch_gtest)
   target_link_libraries(${name} PRIVATE ${T_LIBS} corvale_testfixtures GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -60,7 +77,23 @@ function(corvale_qtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  corvale_reuse_precompiled(${name} corvale_pch_qtest)
   target_link_libraries(${name} PRIVATE ${T_LIBS} corvale_testfixtures Qt6::Test Qt6::Widgets)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${CORVALE_TEST_ENV}" LABELS "${T_LABELS}")
+endfunction()
+
+# A test that runs long starts first: ctest runs the costliest tests first,
+# and without timings of its own (a fresh clone) it takes these.
+#   corvale_test_cost(<test executable> <test name> <seconds>)
+function(corvale_test_cost target test seconds)
+  if(TEST ${test})
+    set_tests_properties(${test} PROPERTIES COST ${seconds})
+  else()
+    # A GoogleTest case, known only once ctest has discovered it.
+    file(APPEND "${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake"
+      "if(\"${test}\" IN_LIST ${target}_TESTS)\n"
+      "  set_tests_properties(\"${test}\" PROPERTIES COST ${seconds})\n"
+      "endif()\n")
+  endif()
 endfunction()
