@@ -27,6 +27,19 @@ std::int64_t SteadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// How many engine instructions pass between two calls of the progress hook:
+// often enough that the window stays alive and Cancel Query answers within
+// its 30 ms, rarely enough that the hook costs nothing a statement would feel.
+constexpr int kProgressInstructions = 1000;
+
+// The open connections, so that the profile hook can be put on all of them
+// when a monitor starts listening, and taken off when none listens: the
+// engine reads the clock twice a statement while the hook is on.
+std::vector<TASQLite3DB*>& OpenConnections() {
+    static std::vector<TASQLite3DB*> connections;
+    return connections;
+}
+
 bool IsIntegerVariant(const QVariant& data) {
     switch (data.typeId()) {
     case QMetaType::LongLong:
@@ -60,6 +73,8 @@ TASQLite3DB::TASQLite3DB(QObject* owner)
     : QObject(owner), fDefaultMapper(std::make_unique<TBkSqliteMapper>()) {}
 
 TASQLite3DB::~TASQLite3DB() {
+    std::erase(OpenConnections(), this);
+    DropKeptStatement();
     // An owner closes the connection first; one left open is closed here
     // without events, so that no handle (and no lock on the file) outlives it.
     if (fDBHandle && SqliteEngine()) SqliteEngine()->sqlite3_close(fDBHandle);
@@ -123,8 +138,6 @@ void TASQLite3DB::CheckIdle() const {
 int TASQLite3DB::ProgressCallback(void* userData) {
     auto* db = static_cast<TASQLite3DB*>(userData);
     if (!db->OnProgress) return 0;
-    // Reading the clock every 5 instructions would slow every statement down.
-    if ((++db->fProgressTicks & 63u) != 0) return 0;
     const std::int64_t now = SteadyMs();
     if (now - db->fLastProgressMs < 30) return 0;
     db->fLastProgressMs = now;
@@ -136,6 +149,18 @@ int TASQLite3DB::ProgressCallback(void* userData) {
     } catch (...) {
     }
     return abort;
+}
+
+void TASQLite3DB::SyncProfileHooks() {
+    const TSqliteEngine* engine = SqliteEngine();
+    if (!engine) return;
+    const bool listening = TSQLiteMonitor::AnyListening();
+    for (TASQLite3DB* db : OpenConnections()) {
+        if (!db->fDBHandle || db->fProfiling == listening) continue;
+        engine->sqlite3_profile(db->fDBHandle, listening ? &TASQLite3DB::ProfileCallback : nullptr,
+                                listening ? db : nullptr);
+        db->fProfiling = listening;
+    }
 }
 
 void TASQLite3DB::ProfileCallback(void* userData, const char* statement, sqlite3_uint64 clockTime) {
@@ -208,7 +233,13 @@ void TASQLite3DB::DoConnect() {
         if (BeforeConnect) BeforeConnect(this);
         const QByteArray utf8Path = path.toUtf8();
         sqlite3* handle = nullptr;
-        const int rc = engine.sqlite3_open(utf8Path.constData(), &handle);
+        // Every call on a connection comes from the main thread: the engine
+        // need not lock the connection on each of them.
+        const int rc = engine.sqlite3_open_v2
+                           ? engine.sqlite3_open_v2(
+                                 utf8Path.constData(), &handle,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+                           : engine.sqlite3_open(utf8Path.constData(), &handle);
         if (rc != SQLITE_OK) {
             if (handle) engine.sqlite3_close(handle);
             throw ESQLiteError(Tr("Can not open Database %1").arg(path), -1);
@@ -226,11 +257,15 @@ void TASQLite3DB::DoConnect() {
         // view or trigger of an opened file stays unavailable.
         engine.sqlite3_db_config(fDBHandle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
         SetEncoding(fEncoding);
-        fProgressTicks = 0;
         fLastProgressMs = SteadyMs();
-        engine.sqlite3_progress_handler(fDBHandle, 5, &TASQLite3DB::ProgressCallback, this);
-        engine.sqlite3_profile(fDBHandle, &TASQLite3DB::ProfileCallback, this);
+        engine.sqlite3_progress_handler(fDBHandle, kProgressInstructions, &TASQLite3DB::ProgressCallback,
+                                        this);
+        // The profile hook is on while a monitor listens (SyncProfileHooks).
+        fProfiling = false;
+        OpenConnections().push_back(this);
+        SyncProfileHooks();
     } catch (...) {
+        std::erase(OpenConnections(), this);
         if (fDBHandle) engine.sqlite3_close(fDBHandle);
         fDBHandle = nullptr;
         fConnected = false;
@@ -245,6 +280,8 @@ void TASQLite3DB::DoDisconnect() {
         if (parent())
             for (auto* dataSet : parent()->findChildren<TSQLite3CustomDataset*>(Qt::FindDirectChildrenOnly))
                 if (dataSet->Connection() == this) dataSet->Close();
+        std::erase(OpenConnections(), this);
+        DropKeptStatement();
         if (fDBHandle) {
             Engine().sqlite3_progress_handler(fDBHandle, 0, nullptr, nullptr);
             Engine().sqlite3_close(fDBHandle);
@@ -252,6 +289,7 @@ void TASQLite3DB::DoDisconnect() {
         fDBHandle = nullptr;
         if (AfterDisconnect) AfterDisconnect(this);
     }
+    std::erase(OpenConnections(), this);
     fDBHandle = nullptr;
     fConnected = false;
     fInTransaction = false;
@@ -300,11 +338,17 @@ int TASQLite3DB::SQLite3_ExecSQL(const QString& statement, const TFieldList* fie
         StatementGuard guard{stmt};
         const char* tail = nullptr;
         int rc;
-        {
+        // The same single statement with parameters again (a row after row):
+        // the statement kept from the last run is run with the new values.
+        if (rest == text.constData() && fKeptStatement && text == fKeptText) {
+            stmt = fKeptStatement;
+            fKeptStatement = nullptr;
+            tail = end;
+        } else {
             TRunScope running(*this);
             rc = engine.sqlite3_prepare_v2(fDBHandle, rest, -1, &stmt, &tail);
+            if (rc != SQLITE_OK) ShowError();
         }
-        if (rc != SQLITE_OK) ShowError();
         rest = tail;
         if (!stmt) // only blanks or comments
             continue;
@@ -314,6 +358,19 @@ int TASQLite3DB::SQLite3_ExecSQL(const QString& statement, const TFieldList* fie
             while (engine.sqlite3_step(stmt) == SQLITE_ROW) {
             }
         }
+        // A single statement with parameters is kept for the next run of the
+        // same text. Every named parameter is bound anew before it runs again,
+        // and unnamed ones are never bound, so no value of this run is left.
+        const bool keep = rest == end && engine.sqlite3_bind_parameter_count(stmt) > 0;
+        if (keep) {
+            // The reset reports the run's error (the guard frees the statement).
+            if (engine.sqlite3_reset(stmt) != SQLITE_OK) ShowError();
+            DropKeptStatement();
+            fKeptStatement = stmt;
+            fKeptText = text;
+            stmt = nullptr;
+            continue;
+        }
         const int finalRc = engine.sqlite3_finalize(stmt);
         stmt = nullptr;
         if (finalRc != SQLITE_OK) ShowError();
@@ -321,19 +378,40 @@ int TASQLite3DB::SQLite3_ExecSQL(const QString& statement, const TFieldList* fie
     return 0;
 }
 
+void TASQLite3DB::DropKeptStatement() {
+    if (fKeptStatement && SqliteEngine()) SqliteEngine()->sqlite3_finalize(fKeptStatement);
+    fKeptStatement = nullptr;
+    fKeptText.clear();
+}
+
 void TASQLite3DB::BindParameters(sqlite3_stmt* statement, const TFieldList* fields,
                                  std::vector<QByteArray>& held) {
     const TSqliteEngine& engine = Engine();
     const int count = engine.sqlite3_bind_parameter_count(statement);
     for (int i = 1; i <= count; ++i) {
-        QString name = ConvertString(engine.sqlite3_bind_parameter_name(statement, i));
-        name = name.mid(1);           // the ":" of ":N"
-        if (name.isEmpty()) continue; // an unnamed "?" stays NULL
-        bool ok = false;
-        const int number = name.toInt(&ok);
-        if (!ok) throw ESQLiteError(Tr("'%1' is not a valid integer value").arg(name), -1);
+        const char* raw = engine.sqlite3_bind_parameter_name(statement, i);
+        // ":N" with a few digits, the usual name, is read in place.
+        int number = -1;
+        if (raw && raw[0] && raw[1]) {
+            number = 0;
+            for (const char* p = raw + 1; *p; ++p) {
+                if (*p < '0' || *p > '9' || p - raw > 9) {
+                    number = -1;
+                    break;
+                }
+                number = number * 10 + (*p - '0');
+            }
+        }
+        if (number < 0) {
+            QString name = ConvertString(raw);
+            name = name.mid(1);           // the ":" of ":N"
+            if (name.isEmpty()) continue; // an unnamed "?" stays NULL
+            bool ok = false;
+            number = name.toInt(&ok);
+            if (!ok) throw ESQLiteError(Tr("'%1' is not a valid integer value").arg(name), -1);
+        }
         if (!fields || number < 0 || number >= static_cast<int>(fields->size()) || !(*fields)[number])
-            throw ESQLiteError(Tr("%1 not found").arg(name), -1);
+            throw ESQLiteError(Tr("%1 not found").arg(ConvertString(raw).mid(1)), -1);
         BindField(statement, i, *(*fields)[number], held);
     }
 }
@@ -442,10 +520,12 @@ void TASQLite3DB::BindField(sqlite3_stmt* statement, int index, const TField& fi
         case ftWideString:
         case ftWideMemo:
         case ftFixedWideChar: {
-            const QString text = field.AsString();
-            rc = engine.sqlite3_bind_text16(statement, index,
-                                            text.isEmpty() ? static_cast<const void*>(u"") : text.utf16(),
-                                            int(text.size() * 2), SQLITE_TRANSIENT);
+            // As UTF-8, the engine's own encoding: the same text, without a
+            // conversion and a copy inside the engine. Held until the statement is done.
+            held.push_back(field.AsString().toUtf8());
+            const QByteArray& text = held.back();
+            rc = engine.sqlite3_bind_text(statement, index, text.isEmpty() ? "" : text.constData(),
+                                          int(text.size()), SQLITE_STATIC);
             break;
         }
         case ftLargeint:

@@ -291,8 +291,13 @@ private:
     // and held in held, which must outlive the statement's execution.
     void BindParameters(sqlite3_stmt* statement, const TFieldList* fields, std::vector<QByteArray>& held);
     void BindField(sqlite3_stmt* statement, int index, const TField& field, std::vector<QByteArray>& held);
+    void DropKeptStatement();
     static int ProgressCallback(void* userData);
     static void ProfileCallback(void* userData, const char* statement, sqlite3_uint64 clockTime);
+    friend class TSQLiteMonitor;
+    // Puts the profile hook on every open connection while a monitor
+    // listens, and takes it off when none does.
+    static void SyncProfileHooks();
 
     TSqliteEncoding fEncoding = seAnsi;
     int fProgressCallbackSteps = 100;
@@ -312,10 +317,13 @@ private:
     sqlite3* fDBHandle = nullptr;
     mutable int fRunning = 0;
     mutable std::uint64_t fRunCount = 0;
-    // The progress hook looks at the clock only every few calls, and hands
-    // control to OnProgress at most every 30 ms.
-    unsigned fProgressTicks = 0;
+    // The progress hook hands control to OnProgress at most every 30 ms.
     std::int64_t fLastProgressMs = 0;
+    bool fProfiling = false; // the profile hook is on
+    // The last single statement with parameters that SQLite3_ExecSQL ran,
+    // prepared, with its text: run again when the same text comes next.
+    sqlite3_stmt* fKeptStatement = nullptr;
+    QByteArray fKeptText;
 };
 
 // Reads a database's schema in one read transaction: the file is locked once

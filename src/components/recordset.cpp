@@ -9,13 +9,71 @@
 
 namespace {
 constexpr std::size_t kBlockSize = 1 << 20;
-// Row header: rowid (8 bytes) and bookmark serial (8 bytes).
-constexpr std::size_t kHeader = 16;
+// A value's byte: the storage class in the upper 3 bits, the length in the
+// lower 5; kLongLength says that the length follows as a varint.
+constexpr unsigned kLongLength = 31;
 
 template <class T> T Load(const std::uint8_t* p) {
     T value;
     std::memcpy(&value, p, sizeof value);
     return value;
+}
+
+// Variable-length unsigned integers: 7 bits a byte, low bits first.
+std::size_t VarintLength(std::uint64_t value) {
+    std::size_t n = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+std::uint8_t* PutVarint(std::uint8_t* p, std::uint64_t value) {
+    while (value >= 0x80) {
+        *p++ = static_cast<std::uint8_t>(value | 0x80);
+        value >>= 7;
+    }
+    *p++ = static_cast<std::uint8_t>(value);
+    return p;
+}
+
+std::uint64_t GetVarint(const std::uint8_t*& p) {
+    std::uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t byte = *p++;
+        value |= std::uint64_t(byte & 0x7f) << shift;
+        if (!(byte & 0x80)) return value;
+    }
+}
+
+// Signed values as small unsigned ones: 0, -1, 1, -2, ... -> 0, 1, 2, 3, ...
+std::uint64_t ZigZag(std::int64_t value) {
+    return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
+}
+
+std::int64_t UnZigZag(std::uint64_t value) {
+    return static_cast<std::int64_t>((value >> 1) ^ (~(value & 1) + 1));
+}
+
+// The first value of a row: after its rowid and its serial number.
+const std::uint8_t* FirstValue(const std::uint8_t* row) {
+    while (*row++ & 0x80) {
+    }
+    while (*row++ & 0x80) {
+    }
+    return row;
+}
+
+// Steps over one value; returns its storage class, start and length.
+const std::uint8_t* NextValue(const std::uint8_t* p, TRowTag& tag, const std::uint8_t*& bytes,
+                              std::size_t& length) {
+    const std::uint8_t head = *p++;
+    tag = static_cast<TRowTag>(head >> 5);
+    length = head & kLongLength;
+    if (length == kLongLength) length = static_cast<std::size_t>(GetVarint(p));
+    bytes = p;
+    return p + length;
 }
 
 // The fewest little-endian bytes that hold the signed value.
@@ -48,20 +106,22 @@ QByteArray TRowTextCodec::Encode(const QString& text) const {
 // ---------------------------------------------------------------------------
 
 void TRowBuilder::Begin(int columns) {
-    fTags.clear();
-    fEnds.clear();
+    fCount = 0;
     fData.clear();
     fLarge.clear();
-    fTags.reserve(static_cast<std::size_t>(columns));
-    fEnds.reserve(static_cast<std::size_t>(columns));
+    fLargeAt.clear();
+    fData.reserve(static_cast<std::size_t>(columns) * 4);
 }
 
 void TRowBuilder::AddBytes(TRowTag tag, const void* bytes, std::size_t length) {
-    fTags.push_back(tag);
-    if (length)
-        fData.insert(fData.end(), static_cast<const std::uint8_t*>(bytes),
-                     static_cast<const std::uint8_t*>(bytes) + length);
-    fEnds.push_back(static_cast<std::uint32_t>(fData.size()));
+    const std::size_t at = fData.size();
+    const bool longLength = length >= kLongLength;
+    fData.resize(at + 1 + (longLength ? VarintLength(length) : 0) + length);
+    std::uint8_t* p = fData.data() + at;
+    *p++ = static_cast<std::uint8_t>((static_cast<unsigned>(tag) << 5) | (longLength ? kLongLength : length));
+    if (longLength) p = PutVarint(p, length);
+    if (length) std::memcpy(p, bytes, length);
+    ++fCount;
 }
 
 void TRowBuilder::AddNull() {
@@ -85,7 +145,7 @@ void TRowBuilder::AddBlob(const void* bytes, int length) {
         AddBytes(TRowTag::rtBlob, bytes, static_cast<std::size_t>(length));
         return;
     }
-    const std::size_t column = fTags.size();
+    const auto column = static_cast<std::size_t>(fCount);
     if (column < fReusable.size()) {
         const QByteArray& previous = fReusable[column];
         if (previous.size() == length && std::memcmp(previous.constData(), bytes, std::size_t(length)) == 0) {
@@ -104,6 +164,7 @@ void TRowBuilder::AddBlobBytes(const QByteArray& bytes) {
     const auto index = static_cast<std::uint32_t>(fLarge.size());
     fLarge.push_back(bytes);
     AddBytes(TRowTag::rtLargeBlob, &index, sizeof index);
+    fLargeAt.push_back(static_cast<std::uint32_t>(fData.size() - sizeof index));
 }
 
 void TRowBuilder::SetReusable(int column, const QByteArray& bytes) {
@@ -133,46 +194,56 @@ void TSQLiteRecordset::SetRow(int index, TRowHandle row) {
 }
 
 void TSQLiteRecordset::Release(TRowHandle row) {
+    const std::uint8_t* p = FirstValue(row);
     for (int c = 0; c < fColumns; ++c) {
-        if (Tag(row, c) != TRowTag::rtLargeBlob) continue;
-        const std::uint32_t index =
-            Load<std::uint32_t>(reinterpret_cast<const std::uint8_t*>(Bytes(row, c).first));
+        TRowTag tag;
+        const std::uint8_t* bytes;
+        std::size_t length;
+        p = NextValue(p, tag, bytes, length);
+        if (tag != TRowTag::rtLargeBlob) continue;
+        const auto index = Load<std::uint32_t>(bytes);
         fLargeBytes -= std::size_t(fLarge[index].size());
         fLarge[index] = QByteArray();
         fFreeSlots.push_back(index);
     }
 }
 
-TRowHandle TSQLiteRecordset::Allocate(std::size_t size) {
-    // Rows are aligned to 8 bytes so that headers read naturally.
-    size = (size + 7) & ~std::size_t(7);
-    if (fBlocks.empty() || fBlockUsed + size > fBlockSize) {
-        fBlockSize = std::max(kBlockSize, size);
-        fBlocks.push_back(std::make_unique<std::uint8_t[]>(fBlockSize));
-        fBlockUsed = 0;
-        fAllocated += fBlockSize;
+std::uint8_t* TSQLiteRecordset::Allocate(std::size_t size) {
+    // A row larger than a block gets a block of its own; the current block
+    // keeps taking the rows after it.
+    if (size > kBlockSize / 4) {
+        fBlocks.push_back(std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]));
+        fAllocated += size;
+        return fBlocks.back().get();
     }
-    std::uint8_t* p = fBlocks.back().get() + fBlockUsed;
+    if (!fBlock || fBlockUsed + size > fBlockSize) {
+        // Not zero-filled: pages that no row reaches stay untouched.
+        fBlocks.push_back(std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kBlockSize]));
+        fBlock = fBlocks.back().get();
+        fBlockSize = kBlockSize;
+        fBlockUsed = 0;
+        fAllocated += kBlockSize;
+    }
+    std::uint8_t* p = fBlock + fBlockUsed;
     fBlockUsed += size;
     return p;
 }
 
 TRowHandle TSQLiteRecordset::Store(const TRowBuilder& row, std::int64_t rowId) {
+    return StoreAs(row, rowId, fNextSerial++);
+}
+
+TRowHandle TSQLiteRecordset::StoreAs(const TRowBuilder& row, std::int64_t rowId, std::uint64_t bookmark) {
     if (row.Count() != fColumns)
         throw EDatabaseError(QStringLiteral("Row has %1 values, expected %2").arg(row.Count()).arg(fColumns));
-    const std::size_t n = static_cast<std::size_t>(fColumns);
-    const std::size_t size = kHeader + n + 4 * n + row.fData.size();
-    auto* p = const_cast<std::uint8_t*>(Allocate(size));
-    const std::uint64_t serial = fNextSerial++;
-    std::memcpy(p, &rowId, 8);
-    std::memcpy(p + 8, &serial, 8);
-    std::memcpy(p + kHeader, row.fTags.data(), n);
-    std::memcpy(p + kHeader + n, row.fEnds.data(), 4 * n);
-    if (!row.fData.empty()) std::memcpy(p + kHeader + 5 * n, row.fData.data(), row.fData.size());
+    const std::uint64_t id = ZigZag(rowId);
+    const std::size_t head = VarintLength(id) + VarintLength(bookmark);
+    std::uint8_t* p = Allocate(head + row.fData.size());
+    PutVarint(PutVarint(p, id), bookmark);
+    if (!row.fData.empty()) std::memcpy(p + head, row.fData.data(), row.fData.size());
     // The builder's large BLOBs move to slots of the store; the row keeps the slot.
-    for (int c = 0; c < fColumns; ++c) {
-        if (row.fTags[std::size_t(c)] != TRowTag::rtLargeBlob) continue;
-        auto* at = const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(Bytes(p, c).first));
+    for (std::size_t k = 0; k < row.fLargeAt.size(); ++k) {
+        std::uint8_t* at = p + head + row.fLargeAt[k];
         const QByteArray& bytes = row.fLarge[Load<std::uint32_t>(at)];
         std::uint32_t slot;
         if (!fFreeSlots.empty()) {
@@ -189,12 +260,6 @@ TRowHandle TSQLiteRecordset::Store(const TRowBuilder& row, std::int64_t rowId) {
     return p;
 }
 
-TRowHandle TSQLiteRecordset::StoreAs(const TRowBuilder& row, std::int64_t rowId, std::uint64_t bookmark) {
-    TRowHandle stored = Store(row, rowId);
-    std::memcpy(const_cast<std::uint8_t*>(stored) + 8, &bookmark, 8);
-    return stored;
-}
-
 TRowHandle TSQLiteRecordset::Replace(TRowHandle row, const std::vector<std::pair<int, TValue>>& values,
                                      const TRowTextCodec& codec) {
     TRowBuilder builder;
@@ -204,11 +269,11 @@ TRowHandle TSQLiteRecordset::Replace(TRowHandle row, const std::vector<std::pair
         for (const auto& [column, value] : values)
             if (column == c) replacement = &value;
         if (!replacement) {
-            const auto [bytes, length] = Bytes(row, c);
-            if (Tag(row, c) == TRowTag::rtLargeBlob)
+            const TCell cell = Cell(row, c);
+            if (cell.tag == TRowTag::rtLargeBlob)
                 builder.AddBlobBytes(LargeBlob(row, c));
             else
-                builder.AddBytes(Tag(row, c), bytes, static_cast<std::size_t>(length));
+                builder.AddBytes(cell.tag, cell.bytes, static_cast<std::size_t>(cell.length));
             continue;
         }
         const TValue& v = *replacement;
@@ -277,58 +342,59 @@ int TSQLiteRecordset::IndexOfBookmark(std::uint64_t bookmark) const {
 }
 
 std::int64_t TSQLiteRecordset::RowId(TRowHandle row) {
-    return Load<std::int64_t>(row);
+    return UnZigZag(GetVarint(row));
 }
 
 std::uint64_t TSQLiteRecordset::Bookmark(TRowHandle row) {
-    return Load<std::uint64_t>(row + 8);
+    while (*row++ & 0x80) {
+    }
+    return GetVarint(row);
+}
+
+TSQLiteRecordset::TCell TSQLiteRecordset::Cell(TRowHandle row, int column) const {
+    if (row != fWalkedRow) {
+        fWalkedRow = row;
+        fWalked.clear();
+        fWalked.push_back(FirstValue(row));
+    }
+    // Walks on from the last value whose start is known.
+    TRowTag tag;
+    const std::uint8_t* bytes;
+    std::size_t length;
+    while (fWalked.size() <= static_cast<std::size_t>(column))
+        fWalked.push_back(NextValue(fWalked.back(), tag, bytes, length));
+    NextValue(fWalked[static_cast<std::size_t>(column)], tag, bytes, length);
+    return {tag, bytes, static_cast<int>(length)};
 }
 
 TRowTag TSQLiteRecordset::Tag(TRowHandle row, int column) const {
-    return static_cast<TRowTag>(row[kHeader + static_cast<std::size_t>(column)]);
-}
-
-std::pair<const char*, int> TSQLiteRecordset::Bytes(TRowHandle row, int column) const {
-    const std::size_t n = static_cast<std::size_t>(fColumns);
-    const std::uint8_t* ends = row + kHeader + n;
-    const std::uint32_t end = Load<std::uint32_t>(ends + 4 * static_cast<std::size_t>(column));
-    const std::uint32_t begin =
-        column == 0 ? 0 : Load<std::uint32_t>(ends + 4 * static_cast<std::size_t>(column - 1));
-    return {reinterpret_cast<const char*>(row + kHeader + 5 * n + begin), static_cast<int>(end - begin)};
+    return Cell(row, column).tag;
 }
 
 TValue TSQLiteRecordset::Value(TRowHandle row, int column, const TRowTextCodec& codec) const {
-    const auto [bytes, length] = Bytes(row, column);
-    switch (Tag(row, column)) {
+    const TCell cell = Cell(row, column);
+    const auto* bytes = reinterpret_cast<const char*>(cell.bytes);
+    switch (cell.tag) {
     case TRowTag::rtNull:
         return TValue::Null();
     case TRowTag::rtInteger:
-        return TValue(
-            QVariant::fromValue<qint64>(ReadInteger(reinterpret_cast<const std::uint8_t*>(bytes), length)),
-            sclInteger);
-    case TRowTag::rtFloat: {
-        double d;
-        std::memcpy(&d, bytes, sizeof d);
-        return TValue(d, sclFloat);
-    }
+        return TValue(QVariant::fromValue<qint64>(ReadInteger(cell.bytes, cell.length)), sclInteger);
+    case TRowTag::rtFloat:
+        return TValue(Load<double>(cell.bytes), sclFloat);
     case TRowTag::rtText:
-        return TValue(codec.Decode(bytes, length), sclText);
+        return TValue(codec.Decode(bytes, cell.length), sclText);
     case TRowTag::rtBlob:
-        return TValue(QByteArray(bytes, length), sclBlob);
+        return TValue(QByteArray(bytes, cell.length), sclBlob);
     case TRowTag::rtLargeBlob:
-        return TValue(LargeBlob(row, column), sclBlob);
-    case TRowTag::rtDateTime: {
-        std::int64_t ms;
-        std::memcpy(&ms, bytes, sizeof ms);
-        return TValue(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
-    }
+        return TValue(fLarge[Load<std::uint32_t>(cell.bytes)], sclBlob);
+    case TRowTag::rtDateTime:
+        return TValue(QDateTime::fromMSecsSinceEpoch(Load<std::int64_t>(cell.bytes), Qt::UTC));
     }
     return TValue::Null();
 }
 
 const QByteArray& TSQLiteRecordset::LargeBlob(TRowHandle row, int column) const {
-    const auto [bytes, length] = Bytes(row, column);
-    return fLarge[Load<std::uint32_t>(reinterpret_cast<const std::uint8_t*>(bytes))];
+    return fLarge[Load<std::uint32_t>(Cell(row, column).bytes)];
 }
 
 std::size_t TSQLiteRecordset::MemoryUsed() const {

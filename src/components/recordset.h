@@ -1,13 +1,16 @@
 // The row store: every row of a statement's result, kept in memory in a
 // compact form, with the current position.
 //
-// A stored row is one block in an arena: its rowid, a serial number that
-// identifies it for bookmarks, one tag per value (the storage class) and the
-// values' bytes (integers in as few bytes as they need, texts as the engine's
-// bytes). Values are decoded only when they are read, so a grid that scrolls
-// touches only what it shows. Large BLOBs are kept outside the arena as
-// shared byte arrays: reading one, or copying a row around it, costs no copy
-// of its bytes, and a row that is replaced or deleted gives its BLOBs back.
+// A stored row is one run of bytes in an arena, laid out much as the engine
+// lays out a record: its rowid and a serial number that identifies it for
+// bookmarks (both as variable-length integers), then per value one byte with
+// the storage class and the length (a longer length follows as a
+// variable-length integer) and the value's bytes (integers in as few bytes as
+// they need, floats as their 8 bytes, texts as the engine's bytes). Values are
+// decoded only when they are read, so a grid that scrolls touches only what
+// it shows. Large BLOBs are kept outside the arena as shared byte arrays:
+// reading one, or copying a row around it, costs no copy of its bytes, and a
+// row that is replaced or deleted gives its BLOBs back.
 #pragma once
 
 #include "components/fields.h"
@@ -53,16 +56,16 @@ public:
     // A value that an equal BLOB read for this column may share instead of a
     // new copy (the row's value before it is read again).
     void SetReusable(int column, const QByteArray& bytes);
-    int Count() const { return static_cast<int>(fTags.size()); }
+    int Count() const { return fCount; }
 
 private:
     friend class TSQLiteRecordset;
     void AddBytes(TRowTag tag, const void* bytes, std::size_t length);
-    std::vector<TRowTag> fTags;
-    std::vector<std::uint32_t> fEnds;
-    std::vector<std::uint8_t> fData;
-    std::vector<QByteArray> fLarge;    // the large BLOBs, by their index in the row
-    std::vector<QByteArray> fReusable; // by column
+    int fCount = 0;
+    std::vector<std::uint8_t> fData;     // the values, encoded as in a stored row
+    std::vector<QByteArray> fLarge;      // the large BLOBs, in the order added
+    std::vector<std::uint32_t> fLargeAt; // where each one's slot number is in fData
+    std::vector<QByteArray> fReusable;   // by column
 };
 
 class TSQLiteRecordset {
@@ -112,15 +115,20 @@ public:
     TRowTag Tag(TRowHandle row, int column) const;
     // The value as stored, with its storage class (texts decoded by the codec).
     TValue Value(TRowHandle row, int column, const class TRowTextCodec& codec) const;
-    // The raw bytes of a text or BLOB value (of a large BLOB: its slot).
-    std::pair<const char*, int> Bytes(TRowHandle row, int column) const;
     // The bytes of a large BLOB value.
     const QByteArray& LargeBlob(TRowHandle row, int column) const;
     // Bytes held by the stored rows (for measurements).
     std::size_t MemoryUsed() const;
 
 private:
-    TRowHandle Allocate(std::size_t size);
+    // Where the value of a column lies in a row.
+    struct TCell {
+        TRowTag tag;
+        const std::uint8_t* bytes;
+        int length;
+    };
+    TCell Cell(TRowHandle row, int column) const;
+    std::uint8_t* Allocate(std::size_t size);
     // Gives back the large BLOBs of a row that left the store.
     void Release(TRowHandle row);
 
@@ -128,6 +136,7 @@ private:
     int fRecNo = -1;
     std::vector<TRowHandle> fRows;
     std::vector<std::unique_ptr<std::uint8_t[]>> fBlocks;
+    std::uint8_t* fBlock = nullptr; // the block rows are being added to
     std::size_t fBlockUsed = 0;
     std::size_t fBlockSize = 0;
     std::size_t fAllocated = 0;
@@ -135,6 +144,11 @@ private:
     std::vector<QByteArray> fLarge; // large BLOBs by slot; each slot belongs to one row
     std::vector<std::uint32_t> fFreeSlots;
     std::size_t fLargeBytes = 0;
+    // Where the values of the row read last begin, so that reading a row
+    // value by value does not walk it from its start each time. Rows are
+    // never moved or reused while the store lives, so a handle names them.
+    mutable TRowHandle fWalkedRow = nullptr;
+    mutable std::vector<const std::uint8_t*> fWalked;
 };
 
 // Turns the engine's text bytes into texts and back: UTF-8, or the ANSI code

@@ -66,6 +66,10 @@ bool LoadSqliteEngine(const QString& libraryName) {
     }
     CORVALE_ENGINE_ENTRY_POINTS(CORVALE_ENGINE_BIND)
 #undef CORVALE_ENGINE_BIND
+#define CORVALE_ENGINE_BIND_OPTIONAL(name)                                                                   \
+    scratch->name = reinterpret_cast<decltype(scratch->name)>(dlsym(handle.get(), #name));
+    CORVALE_ENGINE_OPTIONAL_ENTRY_POINTS(CORVALE_ENGINE_BIND_OPTIONAL)
+#undef CORVALE_ENGINE_BIND_OPTIONAL
     if (bindBlobMissing) throw ESQLiteError(QStringLiteral("DLL::SQlite3BindBlob not found"), -1);
 
     gLibrary = handle.release();

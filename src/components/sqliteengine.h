@@ -75,11 +75,30 @@
     X(sqlite3_key_v2)                                                                                        \
     X(sqlite3_rekey_v2)
 
-// One member per entry point, typed by the engine's own declaration.
+// Entry points used where the library has them, with a plainer way where it
+// has not: opening without the engine's per-call locking (every call comes
+// from the main thread), and reading and writing a BLOB in pieces.
+#define CORVALE_ENGINE_OPTIONAL_ENTRY_POINTS(X)                                                              \
+    X(sqlite3_open_v2)                                                                                       \
+    X(sqlite3_bind_zeroblob)                                                                                 \
+    X(sqlite3_blob_open)                                                                                     \
+    X(sqlite3_blob_close)                                                                                    \
+    X(sqlite3_blob_bytes)                                                                                    \
+    X(sqlite3_blob_read)                                                                                     \
+    X(sqlite3_blob_write)
+
+// One member per entry point, typed by the engine's own declaration; the
+// optional ones are nullptr when the library lacks them.
 struct TSqliteEngine {
 #define CORVALE_ENGINE_MEMBER(name) decltype(&::name) name = nullptr;
     CORVALE_ENGINE_ENTRY_POINTS(CORVALE_ENGINE_MEMBER)
+    CORVALE_ENGINE_OPTIONAL_ENTRY_POINTS(CORVALE_ENGINE_MEMBER)
 #undef CORVALE_ENGINE_MEMBER
+    // Both pieces of BLOB input and output are there.
+    bool HasBlobIO() const {
+        return sqlite3_bind_zeroblob && sqlite3_blob_open && sqlite3_blob_close && sqlite3_blob_bytes &&
+               sqlite3_blob_read && sqlite3_blob_write;
+    }
 };
 
 // The process-wide table; nullptr until a library has been loaded and every

@@ -1,5 +1,7 @@
 #include "components/sqlitemonitor.h"
 
+#include "components/asqlite3db.h"
+
 #include "lib/exception.h"
 #include "lib/messages.h"
 
@@ -19,6 +21,14 @@ TSQLiteMonitor::TSQLiteMonitor(QObject* owner) : QObject(owner) {
 
 TSQLiteMonitor::~TSQLiteMonitor() {
     std::erase(Monitors(), this);
+    if (fOnProfile) TASQLite3DB::SyncProfileHooks();
+}
+
+void TSQLiteMonitor::SetOnProfile(TSQLiteProfileEvent value) {
+    const bool changed = !fOnProfile != !value;
+    fOnProfile = std::move(value);
+    // The engine reports statements only to connections whose hook is on.
+    if (changed) TASQLite3DB::SyncProfileHooks();
 }
 
 bool TSQLiteMonitor::AnyListening() {

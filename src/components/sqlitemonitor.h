@@ -28,7 +28,7 @@ public:
     ~TSQLiteMonitor() override;
 
     const TSQLiteProfileEvent& OnProfile() const { return fOnProfile; }
-    void SetOnProfile(TSQLiteProfileEvent value) { fOnProfile = std::move(value); }
+    void SetOnProfile(TSQLiteProfileEvent value);
 
     // True when at least one live monitor has a callback.
     static bool AnyListening();

@@ -227,6 +227,56 @@ TEST_F(ConnectionTest, ParametersAreBoundByFieldNumber) {
     }
 }
 
+// A single statement with parameters run row after row: each run binds its
+// own values, errors are reported run by run, and the statement kept between
+// runs follows schema changes and does not stand in their way.
+TEST_F(ConnectionTest, StatementRunAgainTakesEachRunsValues) {
+    auto db = OpenDb(QStringLiteral("again.db"));
+    db->SQLite3_ExecSQL(QStringLiteral("create table r(id integer primary key, s text not null, w, q)"));
+    TField id(QStringLiteral("id"), ftLargeint), s(QStringLiteral("s"), ftWideString),
+        w(QStringLiteral("w"), ftWideMemo);
+    TFieldList fields{&id, &s, &w};
+    const QString insert = QStringLiteral("insert into r(id, s, w, q) values (:0, :1, :2, ?)");
+    struct Run {
+        qint64 id;
+        const char* text; // nullptr: NULL
+        const char* memo; // nullptr: NULL (an empty text)
+        const char* error;
+    };
+    const Run runs[] = {
+        {1, "first", "m", nullptr},
+        {2, "zweite Grüße", nullptr, nullptr},
+        {1, "duplicate", "x", "UNIQUE constraint failed"},
+        {3, nullptr, "y", "NOT NULL constraint failed"},
+        {4, "", "z", nullptr},
+    };
+    for (const Run& run : runs) {
+        id.SetAsLargeInt(run.id);
+        run.text ? s.SetAsString(QString::fromUtf8(run.text)) : s.Clear();
+        run.memo ? w.SetAsString(QString::fromUtf8(run.memo)) : w.Clear();
+        const ESQLiteError e = CatchSqlite([&] { db->SQLite3_ExecSQL(insert, &fields); });
+        if (run.error)
+            EXPECT_TRUE(e.Message().contains(QLatin1String(run.error))) << run.id << qPrintable(e.Message());
+        else
+            EXPECT_EQ(e.ErrorCode(), -2) << run.id << qPrintable(e.Message());
+    }
+    EXPECT_EQ(testsupport::RunShell(PathOf("again.db"),
+                                    "select id, s, typeof(w), w, typeof(q) from r order by id;"),
+              QStringLiteral("1|first|text|m|null\n2|zweite Grüße|text||null\n4||text|z|null"));
+    // Kept between runs, the statement follows a schema change and does not
+    // stand in the way of one.
+    db->SQLite3_ExecSQL(QStringLiteral("alter table r add column extra default 'e'"));
+    id.SetAsLargeInt(5);
+    s.SetAsString(QStringLiteral("after"));
+    db->SQLite3_ExecSQL(insert, &fields);
+    EXPECT_EQ(db->GetStrResult(QStringLiteral("select s || extra from r where id = 5")),
+              QStringLiteral("aftere"));
+    db->SQLite3_ExecSQL(QStringLiteral("drop table r"));
+    EXPECT_TRUE(db->GetStrResult(QStringLiteral("select count(*) from sqlite_master")) == QLatin1String("0"));
+    const ESQLiteError gone = CatchSqlite([&] { db->SQLite3_ExecSQL(insert, &fields); });
+    EXPECT_TRUE(gone.Message().contains(QLatin1String("no such table"))) << qPrintable(gone.Message());
+}
+
 TEST_F(ConnectionTest, Transactions) {
     auto db = OpenDb(QStringLiteral("tx.db"));
     db->SQLite3_ExecSQL(QStringLiteral("create table t(a)"));
