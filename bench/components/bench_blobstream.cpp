@@ -1,7 +1,7 @@
 // A large BLOB through the BLOB stream of a table dataset: written in 1 MB
 // pieces (as an editor loads a file) and posted, then read back through a
 // stream after the table is opened again. Prints the peak memory the process
-// grew by in each direction, per BLOB size (target: under 2x the value).
+// grew by in each direction, per BLOB size (goal: at most 1.2x the value).
 #include "components/blobstream.h"
 #include "components/sqlitedatasets.h"
 
@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/goal.h"
 #include "support/peakmemory.h"
 
 #include <cstdio>
@@ -90,11 +91,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nPeak memory growth through the BLOB stream (target: under 2x the value)\n");
+    std::printf("\nPeak memory growth through the BLOB stream, against the value's size\n");
     for (const auto& [megabytes, peaks] : gPeaks)
-        std::printf("  BLOB of %4lld MB: write and post %7.1f MB (%.2fx), open and read %7.1f MB (%.2fx)\n",
+        std::printf("  BLOB of %4lld MB: write and post %7.1f MB, %s; open and read %7.1f MB, %s\n",
                     static_cast<long long>(megabytes), peaks.write / double(kMB),
-                    peaks.write / double(megabytes * kMB), peaks.read / double(kMB),
-                    peaks.read / double(megabytes * kMB));
+                    benchsupport::AtMost(peaks.write / double(megabytes * kMB), 1.2).c_str(),
+                    peaks.read / double(kMB),
+                    benchsupport::AtMost(peaks.read / double(megabytes * kMB), 1.2).c_str());
     return 0;
 }

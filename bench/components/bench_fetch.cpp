@@ -1,7 +1,8 @@
 // Opening a 1,000,000-row, 5-column table with a query dataset, beside the
 // sqlcipher shell's SELECT * of the same table to /dev/null; and the memory
 // the rows take against the table's size in the file.
-// Targets: within 2x of the shell's time and 3x of the file size.
+// Goals: at most the shell's time (wall and processor time) and at most 1.5x
+// the file size.
 #include "components/sqlitedatasets.h"
 
 #include <QElapsedTimer>
@@ -12,12 +13,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/goal.h"
 #include "support/peakmemory.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -48,7 +52,19 @@ Fixture& Data() {
 
 double gBestOwnMs = std::numeric_limits<double>::max();
 double gBestShellMs = std::numeric_limits<double>::max();
+// Processor time beside the wall times: on a loaded machine the wall time
+// mostly measures the wait for a processor.
+double gBestOwnCpuMs = std::numeric_limits<double>::max();
+double gBestShellCpuMs = std::numeric_limits<double>::max();
 std::int64_t gPeakGrowth = 0;
+
+// The processor time (user and system) of this process or of its waited-for children.
+double CpuMs(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 
 void BM_QueryDatasetOpen(benchmark::State& state) {
     Fixture& data = Data();
@@ -62,10 +78,12 @@ void BM_QueryDatasetOpen(benchmark::State& state) {
         benchsupport::ResetPeak();
         const std::int64_t before = benchsupport::StatusBytes("VmRSS:");
         QElapsedTimer timer;
+        const double cpu = CpuMs(RUSAGE_SELF);
         timer.start();
         query->Open();
         const double ms = timer.nsecsElapsed() / 1e6;
         gBestOwnMs = std::min(gBestOwnMs, ms);
+        gBestOwnCpuMs = std::min(gBestOwnCpuMs, CpuMs(RUSAGE_SELF) - cpu);
         gPeakGrowth = std::max(gPeakGrowth, benchsupport::StatusBytes("VmHWM:") - before);
         if (query->RecordCount() != kRows) state.SkipWithError("wrong row count");
         query.reset();
@@ -80,11 +98,13 @@ void BM_ShellSelectAll(benchmark::State& state) {
         QProcess shell;
         shell.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer timer;
+        const double cpu = CpuMs(RUSAGE_CHILDREN);
         timer.start();
         shell.start(QStringLiteral("sqlcipher"),
                     {QStringLiteral("-batch"), data.path, QStringLiteral("select * from t")});
         shell.waitForFinished(-1);
         gBestShellMs = std::min(gBestShellMs, timer.nsecsElapsed() / 1e6);
+        gBestShellCpuMs = std::min(gBestShellCpuMs, CpuMs(RUSAGE_CHILDREN) - cpu);
     }
 }
 BENCHMARK(BM_ShellSelectAll)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -96,12 +116,20 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const double fileMb = QFileInfo(Data().path).size() / 1048576.0;
-    if (gBestOwnMs < std::numeric_limits<double>::max() && gBestShellMs < std::numeric_limits<double>::max())
+    constexpr double kNone = std::numeric_limits<double>::max();
+    if (gBestOwnMs < kNone && gBestShellMs < kNone) {
         std::printf("\n%d rows x 5 columns: query dataset open %.0f ms, sqlcipher shell SELECT * %.0f ms, "
-                    "ratio %.2fx (target 2x)\n",
-                    kRows, gBestOwnMs, gBestShellMs, gBestOwnMs / gBestShellMs);
+                    "fetch time %s\n",
+                    kRows, gBestOwnMs, gBestShellMs,
+                    benchsupport::AtMost(gBestOwnMs / gBestShellMs, 1.0).c_str());
+        std::printf("processor time: query dataset open %.0f ms, shell %.0f ms, fetch processor time %s\n",
+                    gBestOwnCpuMs, gBestShellCpuMs,
+                    benchsupport::AtMost(gBestOwnCpuMs / gBestShellCpuMs, 1.0).c_str());
+    }
     if (gPeakGrowth > 0)
-        std::printf("peak memory growth while opening %.1f MB, table file %.1f MB, ratio %.2fx (target 3x)\n",
-                    gPeakGrowth / 1048576.0, fileMb, gPeakGrowth / 1048576.0 / fileMb);
+        std::printf(
+            "peak memory growth while opening %.1f MB, table file %.1f MB, fetch memory %s the file\n",
+            gPeakGrowth / 1048576.0, fileMb,
+            benchsupport::AtMost(gPeakGrowth / 1048576.0 / fileMb, 1.5).c_str());
     return 0;
 }

@@ -3,8 +3,8 @@
 // logged in the window's log and in the program's SQL log through the monitor
 // hook, the explorer refreshed after the run. Beside it the sqlcipher shell's
 // ".read" of the same file in a separate process, and the split into
-// statements alone. Prints the ratio of the window's and the shell's best wall
-// times (target: within 1.5x). Besides: the dump as a second run of a window
+// statements alone. Prints the ratios of the window's and the shell's best wall
+// times and processor times (goal: at most 1.5x each). Besides: the dump as a second run of a window
 // whose grid shows a result, and the dump's INSERT statements alone in a
 // transaction begun from the window.
 #include "components/bksqlite3db.h"
@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include "support/goal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -233,12 +235,12 @@ int main(int argc, char** argv) {
         const auto alone = [](double ms) {
             return ms < kNone ? QStringLiteral(" (the split alone %1 ms)").arg(ms, 0, 'f', 1) : QString();
         };
-        std::printf(
-            "\nChinook dump: SQL editor window %.1f ms%s, sqlcipher shell .read %.1f ms, ratio %.2fx "
-            "(target 1.5x)\nProcessor time, every thread: window %.1f ms%s, shell %.1f ms, ratio %.2fx\n",
-            gBestWindowMs, qPrintable(alone(gBestSplitMs)), gBestShellMs, gBestWindowMs / gBestShellMs,
-            gBestWindowCpuMs, qPrintable(alone(gBestSplitCpuMs)), gBestShellCpuMs,
-            gBestWindowCpuMs / gBestShellCpuMs);
+        std::printf("\nChinook dump: SQL editor window %.1f ms%s, sqlcipher shell .read %.1f ms, ratio %s\n"
+                    "Processor time, every thread: window %.1f ms%s, shell %.1f ms, ratio %s\n",
+                    gBestWindowMs, qPrintable(alone(gBestSplitMs)), gBestShellMs,
+                    benchsupport::AtMost(gBestWindowMs / gBestShellMs, 1.5).c_str(), gBestWindowCpuMs,
+                    qPrintable(alone(gBestSplitCpuMs)), gBestShellCpuMs,
+                    benchsupport::AtMost(gBestWindowCpuMs / gBestShellCpuMs, 1.5).c_str());
     }
     return 0;
 }

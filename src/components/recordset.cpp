@@ -179,9 +179,9 @@ void TRowBuilder::AddDateTime(std::int64_t msecsSinceEpoch) {
 
 // ---------------------------------------------------------------------------
 
-TSQLiteRecordset::TSQLiteRecordset(int columns) : fColumns(columns) {
-    fRows.reserve(8192);
-}
+// The row list grows as rows come: a statement without rows (an INSERT of a
+// script) costs no allocation.
+TSQLiteRecordset::TSQLiteRecordset(int columns) : fColumns(columns) {}
 
 TSQLiteRecordset::~TSQLiteRecordset() = default;
 
