@@ -127,9 +127,9 @@ int main(int argc, char** argv) {
                     benchsupport::AtMost(gBestOwnCpuMs / gBestShellCpuMs, 1.0).c_str());
     }
     if (gPeakGrowth > 0)
-        std::printf(
-            "peak memory growth while opening %.1f MB, table file %.1f MB, fetch memory %s the file\n",
-            gPeakGrowth / 1048576.0, fileMb,
-            benchsupport::AtMost(gPeakGrowth / 1048576.0 / fileMb, 1.5).c_str());
+        std::printf("peak memory growth while opening %.1f MB, table file %.1f MB, fetch memory against the "
+                    "file %s\n",
+                    gPeakGrowth / 1048576.0, fileMb,
+                    benchsupport::AtMost(gPeakGrowth / 1048576.0 / fileMb, 1.5).c_str());
     return 0;
 }

@@ -240,7 +240,7 @@ TEST_F(ConnectionTest, StatementRunAgainTakesEachRunsValues) {
     struct Run {
         qint64 id;
         const char* text; // nullptr: NULL
-        const char* memo; // nullptr: NULL (an empty text)
+        const char* memo; // nullptr: NULL
         const char* error;
     };
     const Run runs[] = {
@@ -262,7 +262,7 @@ TEST_F(ConnectionTest, StatementRunAgainTakesEachRunsValues) {
     }
     EXPECT_EQ(testsupport::RunShell(PathOf("again.db"),
                                     "select id, s, typeof(w), w, typeof(q) from r order by id;"),
-              QStringLiteral("1|first|text|m|null\n2|zweite Grüße|text||null\n4||text|z|null"));
+              QStringLiteral("1|first|text|m|null\n2|zweite Grüße|null||null\n4||text|z|null"));
     // Kept between runs, the statement follows a schema change and does not
     // stand in the way of one.
     db->SQLite3_ExecSQL(QStringLiteral("alter table r add column extra default 'e'"));

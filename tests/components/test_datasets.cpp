@@ -185,6 +185,63 @@ TEST_F(DatasetTest, QueryEditsInMemoryBookmarksAndFilter) {
     EXPECT_EQ(q.RecordCount(), 3);
 }
 
+// The row store keeps every value with its storage class and bytes:
+// integers of every width, floats, texts and BLOBs around the lengths where
+// its encoding changes, and rowids far beyond 32 bits, as the shell reads the
+// same file; values come back whatever order the columns are read in, and
+// bookmarks find rows far down the store.
+TEST_F(DatasetTest, RowStoreKeepsEveryValueAsStored) {
+    Shell("create table v(x, y, z);"
+          "insert into v(rowid, x) values (-9223372036854775808, 0), (-1, -1), (1, 127), (2, 128), (3, -128),"
+          " (4, -129), (5, 32767), (6, -32769), (7, 8388608), (8, 2147483648), (9, 9223372036854775807),"
+          " (10, -9223372036854775808), (11, 0.5), (12, -2.25), (13, 1048576.125), (14, 3.0), (15, ''),"
+          " (16, x''), (17, 'é東'), (18, null), (1099511627776, x'00ff'), (9223372036854775807, 'last');"
+          "with n(n) as (values (29), (30), (31), (32), (127), (128), (16383), (16384), (70000))"
+          " insert into v(rowid, x) select 100 + n, substr(hex(zeroblob(n)), 1, n) from n;"
+          "with n(n) as (values (30), (31), (65535), (65536), (100000))"
+          " insert into v(rowid, x) select 200000 + n, randomblob(n) from n;"
+          "with recursive n(n) as (select 1 union all select n + 1 from n where n < 300)"
+          " insert into v(rowid, x) select 400000 + n, n * 1000003 from n;"
+          "update v set y = x, z = typeof(x);");
+    const QStringList expected = Lines(
+        Shell("select rowid, typeof(x), case typeof(x) when 'blob' then hex(x) when 'null' then '' else x end"
+              " from v order by rowid;"));
+    ASSERT_EQ(expected.size(), 22 + 9 + 5 + 300);
+    OpenDb(fPath);
+    TASQLite3Table t;
+    t.SetConnection(fDb.get());
+    t.SetRecordLimit(0);
+    t.SetTableName(QStringLiteral("v"));
+    t.Open();
+    ASSERT_EQ(t.RecordCount(), expected.size());
+    TField* x = t.FieldByName(QStringLiteral("x"));
+    TField* y = t.FieldByName(QStringLiteral("y"));
+    TField* z = t.FieldByName(QStringLiteral("z"));
+    const char* const classes[] = {"null", "integer", "real", "text", "blob"};
+    for (int row = 0; row < t.RecordCount(); ++row) {
+        // The last column first, then the first, then the one between.
+        const TValue kind = t.RowValue(row, *z), value = t.RowValue(row, *x), copy = t.RowValue(row, *y);
+        const int storage = value.IsNull() ? 0 : value.StorageClass();
+        QString text;
+        if (storage == sclBlob)
+            text = QString::fromLatin1(value.Data().toByteArray().toHex().toUpper());
+        else if (storage == sclFloat) {
+            text = QString::number(value.Data().toDouble(), 'g', 15);
+            if (!text.contains(u'.') && !text.contains(u'e')) text += QStringLiteral(".0");
+        } else if (storage != 0)
+            text = value.Data().toString();
+        EXPECT_EQ(QStringLiteral("%1|%2|%3").arg(t.RowIdOf(row)).arg(QLatin1String(classes[storage]), text),
+                  expected[row]);
+        EXPECT_TRUE(copy == value) << row;
+        EXPECT_EQ(kind.Data().toString(), QLatin1String(classes[storage])) << row;
+    }
+    t.SetRecNo(t.RecordCount() - 50);
+    const TBookmark far = t.GetBookmark();
+    t.First();
+    t.GotoBookmark(far);
+    EXPECT_EQ(t.RecNo(), t.RecordCount() - 50);
+}
+
 TEST_F(DatasetTest, QueryParameters) {
     Shell("create table t(id integer, name text); insert into t values (1, 'a'), (2, 'b'), (3, 'c');");
     OpenDb(fPath);
