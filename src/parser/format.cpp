@@ -70,6 +70,11 @@ public:
     }
     bool At(int type) const { return LA() == type; }
     bool Done() const { return i_ >= n_; }
+    // The next child, not read yet.
+    Node Peek() const {
+        if (i_ >= n_) throw ETreeMismatch();
+        return parent_->getChild(i_);
+    }
     Node Next() {
         if (i_ >= n_) throw ETreeMismatch();
         return parent_->getChild(i_++);
@@ -92,6 +97,16 @@ private:
     int n_;
     int i_ = 0;
 };
+
+bool TFormat::CommaBefore(const Node& node) {
+    const auto& tokens = input->getTokenStream();
+    if (!tokens) return true;
+    for (int i = node->getTokenStartIndex() - 1; i >= 0; --i) {
+        const auto token = tokens->get(i);
+        if (token && token->GetChannel() == recognizer::kDefaultChannel) return token->GetType() == COMMA;
+    }
+    return false;
+}
 
 bool TFormat::IgnoredToken(int type) const {
     return type == SEMI || type == LP || type == RP || type == COMMA || type == SPACE;
@@ -505,6 +520,8 @@ void TFormat::delete_stmt(const Node& node) {
     dbname(c.Match(DBNAME_DEF));
     if (c.At(T_NOT) || c.At(T_INDEXED)) indexed_opt(c);
     if (c.At(T_WHERE)) where_opt(c.Next());
+    orderby_opt(c);
+    if (c.At(T_LIMIT)) limit_opt(c.Next());
     c.End();
 }
 
@@ -577,6 +594,8 @@ void TFormat::update_stmt(const Node& node) {
     setlist(c.Match(SETLIST_DEF));
     Unindent();
     if (c.At(T_WHERE)) where_opt(c.Next());
+    orderby_opt(c);
+    if (c.At(T_LIMIT)) limit_opt(c.Next());
     c.End();
 }
 
@@ -602,7 +621,13 @@ void TFormat::setlist(const Node& node) {
     for (bool first = true; first || c.At(SETITEM_DEF); first = false) {
         if (!first) OutComma(commas);
         Cursor item(c.Match(SETITEM_DEF));
-        OutId(item.MatchName());
+        if (item.At(COLLIST_DEF)) { // a row assignment: (a, b) = ...
+            OutLP();
+            collist(item.Next());
+            OutRP();
+        } else {
+            OutId(item.MatchName());
+        }
         Output(u"= ");
         expr_opt(item.Match(EXPR_DEF));
         item.End();
@@ -826,7 +851,9 @@ void TFormat::tcons_list(const Node& node) {
     int commas = 0;
     tcons(c);
     while (c.At(T_UNIQUE) || c.At(T_CONSTRAINT) || c.At(T_PRIMARY) || c.At(T_CHECK) || c.At(T_FOREIGN)) {
-        OutComma(commas);
+        // The engine also takes constraints without commas between them: a
+        // comma is written where the text has one.
+        if (CommaBefore(c.Peek())) OutComma(commas);
         tcons(c);
     }
     c.End();
@@ -897,6 +924,7 @@ void TFormat::column_constraint(Cursor& c) {
     if (c.At(T_CONSTRAINT)) {
         OutKW(c.Next());
         OutId(c.MatchName());
+        if (c.Done()) return; // a name alone
     }
     auto conflict = [&] {
         if (c.At(T_ON)) conflict_clause(c);
@@ -964,7 +992,13 @@ void TFormat::check_clause(Cursor& c) {
 void TFormat::tcons(Cursor& c) {
     if (c.At(T_CONSTRAINT)) {
         OutKW(c.Next());
-        if (IsName(c.LA())) OutId(c.Next());
+        OutId(c.MatchName());
+        // A name alone, with the comma after it that the tree keeps.
+        if (c.At(COMMA)) {
+            c.Next();
+            return;
+        }
+        if (c.Done() || c.At(T_CONSTRAINT)) return;
     }
     auto conflict = [&] {
         if (c.At(T_ON)) conflict_clause(c);
@@ -1099,8 +1133,11 @@ void TFormat::default_value(Cursor& c) {
     switch (c.LA()) {
     case PLUS:
     case MINUS:
-        Output(c.Next()->getText()); // the sign as typed, directly before its number
-        term(c.Next());
+        Output(c.Next()->getText()); // the sign as typed, directly before its value
+        if (IsId(c.LA()))
+            OutId(c.Next()); // CURRENT_TIME and its kin
+        else
+            term(c.Next());
         break;
     case INT:
     case TFLOAT:
@@ -1535,7 +1572,7 @@ void TFormat::cast_function(const Node& node) {
     OutOp(c.Match(LP));
     expr_opt(c.Match(EXPR_DEF));
     OutKW(c.Match(T_AS));
-    typetoken(c);
+    if (!c.At(RP)) typetoken(c); // the type may be empty
     OutOp(c.Match(RP));
     c.End();
 }

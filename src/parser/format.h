@@ -39,6 +39,8 @@ private:
     class Cursor;
 
     void Walk(const std::function<void()>& rule);
+    // Whether the text has a comma right before the node's first token.
+    bool CommaBefore(const Node& node);
 
     void sql_stmt(const Node& stmt);
     void sub_sql_stmt(Cursor& c);

@@ -160,6 +160,13 @@ std::vector<std::u16string> CommentLines(const std::u16string& text) {
     return lines;
 }
 
+// A block comment left open: it runs to the end of the text, so nothing may
+// be written after it.
+bool IsOpenComment(const IToken& token) {
+    const std::u16string& text = token.getText();
+    return text.starts_with(u"/*") && (text.size() < 4 || !text.ends_with(u"*/"));
+}
+
 } // namespace
 
 void TFormatParser::OutComment(int startIndex) {
@@ -169,10 +176,16 @@ void TFormatParser::OutComment(int startIndex) {
     // Comments that an earlier scan could not reach (it stopped at an
     // operator, a dot or a token the tree leaves out) come first, so that
     // none is lost.
+    // A comment left open waits for the end of the output.
     for (int i = FCommentCursor; i < startIndex; ++i) {
         Ref<IToken> token = tokens->get(i);
         if (!token) return;
-        if (CommentToken(token->GetType())) WriteComment(*token);
+        if (!CommentToken(token->GetType())) continue;
+        if (!FAtEnd && IsOpenComment(*token)) {
+            FCommentCursor = i;
+            return;
+        }
+        WriteComment(*token);
     }
     int i = std::max(startIndex, FCommentCursor);
     for (;; ++i) {
@@ -180,7 +193,7 @@ void TFormatParser::OutComment(int startIndex) {
         if (!token) break;
         const int type = token->GetType();
         if (IgnoredToken(type)) continue;
-        if (!CommentToken(type)) break;
+        if (!CommentToken(type) || (!FAtEnd && IsOpenComment(*token))) break;
         WriteComment(*token);
     }
     FCommentCursor = i;
@@ -188,6 +201,7 @@ void TFormatParser::OutComment(int startIndex) {
 
 void TFormatParser::OutRemainingComments() {
     if (!input || !input->getTokenStream()) return;
+    FAtEnd = true;
     OutComment(input->getTokenStream()->size());
 }
 
@@ -217,6 +231,7 @@ void TFormatParser::WriteComment(const IToken& comment) {
             OutNewline();
             Output(line);
         }
+        if (IsOpenComment(comment)) return; // the end of the text: no line break after it
         OutNewline();
     }
     FNewlineFlag = true;

@@ -108,6 +108,7 @@ private:
     TFormatterSettings FSettings;
     std::u16string FFormattedSql;
     int FCommentCursor = 0; // the comments before this token index are written
+    bool FAtEnd = false;    // the rest of the text is being written: a comment left open too
 };
 
 } // namespace sqlparse

@@ -542,7 +542,7 @@ std::shared_ptr<TTableDef> TSchema::walk_create_table(TNodes& in) {
     if (in.LA() == TCONS_LIST_DEF) {
         TNodes list(in.any().get());
         do
-            table.constraints->push_back(tcons(list, table));
+            if (auto c = tcons(list, table)) table.constraints->push_back(std::move(c));
         while (!list.atEnd());
     }
     bool withoutRowId = false;
@@ -566,7 +566,7 @@ std::shared_ptr<TColumnDef> TSchema::column(TNodes& in, TTableScope* table) {
         TNodes list(col.match(CARGLIST_DEF).get());
         while (!list.atEnd()) {
             TNodes carg(list.match(COL_CONSTRAINT_DEF).get());
-            constraints->push_back(column_constraint(carg, fk));
+            if (auto c = column_constraint(carg, fk)) constraints->push_back(std::move(c));
             carg.end();
         }
     }
@@ -641,6 +641,7 @@ std::shared_ptr<TColumnConstraint> TSchema::column_constraint(TNodes& in,
     if (in.LA() == T_CONSTRAINT) {
         in.any();
         c->SetName(text(nm(in).get()));
+        if (in.atEnd()) return nullptr; // a name alone constrains nothing
     }
     switch (in.LA()) {
     case DEFER_SUBCLAUSE_DEF:
@@ -706,10 +707,15 @@ std::shared_ptr<TColumnConstraint> TSchema::column_constraint(TNodes& in,
 
 std::shared_ptr<TConstraintDef> TSchema::tcons(TNodes& in, TTableScope& table) {
     auto c = std::make_shared<TConstraintDef>();
-    auto isKind = [](int t) { return t == T_PRIMARY || t == T_UNIQUE || t == T_CHECK || t == T_FOREIGN; };
     if (in.LA() == T_CONSTRAINT) {
         in.any();
-        if (IsName(in.LA()) && (!isKind(in.LA()) || isKind(in.LA(2)))) c->SetName(text(in.any().get()));
+        c->SetName(text(nm(in).get()));
+        // A name alone constrains nothing; a comma after it stays in the tree.
+        if (in.LA() == COMMA) {
+            in.any();
+            return nullptr;
+        }
+        if (in.atEnd() || in.LA() == T_CONSTRAINT) return nullptr;
     }
     switch (in.LA()) {
     case T_PRIMARY:

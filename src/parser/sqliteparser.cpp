@@ -259,6 +259,26 @@ bool TSqliteParser::noViableAlt(int decision, int stateNumber, int k) {
     throw e;
 }
 
+bool TSqliteParser::refuseAt(int decision, int at) {
+    if (backtracking()) {
+        state->failed = true;
+        return false;
+    }
+    const int here = input->index();
+    input->seek(at);
+    ENoViableAltException e(u"ENoViableAltException", decision, 0, input);
+    input->seek(here);
+    throw e;
+}
+
+std::vector<int> TSqliteParser::typesBetween(int from, int to) {
+    std::vector<int> types;
+    for (int i = from; i <= to; ++i)
+        if (const Ref<IToken> token = input->get(i); token && token->GetChannel() == kDefaultChannel)
+            types.push_back(token->GetType());
+    return types;
+}
+
 bool TSqliteParser::earlyExit(int decision) {
     if (backtracking()) {
         state->failed = true;

@@ -28,6 +28,7 @@
 #include "parser/schema/sqliteclasses.h"
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +46,16 @@ public:
 };
 
 class TSqliteParser;
+
+// One element of an expression's operator structure, in text order: a prefix
+// or postfix operator, an operand or a binary operator, with its strength and
+// the buffer index of its token.
+struct TExprEvent {
+    enum class Kind : std::int8_t { PrefixNot, Prefix, Operand, Postfix, Binary, And, Between, Like, Escape };
+    Kind kind;
+    std::int8_t level;
+    int token;
+};
 
 // The prediction automata of the parser. Each is created on first use and kept
 // for the parser's life; their predictions are coded from the decisions they
@@ -347,6 +358,7 @@ public:
     RuleResult wqlist();
     RuleResult wq_stmt();
     bool synpred12_Sqlite();
+    bool knownJoinType(int count);
     TAntlrDFA154* GetDfa154();
     TAntlrDFA168* GetDfa168();
     // The table references of the simple SELECTs being parsed, innermost last.
@@ -385,6 +397,7 @@ public:
     RuleResult update_stmt();
     RuleResult delete_stmt();
     RuleResult table_name();
+    bool orderAndLimit(TRuleRoot& t, FollowId orderFollow, FollowId limitFollow);
     // CREATE statements (sqliteparser_create.cpp)
     RuleResult create_stmt();
     RuleResult create_virtual_table_stmt();
@@ -491,6 +504,12 @@ protected:
     // No viable alternative: false (failed) while backtracking, else raises
     // naming the k-th token ahead, the one the decision tested last.
     bool noViableAlt(int decision, int stateNumber, int k = 1);
+    // The same for a text that parses but that the engine refuses while it
+    // reads it: names the token at the buffer index at.
+    bool refuseAt(int decision, int at);
+    // The types of the on-channel tokens from the buffer index from to the
+    // buffer index to (both included).
+    std::vector<int> typesBetween(int from, int to);
     bool earlyExit(int decision);
     int LA(int i) { return commonInput_ ? commonInput_->LA(i) : input->LA(i); }
     void consume() {
@@ -600,6 +619,17 @@ private:
     Ref<TAntlrDFA168> dfa168;
     int depth_ = 0;
     bool nestingExceeded_ = false;
+    // Whether the simple SELECT parsed last ended with ORDER BY or LIMIT.
+    bool selectOrdered_ = false;
+    // Whether the table source about to be parsed follows a join operator.
+    bool afterJoin_ = false;
+    // Whether the table constraint parsed last was a name alone.
+    bool tconsNameAlone_ = false;
+    // The operator structure of the innermost expression being parsed, and
+    // the buffers of the expressions being parsed, one per nesting level.
+    std::vector<TExprEvent>* exprEvents_ = nullptr;
+    std::deque<std::vector<TExprEvent>> exprEventBuffers_;
+    std::size_t exprEventDepth_ = 0;
 
     // Kept outcomes of the predicates and of expressions parsed while
     // backtracking, by kind and start index, with the token index where they

@@ -2,9 +2,82 @@
 // LIMIT, and the comma lists of names, values and SET assignments.
 #include "parser/sqliteparser.h"
 
+#include <algorithm>
+
 namespace sqlparse {
 
 using namespace recognizer;
+
+namespace {
+
+bool startsQuery(int t) {
+    return t == T_SELECT || t == T_VALUES || t == T_WITH;
+}
+
+// The index of the parenthesis that closes the one at open, or the size.
+std::size_t closing(const std::vector<int>& types, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < types.size(); ++i) {
+        if (types[i] == LP) ++depth;
+        if (types[i] == RP && --depth == 0) return i;
+    }
+    return types.size();
+}
+
+// The number of values of the query in types[from, to): the result columns
+// of its last simple SELECT (a star counts as one, as the engine counts
+// before it expands it), or the values of its first row of VALUES.
+int queryWidth(const std::vector<int>& types, std::size_t from, std::size_t to) {
+    std::size_t last = to;
+    int depth = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        if (types[i] == LP) ++depth;
+        if (types[i] == RP) --depth;
+        if (depth == 0 && (types[i] == T_SELECT || types[i] == T_VALUES)) last = i;
+    }
+    if (last == to) return 1;
+    std::size_t i = last + 1;
+    if (types[last] == T_VALUES) {
+        if (i >= to || types[i] != LP) return 1;
+        to = closing(types, i);
+        ++i;
+    } else if (i < to && (types[i] == T_DISTINCT || types[i] == T_ALL)) {
+        ++i;
+    }
+    int width = 1;
+    depth = 0;
+    for (; i < to; ++i) {
+        const int t = types[i];
+        if (t == LP) ++depth;
+        if (t == RP) --depth;
+        if (depth != 0) continue;
+        if (t == COMMA) ++width;
+        if (t == T_FROM || t == T_WHERE || t == T_GROUP || t == T_HAVING || t == T_ORDER || t == T_LIMIT ||
+            t == T_UNION || t == T_EXCEPT || t == T_INTERSECT)
+            break;
+    }
+    return width;
+}
+
+// The number of values an expression (its token types) stands for: a row
+// value in parentheses has one per element, a query in parentheses one per
+// result column, anything else one.
+int valueWidth(const std::vector<int>& types, std::size_t from, std::size_t to) {
+    while (from < to && types[from] == LP && closing(types, from) == to - 1) {
+        if (from + 1 < to && startsQuery(types[from + 1])) return queryWidth(types, from + 1, to - 1);
+        int width = 1, depth = 0;
+        for (std::size_t i = from + 1; i + 1 < to; ++i) {
+            if (types[i] == LP) ++depth;
+            if (types[i] == RP) --depth;
+            if (depth == 0 && types[i] == COMMA) ++width;
+        }
+        if (width > 1) return width;
+        ++from, --to;
+    }
+    return 1;
+}
+
+} // namespace
 
 TSqliteParser::RuleResult TSqliteParser::collate() {
     auto r = begin();
@@ -171,9 +244,26 @@ TSqliteParser::RuleResult TSqliteParser::setlist() {
     return r;
 }
 
+// name = value, or (name, ...) = a row value or a query of as many values:
+// (SETITEM_DEF (COLLIST_DEF nm+) (EXPR_DEF ...)).
 TSqliteParser::RuleResult TSqliteParser::setitem() {
     auto r = begin();
     auto items = root();
+    if (LA(1) == LP) {
+        const int open = input->LT(1)->getTokenIndex();
+        if (!token(items, LP, FOLLOW_LP_in_setitem, false) ||
+            !call(items, &TSqliteParser::collist, FOLLOW_collist_in_setitem) ||
+            !token(items, RP, FOLLOW_RP_in_setitem, false) || !token(items, EQ, FOLLOW_EQ_in_setitem, false))
+            return r;
+        const int value = input->LT(1)->getTokenIndex();
+        if (!call(items, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_setitem)) return r;
+        const std::vector<int> names = typesBetween(open, value - 1);
+        const std::vector<int> values = typesBetween(value, input->LT(-1)->getTokenIndex());
+        const auto columns = 1 + std::count(names.begin(), names.end(), COMMA);
+        if (columns != valueWidth(values, 0, values.size()) && !refuseAt(176, open)) return r;
+        finishUnder(r, SETITEM_DEF, items);
+        return r;
+    }
     if (!call(items, &TSqliteParser::nm, FOLLOW_nm_in_setitem) ||
         !token(items, EQ, FOLLOW_EQ_in_setitem, false) ||
         !call(items, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_setitem))

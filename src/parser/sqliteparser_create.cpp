@@ -3,6 +3,9 @@
 // arguments, CREATE VIEW, CREATE TRIGGER with its body, and CREATE INDEX.
 #include "parser/sqliteparser.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "parser/dfa/parser_dfa49.inc"
 
 namespace sqlparse {
@@ -16,6 +19,50 @@ bool isTemp(int t) {
 }
 
 // Tokens with which a column constraint begins (carglist's loop).
+bool isRowid(const IToken& token) {
+    if (token.GetType() != ID) return false;
+    const std::u16string text = token.getText();
+    const std::u16string_view rowid = u"rowid";
+    return text.size() == rowid.size() &&
+           std::equal(text.begin(), text.end(), rowid.begin(),
+                      [](char16_t a, char16_t b) { return (a >= u'A' && a <= u'Z' ? a + 32 : a) == b; });
+}
+
+// Whether a key of PRIMARY KEY or UNIQUE (its token types) is what the engine
+// takes there: a column's name, in parentheses or not, with collations. A key
+// the engine refuses later for another reason (a qualified name, a function,
+// a query, a parameter, CURRENT_TIME) counts as such, as the engine refuses
+// it past the syntax.
+bool keyNamesColumn(const std::vector<int>& types) {
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        const int t = types[i];
+        if (t == DOT || t == VARIABLE || t == T_SELECT || t == T_VALUES || t == T_RAISE || t == T_CURR_DATE ||
+            t == T_CURR_TIME || t == T_CURR_TIMESTAMP ||
+            (t == LP && i > 0 && NameStartSet().Member(types[i - 1])))
+            return true;
+    }
+    std::size_t at = 0;
+    std::function<bool()> key = [&]() {
+        if (at < types.size() && types[at] == LP) {
+            ++at;
+            if (!key() || at >= types.size() || types[at] != RP) return false;
+            ++at;
+        } else if (at < types.size() && NameStartSet().Member(types[at])) {
+            ++at;
+        } else {
+            return false;
+        }
+        while (at + 1 < types.size() && types[at] == T_COLLATE && IdsStartSet().Member(types[at + 1]))
+            at += 2;
+        return true;
+    };
+    return key() && at == types.size();
+}
+
+bool startsTableConstraint(int t) {
+    return t == T_CONSTRAINT || t == T_PRIMARY || t == T_UNIQUE || t == T_CHECK || t == T_FOREIGN;
+}
+
 bool startsColumnConstraint(int t) {
     switch (t) {
     case T_NOT:
@@ -135,20 +182,10 @@ std::u16string TAntlrDFA112::getDescription() const {
 }
 
 int TAntlrDFA112::predict(IIntStream* input) {
+    // COLUMN right after ADD is always the keyword, as the engine reads it.
     const int first = input->LA(1);
-    if (first != T_COLUMN) return NameStartSet().Member(first) ? 2 : noViable(0, input);
-    const int next = input->LA(2);
-    if (NameStartSet().Member(next)) return 1;
-    if (next == kEOF || next == SEMI || startsColumnConstraint(next)) return 2;
-    // No viable alternative at the token after COLUMN.
-    const int here = input->index();
-    struct SeekBack {
-        IIntStream* input;
-        int index;
-        ~SeekBack() { input->seek(index); }
-    } back{input, here};
-    input->consume();
-    return noViable(1, input);
+    if (first == T_COLUMN) return 1;
+    return NameStartSet().Member(first) ? 2 : noViable(0, input);
 }
 
 TAntlrDFA112* TSqliteParser::GetDfa112() {
@@ -222,7 +259,7 @@ TSqliteParser::RuleResult TSqliteParser::create_virtual_table_stmt() {
         !token(t, T_VIRTUAL, FOLLOW_T_VIRTUAL_in_create_virtual_table_stmt) ||
         !token(t, T_TABLE, FOLLOW_T_TABLE_in_create_virtual_table_stmt))
         return r;
-    if (LA(1) == T_IF && LA(2) == T_NOT &&
+    if (LA(1) == T_IF &&
         !call(t, &TSqliteParser::ifnotexists, FOLLOW_ifnotexists_in_create_virtual_table_stmt))
         return r;
     if (!call(t, &TSqliteParser::dbname, FOLLOW_dbname_in_create_virtual_table_stmt) ||
@@ -248,10 +285,9 @@ bool isArgumentToken(int t) {
 TSqliteParser::RuleResult TSqliteParser::vtabarglist_opt() {
     auto r = begin();
     auto items = root();
-    if (!token(items, LP, FOLLOW_LP_in_vtabarglist_opt, false)) return r;
-    if (isArgumentToken(LA(1)) || LA(1) == SEMI) {
-        if (!call(items, &TSqliteParser::vtabarglist, FOLLOW_vtabarglist_in_vtabarglist_opt)) return r;
-    }
+    if (!token(items, LP, FOLLOW_LP_in_vtabarglist_opt, false) ||
+        !call(items, &TSqliteParser::vtabarglist, FOLLOW_vtabarglist_in_vtabarglist_opt))
+        return r;
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(VTABARGLIST_OPT_DEF), items.flat());
     finish(r, t);
@@ -261,14 +297,21 @@ TSqliteParser::RuleResult TSqliteParser::vtabarglist_opt() {
 TSqliteParser::RuleResult TSqliteParser::vtabarglist() {
     auto r = begin();
     auto t = root();
-    int count = 0;
-    while (isArgumentToken(LA(1))) {
+    // The argument tokens up to the parenthesis that closes the list, which
+    // is the last node; parentheses inside must balance, as the engine reads
+    // them.
+    for (int depth = 0;;) {
+        const int type = LA(1);
+        if (!isArgumentToken(type)) {
+            earlyExit(31);
+            return r;
+        }
         Ref<IToken> arg = input->LT(1);
         matchAny(input.get());
         if (t) t.add(adaptor->CreateWithToken(arg));
-        ++count;
+        if (type == LP) ++depth;
+        if (type == RP && depth-- == 0) break;
     }
-    if (count == 0 && !earlyExit(31)) return r;
     finish(r, t);
     return r;
 }
@@ -282,8 +325,7 @@ TSqliteParser::RuleResult TSqliteParser::create_table_stmt() {
     if (!token(t, T_CREATE, FOLLOW_T_CREATE_in_create_table_stmt)) return r;
     if (isTemp(LA(1)) && !call(t, &TSqliteParser::temp, FOLLOW_temp_in_create_table_stmt)) return r;
     if (!token(t, T_TABLE, FOLLOW_T_TABLE_in_create_table_stmt)) return r;
-    if (LA(1) == T_IF && LA(2) == T_NOT &&
-        !call(t, &TSqliteParser::ifnotexists, FOLLOW_ifnotexists_in_create_table_stmt))
+    if (LA(1) == T_IF && !call(t, &TSqliteParser::ifnotexists, FOLLOW_ifnotexists_in_create_table_stmt))
         return r;
     if (!call(t, &TSqliteParser::dbname, FOLLOW_dbname_in_create_table_stmt)) return r;
     if (LA(1) == LP) {
@@ -322,9 +364,13 @@ TSqliteParser::RuleResult TSqliteParser::table_column_stmt() {
 TSqliteParser::RuleResult TSqliteParser::table_options() {
     auto r = begin();
     auto t = root();
-    if (!token(t, T_WITHOUT, FOLLOW_T_WITHOUT_in_table_options) ||
-        !call(t, &TSqliteParser::nm, FOLLOW_nm_in_table_options))
+    if (!token(t, T_WITHOUT, FOLLOW_T_WITHOUT_in_table_options)) return r;
+    // ROWID, written as a plain word, is the only table option.
+    const Ref<IToken> option = input->LT(1);
+    if (NameStartSet().Member(option->GetType()) && !isRowid(*option) &&
+        !refuseAt(34, option->getTokenIndex()))
         return r;
+    if (!call(t, &TSqliteParser::nm, FOLLOW_nm_in_table_options)) return r;
     finish(r, t);
     return r;
 }
@@ -348,10 +394,12 @@ TSqliteParser::RuleResult TSqliteParser::tcons_list() {
     auto r = begin();
     auto items = root();
     if (!call(items, &TSqliteParser::tcons, FOLLOW_tcons_in_tcons_list)) return r;
-    while (LA(1) == COMMA) {
-        if (!token(items, COMMA, FOLLOW_COMMA_in_tcons_list, false) ||
-            !call(items, &TSqliteParser::tcons, FOLLOW_tcons_in_tcons_list))
-            return r;
+    // The engine takes table constraints with or without commas between them.
+    // After a name alone the comma stays in the tree: it tells that the name
+    // does not belong to the constraint after it.
+    while (LA(1) == COMMA || startsTableConstraint(LA(1))) {
+        if (LA(1) == COMMA && !token(items, COMMA, FOLLOW_COMMA_in_tcons_list, tconsNameAlone_)) return r;
+        if (!call(items, &TSqliteParser::tcons, FOLLOW_tcons_in_tcons_list)) return r;
     }
     Ref<ITree> t;
     if (!backtracking()) t = underRoot(*adaptor, imaginary(TCONS_LIST_DEF), items.flat());
@@ -401,6 +449,12 @@ TSqliteParser::RuleResult TSqliteParser::column_constraint() {
         if (!token(t, T_CONSTRAINT, FOLLOW_T_CONSTRAINT_in_column_constraint) ||
             !call(t, &TSqliteParser::nm, FOLLOW_nm_in_column_constraint_name))
             return r;
+        // A name alone names nothing: the engine keeps it for the
+        // constraint after it, if any.
+        if (!startsColumnConstraint(LA(1)) || LA(1) == T_CONSTRAINT) {
+            finish(r, t);
+            return r;
+        }
     }
     const int alt = GetDfa49()->predict(input.get());
     if (failed()) return r;
@@ -434,11 +488,11 @@ TSqliteParser::RuleResult TSqliteParser::column_constraint() {
              conflict(FOLLOW_conflict_clause_in_column_constraint);
         break;
     case 6:
+        // No conflict clause after a column's CHECK, as the engine reads it.
         ok = token(t, T_CHECK, FOLLOW_T_CHECK_in_column_constraint) &&
              token(t, LP, FOLLOW_LP_in_column_constraint, false) &&
              call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_column_constraint) &&
-             token(t, RP, FOLLOW_RP_in_column_constraint, false) &&
-             conflict(FOLLOW_conflict_clause_in_column_constraint);
+             token(t, RP, FOLLOW_RP_in_column_constraint, false);
         break;
     case 7:
         ok = token(t, T_REFERENCES, FOLLOW_T_REFERENCES_in_column_constraint) &&
@@ -478,7 +532,13 @@ TSqliteParser::RuleResult TSqliteParser::default_value() {
         la == BLOB) {
         if ((la == PLUS || la == MINUS) && !call(t, &TSqliteParser::sign, FOLLOW_sign_in_default_value))
             return r;
-        if (!call(t, &TSqliteParser::term, FOLLOW_term_in_default_value)) return r;
+        // After a sign the engine also takes CURRENT_TIME and its kin.
+        const int value = LA(1);
+        if (la != value && (value == T_CURR_DATE || value == T_CURR_TIME || value == T_CURR_TIMESTAMP)) {
+            if (!call(t, &TSqliteParser::did, FOLLOW_term_in_default_value)) return r;
+        } else if (!call(t, &TSqliteParser::term, FOLLOW_term_in_default_value)) {
+            return r;
+        }
     } else if (la == LP) {
         if (!token(t, LP, FOLLOW_LP_in_default_value) ||
             !call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_default_value) ||
@@ -498,9 +558,17 @@ TSqliteParser::RuleResult TSqliteParser::tcons() {
     auto r = begin();
     auto t = root();
     if (LA(1) == T_CONSTRAINT) {
-        if (!token(t, T_CONSTRAINT, FOLLOW_T_CONSTRAINT_in_tcons)) return r;
-        if (NameStartSet().Member(LA(1)) && !call(t, &TSqliteParser::nm, FOLLOW_nm_in_tcons_name)) return r;
+        if (!token(t, T_CONSTRAINT, FOLLOW_T_CONSTRAINT_in_tcons) ||
+            !call(t, &TSqliteParser::nm, FOLLOW_nm_in_tcons_name))
+            return r;
+        // A name alone, as in a column's constraints.
+        tconsNameAlone_ = !startsTableConstraint(LA(1)) || LA(1) == T_CONSTRAINT;
+        if (tconsNameAlone_) {
+            finish(r, t);
+            return r;
+        }
     }
+    tconsNameAlone_ = false;
     auto conflict = [&](FollowId follow) {
         return LA(1) != T_ON || call(t, &TSqliteParser::conflict_clause, follow);
     };
@@ -588,8 +656,7 @@ TSqliteParser::RuleResult TSqliteParser::create_view_stmt() {
     if (!token(t, T_CREATE, FOLLOW_T_CREATE_in_create_view_stmt)) return r;
     if (isTemp(LA(1)) && !call(t, &TSqliteParser::temp, FOLLOW_temp_in_create_view_stmt)) return r;
     if (!token(t, T_VIEW, FOLLOW_T_VIEW_in_create_view_stmt)) return r;
-    if (LA(1) == T_IF && LA(2) == T_NOT &&
-        !call(t, &TSqliteParser::ifnotexists, FOLLOW_ifnotexists_in_create_view_stmt))
+    if (LA(1) == T_IF && !call(t, &TSqliteParser::ifnotexists, FOLLOW_ifnotexists_in_create_view_stmt))
         return r;
     if (!call(t, &TSqliteParser::dbname, FOLLOW_dbname_in_create_view_stmt)) return r;
     if (LA(1) == LP && !call(t, &TSqliteParser::eidlist_opt, FOLLOW_eidlist_opt_in_create_view_stmt))
@@ -628,7 +695,8 @@ TSqliteParser::RuleResult TSqliteParser::idxlist() {
 }
 
 bool TSqliteParser::keyIsName() {
-    if (!NameStartSet().Member(LA(1))) return false;
+    // CAST and RAISE begin expressions there, as the engine reads them.
+    if (!NameStartSet().Member(LA(1)) || LA(1) == T_CAST || LA(1) == T_RAISE) return false;
     auto ends = [](int t) {
         return t == COMMA || t == RP || t == T_ASC || t == T_DESC || t == T_AUTOINCRE || t == kEOF;
     };
@@ -647,8 +715,11 @@ TSqliteParser::RuleResult TSqliteParser::keylist() {
             if (!call(items, &TSqliteParser::nm, FOLLOW_nm_in_keylist)) return r;
             if (LA(1) == T_COLLATE && !call(items, &TSqliteParser::collate, FOLLOW_collate_in_keylist))
                 return r;
-        } else if (!call(items, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_keylist)) {
-            return r;
+        } else {
+            const int from = input->LT(1)->getTokenIndex();
+            if (!call(items, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_keylist)) return r;
+            if (!keyNamesColumn(typesBetween(from, input->LT(-1)->getTokenIndex())) && !refuseAt(62, from))
+                return r;
         }
         if ((LA(1) == T_ASC || LA(1) == T_DESC) &&
             !call(items, &TSqliteParser::sortorder, FOLLOW_sortorder_in_keylist))
@@ -677,8 +748,7 @@ TSqliteParser::RuleResult TSqliteParser::create_trigger_stmt() {
     if (!token(t, T_CREATE, FOLLOW_T_CREATE_in_create_trigger_stmt)) return r;
     if (isTemp(LA(1)) && !call(t, &TSqliteParser::temp, FOLLOW_temp_in_create_trigger_stmt)) return r;
     if (!token(t, T_TRIGGER, FOLLOW_T_TRIGGER_in_create_trigger_stmt)) return r;
-    if (LA(1) == T_IF && LA(2) == T_NOT &&
-        !call(t, &TSqliteParser::ifnotexists, FOLLOW_ifnotexists_in_create_trigger_stmt))
+    if (LA(1) == T_IF && !call(t, &TSqliteParser::ifnotexists, FOLLOW_ifnotexists_in_create_trigger_stmt))
         return r;
     if (!call(t, &TSqliteParser::tableview_name, FOLLOW_tableview_name_in_create_trigger_stmt)) return r;
     const int when = LA(1);
@@ -796,8 +866,15 @@ TSqliteParser::RuleResult TSqliteParser::trigger_cmd_list() {
 TSqliteParser::RuleResult TSqliteParser::trigger_cmd() {
     auto r = begin();
     auto t = root();
-    auto indexed = [&](FollowId follow) {
-        return !(LA(1) == T_NOT || LA(1) == T_INDEXED) || call(t, &TSqliteParser::indexed_opt, follow);
+    // Inside a trigger the engine takes neither a schema before the table's
+    // name nor INDEXED BY or NOT INDEXED after it.
+    auto table = [&](FollowId follow) {
+        if (NameStartSet().Member(LA(1)) && LA(2) == DOT && !refuseAt(98, input->LT(1)->getTokenIndex()))
+            return false;
+        return call(t, &TSqliteParser::table_name, follow);
+    };
+    auto indexed = [&](FollowId) {
+        return !(LA(1) == T_NOT || LA(1) == T_INDEXED) || refuseAt(99, input->LT(1)->getTokenIndex());
     };
     auto where = [&](FollowId follow) {
         return LA(1) != T_WHERE || call(t, &TSqliteParser::where_opt, follow);
@@ -809,7 +886,7 @@ TSqliteParser::RuleResult TSqliteParser::trigger_cmd() {
         if (!token(t, T_UPDATE, FOLLOW_T_UPDATE_in_trigger_cmd, false)) return r;
         if (t) t = adaptor->becomeRoot(adaptor->CreateWithToken(keyword), t.flat());
         ok = (LA(1) != T_OR || call(t, &TSqliteParser::orconf, FOLLOW_orconf_in_trigger_cmd)) &&
-             call(t, &TSqliteParser::table_name, FOLLOW_table_name_in_trigger_cmd_update) &&
+             table(FOLLOW_table_name_in_trigger_cmd_update) &&
              indexed(FOLLOW_indexed_opt_in_trigger_cmd_update) &&
              token(t, T_SET, FOLLOW_T_SET_in_trigger_cmd) &&
              call(t, &TSqliteParser::setlist, FOLLOW_setlist_in_trigger_cmd) &&
@@ -820,14 +897,14 @@ TSqliteParser::RuleResult TSqliteParser::trigger_cmd() {
     case T_REPLACE:
         ok = call(t, &TSqliteParser::insert_cmd, FOLLOW_insert_cmd_in_trigger_cmd) &&
              token(t, T_INTO, FOLLOW_T_INTO_in_trigger_cmd) &&
-             call(t, &TSqliteParser::table_name, FOLLOW_table_name_in_trigger_cmd_insert) &&
+             table(FOLLOW_table_name_in_trigger_cmd_insert) &&
              (LA(1) != LP || call(t, &TSqliteParser::inscollist_opt, FOLLOW_inscollist_opt_in_trigger_cmd)) &&
              call(t, &TSqliteParser::select_stmt, FOLLOW_select_stmt_in_trigger_cmd_insert);
         break;
     case T_DELETE:
         ok = token(t, T_DELETE, FOLLOW_T_DELETE_in_trigger_cmd) &&
              token(t, T_FROM, FOLLOW_T_FROM_in_trigger_cmd) &&
-             call(t, &TSqliteParser::table_name, FOLLOW_table_name_in_trigger_cmd_delete) &&
+             table(FOLLOW_table_name_in_trigger_cmd_delete) &&
              indexed(FOLLOW_indexed_opt_in_trigger_cmd_delete) &&
              where(FOLLOW_where_opt_in_trigger_cmd_delete);
         break;
@@ -854,8 +931,7 @@ TSqliteParser::RuleResult TSqliteParser::create_index_stmt() {
     if (!token(t, T_CREATE, FOLLOW_T_CREATE_in_create_index_stmt)) return r;
     if (LA(1) == T_UNIQUE && !token(t, T_UNIQUE, FOLLOW_T_UNIQUE_in_create_index_stmt)) return r;
     if (!token(t, T_INDEX, FOLLOW_T_INDEX_in_create_index_stmt)) return r;
-    if (LA(1) == T_IF && LA(2) == T_NOT &&
-        !call(t, &TSqliteParser::ifnotexists, FOLLOW_ifnotexists_in_create_index_stmt))
+    if (LA(1) == T_IF && !call(t, &TSqliteParser::ifnotexists, FOLLOW_ifnotexists_in_create_index_stmt))
         return r;
     if (!call(t, &TSqliteParser::dbname, FOLLOW_dbname_in_create_index_stmt) ||
         !token(t, T_ON, FOLLOW_T_ON_in_create_index_stmt) ||

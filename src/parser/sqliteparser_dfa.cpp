@@ -49,6 +49,10 @@ int indexAhead(IIntStream* input, int k) {
     return at;
 }
 
+bool isCtimeKw(int t) {
+    return t == T_CURR_DATE || t == T_CURR_TIME || t == T_CURR_TIMESTAMP;
+}
+
 // Tokens that may follow an operand (decision 67) or a plain object name
 // (decision 22), among those the lexer delivers.
 bool isLexerType(int t) {
@@ -61,13 +65,12 @@ const TAntlrBitset& OperandFollowSet() {
         TAntlrBitset set;
         for (int t = 0; t < kTokenTypeCount; ++t)
             if (isLexerType(t)) set.Add(t);
-        for (int t :
-             {DOT,          LP,        INT,         TFLOAT,    VARIABLE,     T_DISTINCT, T_ALL,
-              T_ON,         T_DELETE,  T_UPDATE,    T_INSERT,  T_SET,        T_NULL,     T_DEFAULT,
-              T_SELECT,     T_INTO,    T_VALUES,    T_CREATE,  T_TABLE,      T_UNIQUE,   T_INDEX,
-              T_CONSTRAINT, T_PRIMARY, T_AUTOINCRE, T_CHECK,   T_REFERENCES, T_FOREIGN,  T_CASE,
-              T_EXISTS,     T_DROP,    T_ALTER,     T_TO,      T_ADD,        T_COMMIT,   T_TRANSACTION,
-              T_DEFERRABLE, T_WITH,    T_RECURSIVE, T_WITHOUT, BITNOT,       BLOB})
+        for (int t : {DOT,          LP,        INT,         TFLOAT,   VARIABLE,     T_DISTINCT, T_ALL,
+                      T_ON,         T_DELETE,  T_UPDATE,    T_INSERT, T_SET,        T_NULL,     T_DEFAULT,
+                      T_SELECT,     T_INTO,    T_VALUES,    T_CREATE, T_TABLE,      T_UNIQUE,   T_INDEX,
+                      T_CONSTRAINT, T_PRIMARY, T_AUTOINCRE, T_CHECK,  T_REFERENCES, T_FOREIGN,  T_CASE,
+                      T_EXISTS,     T_DROP,    T_ALTER,     T_TO,     T_ADD,        T_COMMIT,   T_TRANSACTION,
+                      T_DEFERRABLE, BITNOT,    BLOB})
             set.Remove(t);
         return set;
     }();
@@ -80,11 +83,10 @@ const TAntlrBitset& NameFollowSet() {
         for (int t = NOT_EQ; t <= CONCAT; ++t)
             set.Add(t);
         for (int t :
-             {INT,         TFLOAT,       VARIABLE,     T_DISTINCT, T_ALL,   T_IN,         T_NULL,
-              T_INTO,      T_CREATE,     T_TABLE,      T_UNIQUE,   T_INDEX, T_CONSTRAINT, T_PRIMARY,
-              T_AUTOINCRE, T_CHECK,      T_REFERENCES, T_FOREIGN,  T_CASE,  T_EXISTS,     T_IS,
-              T_ISNULL,    T_NOTNULL,    T_DROP,       T_ALTER,    T_TO,    T_COMMIT,     T_TRANSACTION,
-              T_COLLATE,   T_DEFERRABLE, T_RECURSIVE,  T_WITHOUT,  BITNOT})
+             {INT,      TFLOAT,       VARIABLE,      T_DISTINCT,   T_ALL,        T_NULL,    T_INTO,
+              T_CREATE, T_TABLE,      T_UNIQUE,      T_INDEX,      T_CONSTRAINT, T_PRIMARY, T_AUTOINCRE,
+              T_CHECK,  T_REFERENCES, T_FOREIGN,     T_CASE,       T_EXISTS,     T_DROP,    T_ALTER,
+              T_TO,     T_COMMIT,     T_TRANSACTION, T_DEFERRABLE, BITNOT})
             set.Remove(t);
         for (int t = 0; t < kTokenTypeCount; ++t)
             if (ImaginaryTypeSet().Member(t)) set.Remove(t);
@@ -100,19 +102,58 @@ const std::array<std::int8_t, kTokenTypeCount>& NameStates() {
         std::array<std::int8_t, kTokenTypeCount> a;
         a.fill(-1);
         const std::initializer_list<std::initializer_list<int>> order = {
-            {ID},          {T_EXPLAIN},   {T_QUERY},    {T_PLAN},
-            {T_NO},        {T_ACTION},    {T_BEGIN},    {T_DEFERRED},
-            {T_IMMEDIATE}, {T_EXCLUSIVE}, {T_END},      {T_IF},
-            {T_TEMP},      {T_TEMPORARY}, {T_ABORT},    {T_AFTER},
-            {T_ANALYZE},   {T_ASC},       {T_ATTACH},   {T_BEFORE},
-            {T_CASCADE},   {T_CONFLICT},  {T_DATABASE}, {T_DESC},
-            {T_DETACH},    {T_EACH},      {T_FAIL},     {T_FOR},
-            {T_IGNORE},    {T_INITIALLY}, {T_INSTEAD},  {T_LIKE, T_GLOB, T_REGEXP},
-            {T_MATCH},     {T_KEY},       {T_OF},       {T_OFFSET},
-            {T_PRAGMA},    {T_REPLACE},   {T_RESTRICT}, {T_ROW},
-            {T_TRIGGER},   {T_VACUUM},    {T_VIEW},     {T_VIRTUAL},
-            {T_REINDEX},   {T_RENAME},    {T_INDEXED},  {T_CURR_DATE, T_CURR_TIME, T_CURR_TIMESTAMP},
-            {T_ROLLBACK},  {T_SAVEPOINT}, {T_RELEASE},  {T_BY},
+            {ID, T_WITH, T_RECURSIVE, T_WITHOUT},
+            {T_EXPLAIN},
+            {T_QUERY},
+            {T_PLAN},
+            {T_NO},
+            {T_ACTION},
+            {T_BEGIN},
+            {T_DEFERRED},
+            {T_IMMEDIATE},
+            {T_EXCLUSIVE},
+            {T_END},
+            {T_IF},
+            {T_TEMP},
+            {T_TEMPORARY},
+            {T_ABORT},
+            {T_AFTER},
+            {T_ANALYZE},
+            {T_ASC},
+            {T_ATTACH},
+            {T_BEFORE},
+            {T_CASCADE},
+            {T_CONFLICT},
+            {T_DATABASE},
+            {T_DESC},
+            {T_DETACH},
+            {T_EACH},
+            {T_FAIL},
+            {T_FOR},
+            {T_IGNORE},
+            {T_INITIALLY},
+            {T_INSTEAD},
+            {T_LIKE, T_GLOB, T_REGEXP},
+            {T_MATCH},
+            {T_KEY},
+            {T_OF},
+            {T_OFFSET},
+            {T_PRAGMA},
+            {T_REPLACE},
+            {T_RESTRICT},
+            {T_ROW},
+            {T_TRIGGER},
+            {T_VACUUM},
+            {T_VIEW},
+            {T_VIRTUAL},
+            {T_REINDEX},
+            {T_RENAME},
+            {T_INDEXED},
+            {T_CURR_DATE, T_CURR_TIME, T_CURR_TIMESTAMP},
+            {T_ROLLBACK},
+            {T_SAVEPOINT},
+            {T_RELEASE},
+            {T_BY},
             {T_COLUMN}};
         std::int8_t slot = 0;
         for (const auto& types : order) {
@@ -223,6 +264,9 @@ int TAntlrDFA67::predict(IIntStream* input) {
     }
     if (first >= 0 && first < kTokenTypeCount) {
         if (const int state = NameStates()[static_cast<std::size_t>(first)]; state >= 0) {
+            // CURRENT_TIME and its kin are values here: no qualifier, no call.
+            if (isCtimeKw(first) && (input->LA(2) == DOT || input->LA(2) == LP))
+                return fail(state, indexAhead(input, 2));
             save(state, 1);
             if (slot(state).la == DOT) return 4;
             if (slot(state).la == LP && parser->synpred8_Sqlite()) return 2;
@@ -341,7 +385,11 @@ int TAntlrDFA154::predict(IIntStream* input) {
     // with the name. A join keyword is a name here only before a dot.
     const bool join = JoinKeywordSet().Member(first);
     if (!join && first != STRINGLITERAL && !IdStartSet().Member(first)) return noViable(0, input);
+    // CAST and RAISE begin expressions here, never a table's star.
+    if (first == T_CAST || first == T_RAISE) return 3;
     const int next = input->LA(2);
+    // CURRENT_TIME and its kin begin an expression as values, never as names.
+    if (isCtimeKw(first) && (next == DOT || next == LP)) return noViableAhead(1, input, 2);
     if (next == DOT) {
         // The special state after the dot: the predicate decides the star.
         const int third = input->LA(3);

@@ -101,6 +101,7 @@ TSqliteParser::RuleResult TSqliteParser::update_stmt() {
         !call(t, &TSqliteParser::setlist, FOLLOW_setlist_in_update_stmt))
         return r;
     if (LA(1) == T_WHERE && !call(t, &TSqliteParser::where_opt, FOLLOW_where_opt_in_update_stmt)) return r;
+    if (!orderAndLimit(t, FOLLOW_orderby_opt_in_update_stmt, FOLLOW_limit_opt_in_update_stmt)) return r;
     finish(r, t);
     return r;
 }
@@ -119,8 +120,17 @@ TSqliteParser::RuleResult TSqliteParser::delete_stmt() {
         !call(t, &TSqliteParser::indexed_opt, FOLLOW_indexed_opt_in_delete_stmt))
         return r;
     if (LA(1) == T_WHERE && !call(t, &TSqliteParser::where_opt, FOLLOW_where_opt_in_delete_stmt)) return r;
+    if (!orderAndLimit(t, FOLLOW_orderby_opt_in_delete_stmt, FOLLOW_limit_opt_in_delete_stmt)) return r;
     finish(r, t);
     return r;
+}
+
+// ORDER BY and LIMIT of UPDATE and DELETE: an ORDER BY needs a LIMIT.
+bool TSqliteParser::orderAndLimit(TRuleRoot& t, FollowId orderFollow, FollowId limitFollow) {
+    const int order = LA(1) == T_ORDER ? input->LT(1)->getTokenIndex() : -1;
+    if (order >= 0 && !call(t, &TSqliteParser::orderby_opt, orderFollow)) return false;
+    if (LA(1) == T_LIMIT) return call(t, &TSqliteParser::limit_opt, limitFollow);
+    return order < 0 || refuseAt(177, order);
 }
 
 TSqliteParser::RuleResult TSqliteParser::table_name() {

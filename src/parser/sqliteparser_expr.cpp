@@ -3,6 +3,8 @@
 // order of the text; the tree walkers see the operators in source order.
 #include "parser/sqliteparser.h"
 
+#include <utility>
+
 namespace sqlparse {
 
 using namespace recognizer;
@@ -31,6 +33,135 @@ bool isLiteral(int t) {
 
 bool isLikeOperator(int t) {
     return t == T_LIKE || t == T_GLOB || t == T_REGEXP || t == T_MATCH;
+}
+
+// The binding strength of the engine's operators, weakest first.
+enum Level : std::int8_t {
+    kOr = 1,
+    kAnd,
+    kNot,
+    kEquality, // IS, LIKE and its kin, BETWEEN, IN, ISNULL, NOTNULL, =, <>
+    kCompare,  // < <= > >=
+    kEscape,
+    kBits,    // & | << >>
+    kSum,     // + -
+    kProduct, // * / %
+    kConcat,
+    kCollate,
+};
+
+// The operator structure of one expression as the engine's grammar groups
+// it: whether every BETWEEN finds its AND and every ESCAPE follows the right
+// operand of a LIKE (or GLOB, REGEXP, MATCH). The flat tree keeps operators in
+// text order; this check replays the engine's precedences over them.
+class TOperatorCheck {
+public:
+    explicit TOperatorCheck(const std::vector<TExprEvent>& events) : events_(events) {}
+
+    // The buffer index of the first token the engine refuses, or -1.
+    int run() {
+        expression(kOr);
+        if (bad_ < 0 && at_ < events_.size()) bad_ = events_[at_].token;
+        return bad_;
+    }
+
+private:
+    using Kind = TExprEvent::Kind;
+    bool atKind(Kind kind) const { return at_ < events_.size() && events_[at_].kind == kind; }
+
+    void unary() {
+        if (bad_ >= 0 || at_ >= events_.size()) return;
+        switch (events_[at_++].kind) {
+        case Kind::PrefixNot:
+            expression(kEquality);
+            break;
+        case Kind::Prefix:
+            unary();
+            break;
+        case Kind::Operand:
+            break;
+        default:
+            bad_ = events_[at_ - 1].token;
+        }
+    }
+
+    void expression(int weakest) {
+        unary();
+        while (bad_ < 0 && at_ < events_.size()) {
+            const TExprEvent& e = events_[at_];
+            if (e.kind == Kind::Escape || e.level < weakest) return;
+            ++at_;
+            switch (e.kind) {
+            case Kind::Postfix:
+                break;
+            case Kind::Between:
+                // The middle operand ends at the first AND, which must come.
+                expression(kNot + 1);
+                if (!atKind(Kind::And)) {
+                    bad_ = at_ < events_.size() ? events_[at_].token : e.token;
+                    return;
+                }
+                ++at_;
+                expression(kEquality + 1);
+                break;
+            case Kind::Like:
+                expression(kEquality + 1);
+                if (atKind(Kind::Escape)) {
+                    ++at_;
+                    expression(kEquality + 1);
+                }
+                break;
+            default:
+                expression(e.level + 1);
+            }
+        }
+    }
+
+    const std::vector<TExprEvent>& events_;
+    std::size_t at_ = 0;
+    int bad_ = -1;
+};
+
+// The event of the binary operator ahead (its kind and strength).
+TExprEvent binaryEvent(int la1, int la2, int token) {
+    using Kind = TExprEvent::Kind;
+    const int op = la1 == T_NOT ? la2 : la1;
+    switch (op) {
+    case T_LIKE:
+    case T_GLOB:
+    case T_REGEXP:
+    case T_MATCH:
+        return {Kind::Like, kEquality, token};
+    case T_BETWEEN:
+        return {Kind::Between, kEquality, token};
+    case T_ESCAPE:
+        return {Kind::Escape, kEscape, token};
+    case T_AND:
+        return {Kind::And, kAnd, token};
+    case T_OR:
+        return {Kind::Binary, kOr, token};
+    case LESS_THAN:
+    case GT:
+    case GE:
+    case LE:
+        return {Kind::Binary, kCompare, token};
+    case BITAND:
+    case BITOR:
+    case LSHIFT:
+    case RSHIFT:
+        return {Kind::Binary, kBits, token};
+    case PLUS:
+    case MINUS:
+        return {Kind::Binary, kSum, token};
+    case STAR:
+    case SLASH:
+    case REM:
+        return {Kind::Binary, kProduct, token};
+    case CONCAT:
+        return {Kind::Binary, kConcat, token};
+    default: // = <> IS
+        return {Kind::Binary, kEquality, token};
+    }
 }
 
 } // namespace
@@ -80,6 +211,19 @@ void TSqliteParser::exprBody(TRuleReturn& r) {
     TDepth depth(*this);
     if (!depth.ok()) return;
     auto t = root();
+    // The operators of this expression, in text order, for the check below;
+    // one buffer per nesting level, kept for the parser's life.
+    if (exprEventDepth_ == exprEventBuffers_.size()) exprEventBuffers_.emplace_back();
+    std::vector<TExprEvent>& events = exprEventBuffers_[exprEventDepth_++];
+    events.clear();
+    struct Restore {
+        TSqliteParser& parser;
+        std::vector<TExprEvent>* saved;
+        ~Restore() {
+            parser.exprEvents_ = saved;
+            --parser.exprEventDepth_;
+        }
+    } restore{*this, std::exchange(exprEvents_, &events)};
     if (!call(t, &TSqliteParser::compound_expression, FOLLOW_compound_expression_in_expr)) return;
     for (;;) {
         // Decision 62: one more operator and operand. LIKE and its kin after an
@@ -91,10 +235,12 @@ void TSqliteParser::exprBody(TRuleReturn& r) {
                           (la >= LESS_THAN && la <= CONCAT) ||
                           (isLikeOperator(la) && OperandStartSet().Member(LA(2)));
         if (!more) break;
+        events.push_back(binaryEvent(la, LA(2), input->LT(1)->getTokenIndex()));
         if (!call(t, &TSqliteParser::binary_op, FOLLOW_binary_op_in_expr) ||
             !call(t, &TSqliteParser::compound_expression, FOLLOW_compound_expression_in_expr))
             return;
     }
+    if (const int bad = TOperatorCheck(events).run(); bad >= 0 && !refuseAt(62, bad)) return;
     finish(r, t);
 }
 
@@ -102,9 +248,14 @@ TSqliteParser::RuleResult TSqliteParser::compound_expression() {
     auto r = begin();
     auto items = root();
     // Prefix operators stack (- - 8, NOT NOT a, + - col), each one a node.
+    std::vector<TExprEvent>* events = exprEvents_;
     for (int la = LA(1); la == T_NOT || la == PLUS || la == MINUS || la == BITNOT; la = LA(1)) {
+        if (events)
+            events->push_back({la == T_NOT ? TExprEvent::Kind::PrefixNot : TExprEvent::Kind::Prefix, 0,
+                               input->LT(1)->getTokenIndex()});
         if (!call(items, &TSqliteParser::unary_op, FOLLOW_unary_op_in_compound_expression)) return r;
     }
+    if (events) events->push_back({TExprEvent::Kind::Operand, 0, input->LT(1)->getTokenIndex()});
     if (!call(items, &TSqliteParser::sub_expression_opt, FOLLOW_sub_expression_opt_in_compound_expression))
         return r;
     // So do postfix operators (a COLLATE x IS NULL). IS before anything but
@@ -115,6 +266,9 @@ TSqliteParser::RuleResult TSqliteParser::compound_expression() {
                              (next == T_IS && (LA(2) == T_NULL || (LA(2) == T_NOT && LA(3) == T_NULL))) ||
                              (next == T_NOT && (LA(2) == T_IN || LA(2) == T_NULL));
         if (!postfix) break;
+        if (events)
+            events->push_back({TExprEvent::Kind::Postfix, next == T_COLLATE ? kCollate : kEquality,
+                               input->LT(1)->getTokenIndex()});
         if (!call(items, &TSqliteParser::post_fix, FOLLOW_post_fix_in_compound_expression)) return r;
     }
     finishUnder(r, SUB_EXPR_DEF, items);
@@ -309,10 +463,11 @@ TSqliteParser::RuleResult TSqliteParser::cast_function() {
     auto t = root();
     if (!token(t, T_CAST, FOLLOW_T_CAST_in_cast_function) || !token(t, LP, FOLLOW_LP_in_cast_function) ||
         !call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_cast_function) ||
-        !token(t, T_AS, FOLLOW_T_AS_in_cast_function) ||
-        !call(t, &TSqliteParser::typetoken, FOLLOW_typetoken_in_cast_function) ||
-        !token(t, RP, FOLLOW_RP_in_cast_function))
+        !token(t, T_AS, FOLLOW_T_AS_in_cast_function))
         return r;
+    // The type may be empty: CAST(a AS).
+    if (LA(1) != RP && !call(t, &TSqliteParser::typetoken, FOLLOW_typetoken_in_cast_function)) return r;
+    if (!token(t, RP, FOLLOW_RP_in_cast_function)) return r;
     finish(r, t);
     return r;
 }

@@ -49,7 +49,36 @@ bool endsTableSource(int t) {
     }
 }
 
+// The join types of the words of a join operator, as the engine combines them.
+enum JoinFlags : unsigned { kInner = 1, kCross = 2, kNatural = 4, kLeft = 8, kRight = 16, kOuter = 32 };
+
+unsigned joinWordFlags(const std::u16string& word) {
+    static const std::pair<std::u16string_view, unsigned> kWords[] = {
+        {u"natural", kNatural},      {u"left", kLeft | kOuter},          {u"outer", kOuter},
+        {u"right", kRight | kOuter}, {u"full", kLeft | kRight | kOuter}, {u"inner", kInner},
+        {u"cross", kInner | kCross}};
+    std::u16string lower(word);
+    for (char16_t& c : lower)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    for (const auto& [text, flags] : kWords)
+        if (lower == text) return flags;
+    return 0;
+}
+
 } // namespace
+
+// Whether the count words ahead make a join type the engine runs: known
+// words, not INNER with OUTER, and OUTER only as LEFT OUTER.
+bool TSqliteParser::knownJoinType(int count) {
+    unsigned flags = 0;
+    for (int k = 1; k <= count; ++k) {
+        const unsigned word = joinWordFlags(input->LT(k)->getText());
+        if (word == 0) return false;
+        flags |= word;
+    }
+    if ((flags & (kInner | kOuter)) == (kInner | kOuter)) return false;
+    return !(flags & kOuter) || (flags & (kLeft | kRight)) == kLeft;
+}
 
 // ---------------------------------------------------------------------------
 // SELECT and its parts
@@ -62,6 +91,8 @@ TSqliteParser::RuleResult TSqliteParser::select_stmt() {
     if (LA(1) == T_WITH && !call(items, &TSqliteParser::with_stmt, FOLLOW_with_stmt_in_select_stmt)) return r;
     if (!call(items, &TSqliteParser::oneselect, FOLLOW_oneselect_in_select_stmt)) return r;
     while (isCompoundOperator(LA(1))) {
+        // Only the last simple SELECT of a compound sorts or limits.
+        if (selectOrdered_ && !refuseAt(172, input->LT(1)->getTokenIndex())) return r;
         if (!call(items, &TSqliteParser::multiselect_op, FOLLOW_multiselect_op_in_select_stmt) ||
             !call(items, &TSqliteParser::oneselect, FOLLOW_oneselect_in_select_stmt))
             return r;
@@ -84,6 +115,7 @@ TSqliteParser::RuleResult TSqliteParser::oneselect() {
     auto r = begin();
     auto t = root();
     const int la = LA(1);
+    bool ordered = false;
     if (la == T_SELECT) {
         Ref<IToken> keyword = input->LT(1);
         if (!token(t, T_SELECT, FOLLOW_T_SELECT_in_oneselect, false)) return r;
@@ -98,6 +130,7 @@ TSqliteParser::RuleResult TSqliteParser::oneselect() {
             return r;
         if (LA(1) == T_HAVING && !call(t, &TSqliteParser::having_opt, FOLLOW_having_opt_in_oneselect))
             return r;
+        ordered = LA(1) == T_ORDER || LA(1) == T_LIMIT;
         if (LA(1) == T_ORDER && !call(t, &TSqliteParser::orderby_opt, FOLLOW_orderby_opt_in_oneselect))
             return r;
         if (LA(1) == T_LIMIT && !call(t, &TSqliteParser::limit_opt, FOLLOW_limit_opt_in_oneselect)) return r;
@@ -106,6 +139,7 @@ TSqliteParser::RuleResult TSqliteParser::oneselect() {
     } else if (!noViableAlt(151, 0)) {
         return r;
     }
+    selectOrdered_ = ordered;
     finish(r, t);
     if (!backtracking()) {
         const IToken& first = *r.GetStart();
@@ -208,13 +242,14 @@ TSqliteParser::RuleResult TSqliteParser::from() {
 TSqliteParser::RuleResult TSqliteParser::seltablist() {
     auto r = begin();
     auto t = root();
+    afterJoin_ = false;
     if (!call(t, &TSqliteParser::seltabitem, FOLLOW_seltabitem_in_seltablist)) return r;
     for (;;) {
         const int la = LA(1);
         if (la != COMMA && la != T_JOIN && !JoinKeywordSet().Member(la)) break;
-        if (!call(t, &TSqliteParser::joinop, FOLLOW_joinop_in_seltablist) ||
-            !call(t, &TSqliteParser::seltabitem, FOLLOW_seltabitem_in_seltablist))
-            return r;
+        if (!call(t, &TSqliteParser::joinop, FOLLOW_joinop_in_seltablist)) return r;
+        afterJoin_ = true;
+        if (!call(t, &TSqliteParser::seltabitem, FOLLOW_seltabitem_in_seltablist)) return r;
     }
     finish(r, t);
     return r;
@@ -224,6 +259,14 @@ TSqliteParser::RuleResult TSqliteParser::seltabitem() {
     auto r = begin();
     auto t = root();
     const int la = LA(1);
+    // ON and USING need a join before them.
+    const bool joined = afterJoin_;
+    auto constraint = [&]() {
+        if ((LA(1) == T_ON || LA(1) == T_USING) && !joined)
+            return refuseAt(166, input->LT(1)->getTokenIndex());
+        if (LA(1) == T_ON && !call(t, &TSqliteParser::on_opt, FOLLOW_on_opt_in_seltabitem)) return false;
+        return LA(1) != T_USING || call(t, &TSqliteParser::using_opt, FOLLOW_using_opt_in_seltabitem);
+    };
     if (NameStartSet().Member(la)) {
         pushFollowSet(followSet(FOLLOW_tableview_name_in_seltabitem));
         auto table = tableview_name();
@@ -251,8 +294,7 @@ TSqliteParser::RuleResult TSqliteParser::seltabitem() {
         if ((LA(1) == T_NOT || LA(1) == T_INDEXED) &&
             !call(t, &TSqliteParser::indexed_opt, FOLLOW_indexed_opt_in_seltabitem))
             return r;
-        if (LA(1) == T_ON && !call(t, &TSqliteParser::on_opt, FOLLOW_on_opt_in_seltabitem)) return r;
-        if (LA(1) == T_USING && !call(t, &TSqliteParser::using_opt, FOLLOW_using_opt_in_seltabitem)) return r;
+        if (!constraint()) return r;
         if (!backtracking()) {
             const std::u16string text = textOf(table.GetStart(), table.GetStop());
             oneselect_stack.back().AliasList->push_back(std::make_shared<schema::TAliasTable>(
@@ -268,8 +310,7 @@ TSqliteParser::RuleResult TSqliteParser::seltabitem() {
         if ((next == T_AS || IdsStartSet().Member(next)) &&
             !call(t, &TSqliteParser::sub_select_as, FOLLOW_sub_select_as_in_seltabitem))
             return r;
-        if (LA(1) == T_ON && !call(t, &TSqliteParser::on_opt, FOLLOW_on_opt_in_seltabitem)) return r;
-        if (LA(1) == T_USING && !call(t, &TSqliteParser::using_opt, FOLLOW_using_opt_in_seltabitem)) return r;
+        if (!constraint()) return r;
     } else if (!noViableAlt(166, 0)) {
         return r;
     }
@@ -367,6 +408,7 @@ TSqliteParser::RuleResult TSqliteParser::joinop() {
     default: {
         // join_kw, then two, one or no words before JOIN
         const int words = 4 - alt;
+        if (!knownJoinType(words + 1) && !refuseAt(168, input->LT(1)->getTokenIndex())) return r;
         if (!call(t, &TSqliteParser::join_kw,
                   words ? FOLLOW_join_kw_in_joinop : FOLLOW_join_kw_in_joinop_alone))
             return r;

@@ -402,9 +402,7 @@ TSqliteParser::RuleResult TSqliteParser::drop_stmt() {
     }
     if (!token(t, LA(1), FOLLOW_kind_in_drop_stmt)) return r;
     if (!backtracking()) NgInputState = kind;
-    if (LA(1) == T_IF && LA(2) == T_EXISTS &&
-        !call(t, &TSqliteParser::ifexists, FOLLOW_ifexists_in_drop_stmt))
-        return r;
+    if (LA(1) == T_IF && !call(t, &TSqliteParser::ifexists, FOLLOW_ifexists_in_drop_stmt)) return r;
     if (!objectName(t, FOLLOW_dbname_in_drop_stmt)) return r;
     finish(r, t);
     return r;
@@ -471,10 +469,9 @@ TSqliteParser::RuleResult TSqliteParser::sql_transaction_stmt() {
     Ref<IToken> keyword = input->LT(1);
     if (!token(t, kind, FOLLOW_keyword_in_sql_transaction_stmt, false)) return r;
     keywordRoot(*getTreeAdaptor(), t, keyword);
-    // SAVEPOINT as a keyword only when a name follows it; else it is the name.
+    // SAVEPOINT here is always the keyword, as the engine reads it.
     auto savepointName = [&] {
-        if (LA(1) == T_SAVEPOINT && NameStartSet().Member(LA(2)) &&
-            !token(t, T_SAVEPOINT, FOLLOW_T_SAVEPOINT_in_sql_transaction_stmt))
+        if (LA(1) == T_SAVEPOINT && !token(t, T_SAVEPOINT, FOLLOW_T_SAVEPOINT_in_sql_transaction_stmt))
             return false;
         return call(t, &TSqliteParser::nm, FOLLOW_nm_in_sql_transaction_stmt);
     };

@@ -38,6 +38,11 @@ inline bool isLetter(int c) {
 inline bool isBlank(int c) {
     return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
 }
+// A character that continues a name or a number running into one: letters,
+// digits and "$".
+inline bool isNameChar(int c) {
+    return isLetter(c) || isDigit(c) || c == '$';
+}
 
 // Decision numbers of the rules' loops and choices, as their exceptions carry them.
 enum Decision : int {
@@ -68,6 +73,10 @@ enum Decision : int {
     kVariableName = 25,
     kBlobDigits = 26,
     kIdentifierBody = 27,
+    kNumberRunsOn = 28,    // a number followed by a letter, a digit or "$"
+    kParameterNumber = 29, // "?N" outside 1..999
+    kParameterSuffix = 30, // "$a(" without ")" in the same word
+    kRegisterNumber = 31,  // "#" and a digit
 };
 
 } // namespace
@@ -304,15 +313,20 @@ void TSqliteLexer::mSTAR() {
     setToken(STAR);
 }
 
-// ML_COMMENT: "/*" ( "*" not before "/" | ~"*" )* "*/", hidden. Comments do not nest.
+// ML_COMMENT: "/*" ( "*" not before "/" | ~"*" )* ( "*/" | end of input ),
+// hidden. Comments do not nest; one left open runs to the end of the text, as
+// the engine reads it.
 void TSqliteLexer::mML_COMMENT() {
     match(u"/*");
     for (;;) {
         const int c = la(1);
-        if (c == kEOF || (c == '*' && la(2) == '/')) break;
+        if (c == kEOF) break;
+        if (c == '*' && la(2) == '/') {
+            match(u"*/");
+            break;
+        }
         eat();
     }
-    match(u"*/");
     setToken(ML_COMMENT, kHiddenChannel);
 }
 
@@ -447,6 +461,7 @@ void TSqliteLexer::mNUMBERIC() {
         }
         matchDigits(kFractionDigits);
         if (la(1) == 'E' || la(1) == 'e') matchExponent();
+        refuseRunOn();
         setToken(TFLOAT);
         return;
     }
@@ -474,7 +489,18 @@ void TSqliteLexer::mNUMBERIC() {
         matchExponent();
         type = TFLOAT;
     }
+    refuseRunOn();
     setToken(type);
+}
+
+// A decimal number that runs into a name ("1abc", "2e"): the engine reads the
+// whole word as one illegal token.
+void TSqliteLexer::refuseRunOn() {
+    if (!isNameChar(la(1))) return;
+    const EEarlyExitException e(kNumberRunsOn, input);
+    while (isNameChar(la(1)))
+        eat();
+    throw e;
 }
 
 // ID_1: "[" ~"]"* "]" (no escape for "]").
@@ -486,33 +512,70 @@ void TSqliteLexer::mID_1() {
     setToken(ID);
 }
 
-// VARIABLE_1: "?" digits*.
+// VARIABLE_1: "?" digits*; a number names a parameter from 1 to 999.
 void TSqliteLexer::mVARIABLE_1() {
     match('?');
-    while (isDigit(la(1)))
+    if (!isDigit(la(1))) {
+        setToken(VARIABLE);
+        return;
+    }
+    const EEarlyExitException outOfRange(kParameterNumber, input);
+    long long number = 0;
+    while (isDigit(la(1))) {
+        if (number <= 999) number = number * 10 + (la(1) - '0');
         eat();
+    }
+    if (number < 1 || number > 999) throw outOfRange;
     setToken(VARIABLE);
 }
 
-// VARIABLE_2: ( "$" | ":" | "@" ) ( digit | A..Z | "_" | a..z | U+0080..U+FFFE )+.
+// VARIABLE_2: ( "$" | ":" | "@" | "#" ) followed by at least one letter, digit
+// or "$", with "::" allowed inside and an optional suffix in parentheses
+// that runs to ")" within the same word ("$a::b(1)"). "#" and a digit is a
+// register of the engine's own statements, refused in SQL text.
 void TSqliteLexer::mVARIABLE_2() {
     const int c = la(1);
-    if (c != '$' && c != ':' && c != '@') {
+    if (c != '$' && c != ':' && c != '@' && c != '#') {
         EMismatchedSetException e(nullptr, input);
         recover(e);
         throw e;
     }
+    if (c == '#' && isDigit(la(2))) {
+        const EEarlyExitException e(kRegisterNumber, input);
+        eat();
+        while (isNameChar(la(1)))
+            eat();
+        throw e;
+    }
     eat();
     int count = 0;
-    while (isDigit(la(1)) || isLetter(la(1))) {
-        eat();
-        ++count;
+    for (;;) {
+        const int next = la(1);
+        if (isNameChar(next)) {
+            eat();
+            ++count;
+        } else if (next == ':' && la(2) == ':') {
+            eat();
+            eat();
+        } else if (next == '(' && count > 0) {
+            const EEarlyExitException open(kParameterSuffix, input);
+            eat();
+            // The suffix ends at ")" or at a blank (U+000B counts here).
+            for (int d = la(1); d != kEOF && d != ')' && !isBlank(d) && d != 0x0B; d = la(1))
+                eat();
+            if (la(1) != ')') throw open;
+            eat();
+            break;
+        } else {
+            break;
+        }
     }
     if (count < 1) throw EEarlyExitException(kVariableName, input);
     setToken(VARIABLE);
 }
 
-// BLOB: ( "X" | "x" ) "'" hex+ "'" (an odd number of digits is accepted).
+// BLOB: ( "X" | "x" ) "'" hex* "'" with an even number of digits; anything
+// else up to the next quote is one malformed token.
 void TSqliteLexer::mBLOB() {
     const int c = la(1);
     if (c != 'X' && c != 'x') {
@@ -527,7 +590,13 @@ void TSqliteLexer::mBLOB() {
         eat();
         ++count;
     }
-    if (count < 1) throw EEarlyExitException(kBlobDigits, input);
+    if (count % 2 != 0 || la(1) != '\'') {
+        const EEarlyExitException malformed(kBlobDigits, input);
+        for (int d = la(1); d != kEOF && d != '\''; d = la(1))
+            eat();
+        if (la(1) == '\'') eat();
+        throw malformed;
+    }
     match('\'');
     setToken(BLOB);
 }

@@ -78,6 +78,7 @@ private:
     void matchQuoted(char16_t quote, int decision);
     void matchExponent();
     void matchDigits(int decision);
+    void refuseRunOn();
 
     recognizer::Ref<TAntlrDFA28> dfa28;
 };

@@ -565,27 +565,27 @@ inline constexpr KeywordEntry kKeywords[kKeywordCount] = {
     {T_INDEXED, KeywordClass::Fallback, u"indexed"},
     {T_SAVEPOINT, KeywordClass::Fallback, u"savepoint"},
     {T_RELEASE, KeywordClass::Fallback, u"release"},
-    {T_WITH, KeywordClass::Reserved, u"with"},
-    {T_RECURSIVE, KeywordClass::Reserved, u"recursive"},
-    {T_WITHOUT, KeywordClass::Reserved, u"without"},
+    {T_WITH, KeywordClass::Fallback, u"with"},
+    {T_RECURSIVE, KeywordClass::Fallback, u"recursive"},
+    {T_WITHOUT, KeywordClass::Fallback, u"without"},
 };
 
 // Token sets: bit t mod 64 of word t div 64 stands for type t.
 // Every keyword.
 inline constexpr std::uint64_t kKeywordWords[4] = {0xffffffffffffe000ULL, 0xffffffffffffffffULL, 0x00000000000001ffULL, 0x0000000000000000ULL};
 // Keywords that may stand as a name (rule fallback, with like_kw and ctime_kw).
-inline constexpr std::uint64_t kFallbackKeywordWords[4] = {0x0cb7a7ec00276000ULL, 0x620792a03fff0170ULL, 0x000000000000003dULL, 0x0000000000000000ULL};
+inline constexpr std::uint64_t kFallbackKeywordWords[4] = {0x0cb7a7ec00276000ULL, 0x620792a03fff0170ULL, 0x00000000000001fdULL, 0x0000000000000000ULL};
 // Join keywords: a name only where nm is asked for.
 inline constexpr std::uint64_t kJoinKeywordWords[4] = {0x0000000000000000ULL, 0x0000001fc0000000ULL, 0x0000000000000000ULL, 0x0000000000000000ULL};
 // Keywords that are never a name.
-inline constexpr std::uint64_t kReservedKeywordWords[4] = {0xf3485813ffd88000ULL, 0x9df86d400000fe8fULL, 0x00000000000001c2ULL, 0x0000000000000000ULL};
+inline constexpr std::uint64_t kReservedKeywordWords[4] = {0xf3485813ffd88000ULL, 0x9df86d400000fe8fULL, 0x0000000000000002ULL, 0x0000000000000000ULL};
 // Node types that only the parser creates.
 inline constexpr std::uint64_t kImaginaryWords[4] = {0x0000000000001800ULL, 0x0000000000000000ULL, 0x00000ffffffffe00ULL, 0x0000000000000000ULL};
 // Where a name (rule nm) can begin: ID, STRINGLITERAL, fallback and join keywords.
-inline constexpr std::uint64_t kNameStartWords[4] = {0x0cb7a7ec00276600ULL, 0x620792bfffff0170ULL, 0x000000000000003dULL, 0x0000000000000000ULL};
+inline constexpr std::uint64_t kNameStartWords[4] = {0x0cb7a7ec00276600ULL, 0x620792bfffff0170ULL, 0x00000000000001fdULL, 0x0000000000000000ULL};
 // Where rule did can begin: ID and the fallback keywords.
-inline constexpr std::uint64_t kIdStartWords[4] = {0x0cb7a7ec00276200ULL, 0x620792a03fff0170ULL, 0x000000000000003dULL, 0x0000000000000000ULL};
+inline constexpr std::uint64_t kIdStartWords[4] = {0x0cb7a7ec00276200ULL, 0x620792a03fff0170ULL, 0x00000000000001fdULL, 0x0000000000000000ULL};
 // Where rule ids can begin: did's set and STRINGLITERAL.
-inline constexpr std::uint64_t kIdsStartWords[4] = {0x0cb7a7ec00276600ULL, 0x620792a03fff0170ULL, 0x000000000000003dULL, 0x0000000000000000ULL};
+inline constexpr std::uint64_t kIdsStartWords[4] = {0x0cb7a7ec00276600ULL, 0x620792a03fff0170ULL, 0x00000000000001fdULL, 0x0000000000000000ULL};
 
 } // namespace sqlparse

@@ -3,6 +3,7 @@
 // expressions, INSERT with VALUES or a query, CREATE VIEW and CREATE TABLE ...
 // AS, and queries inside trigger bodies; with the settings varied.
 #include "formattest.h"
+#include "support/sqlconstructs.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,9 @@ TEST(FormatQueries, JoinsAndTableSources) {
         // A sub-query or a nested list in FROM.
         {"select * from (select 1) as s",
          "SELECT \r\n  * \r\nFROM \r\n  ( \r\n    SELECT \r\n      1 \r\n  ) AS s ;\r\n"},
-        {"select * from (a join b) on 1",
-         "SELECT \r\n  * \r\nFROM \r\n  ( \r\n    a JOIN \r\n    b \r\n  ) ON 1 ;\r\n"},
+        {"select * from c, (a join b) on 1",
+         "SELECT \r\n  * \r\nFROM \r\n  c , \r\n  ( \r\n    a JOIN \r\n    b \r\n  ) ON 1 ;\r\n"},
+        {"select * from t indexed by i", "SELECT \r\n  * \r\nFROM \r\n  t INDEXED BY i ;\r\n"},
         {"select 1 from ((a), (values (1)) v)",
          "SELECT \r\n  1 \r\nFROM \r\n  ( \r\n    ( \r\n      a \r\n    ) , \r\n    ( \r\n      VALUES \r\n"
          "        ( \r\n          1 \r\n        ) \r\n    ) v \r\n  ) ;\r\n"},
@@ -186,12 +188,13 @@ TEST(FormatQueries, EveryQueryShapeGoesRound) {
         u"SELECT 1 FROM t INDEXED;",
         u"SELECT 1 FROM t INDEXED, u INDEXED WHERE 1;",
         u"SELECT 1 FROM t x NOT INDEXED;",
-        u"SELECT 1 FROM a ON 1;",
-        u"SELECT 1 FROM (a) USING (x);",
+        u"SELECT 1 FROM a, b ON 1;",
+        u"SELECT 1 FROM a JOIN (b) USING (x);",
+        u"SELECT * FROM t INDEXED BY i, u AS v INDEXED BY j, w NOT INDEXED;",
         u"SELECT 'q'.*, [a b].*, * FROM t;",
         u"SELECT a 'x', b AS \"y\", c AS left, d [e f] FROM t;",
         u"SELECT t.c, 'q'.c, left.c, count(*), s.t.c, [x].\"y\" FROM t;",
-        u"SELECT 1 FROM a LEFT x JOIN b, c NATURAL CROSS JOIN d INNER JOIN e ON d.x = e.x;",
+        u"SELECT 1 FROM a LEFT OUTER JOIN b, c NATURAL CROSS JOIN d INNER JOIN e ON d.x = e.x;",
         u"WITH t AS (WITH u AS (SELECT 1) SELECT 2) SELECT 3;",
         u"SELECT f((SELECT 1)), (1 + 2) * 3, ((a));",
         u"SELECT 1 FROM ((a), (VALUES (1)) v, (SELECT 2) AS w);",
@@ -225,5 +228,28 @@ TEST(FormatQueries, EveryQueryShapeGoesRound) {
         statements.emplace_back(q);
         EXPECT_TRUE(ParsesCleanly(q)) << s8(q);
     }
+    EXPECT_EQ(RoundTrip(statements), static_cast<int>(statements.size()));
+}
+
+// Every row of the shared table of constructs that the engine accepts goes
+// round: the formatter keeps each token of the engine's wider forms (row
+// assignments, ORDER BY and LIMIT on UPDATE and DELETE, table constraints
+// without commas, a constraint's name alone, CAST without a type, the
+// engine's parameters, blobs and open comments) and formats its text to
+// itself.
+TEST(FormatQueries, TheSharedTableOfConstructsGoesRound) {
+    std::vector<std::u16string> statements;
+    for (const auto& row : testsupport::SqlConstructs()) {
+        if (!row.accept) continue;
+        // A comment left open swallows what comes after it: the ";" goes
+        // before it, and the formatter keeps the comment at the very end.
+        std::string sql = row.sql + ";";
+        if (const auto open = row.sql.rfind("/*");
+            open != std::string::npos && row.sql.find("*/", open) == std::string::npos)
+            sql = row.sql.substr(0, open) + "; " + row.sql.substr(open);
+        statements.push_back(recognizer::Utf8ToUtf16(sql));
+        EXPECT_TRUE(ParsesCleanly(statements.back())) << "line " << row.line << ": " << row.sql;
+    }
+    ASSERT_GT(statements.size(), 100u);
     EXPECT_EQ(RoundTrip(statements), static_cast<int>(statements.size()));
 }

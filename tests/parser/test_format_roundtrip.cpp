@@ -184,8 +184,9 @@ TEST_P(FormatRoundTrip, NewerLanguageForms) {
         "CREATE INDEX i2 ON t (a + b, lower(c) COLLATE nocase DESC, a COLLATE binary ASC, (a)) WHERE a IS "
         "NOT 1;",
         "CREATE TABLE k (a, b, c, PRIMARY KEY (a DESC, b COLLATE nocase ASC) ON CONFLICT FAIL, UNIQUE (b "
-        "ASC, c), "
-        "UNIQUE (a + b));",
+        "ASC, c) UNIQUE ((a) COLLATE x) CONSTRAINT alone, CHECK (a) CONSTRAINT x CHECK (b));",
+        "UPDATE t SET (a, b) = (SELECT 1, 2), c = CAST(a AS) ORDER BY a LIMIT 1;",
+        "DELETE FROM with WHERE without LIKE #a ESCAPE $a::b(1) ORDER BY X'' LIMIT ?1;",
         "CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO u VALUES (1, 2), (3, 4); END;",
     };
     for (const char* sql : statements) {

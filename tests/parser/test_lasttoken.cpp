@@ -23,7 +23,7 @@ TEST(LastTokenKind, OfText) {
         {u"select ", SPACE},
         {u"select", T_SELECT},
         {u"select -- note", SL_COMMENT},
-        {u"select 1 /* open", SPACE}, // an unterminated comment is an error
+        {u"select 1 /* open", ML_COMMENT}, // a comment left open runs to the end
         {u"select /* a */", ML_COMMENT},
         {u"select 'abc'", STRINGLITERAL},
         {u"select \"a b\"", STRINGLITERAL},

@@ -138,11 +138,11 @@ const std::set<int> kNameStart = {
     T_TEMP,      T_TEMPORARY,   T_RIGHT,     T_LEFT,      T_CROSS,     T_FULL,           T_INNER,
     T_NATURAL,   T_OUTER,       T_PRAGMA,    T_VACUUM,    T_RENAME,    T_COLUMN,         T_DEFERRED,
     T_IMMEDIATE, T_EXCLUSIVE,   T_IF,        T_BY,        T_ASC,       T_DESC,           T_OFFSET,
-    T_INITIALLY, T_INDEXED,     T_SAVEPOINT, T_RELEASE};
+    T_INITIALLY, T_INDEXED,     T_SAVEPOINT, T_RELEASE,   T_WITH,      T_RECURSIVE,      T_WITHOUT};
 const std::set<int> kJoin = {T_RIGHT, T_LEFT, T_CROSS, T_FULL, T_INNER, T_NATURAL, T_OUTER};
 
-TEST(SqlParserDfa, NameStartSetHas67Types) {
-    EXPECT_EQ(kNameStart.size(), 67u);
+TEST(SqlParserDfa, NameStartSetHas70Types) {
+    EXPECT_EQ(kNameStart.size(), 70u);
     for (int t = 0; t < kTokenTypeCount; ++t)
         EXPECT_EQ(NameStartSet().Member(t), kNameStart.count(t) == 1) << t;
 }
@@ -152,11 +152,10 @@ Outcome reference22(int t1, int t2) {
     if (!kNameStart.count(t1)) return failure(0, 0);
     if (t2 == DOT) return alt(1);
     const std::set<int> refused = {
-        INT,         TFLOAT,       VARIABLE,     T_DISTINCT, T_ALL,   T_IN,         T_NULL,
-        T_INTO,      T_CREATE,     T_TABLE,      T_UNIQUE,   T_INDEX, T_CONSTRAINT, T_PRIMARY,
-        T_AUTOINCRE, T_CHECK,      T_REFERENCES, T_FOREIGN,  T_CASE,  T_EXISTS,     T_IS,
-        T_ISNULL,    T_NOTNULL,    T_DROP,       T_ALTER,    T_TO,    T_COMMIT,     T_TRANSACTION,
-        T_COLLATE,   T_DEFERRABLE, T_RECURSIVE,  T_WITHOUT,  BITNOT};
+        INT,      TFLOAT,       VARIABLE,      T_DISTINCT,   T_ALL,        T_NULL,    T_INTO,
+        T_CREATE, T_TABLE,      T_UNIQUE,      T_INDEX,      T_CONSTRAINT, T_PRIMARY, T_AUTOINCRE,
+        T_CHECK,  T_REFERENCES, T_FOREIGN,     T_CASE,       T_EXISTS,     T_DROP,    T_ALTER,
+        T_TO,     T_COMMIT,     T_TRANSACTION, T_DEFERRABLE, BITNOT};
     const bool imaginary = t2 == TNOP || t2 == DBNAME_DEF || (t2 >= CREATE_INDEX_DEF && t2 <= DFUNC_DEF);
     if (t2 == recognizer::kEOF || (t2 >= NOT_EQ && t2 <= CONCAT && !refused.count(t2) && !imaginary))
         return alt(2);
@@ -183,21 +182,59 @@ Outcome reference79(int t1, int t2) {
 
 // Decision 67's name states in handler order, from the description.
 int nameState(int t) {
-    const std::vector<std::set<int>> order = {
-        {ID},          {T_EXPLAIN},   {T_QUERY},    {T_PLAN},
-        {T_NO},        {T_ACTION},    {T_BEGIN},    {T_DEFERRED},
-        {T_IMMEDIATE}, {T_EXCLUSIVE}, {T_END},      {T_IF},
-        {T_TEMP},      {T_TEMPORARY}, {T_ABORT},    {T_AFTER},
-        {T_ANALYZE},   {T_ASC},       {T_ATTACH},   {T_BEFORE},
-        {T_CASCADE},   {T_CONFLICT},  {T_DATABASE}, {T_DESC},
-        {T_DETACH},    {T_EACH},      {T_FAIL},     {T_FOR},
-        {T_IGNORE},    {T_INITIALLY}, {T_INSTEAD},  setOf({T_LIKE, T_GLOB, T_REGEXP}),
-        {T_MATCH},     {T_KEY},       {T_OF},       {T_OFFSET},
-        {T_PRAGMA},    {T_REPLACE},   {T_RESTRICT}, {T_ROW},
-        {T_TRIGGER},   {T_VACUUM},    {T_VIEW},     {T_VIRTUAL},
-        {T_REINDEX},   {T_RENAME},    {T_INDEXED},  setOf({T_CURR_DATE, T_CURR_TIME, T_CURR_TIMESTAMP}),
-        {T_ROLLBACK},  {T_SAVEPOINT}, {T_RELEASE},  {T_BY},
-        {T_COLUMN}};
+    const std::vector<std::set<int>> order = {setOf({ID, T_WITH, T_RECURSIVE, T_WITHOUT}),
+                                              {T_EXPLAIN},
+                                              {T_QUERY},
+                                              {T_PLAN},
+                                              {T_NO},
+                                              {T_ACTION},
+                                              {T_BEGIN},
+                                              {T_DEFERRED},
+                                              {T_IMMEDIATE},
+                                              {T_EXCLUSIVE},
+                                              {T_END},
+                                              {T_IF},
+                                              {T_TEMP},
+                                              {T_TEMPORARY},
+                                              {T_ABORT},
+                                              {T_AFTER},
+                                              {T_ANALYZE},
+                                              {T_ASC},
+                                              {T_ATTACH},
+                                              {T_BEFORE},
+                                              {T_CASCADE},
+                                              {T_CONFLICT},
+                                              {T_DATABASE},
+                                              {T_DESC},
+                                              {T_DETACH},
+                                              {T_EACH},
+                                              {T_FAIL},
+                                              {T_FOR},
+                                              {T_IGNORE},
+                                              {T_INITIALLY},
+                                              {T_INSTEAD},
+                                              setOf({T_LIKE, T_GLOB, T_REGEXP}),
+                                              {T_MATCH},
+                                              {T_KEY},
+                                              {T_OF},
+                                              {T_OFFSET},
+                                              {T_PRAGMA},
+                                              {T_REPLACE},
+                                              {T_RESTRICT},
+                                              {T_ROW},
+                                              {T_TRIGGER},
+                                              {T_VACUUM},
+                                              {T_VIEW},
+                                              {T_VIRTUAL},
+                                              {T_REINDEX},
+                                              {T_RENAME},
+                                              {T_INDEXED},
+                                              setOf({T_CURR_DATE, T_CURR_TIME, T_CURR_TIMESTAMP}),
+                                              {T_ROLLBACK},
+                                              {T_SAVEPOINT},
+                                              {T_RELEASE},
+                                              {T_BY},
+                                              {T_COLUMN}};
     for (std::size_t i = 0; i < order.size(); ++i)
         if (order[i].count(t)) return static_cast<int>(i);
     return -1;
@@ -207,14 +244,17 @@ bool operandFollow(int t) {
     if (t == recognizer::kEOF) return true;
     const bool lexed =
         (t >= NOT_EQ && t <= STRINGLITERAL) || (t >= T_ACTION && t <= T_WITHOUT) || (t >= SEMI && t <= BLOB);
-    const std::set<int> out = {DOT,     LP,           INT,       TFLOAT,       VARIABLE,      T_DISTINCT,
-                               T_ALL,   T_ON,         T_DELETE,  T_UPDATE,     T_INSERT,      T_SET,
-                               T_NULL,  T_DEFAULT,    T_SELECT,  T_INTO,       T_VALUES,      T_CREATE,
-                               T_TABLE, T_UNIQUE,     T_INDEX,   T_CONSTRAINT, T_PRIMARY,     T_AUTOINCRE,
-                               T_CHECK, T_REFERENCES, T_FOREIGN, T_CASE,       T_EXISTS,      T_DROP,
-                               T_ALTER, T_TO,         T_ADD,     T_COMMIT,     T_TRANSACTION, T_DEFERRABLE,
-                               T_WITH,  T_RECURSIVE,  T_WITHOUT, BITNOT,       BLOB};
+    const std::set<int> out = {
+        DOT,      LP,           INT,           TFLOAT,       VARIABLE, T_DISTINCT,   T_ALL,     T_ON,
+        T_DELETE, T_UPDATE,     T_INSERT,      T_SET,        T_NULL,   T_DEFAULT,    T_SELECT,  T_INTO,
+        T_VALUES, T_CREATE,     T_TABLE,       T_UNIQUE,     T_INDEX,  T_CONSTRAINT, T_PRIMARY, T_AUTOINCRE,
+        T_CHECK,  T_REFERENCES, T_FOREIGN,     T_CASE,       T_EXISTS, T_DROP,       T_ALTER,   T_TO,
+        T_ADD,    T_COMMIT,     T_TRANSACTION, T_DEFERRABLE, BITNOT,   BLOB};
     return lexed && !out.count(t);
+}
+
+bool isCtime(int t) {
+    return t == T_CURR_DATE || t == T_CURR_TIME || t == T_CURR_TIMESTAMP;
 }
 
 // Decision 67 over two tokens and the end of input: no call can parse there,
@@ -226,6 +266,7 @@ Outcome reference67(int t1, int t2) {
         return failure(t1 == T_CAST ? 1 : 39, 1);
     }
     if (const int h = nameState(t1); h >= 0) {
+        if (isCtime(t1) && (t2 == DOT || t2 == LP)) return failure(h, 1); // a value, never a name
         if (t2 == DOT) return alt(4);
         if (operandFollow(t2)) return alt(7);
         return failure(h, 1);
@@ -276,15 +317,11 @@ Outcome reference49(int t1, int t2) {
     }
 }
 
-// Decision 112: COLUMN is the keyword when a name follows it, the column's
-// name when a constraint, ";" or the end follows.
-Outcome reference112(int t1, int t2) {
-    if (t1 != T_COLUMN) return kNameStart.count(t1) ? alt(2) : failure(0, 0);
-    if (kNameStart.count(t2)) return alt(1);
-    const std::set<int> nameOnly = {T_NOT,        T_NULL,       T_DEFAULT, T_UNIQUE,
-                                    T_CONSTRAINT, T_PRIMARY,    T_CHECK,   T_REFERENCES,
-                                    T_COLLATE,    T_DEFERRABLE, SEMI,      recognizer::kEOF};
-    return nameOnly.count(t2) ? alt(2) : failure(1, 1);
+// Decision 112: COLUMN right after ADD is always the keyword, as the engine
+// reads it; any other name begins the column.
+Outcome reference112(int t1, int) {
+    if (t1 == T_COLUMN) return alt(1);
+    return kNameStart.count(t1) ? alt(2) : failure(0, 0);
 }
 
 // Decision 154, the result column: a table's star (1), the star (2) or an
@@ -295,6 +332,8 @@ Outcome reference154(int t1, int t2, int t3) {
                                          T_EXISTS, LP,     PLUS,     MINUS, BITNOT, BLOB};
     if (operandStarts.count(t1)) return alt(3);
     if (!kNameStart.count(t1)) return failure(0, 0);
+    if (t1 == T_CAST || t1 == T_RAISE) return alt(3);
+    if (isCtime(t1) && (t2 == DOT || t2 == LP)) return failure(1, 1);
     if (t2 == DOT) {
         if (t3 == STAR) return alt(1);
         if (kNameStart.count(t3)) return alt(3);
@@ -416,7 +455,8 @@ TEST(SqlParserDfa, Decision67WithCalls) {
     const Case cases[] = {
         {u"CAST(x AS INTEGER)", alt(1)},
         {u"CAST(x)", failure(53, 2)},
-        {u"CAST(x AS)", failure(53, 2)},
+        {u"CAST(x AS)", alt(1)}, // the type may be empty
+        {u"CAST(x AS", failure(53, 2)},
         {u"CAST(", failure(53, -1)},
         {u"f(x)", alt(2)},
         {u"f()", alt(2)},
@@ -431,7 +471,7 @@ TEST(SqlParserDfa, Decision67WithCalls) {
         {u"RAISE(ABORT)", failure(54, 3)},
         {u"RAISE(x)", failure(54, 2)},
         {u"RAISE(IGNORE, 1)", failure(54, 3)},
-        {u"CURRENT_TIMESTAMP()", alt(2)},
+        {u"CURRENT_TIMESTAMP()", failure(47, 1)}, // a value, never a function
         {u"f.c.d", alt(4)},
         {u"(SELECT 1)", alt(5)},
         {u"(1 + 2)", alt(5)},

@@ -179,7 +179,8 @@ TEST(SqlParserFrame, LexicalErrorsAreSyntaxErrors) {
         const char* hintPrefix; // row:begin-end of the dropped character
     };
     const Case cases[] = {
-        {&TSqliteParser::expr_opt, "a # b", "1:3-4 "},
+        {&TSqliteParser::expr_opt, "a \\ b", "1:3-4 "},
+        {&TSqliteParser::expr_opt, "a + #1", "1:5-6 "},
         {&TSqliteParser::expr_opt, "a\n + 'open", "2:9-10 "}, // the string ends at the end of input
         {&TSqliteParser::nm, "x\x01", "1:2-3 "},
         {&TSqliteParser::typetoken, "INT \x7f", "1:5-6 "},

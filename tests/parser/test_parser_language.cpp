@@ -9,6 +9,7 @@
 #include "parsertest.h"
 
 #include "parser/parserutils.h"
+#include "support/sqlconstructs.h"
 
 #include <gtest/gtest.h>
 
@@ -92,14 +93,15 @@ const Case kCases[] = {
     {"CREATE INDEX i2 ON t ((a), a COLLATE x COLLATE y, 'a' DESC)", true, nullptr},
     {"CREATE INDEX i2 ON t ()", false, nullptr},
     {"CREATE INDEX i2 ON t (a,)", false, nullptr},
-    // Keys of PRIMARY KEY and UNIQUE table constraints; the engine refuses an
-    // expression there only past the syntax.
+    // Keys of PRIMARY KEY and UNIQUE table constraints: names with their
+    // collations and orders (an expression there, which the engine refuses
+    // while it reads the statement, is a row of the shared table).
     {"CREATE TABLE k (a, b, PRIMARY KEY (a DESC, b COLLATE nocase), UNIQUE (b ASC))", true,
      "(SQL_STMT_DEF (CREATE_TABLE_DEF CREATE TABLE (DBNAME_DEF TNOP k) (COLUMN_LIST_DEF (COLUMN_DEF a "
      "CARGLIST_DEF) "
      "(COLUMN_DEF b CARGLIST_DEF)) (TCONS_LIST_DEF PRIMARY KEY (IDXLIST_DEF a DESC b COLLATE nocase) UNIQUE "
      "(IDXLIST_DEF b ASC))))"},
-    {"CREATE TABLE k (a, b, UNIQUE (a + b))", true, nullptr},
+    {"CREATE TABLE k (a, b, UNIQUE (((a)) COLLATE x, 'b'))", true, nullptr},
     {"CREATE TABLE k (a, FOREIGN KEY (a DESC) REFERENCES t)", false, nullptr},
     {"CREATE TABLE k (a, FOREIGN KEY (a) REFERENCES t (a COLLATE nocase))", false, nullptr},
     {"CREATE VIEW v (a DESC) AS SELECT 1", false, nullptr},
@@ -158,6 +160,36 @@ TEST(SqlParserLanguage, KindsAndAliasesOfTheNewForms) {
         aliases.push_back(entry);
     }
     EXPECT_EQ(aliases, (std::vector<std::string>{"ft=f t= ", "u= "}));
+}
+
+// The shared table of constructs (tests/support/sql_constructs.tsv), one
+// case per row with the engine's verdict beside it: the script split accepts
+// exactly the rows the engine accepts and gives each accepted row back as its
+// one statement; CREATE TABLE and CREATE INDEX rows also give their models.
+TEST(SqlParserLanguage, TheSharedTableOfConstructs) {
+    const auto rows = testsupport::SqlConstructs();
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) {
+        SCOPED_TRACE("line " + std::to_string(row.line) + ": " + row.name + ": " + row.sql);
+        const QString sql = QString::fromStdString(row.sql);
+        int col = 0, line = 0;
+        QString hint;
+        schema::TStringListRef statements;
+        const bool accepted = SplitSqlScript(sql + "\n;", col, line, hint, statements);
+        EXPECT_EQ(accepted, row.accept) << hint.toStdString();
+        if (!accepted || !row.accept) continue;
+        ASSERT_EQ(statements->size(), 1);
+        // As written, up to its last token (a comment left open runs past it).
+        const QString rest = sql.mid(statements->at(0).size()).trimmed();
+        EXPECT_TRUE(sql.startsWith(statements->at(0)) && (rest.isEmpty() || rest.startsWith("/*")))
+            << statements->at(0).toStdString();
+        if (row.sql.rfind("CREATE TABLE", 0) == 0 && row.sql.find(" AS ") == std::string::npos) {
+            EXPECT_NE(ParseTableDef(sql), nullptr);
+        }
+        if (row.sql.rfind("CREATE INDEX", 0) == 0) {
+            EXPECT_NE(ParseIndexDef(sql), nullptr);
+        }
+    }
 }
 
 } // namespace

@@ -60,7 +60,8 @@ TEST(SqlParserRules, NamesAndKeywordFallback) {
         {"t;", "(DBNAME_DEF TNOP ID)", ""},
         {"t(", "(DBNAME_DEF TNOP ID)", ""},
         {"'s'.[t]", "(DBNAME_DEF STRINGLITERAL ID)", ""},
-        {"t in", "", "1:3-5 no viable alternative at input in"},
+        {"t in", "(DBNAME_DEF TNOP ID)", ""}, // IN a table: the caller reads on
+        {"t 5", "", "1:3-4 no viable alternative at input 5"},
         {"1", "", "1:1-2 no viable alternative at input 1"},
     };
     for (const auto& c : dbnames) {
@@ -197,7 +198,25 @@ TEST(SqlParserRules, Clauses) {
          "(SETLIST_DEF (SETITEM_DEF 'a' (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF "
          "1)))))",
          0},
-        {&TSqliteParser::setlist, "(a, b) = (1, 2)", "", 1},
+        // A row assignment: the names under COLLIST_DEF, as many values as names.
+        {&TSqliteParser::setlist, "(a, b) = (1, 2)",
+         "(SETLIST_DEF (SETITEM_DEF (COLLIST_DEF a b) (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF ( (EXPR_DEF "
+         "(SUB_EXPR_DEF (SUB_EXPR_OPT_DEF 1))) , (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF 2))) ))))))",
+         0},
+        {&TSqliteParser::setlist, "(a) = 1, c = 2",
+         "(SETLIST_DEF (SETITEM_DEF (COLLIST_DEF a) (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF 1)))) "
+         "(SETITEM_DEF "
+         "c (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF 2)))))",
+         0},
+        {&TSqliteParser::setlist, "(a, b) = (1, 2, 3)", "", 1},
+        {&TSqliteParser::setlist, "(a, b) = 1", "", 1},
+        {&TSqliteParser::setlist, "(a, b) = ((SELECT 1, 2))",
+         "(SETLIST_DEF (SETITEM_DEF (COLLIST_DEF a b) (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF ( (EXPR_DEF "
+         "(SUB_EXPR_DEF (SUB_EXPR_OPT_DEF ( (SELECT_STMT_DEF (SELECT (EXPR_DEF (SUB_EXPR_DEF "
+         "(SUB_EXPR_OPT_DEF "
+         "1))) (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF 2))))) )))) ))))))",
+         0},
+        {&TSqliteParser::setlist, "(a, b) = (SELECT * FROM t)", "", 1}, // a star counts as one column
         {&TSqliteParser::setlist, "a = 1, WHERE x", "", 1},
     };
     for (const auto& c : cases) {
@@ -288,7 +307,7 @@ TEST(SqlParserRules, ExpressionErrors) {
         {&TSqliteParser::expr_opt, "CAST(x)", "", 1, "1:6-7 no viable alternative at input x"},
         {&TSqliteParser::expr_opt, "cast.c", "", 1, "1:5-6 no viable alternative at input ."},
         {&TSqliteParser::expr_opt, "RAISE(ABORT)", "", 1, "1:12-13 no viable alternative at input )"},
-        {&TSqliteParser::expr_opt, "CAST(x AS)", "", 1, "1:6-7 no viable alternative at input x"},
+        {&TSqliteParser::expr_opt, "CAST(x AS", "", 1, "1:6-7 no viable alternative at input x"},
         {&TSqliteParser::expr_opt, "'abc'(", "", 1, "1:6-7 no viable alternative at input ("},
         {&TSqliteParser::expr_opt, "a NOT IN", "", 1, ""}, // at the end of input: counted, no hint
         {&TSqliteParser::expr_opt, "CASE x END", "", 1,

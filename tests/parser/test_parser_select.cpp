@@ -149,13 +149,19 @@ TEST(SqlParserSelect, TableSources) {
              " ) , ( (SELECT_STMT_DEF VALUES (ITEMLIST_DEF " + e("1") + ")) ) v ))))",
          {"1:1-1:35 a=", "1:22-1:31"}},
         // ON and USING after any table source, the first included.
-        {"SELECT 1 FROM a ON 1",
-         "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("a") + " (ON " + e("1") + "))))",
-         {"1:1-1:20 a="}},
-        {"SELECT 1 FROM (a) USING (x)",
-         "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM ( " + table("a") +
+        // Keywords the engine takes as names, as table names and aliases.
+        {"SELECT 1 FROM with AS recursive, without",
+         "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("with") + " AS recursive , " +
+             table("without") + ")))",
+         {"1:1-1:34 with=recursive without="}},
+        {"SELECT 1 FROM a, b ON 1",
+         "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("a") + " , " + table("b") + " (ON " +
+             e("1") + "))))",
+         {"1:1-1:23 a= b="}},
+        {"SELECT 1 FROM a JOIN (b) USING (x)",
+         "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("a") + " JOIN ( " + table("b") +
              " ) (USING (INSCOLLIST_OPT_DEF (COLLIST_DEF x))))))",
-         {"1:1-1:27 a="}},
+         {"1:1-1:34 a= b="}},
     });
 }
 
@@ -168,9 +174,14 @@ TEST(SqlParserSelect, Joins) {
          "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("a") + " NATURAL LEFT OUTER JOIN " +
              table("b") + ")))",
          {"1:1-1:41 a= b="}},
-        {"SELECT 1 FROM a LEFT x JOIN b",
-         "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("a") + " LEFT x JOIN " + table("b") + ")))",
-         {"1:1-1:29 a= b="}},
+        {"SELECT 1 FROM a left Outer JOIN b",
+         "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("a") + " left Outer JOIN " + table("b") +
+             ")))",
+         {"1:1-1:33 a= b="}},
+        {"SELECT 1 FROM a NATURAL CROSS JOIN b",
+         "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("a") + " NATURAL CROSS JOIN " + table("b") +
+             ")))",
+         {"1:1-1:36 a= b="}},
         {"SELECT 1 FROM a JOIN b ON a.x = b.x",
          "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("a") + " JOIN " + table("b") +
              " (ON (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF a . x)) = (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF b . "
@@ -284,10 +295,26 @@ TEST(SqlParserSelect, Errors) {
         {"SELECT 1 FROM t INDEXED i", 1, "",
          "(SELECT_STMT_DEF (SELECT (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF 1))) (FROM (DBNAME_DEF TNOP t) "
          "INDEXED <missing \"T_BY\"> i)))"},
-        {"SELECT 1 FROM a LEFT b c d JOIN e", 1, "",
-         "(SELECT_STMT_DEF (SELECT (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF 1))) (FROM (DBNAME_DEF TNOP a) "
-         "LEFT "
-         "b c JOIN (DBNAME_DEF TNOP e))))"},
+        // Join types the engine does not run, and what it refuses while it reads.
+        {"SELECT 1 FROM a LEFT b c d JOIN e", 1, "1:17-21 no viable alternative at input LEFT", ""},
+        {"SELECT 1 FROM a LEFT x JOIN b", 1, "1:17-21 no viable alternative at input LEFT", ""},
+        {"SELECT 1 FROM a RIGHT JOIN b", 1, "1:17-22 no viable alternative at input RIGHT", ""},
+        {"SELECT 1 FROM a OUTER JOIN b", 1, "1:17-22 no viable alternative at input OUTER", ""},
+        {"SELECT 1 FROM a INNER OUTER JOIN b", 1, "1:17-22 no viable alternative at input INNER", ""},
+        {"SELECT 1 FROM a LEFT \"outer\" JOIN b", 1, "1:17-21 no viable alternative at input LEFT", ""},
+        {"SELECT 1 FROM a ON 1", 1, "1:17-19 no viable alternative at input ON", ""},
+        {"SELECT 1 FROM (a) USING (x)", 1, "1:19-24 no viable alternative at input USING", ""},
+        {"SELECT 1 FROM a JOIN (b ON 1)", 1, "1:25-27 no viable alternative at input ON", ""},
+        {"SELECT 1 FROM a ORDER BY 1 UNION SELECT 2", 1, "1:28-33 no viable alternative at input UNION", ""},
+        {"SELECT 1 LIMIT 1 EXCEPT SELECT 2", 1, "1:18-24 no viable alternative at input EXCEPT", ""},
+        {"SELECT CURRENT_TIME.*", 1, "1:20-21 no viable alternative at input .", ""},
+        {"SELECT CAST.*", 1, "1:12-13 no viable alternative at input .", ""},
+        {"SELECT a LIKE b ESCAPE c ESCAPE d", 1, "1:26-32 no viable alternative at input ESCAPE", ""},
+        {"SELECT a ESCAPE b", 1, "1:10-16 no viable alternative at input ESCAPE", ""},
+        {"SELECT a LIKE b = c ESCAPE d", 1, "1:21-27 no viable alternative at input ESCAPE", ""},
+        {"SELECT a LIKE b IN (1) ESCAPE d", 1, "1:24-30 no viable alternative at input ESCAPE", ""},
+        {"SELECT a BETWEEN b OR c", 1, "1:20-22 no viable alternative at input OR", ""},
+        {"SELECT a BETWEEN b", 1, "1:10-17 no viable alternative at input BETWEEN", ""},
     };
     for (const auto& c : cases) {
         const auto p = parse(&TSqliteParser::select_stmt, c.text);
@@ -326,6 +353,9 @@ TEST(SqlParserSelect, CompletionStateOfTableNames) {
         {&TSqliteParser::select_stmt, u"SELECT a FROM s.t", 15, schema::isUnknown},
         {&TSqliteParser::select_stmt, u"SELECT a FROM t", 8, schema::isExpression},
         {&TSqliteParser::select_stmt, u"SELECT a FROM t WHERE b", 15, schema::isFromTableView},
+        {&TSqliteParser::select_stmt, u"SELECT a FROM t1, t2 ON 1", 19, schema::isFromTableView},
+        {&TSqliteParser::select_stmt, u"SELECT a FROM with", 15, schema::isFromTableView},
+        {&TSqliteParser::select_stmt, u"SELECT (a, b) = (1, 2) FROM t", 29, schema::isFromTableView},
         {&TSqliteParser::table_name, u"main.t", 6, schema::isFromTable},
         {&TSqliteParser::tableview_name, u"t", 1, schema::isFromTableView},
     };

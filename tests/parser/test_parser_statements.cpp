@@ -94,7 +94,8 @@ TEST(SqlParserStatements, PragmaDropVacuumAlterTransactionsAttach) {
         {"DROP VIEW v", "(SQL_STMT_DEF (T_DROP T_VIEW (DBNAME_DEF TNOP ID)))", 0, ""},
         {"DROP TRIGGER IF EXISTS main.tr",
          "(SQL_STMT_DEF (T_DROP T_TRIGGER T_IF T_EXISTS (DBNAME_DEF ID ID)))", 0, ""},
-        {"DROP INDEX IF x", "", 1, "1:15-16 mismatched input x expecting \"SEMI\""},
+        // IF there is always the keyword, as the engine reads it.
+        {"DROP INDEX IF x", "", 1, "1:15-16 mismatched input x expecting \"T_EXISTS\""},
         {"DROP DATABASE x", "", 1, "1:6-14 no viable alternative at input DATABASE"},
         {"VACUUM", "(SQL_STMT_DEF T_VACUUM)", 0, ""},
         {"VACUUM main", "(SQL_STMT_DEF (T_VACUUM ID))", 0, ""},
@@ -102,17 +103,13 @@ TEST(SqlParserStatements, PragmaDropVacuumAlterTransactionsAttach) {
          "(SQL_STMT_DEF (T_ALTER T_TABLE (DBNAME_DEF TNOP ID) T_ADD T_COLUMN (COLUMN_DEF ID ID "
          "CARGLIST_DEF)))",
          0, ""},
-        {"ALTER TABLE t ADD COLUMN NOT NULL",
-         "(SQL_STMT_DEF (T_ALTER T_TABLE (DBNAME_DEF TNOP ID) T_ADD (COLUMN_DEF T_COLUMN (CARGLIST_DEF "
-         "(COL_CONSTRAINT_DEF T_NOT T_NULL)))))",
-         0, ""},
+        // COLUMN after ADD is always the keyword, as the engine reads it.
+        {"ALTER TABLE t ADD COLUMN NOT NULL", "", 1, "1:26-29 no viable alternative at input NOT"},
         {"ALTER TABLE t ADD COLUMN column",
          "(SQL_STMT_DEF (T_ALTER T_TABLE (DBNAME_DEF TNOP ID) T_ADD T_COLUMN (COLUMN_DEF T_COLUMN "
          "CARGLIST_DEF)))",
          0, ""},
-        {"ALTER TABLE t ADD COLUMN",
-         "(SQL_STMT_DEF (T_ALTER T_TABLE (DBNAME_DEF TNOP ID) T_ADD (COLUMN_DEF T_COLUMN CARGLIST_DEF)))", 0,
-         ""},
+        {"ALTER TABLE t ADD COLUMN", "", 1, ""},
         {"ALTER TABLE t ADD c",
          "(SQL_STMT_DEF (T_ALTER T_TABLE (DBNAME_DEF TNOP ID) T_ADD (COLUMN_DEF ID CARGLIST_DEF)))", 0, ""},
         {"ALTER TABLE t ADD (c)", "", 1, "1:19-20 no viable alternative at input ("},
@@ -125,7 +122,7 @@ TEST(SqlParserStatements, PragmaDropVacuumAlterTransactionsAttach) {
         {"END", "(SQL_STMT_DEF T_END)", 0, ""},
         {"COMMIT TRANSACTION", "(SQL_STMT_DEF (T_COMMIT T_TRANSACTION))", 0, ""},
         {"ROLLBACK TO SAVEPOINT sp", "(SQL_STMT_DEF (T_ROLLBACK T_TO T_SAVEPOINT ID))", 0, ""},
-        {"ROLLBACK TO SAVEPOINT", "(SQL_STMT_DEF (T_ROLLBACK T_TO T_SAVEPOINT))", 0, ""},
+        {"ROLLBACK TO SAVEPOINT", "", 1, ""}, // SAVEPOINT there is the keyword
         {"ROLLBACK TRANSACTION TO sp", "(SQL_STMT_DEF (T_ROLLBACK T_TRANSACTION T_TO ID))", 0, ""},
         {"SAVEPOINT s", "(SQL_STMT_DEF (T_SAVEPOINT ID))", 0, ""},
         {"RELEASE sp", "(SQL_STMT_DEF (T_RELEASE ID))", 0, ""},
@@ -211,12 +208,36 @@ TEST(SqlParserStatements, CreateTable) {
          "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF "
          "ID CARGLIST_DEF)) (TCONS_LIST_DEF T_CONSTRAINT ID T_PRIMARY T_KEY (IDXLIST_DEF ID))))",
          0, ""},
-        {"CREATE TABLE t (a, CONSTRAINT PRIMARY KEY (a))",
+        // CONSTRAINT needs its name, as the engine reads it.
+        {"CREATE TABLE t (a, CONSTRAINT PRIMARY KEY (a))", "", 1,
+         "1:31-38 no viable alternative at input PRIMARY"},
+        // Table constraints with or without commas between them; a name alone.
+        {"CREATE TABLE t (a, PRIMARY KEY (a) UNIQUE (a))",
          "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF "
-         "ID CARGLIST_DEF)) (TCONS_LIST_DEF T_CONSTRAINT T_PRIMARY T_KEY (IDXLIST_DEF ID))))",
+         "ID CARGLIST_DEF)) (TCONS_LIST_DEF T_PRIMARY T_KEY (IDXLIST_DEF ID) T_UNIQUE (IDXLIST_DEF ID))))",
          0, ""},
-        {"CREATE TABLE t (a, PRIMARY KEY (a) UNIQUE (a))", "", 1,
-         "1:36-42 mismatched input UNIQUE expecting \"RP\""},
+        // After a name alone the comma stays: the name is not the next one's.
+        {"CREATE TABLE t (a, CONSTRAINT x, CHECK (a))",
+         "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF "
+         "ID CARGLIST_DEF)) (TCONS_LIST_DEF T_CONSTRAINT ID COMMA T_CHECK (EXPR_DEF (SUB_EXPR_DEF "
+         "(SUB_EXPR_OPT_DEF ID))))))",
+         0, ""},
+        {"CREATE TABLE t (a, CONSTRAINT x CONSTRAINT y CHECK (a) CONSTRAINT z)",
+         "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF "
+         "ID CARGLIST_DEF)) (TCONS_LIST_DEF T_CONSTRAINT ID T_CONSTRAINT ID T_CHECK (EXPR_DEF (SUB_EXPR_DEF "
+         "(SUB_EXPR_OPT_DEF ID))) T_CONSTRAINT ID)))",
+         0, ""},
+        {"CREATE TABLE t (a, PRIMARY KEY (a + 1))", "", 1, "1:33-34 no viable alternative at input a"},
+        {"CREATE TABLE t (a, UNIQUE (((a)) COLLATE x, 'a', f(a), t.a))",
+         "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF "
+         "ID CARGLIST_DEF)) (TCONS_LIST_DEF T_UNIQUE (IDXLIST_DEF (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF "
+         "LP "
+         "(EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF LP (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF ID))) RP))) "
+         "RP) T_COLLATE ID)) STRINGLITERAL (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF (DFUNC_DEF ID LP "
+         "(EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF ID))) RP)))) (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF "
+         "ID "
+         "DOT ID)))))))",
+         0, ""},
         {"CREATE TABLE t (a, PRIMARY KEY (a AUTOINCREMENT))",
          "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF "
          "ID CARGLIST_DEF)) (TCONS_LIST_DEF T_PRIMARY T_KEY (IDXLIST_DEF ID) T_AUTOINCRE)))",
@@ -236,12 +257,20 @@ TEST(SqlParserStatements, CreateTable) {
          "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF "
          "ID CARGLIST_DEF)) T_WITHOUT ID))",
          0, ""},
-        {"CREATE TEMP TABLE IF NOT EXISTS s.t (a) WITHOUT anything",
+        // ROWID, as a plain word, is the only table option.
+        {"CREATE TEMP TABLE IF NOT EXISTS s.t (a) WITHOUT RowId",
          "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TEMP T_TABLE T_IF T_NOT T_EXISTS (DBNAME_DEF ID ID) "
          "(COLUMN_LIST_DEF (COLUMN_DEF ID CARGLIST_DEF)) T_WITHOUT ID))",
          0, ""},
+        {"CREATE TABLE t (a) WITHOUT anything", "", 1, "1:28-36 no viable alternative at input anything"},
+        {"CREATE TABLE t (a) WITHOUT \"rowid\"", "", 1, "1:28-35 no viable alternative at input \"rowid\""},
+        {"CREATE TABLE IF (a)", "", 1, "1:17-18 mismatched input ( expecting \"T_NOT\""},
         {"CREATE TABLE t", "", 1, ""},
-        {"CREATE TABLE t (a CONSTRAINT c)", "", 1, "1:31-32 no viable alternative at input )"},
+        // A constraint's name alone is taken and names nothing.
+        {"CREATE TABLE t (a CONSTRAINT c)",
+         "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF "
+         "ID (CARGLIST_DEF (COL_CONSTRAINT_DEF T_CONSTRAINT ID))))))",
+         0, ""},
         {"CREATE TABLE t (a CONSTRAINT nn NOT NULL ON CONFLICT ABORT)",
          "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF "
          "ID (CARGLIST_DEF (COL_CONSTRAINT_DEF T_CONSTRAINT ID T_NOT T_NULL T_ON T_CONFLICT T_ABORT))))))",
@@ -258,13 +287,12 @@ TEST(SqlParserStatements, CreateTable) {
          "(COL_CONSTRAINT_DEF T_DEFAULT (DEFAULT_VALUE_DEF STRINGLITERAL)))))))",
          0, ""},
         {"CREATE TABLE t (a PRIMARY KEY DESC ON CONFLICT REPLACE AUTOINCREMENT, b UNIQUE ON CONFLICT "
-         "ROLLBACK NULL, c CHECK (c > 0) ON CONFLICT FAIL)",
+         "ROLLBACK NULL, c CHECK (c > 0))",
          "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF "
          "ID (CARGLIST_DEF (COL_CONSTRAINT_DEF T_PRIMARY T_KEY T_DESC T_ON T_CONFLICT T_REPLACE "
          "T_AUTOINCRE))) (COLUMN_DEF ID (CARGLIST_DEF (COL_CONSTRAINT_DEF T_UNIQUE T_ON T_CONFLICT "
          "T_ROLLBACK) (COL_CONSTRAINT_DEF T_NULL))) (COLUMN_DEF ID (CARGLIST_DEF (COL_CONSTRAINT_DEF T_CHECK "
-         "(EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF ID)) GT (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT))) T_ON "
-         "T_CONFLICT T_FAIL))))))",
+         "(EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF ID)) GT (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF INT)))))))))",
          0, ""},
         {"CREATE TABLE t (a REFERENCES p(id) ON DELETE CASCADE NOT DEFERRABLE INITIALLY IMMEDIATE)",
          "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF "
@@ -313,16 +341,17 @@ TEST(SqlParserStatements, CreateVirtualTableTriggerAndIndex) {
         {"CREATE VIRTUAL TABLE v USING m",
          "(SQL_STMT_DEF (CREATE_VIRTUAL_DEF T_CREATE T_VIRTUAL T_TABLE (DBNAME_DEF TNOP ID) T_USING ID))", 0,
          ""},
-        {"CREATE VIRTUAL TABLE v USING m(",
+        // The arguments end at the parenthesis that closes them, balanced inside.
+        {"CREATE VIRTUAL TABLE v USING m(", "", 1, ""},
+        {"CREATE VIRTUAL TABLE v USING m((x)", "", 1, ""},
+        {"CREATE VIRTUAL TABLE v USING m()",
          "(SQL_STMT_DEF (CREATE_VIRTUAL_DEF T_CREATE T_VIRTUAL T_TABLE (DBNAME_DEF TNOP ID) T_USING ID "
-         "VTABARGLIST_OPT_DEF))",
+         "(VTABARGLIST_OPT_DEF RP)))",
          0, ""},
         {"CREATE VIRTUAL TABLE v USING m(;", "", 1,
          "1:32-33 required (...)+ loop did not match anything at input ;"},
-        {"CREATE VIRTUAL TABLE v USING m(x) garbage",
-         "(SQL_STMT_DEF (CREATE_VIRTUAL_DEF T_CREATE T_VIRTUAL T_TABLE (DBNAME_DEF TNOP ID) T_USING ID "
-         "(VTABARGLIST_OPT_DEF ID RP ID)))",
-         0, ""},
+        {"CREATE VIRTUAL TABLE v USING m(x) garbage", "", 1,
+         "1:35-42 mismatched input garbage expecting \"SEMI\""},
         {"CREATE VIRTUAL TABLE v USING rtree(id, minX, maxX); VACUUM",
          "(SQL_STMT_DEF (CREATE_VIRTUAL_DEF T_CREATE T_VIRTUAL T_TABLE (DBNAME_DEF TNOP ID) T_USING ID "
          "(VTABARGLIST_OPT_DEF ID COMMA ID COMMA ID RP))) (SQL_STMT_DEF T_VACUUM)",
@@ -347,16 +376,23 @@ TEST(SqlParserStatements, CreateVirtualTableTriggerAndIndex) {
          "INT))))))))))",
          0, ""},
         {"CREATE TEMP TRIGGER IF NOT EXISTS main.tr INSTEAD OF UPDATE OF a, b ON v FOR EACH ROW BEGIN DELETE "
-         "FROM t NOT INDEXED WHERE a = old.a; UPDATE OR FAIL t INDEXED BY i SET a = RAISE(ABORT, 'no'); END",
+         "FROM t WHERE a = old.a; UPDATE OR FAIL t SET a = RAISE(ABORT, 'no'); END",
          "(SQL_STMT_DEF (CREATE_TRIGGER_DEF T_CREATE T_TEMP T_TRIGGER T_IF T_NOT T_EXISTS (DBNAME_DEF ID ID) "
          "T_INSTEAD T_OF T_UPDATE T_OF (COLLIST_DEF ID ID) T_ON (DBNAME_DEF TNOP ID) T_FOR T_EACH T_ROW "
-         "(TRIGGER_ACTION_DEF (TRIGGER_CMD_LIST_DEF T_DELETE T_FROM (DBNAME_DEF TNOP ID) T_NOT T_INDEXED "
+         "(TRIGGER_ACTION_DEF (TRIGGER_CMD_LIST_DEF T_DELETE T_FROM (DBNAME_DEF TNOP ID) "
          "(T_WHERE (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF ID)) EQ (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF ID DOT "
-         "ID)))) (T_UPDATE T_OR T_FAIL (DBNAME_DEF TNOP ID) T_INDEXED T_BY ID T_SET (SETLIST_DEF "
+         "ID)))) (T_UPDATE T_OR T_FAIL (DBNAME_DEF TNOP ID) T_SET (SETLIST_DEF "
          "(SETITEM_DEF ID (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF (DFUNC_DEF T_RAISE LP (EXPR_DEF "
          "(SUB_EXPR_DEF (SUB_EXPR_OPT_DEF T_ABORT))) (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF "
          "STRINGLITERAL))) RP)))))))))))",
          0, ""},
+        // Inside a trigger: no schema before a table, no INDEXED BY or NOT INDEXED.
+        {"CREATE TRIGGER tr BEFORE DELETE ON t BEGIN DELETE FROM main.t; END", "", 1,
+         "1:56-60 no viable alternative at input main"},
+        {"CREATE TRIGGER tr BEFORE DELETE ON t BEGIN UPDATE t INDEXED BY i SET a = 1; END", "", 1,
+         "1:53-60 no viable alternative at input INDEXED"},
+        {"CREATE TRIGGER tr BEFORE DELETE ON t BEGIN DELETE FROM t NOT INDEXED; END", "", 1,
+         "1:58-61 no viable alternative at input NOT"},
         {"CREATE TRIGGER tr BEFORE DELETE ON t BEGIN DELETE FROM t END", "", 1,
          "1:58-61 mismatched input END expecting \"SEMI\""},
         {"CREATE TRIGGER tr BEFORE DELETE ON t BEGIN DELETE FROM a; DROP TABLE x; END; VACUUM",
@@ -552,6 +588,9 @@ TEST(SqlParserStatements, CompletionStateOfDroppedAndTargetNames) {
         {u"DROP TABLE v", 1, 5, schema::isUnknown, schema::isUnknown},
         {u"DELETE FROM t", 1, 13, schema::isFromTable, schema::isUnknown},
         {u"UPDATE t SET a = 1", 1, 8, schema::isFromTable, schema::isUnknown},
+        {u"UPDATE t SET (a, b) = (1, 2) ORDER BY a LIMIT 1", 1, 8, schema::isFromTable, schema::isUnknown},
+        {u"DELETE FROM t ORDER BY a LIMIT 1", 1, 13, schema::isFromTable, schema::isUnknown},
+        {u"DELETE FROM with", 1, 13, schema::isFromTable, schema::isUnknown},
         {u"DROP TRIGGER", 0, 0, schema::isUnknown, schema::isDropTrigger}, // failed in the name
     };
     for (const auto& c : cases) {
@@ -574,10 +613,10 @@ TEST(SqlParserStatements, LexicalErrorsFailTheirStatement) {
         const char* hintAt; // the start of the hint: row:begin-end
     };
     const Case cases[] = {
-        {"VACUUM # x; VACUUM", "(SQL_STMT_DEF T_VACUUM)", 1, "1:8-9 "},
-        {"VACUUM; VACUUM #", "(SQL_STMT_DEF T_VACUUM)", 1, "1:16-17 "},
-        {"VACUUM #; VACUUM", "(SQL_STMT_DEF T_VACUUM)", 1, "1:8-9 "},
-        {"VACUUM;\n# ;VACUUM", "(SQL_STMT_DEF T_VACUUM) (SQL_STMT_DEF T_VACUUM)", 1,
+        {"VACUUM \\ x; VACUUM", "(SQL_STMT_DEF T_VACUUM)", 1, "1:8-9 "},
+        {"VACUUM; VACUUM \\", "(SQL_STMT_DEF T_VACUUM)", 1, "1:16-17 "},
+        {"VACUUM \\; VACUUM", "(SQL_STMT_DEF T_VACUUM)", 1, "1:8-9 "},
+        {"VACUUM;\n\\ ;VACUUM", "(SQL_STMT_DEF T_VACUUM) (SQL_STMT_DEF T_VACUUM)", 1,
          "2:1-2 "},                        // no statement
         {"PRAGMA a = 'open", "", 1, "1:"}, // unterminated: the whole rest
     };

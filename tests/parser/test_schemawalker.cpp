@@ -83,6 +83,14 @@ TEST(StatementKind, OfEveryStatement) {
         {"WITH c AS (SELECT 1) SELECT * FROM c", sstSelect},
         {"INSERT INTO t SELECT * FROM u", sstInsert},
         {"CREATE TABLE t AS SELECT 1", sstCreateTable},
+        // The engine's wider forms keep their kinds.
+        {"UPDATE t SET (a, b) = (1, 2) ORDER BY a LIMIT 1", sstUpdate},
+        {"DELETE FROM t ORDER BY a LIMIT 1", sstDelete},
+        {"VALUES (1), (2)", sstSelect},
+        {"WITH with AS (SELECT 1) SELECT with FROM with", sstSelect},
+        {"CREATE TABLE t (a, PRIMARY KEY (a) UNIQUE (a) CONSTRAINT c) WITHOUT ROWID", sstCreateTable},
+        {"CREATE VIRTUAL TABLE v USING m()", sstCreateTable},
+        {"CREATE TABLE t (a) WITHOUT x", sstUnknown},
         {"CREATE VIEW v AS SELECT 1", sstCreateView},
         {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END", sstCreateTrigger},
         {"DELET FROM t", sstUnknown},
@@ -145,7 +153,7 @@ TEST(ParseTableDef, TableHead) {
         {"CREATE TABLE [my table] (a)", "my table", false, false},
         {"CREATE TABLE IF NOT EXISTS \"q\"\"t\" (a)", "q\"t", false, false},
         {"CREATE TEMPORARY TABLE t (a PRIMARY KEY) WITHOUT ROWID", "t", true, true},
-        {"CREATE TABLE t (a PRIMARY KEY) WITHOUT whatever", "t", false, true},
+        {"CREATE TABLE t (a PRIMARY KEY) without rowid", "t", false, true},
     };
     for (const auto& c : cases) {
         const auto table = ParseTableDef(QString::fromUtf8(c.sql));
@@ -188,6 +196,12 @@ TEST(ParseTableDef, Columns) {
          "a '' -1 -1 [1 name=nn conflict=4] [3 conflict=1]"},
         {"a COLLATE \"NOCASE\"", "a '' -1 -1 [6 collate=NOCASE]"},
         {"b REFERENCES p(x) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED", "b '' -1 -1 [8] [7]"},
+        // The engine's wider forms: a name alone names nothing; a sign
+        // before CURRENT_TIME.
+        {"a CONSTRAINT alone", "a '' -1 -1"},
+        {"a CONSTRAINT x CONSTRAINT y NOT NULL CONSTRAINT z", "a '' -1 -1 [1 name=y]"},
+        {"a DEFAULT -CURRENT_TIME", "a '' -1 -1 [5 value=-CURRENT_TIME]"},
+        {"without with", "without 'with' -1 -1"},
     };
     for (const auto& c : cases) {
         const QString sql = QStringLiteral("CREATE TABLE t (%1)").arg(QString::fromUtf8(c.column));
@@ -239,11 +253,14 @@ TEST(ParseTableDef, ForeignKeys) {
 
 TEST(ParseTableDef, TableConstraints) {
     const auto table = ParseTableDef(
+        // Constraints with or without commas between them; a name alone
+        // (x, last) constrains nothing and gives no constraint.
         QStringLiteral("CREATE TABLE t (a, b, CONSTRAINT pk PRIMARY KEY (a, [b]) ON CONFLICT FAIL, "
-                       "UNIQUE (b) ON CONFLICT ABORT, CONSTRAINT c CHECK ( a <> b ), "
-                       "CONSTRAINT PRIMARY KEY (a), FOREIGN KEY (a) REFERENCES p)"));
+                       "UNIQUE (b) ON CONFLICT ABORT CONSTRAINT c CHECK ( a <> b ), "
+                       "CONSTRAINT x CONSTRAINT \"y\" PRIMARY KEY (a) FOREIGN KEY (a) REFERENCES p, "
+                       "CONSTRAINT last, CHECK (b))"));
     ASSERT_TRUE(table);
-    ASSERT_EQ(table->ConstraintCount(), 5);
+    ASSERT_EQ(table->ConstraintCount(), 6);
     const struct {
         TConstraintType type;
         const char* name;
@@ -252,10 +269,10 @@ TEST(ParseTableDef, TableConstraints) {
         const char* expression;
     } expected[] = {
         {ctPrimary, "pk", "a|b", caFail, ""},       {ctUnique, "", "b", caAbort, ""},
-        {ctCheck, "c", "<none>", caNone, "a <> b"}, {ctPrimary, "", "a", caNone, ""},
-        {ctForeign, "", "<none>", caNone, ""},
+        {ctCheck, "c", "<none>", caNone, "a <> b"}, {ctPrimary, "y", "a", caNone, ""},
+        {ctForeign, "", "<none>", caNone, ""},      {ctCheck, "", "<none>", caNone, "b"},
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         const auto k = table->Constraint(i);
         EXPECT_EQ(k->ConstraintType(), expected[i].type) << i;
         EXPECT_EQ(S(k->Name()), expected[i].name) << i;
@@ -299,7 +316,7 @@ TEST(ParseIndexDef, Index) {
 // expressions: ColList names each key, Keys carries the rest.
 TEST(ParseTableDef, KeysWithOrderCollationAndExpression) {
     const auto table = ParseTableDef(QStringLiteral(
-        "CREATE TABLE t (a, b, PRIMARY KEY (a DESC, [b] COLLATE \"NOCASE\" ASC), UNIQUE (a + b), "
+        "CREATE TABLE t (a, b, PRIMARY KEY (a DESC, [b] COLLATE \"NOCASE\" ASC), UNIQUE ((a)), "
         "UNIQUE (a, b), CHECK (a))"));
     ASSERT_TRUE(table);
     ASSERT_EQ(table->ConstraintCount(), 4);
@@ -309,7 +326,7 @@ TEST(ParseTableDef, KeysWithOrderCollationAndExpression) {
         bool details;
     } expected[] = {
         {"a|b", "a//2/ b/NOCASE/1/ ", true},
-        {"a + b", "//0/a + b ", true},
+        {"(a)", "//0/(a) ", true},
         {"a|b", "a//0/ b//0/ ", false},
         {"<none>", "", false},
     };

@@ -29,7 +29,7 @@ TComparison compare(const std::u16string& text) {
 TEST(SqlCorpus, ReportGroupsTheDifferencesByCause) {
     const std::u16string text = u"CREATE TABLE t (a);\n"
                                 u"INSERT INTO t DEFAULT VALUES;\n" // no such table: accepted syntax
-                                u"CREATE TABLE without (a);\n"
+                                u"CREATE TABLE k (a, PRIMARY KEY (a + 1));\n" // refused past the syntax here
                                 u"CREATE VIRTUAL TABLE v USING m(x) garbage;\n"
                                 u"VACUUM x y;\n" // refused by both
                                 u"CREATE TABLE recursive (b);\n"
@@ -38,14 +38,8 @@ TEST(SqlCorpus, ReportGroupsTheDifferencesByCause) {
     EXPECT_EQ(sqlcorpus::Report("small.sql", text, c),
               "corpus small.sql: 6 statements, 3 with syntax errors; the engine ends 6 statements\n"
               "\n"
-              "refused by the parser, accepted by the engine: no viable alternative at input recursive (1)\n"
-              "  line 6: CREATE TABLE recursive (b)\n"
-              "\n"
-              "refused by the parser, accepted by the engine: no viable alternative at input without (1)\n"
-              "  line 3: CREATE TABLE without (a)\n"
-              "\n"
-              "accepted by the parser, refused by the engine: near \"garbage\": syntax error (1)\n"
-              "  line 4: CREATE VIRTUAL TABLE v USING m(x) garbage\n"
+              "refused by the parser, accepted by the engine: no viable alternative at input a (1)\n"
+              "  line 3: CREATE TABLE k (a, PRIMARY KEY (a + 1))\n"
               "\n"
               "syntax errors outside statements: 1\n");
     ASSERT_EQ(c.statements.size(), 6u);

@@ -74,9 +74,9 @@ TEST(Vocabulary, KeywordClassesPartitionTheKeywords) {
     const auto fallback = members(FallbackKeywordSet());
     const auto join = members(JoinKeywordSet());
     const auto reserved = members(ReservedKeywordSet());
-    EXPECT_EQ(fallback.size(), 58u);
+    EXPECT_EQ(fallback.size(), 61u);
     EXPECT_EQ(join.size(), 7u);
-    EXPECT_EQ(reserved.size(), 59u);
+    EXPECT_EQ(reserved.size(), 56u);
     std::set<int> all;
     for (const auto* part : {&fallback, &join, &reserved})
         for (int t : *part)
@@ -92,26 +92,47 @@ TEST(Vocabulary, KeywordClassesPartitionTheKeywords) {
 }
 
 TEST(Vocabulary, FallbackKeywordsAreTheRuleFallback) {
-    // The 52 single keywords of rule fallback, like_kw's three and ctime_kw's three.
-    const std::set<int> expected = {T_EXPLAIN,   T_QUERY,     T_PLAN,          T_NO,        T_ACTION,
-                                    T_BEGIN,     T_DEFERRED,  T_IMMEDIATE,     T_EXCLUSIVE, T_END,
-                                    T_IF,        T_TEMP,      T_TEMPORARY,     T_ABORT,     T_AFTER,
-                                    T_ANALYZE,   T_ASC,       T_ATTACH,        T_BEFORE,    T_CASCADE,
-                                    T_CAST,      T_CONFLICT,  T_DATABASE,      T_DESC,      T_DETACH,
-                                    T_EACH,      T_FAIL,      T_FOR,           T_IGNORE,    T_INITIALLY,
-                                    T_INSTEAD,   T_MATCH,     T_KEY,           T_OF,        T_OFFSET,
-                                    T_PRAGMA,    T_RAISE,     T_REPLACE,       T_RESTRICT,  T_ROW,
-                                    T_TRIGGER,   T_VACUUM,    T_VIEW,          T_VIRTUAL,   T_REINDEX,
-                                    T_RENAME,    T_INDEXED,   T_ROLLBACK,      T_SAVEPOINT, T_RELEASE,
-                                    T_BY,        T_COLUMN,    T_LIKE,          T_GLOB,      T_REGEXP,
-                                    T_CURR_DATE, T_CURR_TIME, T_CURR_TIMESTAMP};
+    // The 55 single keywords of rule fallback (WITH, RECURSIVE and WITHOUT
+    // among them, as the engine takes them as names), like_kw's three and
+    // ctime_kw's three.
+    const std::set<int> expected = {T_EXPLAIN,   T_QUERY,
+                                    T_PLAN,      T_NO,
+                                    T_ACTION,    T_BEGIN,
+                                    T_DEFERRED,  T_IMMEDIATE,
+                                    T_EXCLUSIVE, T_END,
+                                    T_IF,        T_TEMP,
+                                    T_TEMPORARY, T_ABORT,
+                                    T_AFTER,     T_ANALYZE,
+                                    T_ASC,       T_ATTACH,
+                                    T_BEFORE,    T_CASCADE,
+                                    T_CAST,      T_CONFLICT,
+                                    T_DATABASE,  T_DESC,
+                                    T_DETACH,    T_EACH,
+                                    T_FAIL,      T_FOR,
+                                    T_IGNORE,    T_INITIALLY,
+                                    T_INSTEAD,   T_MATCH,
+                                    T_KEY,       T_OF,
+                                    T_OFFSET,    T_PRAGMA,
+                                    T_RAISE,     T_REPLACE,
+                                    T_RESTRICT,  T_ROW,
+                                    T_TRIGGER,   T_VACUUM,
+                                    T_VIEW,      T_VIRTUAL,
+                                    T_REINDEX,   T_RENAME,
+                                    T_INDEXED,   T_ROLLBACK,
+                                    T_SAVEPOINT, T_RELEASE,
+                                    T_BY,        T_COLUMN,
+                                    T_LIKE,      T_GLOB,
+                                    T_REGEXP,    T_CURR_DATE,
+                                    T_CURR_TIME, T_CURR_TIMESTAMP,
+                                    T_WITH,      T_RECURSIVE,
+                                    T_WITHOUT};
     EXPECT_EQ(members(FallbackKeywordSet()), expected);
     EXPECT_EQ(members(JoinKeywordSet()),
               (std::set<int>{T_RIGHT, T_LEFT, T_CROSS, T_FULL, T_INNER, T_NATURAL, T_OUTER}));
 }
 
 TEST(Vocabulary, NameSets) {
-    // The 67 types at which a name can begin, as the parser lists them.
+    // The 70 types at which a name can begin, as the parser lists them.
     const std::set<int> nameStart = {
         ID,          STRINGLITERAL, T_ACTION,    T_NO,        T_LIKE,      T_GLOB,           T_REGEXP,
         T_MATCH,     T_CASCADE,     T_RESTRICT,  T_CURR_DATE, T_CURR_TIME, T_CURR_TIMESTAMP, T_EXPLAIN,
@@ -122,8 +143,8 @@ TEST(Vocabulary, NameSets) {
         T_TEMP,      T_TEMPORARY,   T_RIGHT,     T_LEFT,      T_CROSS,     T_FULL,           T_INNER,
         T_NATURAL,   T_OUTER,       T_PRAGMA,    T_VACUUM,    T_RENAME,    T_COLUMN,         T_DEFERRED,
         T_IMMEDIATE, T_EXCLUSIVE,   T_IF,        T_BY,        T_ASC,       T_DESC,           T_OFFSET,
-        T_INITIALLY, T_INDEXED,     T_SAVEPOINT, T_RELEASE};
-    ASSERT_EQ(nameStart.size(), 67u);
+        T_INITIALLY, T_INDEXED,     T_SAVEPOINT, T_RELEASE,   T_WITH,      T_RECURSIVE,      T_WITHOUT};
+    ASSERT_EQ(nameStart.size(), 70u);
     EXPECT_EQ(members(NameStartSet()), nameStart);
     std::set<int> did = members(FallbackKeywordSet());
     did.insert(ID);
