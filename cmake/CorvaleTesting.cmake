@@ -92,7 +92,8 @@ function(corvale_test_cost target test seconds)
   else()
     # A GoogleTest case, known only once ctest has discovered it.
     file(APPEND "${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake"
-      "if(\"${test}\" IN_LIST ${target}_TESTS)\n"
+      "list(FIND ${target}_TESTS \"${test}\" index)\n"
+      "if(NOT index EQUAL -1)\n"
       "  set_tests_properties(\"${test}\" PROPERTIES COST ${seconds})\n"
       "endif()\n")
   endif()

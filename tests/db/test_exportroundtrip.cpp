@@ -293,7 +293,17 @@ TEST(ExportChinook, TrackToEveryFormatAndLibreOffice) {
     const QString docx = exportTo(word, QStringLiteral("track.docx"));
     checkFile(QStringLiteral("docx"), docx);
 
-    // LibreOffice: the workbook as CSV and the document as text.
+    // LibreOffice: the workbook as CSV and the document as text. Writer takes
+    // minutes to lay out a table of every track, so it reads a document of the
+    // first 300 (python-docx above has read the whole one).
+    db.SQLite3_ExecSQL(QStringLiteral("CREATE TABLE TrackPart AS SELECT * FROM Track WHERE TrackId <= 300"));
+    TTableRows part;
+    part.Open(&db, QStringLiteral("[TrackPart]"));
+    TJvDBGridWordExport partWord;
+    partWord.SetDataSet(&part);
+    partWord.SetFileName(dir.filePath(QStringLiteral("trackpart.docx")));
+    EXPECT_TRUE(partWord.ExportGrid());
+    const QString partDocx = dir.filePath(QStringLiteral("trackpart.docx"));
     const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("lo-profile"))).toString();
     const QString out = dir.filePath(QStringLiteral("lo"));
     const TRun calc = RunProgram(QStringLiteral("soffice"),
@@ -308,7 +318,7 @@ TEST(ExportChinook, TrackToEveryFormatAndLibreOffice) {
         RunProgram(QStringLiteral("soffice"),
                    {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
                     QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
-                    QStringLiteral("--outdir"), out, docx},
+                    QStringLiteral("--outdir"), out, partDocx},
                    300000);
     ASSERT_EQ(writer.exitCode, 0) << writer.output.toStdString();
     // The text holds every cell, in order.
@@ -318,7 +328,7 @@ TEST(ExportChinook, TrackToEveryFormatAndLibreOffice) {
                                             "text=open(sys.argv[1],encoding='utf-8-sig').read()\n"
                                             "con=sqlite3.connect(sys.argv[2])\n"
                                             "at=0\n"
-                                            "for row in con.execute('SELECT * FROM Track'):\n"
+                                            "for row in con.execute('SELECT * FROM TrackPart'):\n"
                                             "  for v in row:\n"
                                             "    if v is None: continue\n"
                                             "    s=str(v)\n"
@@ -326,6 +336,6 @@ TEST(ExportChinook, TrackToEveryFormatAndLibreOffice) {
                                             "    if i<0: print('missing',repr(s),'after',at); sys.exit(1)\n"
                                             "    at=i+len(s)\n"
                                             "print('OK')"),
-                             out + QStringLiteral("/track.txt"), database});
+                             out + QStringLiteral("/trackpart.txt"), database});
     EXPECT_EQ(text.output, QStringLiteral("OK"));
 }
