@@ -55,6 +55,11 @@ TEST(SqlDiff, EngineVerdictTellsSyntaxFromNamesAndFromWhatWasNeverRead) {
         {"CREATE TABLE n AS SELECT * FROM nosuch", TVerdict::Undecided},
         {"CREATE VIEW n AS SELECT ?1 FROM t1 USING (a)", TVerdict::Undecided},
         {"EXPLAIN CREATE TEMP VIEW n AS SELECT ?1", TVerdict::Undecided},
+        // ORDER BY before a compound operator is refused after the names.
+        {"SELECT nosuch FROM t1 ORDER BY a UNION SELECT b FROM t1", TVerdict::Undecided},
+        {"SELECT a FROM t1 WHERE a IN (SELECT 1 LIMIT 1 EXCEPT SELECT nosuch)", TVerdict::Undecided},
+        {"SELECT a FROM t1 ORDER BY a INTERSECT SELECT b FROM t1", TVerdict::Refuses},
+        {"SELECT (SELECT a FROM t1 ORDER BY 1) UNION SELECT nosuch", TVerdict::Accepts},
         // No grammar action runs on the last token of a table with columns only.
         {"CREATE TABLE n(a CHECK (nosuch), \"b)\" CHECK (')'))", TVerdict::Accepts},
         {"CREATE TABLE n(a CHECK (a)) WITHOUT x", TVerdict::Refuses},

@@ -142,8 +142,32 @@ bool IsSyntaxRefusal(const std::string& m) {
     return false;
 }
 
-bool FinishingWorkCanHideSyntax(const std::string& statement) {
+namespace {
+
+// ORDER BY or LIMIT before UNION, INTERSECT or EXCEPT of the same query: the
+// engine refuses it while it builds the compound, after it resolved names.
+bool orderBeforeCompound(const std::vector<TToken>& t) {
+    std::vector<bool> ordered{false}; // per parenthesis depth
+    for (const TToken& token : t) {
+        if (token.kind == TToken::Other && token.text == "(") {
+            ordered.push_back(false);
+        } else if (token.kind == TToken::Other && token.text == ")") {
+            if (ordered.size() > 1) ordered.pop_back();
+        } else if (token.kind == TToken::Word) {
+            if (token.text == "ORDER" || token.text == "LIMIT") ordered.back() = true;
+            if (token.text == "UNION" || token.text == "INTERSECT" || token.text == "EXCEPT") {
+                if (ordered.back()) return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool RefusalCanHideSyntax(const std::string& statement) {
     const std::vector<TToken> t = tokens(statement);
+    if (orderBeforeCompound(t)) return true;
     auto word = [&](std::size_t i, const char* w) {
         return i < t.size() && t[i].kind == TToken::Word && t[i].text == w;
     };
@@ -240,7 +264,7 @@ TVerdict TEngineJudge::judge(const std::string& statement, std::string* message)
     if (message) *message = m;
     if (IsSyntaxRefusal(m)) return TVerdict::Refuses;
     const std::size_t read = tail ? static_cast<std::size_t>(tail - text.c_str()) : 0;
-    if (read < text.size() || FinishingWorkCanHideSyntax(statement)) return TVerdict::Undecided;
+    if (read < text.size() || RefusalCanHideSyntax(statement)) return TVerdict::Undecided;
     return TVerdict::Accepts;
 }
 

@@ -26,8 +26,12 @@
 //     finishes CREATE TABLE (checks, the columns of AS SELECT) and CREATE VIEW
 //     (no parameters) runs on the statement's last token even after a
 //     grammar action on that token refused it ("... WITHOUT x" with a CHECK
-//     that names no column reports the column). Undecided statements are
-//     counted, never compared.
+//     that names no column reports the column); and ORDER BY or LIMIT before
+//     a compound operator is refused only once the names are resolved, so a
+//     name the schema lacks is reported first. Undecided statements are
+//     counted, never compared. (CREATE VIEW stores a query with ORDER BY
+//     before a compound operator without building it: the engine accepts
+//     that statement and refuses the view only when it is used.)
 //
 // Every judge gets the same text: the statement followed by a line break and
 // ";" (JudgedText), so that a statement cut short ends at a ";" for each of
@@ -48,9 +52,9 @@ const char* VerdictName(TVerdict v);
 
 // Whether an engine message refuses the statement's syntax (see above).
 bool IsSyntaxRefusal(const std::string& message);
-// Whether the engine finishes the statement with work that may report a
-// refusal past the syntax over one of the syntax (see above).
-bool FinishingWorkCanHideSyntax(const std::string& statement);
+// Whether a refusal past the syntax may stand where the engine would refuse
+// the syntax (see above).
+bool RefusalCanHideSyntax(const std::string& statement);
 // The text that every judge reads for one statement.
 std::string JudgedText(const std::string& statement);
 
