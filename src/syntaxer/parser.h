@@ -250,7 +250,9 @@ private:
     void refargs();
     void refarg();
     void refact();
-    void deferrable_clause();
+    // A table's FOREIGN KEY may be followed by the next table constraint
+    // without a comma.
+    void deferrable_clause(bool tableConstraint = false);
     void initially_clause();
     void alter_column_constraints();
     void table_column_stmt(ParsedTable& table);

@@ -199,7 +199,7 @@ void SqlParser::refact() {
     }
 }
 
-void SqlParser::deferrable_clause() {
+void SqlParser::deferrable_clause(bool tableConstraint) {
     if (LA(1) == K_NOT)
         match(K_NOT);
     else if (LA(1) != K_DEFERRABLE)
@@ -207,7 +207,7 @@ void SqlParser::deferrable_clause() {
     match(K_DEFERRABLE);
     if (LA(1) == K_INITIALLY)
         initially_clause();
-    else
+    else if (!tableConstraint || LA(1) != K_FOREIGN)
         require(sets_.constraintFollow);
 }
 

@@ -190,7 +190,7 @@ void SqlParser::tcons(ParsedTable& table) {
         nm();
         if (LA(1) == T_LP) paren_name_list();
         if (LA(1) == K_MATCH || LA(1) == K_ON) refargs();
-        if (LA(1) == K_DEFERRABLE || (LA(1) == K_NOT && LA(2) == K_DEFERRABLE)) deferrable_clause();
+        if (LA(1) == K_DEFERRABLE || (LA(1) == K_NOT && LA(2) == K_DEFERRABLE)) deferrable_clause(true);
         return; // a FOREIGN KEY constraint leaves no record
     } else {
         noViableAlt();

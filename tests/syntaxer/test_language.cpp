@@ -196,6 +196,10 @@ const Construct kConstructs[] = {
     {"update-limit", "UPDATE t SET a = 1 LIMIT 1 OFFSET 2", Accepted, SYNTAXER_KIND_UPDATE},
     {"update-order-without-limit", "UPDATE t SET a = 1 ORDER BY a", Refused},
     {"delete-order-without-limit", "DELETE FROM t ORDER BY a", Refused},
+    {"foreign-keys-without-comma",
+     "CREATE TABLE z(a, b, FOREIGN KEY (a) REFERENCES t DEFERRABLE FOREIGN KEY (b) REFERENCES t NOT "
+     "DEFERRABLE)",
+     Accepted, SYNTAXER_KIND_CREATE_TABLE},
     {"reindex-alone", "REINDEX", Accepted, SYNTAXER_KIND_NONE},
     {"analyze-alone", "ANALYZE", Accepted, SYNTAXER_KIND_NONE},
     // Tokens.
