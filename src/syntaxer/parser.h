@@ -111,6 +111,7 @@ public:
 private:
     friend class DepthGuard;
     friend class KindSuppressor;
+    friend class StoredQuery;
 
     // --- Frame helpers --------------------------------------------------------
     bool guessing() const { return inputState->guessing != 0; }
@@ -308,6 +309,7 @@ private:
     const TokenSets& sets_;
     int depth_ = 0;
     int kindSuppressed_ = 0;
+    int storedQuery_ = 0;
     std::unordered_map<std::uint64_t, bool> predicateMemo_;
 };
 
@@ -332,6 +334,20 @@ public:
     ~KindSuppressor() { --parser_.kindSuppressed_; }
     KindSuppressor(const KindSuppressor&) = delete;
     KindSuppressor& operator=(const KindSuppressor&) = delete;
+
+private:
+    SqlParser& parser_;
+};
+
+// While alive, the queries read are stored, not built: those of a view and of
+// a trigger's action. The engine checks the order of a compound's clauses
+// only when it builds a query.
+class StoredQuery {
+public:
+    explicit StoredQuery(SqlParser& parser) : parser_(parser) { ++parser_.storedQuery_; }
+    ~StoredQuery() { --parser_.storedQuery_; }
+    StoredQuery(const StoredQuery&) = delete;
+    StoredQuery& operator=(const StoredQuery&) = delete;
 
 private:
     SqlParser& parser_;

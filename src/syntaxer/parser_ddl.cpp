@@ -364,7 +364,10 @@ ParsedView SqlParser::create_view_stmt() {
     match(K_AS);
     // The query's text starts at its first token, so a WITH clause is kept.
     antlr::RefToken queryStart = LT(1);
-    select_stmt();
+    {
+        StoredQuery stored(*this);
+        select_stmt();
+    }
     if (!guessing()) {
         view.name = std::move(name);
         view.selectText = sourceText(tokenIndex(queryStart), tokenIndex(LT(1)));
@@ -529,6 +532,7 @@ void SqlParser::for_each_row(ParsedTrigger& trigger) {
 std::string SqlParser::trigger_action() {
     // Statements inside the action never set the kind of the CREATE TRIGGER.
     KindSuppressor nested(*this);
+    StoredQuery stored(*this);
     std::string whenText;
     if (LA(1) == K_WHEN) {
         antlr::RefToken when = LT(1);

@@ -218,6 +218,7 @@ void SqlParser::sql_stmt() {
 void SqlParser::trigger_body_stmt() {
     pendingContext = SYNTAXER_CARET_NONE;
     KindSuppressor nested(*this);
+    StoredQuery stored(*this);
     withStatementHandler([&] {
         if (LA(1) == K_WHEN) {
             match(K_WHEN);

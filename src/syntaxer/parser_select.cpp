@@ -20,8 +20,9 @@ std::string SqlParser::select_stmt(bool wantText) {
     int ordered = oneselect();
     int width = selectWidth_;
     while (LA(1) == K_EXCEPT || LA(1) == K_INTERSECT || LA(1) == K_UNION) {
-        // Only the last simple select of a compound may sort or limit.
-        if (ordered) {
+        // Only the last simple select of a compound may sort or limit, which
+        // the engine checks when it builds the query.
+        if (ordered && storedQuery_ == 0) {
             std::string op = LA(1) == K_EXCEPT ? "EXCEPT" : LA(1) == K_INTERSECT ? "INTERSECT" : "UNION";
             if (LA(1) == K_UNION && LA(2) == K_ALL) op += " ALL";
             refuse(LT(1), std::string(ordered == 1 ? "ORDER BY" : "LIMIT") + " clause should come after " +

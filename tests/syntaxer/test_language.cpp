@@ -200,6 +200,13 @@ const Construct kConstructs[] = {
      "CREATE TABLE z(a, b, FOREIGN KEY (a) REFERENCES t DEFERRABLE FOREIGN KEY (b) REFERENCES t NOT "
      "DEFERRABLE)",
      Accepted, SYNTAXER_KIND_CREATE_TABLE},
+    // A view's or a trigger's query is built only when it is used.
+    {"view-ordered-before-union", "CREATE VIEW w AS SELECT a FROM t ORDER BY a UNION SELECT b FROM t",
+     Accepted, SYNTAXER_KIND_CREATE_VIEW},
+    {"trigger-limited-before-except",
+     "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1 LIMIT 1 EXCEPT SELECT 2; END", Accepted,
+     SYNTAXER_KIND_CREATE_TRIGGER},
+    {"insert-ordered-before-union", "INSERT INTO t SELECT 1, 2, 3 ORDER BY 1 UNION SELECT 4, 5, 6", Refused},
     {"reindex-alone", "REINDEX", Accepted, SYNTAXER_KIND_NONE},
     {"analyze-alone", "ANALYZE", Accepted, SYNTAXER_KIND_NONE},
     // Tokens.
