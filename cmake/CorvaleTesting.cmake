@@ -39,7 +39,7 @@ endif()
 
 # The precompiled headers the tests share: GoogleTest's for the tests without
 # windows (no Qt: some include the recognizer runtime, which Qt's keyword
-# macros would change), QtTest's and the widgets' for the window tests.
+# macros would change), the widgets' for the window tests.
 if(CORVALE_PCH)
   add_executable(corvale_pch_gtest "${CMAKE_SOURCE_DIR}/cmake/pch/main.cpp")
   target_link_libraries(corvale_pch_gtest PRIVATE GTest::gtest GTest::gmock)
@@ -47,7 +47,9 @@ if(CORVALE_PCH)
   target_compile_options(corvale_pch_gtest PRIVATE ${CORVALE_PCH_EXECUTABLE_OPTIONS})
   add_executable(corvale_pch_qtest "${CMAKE_SOURCE_DIR}/cmake/pch/main.cpp")
   target_link_libraries(corvale_pch_qtest PRIVATE Qt6::Test Qt6::Widgets)
-  target_precompile_headers(corvale_pch_qtest PRIVATE ${CORVALE_PCH_WIDGETS} <QSignalSpy> <QTest>)
+  # Not QtTest's own headers: they read QT_TESTCASE_BUILDDIR, which differs
+  # between the test folders.
+  target_precompile_headers(corvale_pch_qtest PRIVATE ${CORVALE_PCH_WIDGETS})
   target_compile_options(corvale_pch_qtest PRIVATE ${CORVALE_PCH_EXECUTABLE_OPTIONS})
   set_target_properties(corvale_pch_gtest corvale_pch_qtest PROPERTIES RUNTIME_OUTPUT_DIRECTORY
     "${CMAKE_BINARY_DIR}/pch")
