@@ -46,9 +46,8 @@ if(CORVALE_PCH)
   target_precompile_headers(corvale_pch_gtest PRIVATE ${CORVALE_PCH_STD} <gtest/gtest.h> <gmock/gmock.h>)
   target_compile_options(corvale_pch_gtest PRIVATE ${CORVALE_PCH_EXECUTABLE_OPTIONS})
   add_executable(corvale_pch_qtest "${CMAKE_SOURCE_DIR}/cmake/pch/main.cpp")
-  target_link_libraries(corvale_pch_qtest PRIVATE Qt6::Test Qt6::Widgets)
-  # Not QtTest's own headers: they read QT_TESTCASE_BUILDDIR, which differs
-  # between the test folders.
+  # Without QtTest: its QT_TESTCASE_BUILDDIR differs between the test folders.
+  target_link_libraries(corvale_pch_qtest PRIVATE Qt6::Widgets)
   target_precompile_headers(corvale_pch_qtest PRIVATE ${CORVALE_PCH_WIDGETS})
   target_compile_options(corvale_pch_qtest PRIVATE ${CORVALE_PCH_EXECUTABLE_OPTIONS})
   set_target_properties(corvale_pch_gtest corvale_pch_qtest PROPERTIES RUNTIME_OUTPUT_DIRECTORY
