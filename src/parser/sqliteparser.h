@@ -555,6 +555,18 @@ protected:
         return adaptor->CreateWithToken(token);
     }
 
+    // While alive, the queries read are stored, not built.
+    class TStoredQuery {
+    public:
+        explicit TStoredQuery(TSqliteParser& parser) : parser_(parser) { ++parser_.storedQuery_; }
+        ~TStoredQuery() { --parser_.storedQuery_; }
+        TStoredQuery(const TStoredQuery&) = delete;
+        TStoredQuery& operator=(const TStoredQuery&) = delete;
+
+    private:
+        TSqliteParser& parser_;
+    };
+
     // Nesting guard of the recursive rules.
     class TDepth {
     public:
@@ -621,6 +633,10 @@ private:
     bool nestingExceeded_ = false;
     // Whether the simple SELECT parsed last ended with ORDER BY or LIMIT.
     bool selectOrdered_ = false;
+    // Above 0 while the queries read are stored, not built: those of a view
+    // and of a trigger's action. The engine checks the order of a compound's
+    // clauses only when it builds a query.
+    int storedQuery_ = 0;
     // Whether the table source about to be parsed follows a join operator.
     bool afterJoin_ = false;
     // Whether the table constraint parsed last was a name alone.

@@ -661,9 +661,11 @@ TSqliteParser::RuleResult TSqliteParser::create_view_stmt() {
     if (!call(t, &TSqliteParser::dbname, FOLLOW_dbname_in_create_view_stmt)) return r;
     if (LA(1) == LP && !call(t, &TSqliteParser::eidlist_opt, FOLLOW_eidlist_opt_in_create_view_stmt))
         return r;
-    if (!token(t, T_AS, FOLLOW_T_AS_in_create_view_stmt) ||
-        !call(t, &TSqliteParser::select_stmt, FOLLOW_select_stmt_in_create_view_stmt))
-        return r;
+    if (!token(t, T_AS, FOLLOW_T_AS_in_create_view_stmt)) return r;
+    {
+        TStoredQuery stored(*this);
+        if (!call(t, &TSqliteParser::select_stmt, FOLLOW_select_stmt_in_create_view_stmt)) return r;
+    }
     finish(r, t);
     return r;
 }
@@ -827,6 +829,7 @@ TSqliteParser::RuleResult TSqliteParser::for_stmt() {
 
 TSqliteParser::RuleResult TSqliteParser::trigger_action() {
     auto r = begin();
+    TStoredQuery stored(*this);
     auto items = root();
     if (LA(1) == T_WHEN) {
         auto when = root();

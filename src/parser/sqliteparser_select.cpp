@@ -91,8 +91,9 @@ TSqliteParser::RuleResult TSqliteParser::select_stmt() {
     if (LA(1) == T_WITH && !call(items, &TSqliteParser::with_stmt, FOLLOW_with_stmt_in_select_stmt)) return r;
     if (!call(items, &TSqliteParser::oneselect, FOLLOW_oneselect_in_select_stmt)) return r;
     while (isCompoundOperator(LA(1))) {
-        // Only the last simple SELECT of a compound sorts or limits.
-        if (selectOrdered_ && !refuseAt(172, input->LT(1)->getTokenIndex())) return r;
+        // Only the last simple SELECT of a compound sorts or limits, which the
+        // engine checks when it builds the query.
+        if (selectOrdered_ && storedQuery_ == 0 && !refuseAt(172, input->LT(1)->getTokenIndex())) return r;
         if (!call(items, &TSqliteParser::multiselect_op, FOLLOW_multiselect_op_in_select_stmt) ||
             !call(items, &TSqliteParser::oneselect, FOLLOW_oneselect_in_select_stmt))
             return r;
