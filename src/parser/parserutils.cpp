@@ -211,35 +211,50 @@ template <class Cut> void ScanStatementEnds(std::u16string_view text, Cut cut) {
     }
 }
 
-// Up to count pieces: the first statement end from every count-th part of the
-// text on, then the text's end.
-std::vector<std::size_t> PieceEnds(std::u16string_view text, std::size_t count) {
+// Every statement end of the text before its end, as ScanStatementEnds finds
+// them.
+std::vector<std::size_t> StatementEnds(std::u16string_view text) {
     std::vector<std::size_t> ends;
-    const std::size_t n = text.size();
+    ScanStatementEnds(text, [&](std::size_t i) { ends.push_back(i); });
+    return ends;
+}
+
+// Up to count pieces: the first statement end (of those given) from every
+// count-th part of the text on, then the text's end n.
+std::vector<std::size_t> PieceEnds(const std::vector<std::size_t>& statementEnds, std::size_t n,
+                                   std::size_t count) {
+    std::vector<std::size_t> ends;
     std::size_t next = n / count;
-    ScanStatementEnds(text, [&](std::size_t i) {
-        if (i >= next && ends.size() + 1 < count) {
+    for (const std::size_t i : statementEnds) {
+        if (ends.size() + 1 >= count) break;
+        if (i >= next) {
             ends.push_back(i);
             next = n * (ends.size() + 1) / count;
         }
-    });
+    }
     ends.push_back(n);
     return ends;
 }
 
-// Small runs of whole statements, each at least step long but for the last:
-// the first statement end at least step after the previous cut, then the
-// text's end.
-std::vector<std::size_t> RunEnds(std::u16string_view text, std::size_t step) {
+std::vector<std::size_t> PieceEnds(std::u16string_view text, std::size_t count) {
+    return PieceEnds(StatementEnds(text), text.size(), count);
+}
+
+// Small runs of whole statements of the text from start to end, each at least
+// step long but for the last: the first statement end (of those given, which
+// are those of the text) at least step after the previous cut, then end.
+std::vector<std::size_t> RunEnds(const std::vector<std::size_t>& statementEnds, std::size_t start,
+                                 std::size_t end, std::size_t step) {
     std::vector<std::size_t> ends;
-    std::size_t last = 0;
-    ScanStatementEnds(text, [&](std::size_t i) {
-        if (i - last >= step) {
-            ends.push_back(i);
-            last = i;
+    std::size_t last = start;
+    auto i = std::upper_bound(statementEnds.begin(), statementEnds.end(), start);
+    for (; i != statementEnds.end() && *i < end; ++i) {
+        if (*i - last >= step) {
+            ends.push_back(*i);
+            last = *i;
         }
-    });
-    ends.push_back(text.size());
+    }
+    ends.push_back(end);
     return ends;
 }
 
@@ -279,16 +294,17 @@ bool SplitRun(std::u16string_view run, bool last, QStringList& statements) {
 constexpr std::size_t kRunChars = 4 * 1024;
 
 // The statements of one piece of a script, or none when a run of the piece
-// fails as above.
-schema::TStringListRef SplitPiece(const std::u16string& script, std::size_t start, std::size_t end,
-                                  bool last) {
-    const std::u16string_view piece(script.data() + start, end - start);
+// fails as above. The piece starts and ends at statement ends of the script:
+// the statement ends inside it are those the scan of the whole script found
+// (the scan starts afresh after every statement end).
+schema::TStringListRef SplitPiece(const std::u16string& script, const std::vector<std::size_t>& statementEnds,
+                                  std::size_t start, std::size_t end, bool last) {
     auto statements = std::make_shared<QStringList>();
-    std::size_t from = 0;
-    const std::vector<std::size_t> ends = RunEnds(piece, kRunChars);
+    std::size_t from = start;
+    const std::vector<std::size_t> ends = RunEnds(statementEnds, start, end, kRunChars);
     for (std::size_t k = 0; k < ends.size(); ++k) {
-        if (!SplitRun(piece.substr(from, ends[k] - from), last && k + 1 == ends.size(), *statements))
-            return nullptr;
+        const std::u16string_view run(script.data() + from, ends[k] - from);
+        if (!SplitRun(run, last && k + 1 == ends.size(), *statements)) return nullptr;
         from = ends[k];
     }
     return statements;
@@ -296,13 +312,31 @@ schema::TStringListRef SplitPiece(const std::u16string& script, std::size_t star
 
 // The statements of the pieces (text up to each end) parsed side by side on
 // the threads of the program's pool, which stay warm between runs, and on
-// this one; none when any piece failed. The hand-over both ways goes through
-// atomics of our own, so that what a piece reads and writes is ordered in
-// the open rather than only by the pool's internal locking.
-schema::TStringListRef SplitPieces(const std::u16string& text, const std::vector<std::size_t>& ends) {
+// this one; none when any piece failed. statementEnds are the text's
+// statement ends; each piece's are looked up there when every piece ends at
+// one, and found by a scan of the piece itself otherwise. The hand-over both
+// ways goes through atomics of our own, so that what a piece reads and writes
+// is ordered in the open rather than only by the pool's internal locking.
+schema::TStringListRef SplitPieces(const std::u16string& text, const std::vector<std::size_t>& ends,
+                                   const std::vector<std::size_t>& statementEnds) {
     std::vector<schema::TStringListRef> lists(ends.size());
+    const bool atEnds = std::all_of(ends.begin(), ends.end(), [&](std::size_t end) {
+        return end == text.size() || std::binary_search(statementEnds.begin(), statementEnds.end(), end);
+    });
     auto work = [&](std::size_t k) {
-        lists[k] = SplitPiece(text, k == 0 ? 0 : ends[k - 1], ends[k], k + 1 == ends.size());
+        const std::size_t start = k == 0 ? 0 : ends[k - 1];
+        const bool last = k + 1 == ends.size();
+        if (atEnds) {
+            lists[k] = SplitPiece(text, statementEnds, start, ends[k], last);
+        } else {
+            const std::u16string_view piece(text.data() + start, ends[k] - start);
+            const std::vector<std::size_t> own = StatementEnds(piece);
+            std::vector<std::size_t> shifted;
+            shifted.reserve(own.size());
+            for (const std::size_t i : own)
+                shifted.push_back(start + i);
+            lists[k] = SplitPiece(text, shifted, start, ends[k], last);
+        }
     };
     std::atomic<bool> ready{false};
     ready.store(true, std::memory_order_release);
@@ -340,9 +374,11 @@ bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint, schem
                     int pieces) {
     std::u16string text = ToU16(sql);
     if (pieces > 1) {
-        const std::vector<std::size_t> ends = PieceEnds(text, static_cast<std::size_t>(pieces));
+        const std::vector<std::size_t> statementEnds = StatementEnds(text);
+        const std::vector<std::size_t> ends =
+            PieceEnds(statementEnds, text.size(), static_cast<std::size_t>(pieces));
         if (ends.size() > 1) {
-            if (auto list = SplitPieces(text, ends)) {
+            if (auto list = SplitPieces(text, ends, statementEnds)) {
                 col = -1;
                 row = -1;
                 statements = std::move(list);
@@ -374,7 +410,8 @@ schema::TStringListRef SplitScriptPieces(const QString& sql, const std::vector<q
         at.push_back(static_cast<std::size_t>(end));
     }
     if (at.empty() || at.back() != static_cast<std::size_t>(sql.size())) return nullptr;
-    return SplitPieces(ToU16(sql), at);
+    const std::u16string text = ToU16(sql);
+    return SplitPieces(text, at, StatementEnds(text));
 }
 
 schema::TSQliteSqlType GetStatementKind(const QString& sql) {

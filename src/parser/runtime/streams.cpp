@@ -131,6 +131,15 @@ const std::u16string& TAntlrCommonToken::getText() const {
     return text_ ? *text_ : empty;
 }
 
+void TAntlrCommonToken::appendText(std::u16string& out) const {
+    if (text_)
+        out += *text_;
+    else if (fixedText_)
+        out += *fixedText_;
+    else if (input_)
+        out += input_->substringView(start_, stop_);
+}
+
 std::u16string TAntlrCommonToken::toString() const {
     const std::u16string& text = getText();
     std::u16string out = u"[@" + IntToStr(index_) + u"," + IntToStr(start_) + u":" + IntToStr(stop_) + u"='" +
@@ -337,7 +346,7 @@ std::u16string TAntlrCommonTokenStream::toString(int start, int stop) {
     stop = std::min(stop, static_cast<int>(tokens_.size()) - 1);
     std::u16string out;
     for (int i = start; i <= stop; ++i)
-        out += tokens_[static_cast<std::size_t>(i)]->getText();
+        tokens_[static_cast<std::size_t>(i)]->appendText(out);
     return out;
 }
 

@@ -137,6 +137,8 @@ public:
     virtual int getTokenIndex() const = 0;
     virtual void setTokenIndex(int index) = 0;
     virtual std::u16string toString() const = 0;
+    // Appends the token's text to out, as getText gives it.
+    virtual void appendText(std::u16string& out) const { out += getText(); }
 };
 
 class ICommonToken : public IToken {
@@ -175,6 +177,9 @@ public:
     // The explicit text; without one, the covered characters of the input,
     // which then become the token's text.
     const std::u16string& getText() const override;
+    // Without an explicit text the covered characters are appended straight
+    // from the input, and the token keeps no copy of them.
+    void appendText(std::u16string& out) const override;
     void SetText(std::u16string text) override;
     int GetType() const override { return type_; }
     void setType(int ttype) override { type_ = ttype; }
