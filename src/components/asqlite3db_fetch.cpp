@@ -95,6 +95,7 @@ void TASQLite3DB::ReadRow(sqlite3_stmt* statement, TRowBuilder& row, int rowIdCo
                         : engine.sqlite3_column_int64(statement, j);
             continue;
         }
+        if (row.AddKept()) continue;
         switch (engine.sqlite3_column_type(statement, j)) {
         case SQLITE_INTEGER:
             row.AddInteger(engine.sqlite3_column_int64(statement, j));

@@ -735,7 +735,8 @@ void TSQLite3CustomDataset::Delete() {
     Scrolled();
 }
 
-void TSQLite3CustomDataset::RereadCurrentRow(const QString& sql, const TFieldList& params, bool withRowId) {
+void TSQLite3CustomDataset::RereadCurrentRow(const QString& sql, const TFieldList& params, bool withRowId,
+                                             const std::vector<std::pair<int, QByteArray>>& kept) {
     if (!fConnection || !fConnection->Connected() || !fRecordset || !fRecordset->OnRow()) return;
     std::int64_t rowId = TSQLiteRecordset::RowId(fRecordset->Current());
     sqlite3_stmt* statement = nullptr;
@@ -746,6 +747,8 @@ void TSQLite3CustomDataset::RereadCurrentRow(const QString& sql, const TFieldLis
     for (int c = 0; c < fRecordset->Columns(); ++c)
         if (fRecordset->Tag(fRecordset->Current(), c) == TRowTag::rtLargeBlob)
             builder.SetReusable(c, fRecordset->LargeBlob(fRecordset->Current(), c));
+    for (const auto& [column, bytes] : kept)
+        builder.SetKept(column, bytes);
     bool found = false;
     std::vector<QByteArray> held;
     try {

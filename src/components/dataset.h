@@ -290,7 +290,9 @@ protected:
     // table's columns, then its rowid when withRowId (which the row takes
     // from then on); the ":N" parameters
     // take entry N of params. Nothing changes when no row comes back.
-    void RereadCurrentRow(const QString& sql, const TFieldList& params, bool withRowId);
+    // Columns in kept take those bytes, whatever the statement gives for them.
+    void RereadCurrentRow(const QString& sql, const TFieldList& params, bool withRowId,
+                          const std::vector<std::pair<int, QByteArray>>& kept = {});
     // The number in the first cell of the statement's first row (a count),
     // the ":N" parameters taking entry N of params; -1 when no row comes
     // back. An engine error raises ESQLiteError.

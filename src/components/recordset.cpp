@@ -173,6 +173,19 @@ void TRowBuilder::SetReusable(int column, const QByteArray& bytes) {
     fReusable[std::size_t(column)] = bytes;
 }
 
+void TRowBuilder::SetKept(int column, const QByteArray& bytes) {
+    if (column < 0) return;
+    if (fKept.size() <= std::size_t(column)) fKept.resize(std::size_t(column) + 1);
+    fKept[std::size_t(column)] = {true, bytes};
+}
+
+bool TRowBuilder::AddKept() {
+    const auto column = static_cast<std::size_t>(fCount);
+    if (column >= fKept.size() || !fKept[column].first) return false;
+    AddBlobBytes(fKept[column].second);
+    return true;
+}
+
 void TRowBuilder::AddDateTime(std::int64_t msecsSinceEpoch) {
     AddBytes(TRowTag::rtDateTime, &msecsSinceEpoch, sizeof msecsSinceEpoch);
 }

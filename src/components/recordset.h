@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TSQLite3CustomDataset;
@@ -56,16 +57,22 @@ public:
     // A value that an equal BLOB read for this column may share instead of a
     // new copy (the row's value before it is read again).
     void SetReusable(int column, const QByteArray& bytes);
+    // A BLOB that this column takes whatever a statement reads for it (the
+    // bytes just written into the database, which it then need not load).
+    void SetKept(int column, const QByteArray& bytes);
+    // Adds the kept BLOB of the next column, if it has one.
+    bool AddKept();
     int Count() const { return fCount; }
 
 private:
     friend class TSQLiteRecordset;
     void AddBytes(TRowTag tag, const void* bytes, std::size_t length);
     int fCount = 0;
-    std::vector<std::uint8_t> fData;     // the values, encoded as in a stored row
-    std::vector<QByteArray> fLarge;      // the large BLOBs, in the order added
-    std::vector<std::uint32_t> fLargeAt; // where each one's slot number is in fData
-    std::vector<QByteArray> fReusable;   // by column
+    std::vector<std::uint8_t> fData;                // the values, encoded as in a stored row
+    std::vector<QByteArray> fLarge;                 // the large BLOBs, in the order added
+    std::vector<std::uint32_t> fLargeAt;            // where each one's slot number is in fData
+    std::vector<QByteArray> fReusable;              // by column
+    std::vector<std::pair<bool, QByteArray>> fKept; // by column
 };
 
 class TSQLiteRecordset {

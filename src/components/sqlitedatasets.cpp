@@ -3,6 +3,8 @@
 #include "components/sqlitemonitor.h"
 #include "lib/gettext.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <limits>
 
@@ -323,6 +325,95 @@ void TASQLite3Table::CheckOneRow(const QString& condition, const TFieldList& par
                            -1);
 }
 
+namespace {
+// BLOBs of this size and more are written into the row in pieces.
+constexpr int kInPlaceBlobSize = 1024 * 1024;
+constexpr int kBlobPiece = 1024 * 1024;
+
+bool IsLargeBytes(const TField& field) {
+    const TValue value = field.Value();
+    return !value.IsNull() && value.Data().typeId() == QMetaType::QByteArray &&
+           value.Data().toByteArray().size() >= kInPlaceBlobSize;
+}
+
+QString QuotedName(const QString& name) {
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+} // namespace
+
+bool TASQLite3Table::CanWriteBlobsInPlace() {
+    // The statement stores zeros of the BLOB's length, and the bytes follow
+    // through the engine's BLOB handle: sound only on a plain rowid table
+    // where nothing sees the zeros (a trigger, CHECK constraint, index,
+    // generated column or enforced foreign key would), and the row keeps its
+    // rowid.
+    TASQLite3DB* db = Connection();
+    const TSqliteEngine& engine = Engine();
+    if (!engine.HasBlobIO() || !db || !fKeyColumns.isEmpty() || fOriginTable.isEmpty() ||
+        !fReadOnlyReason.isEmpty())
+        return false;
+    if (CountRows(QStringLiteral("pragma foreign_keys"), TFieldList{}) != 0) return false;
+    const QString schema = QuotedName(fOriginDatabase);
+    const QString sql =
+        QStringLiteral("select sql from %1.sqlite_master where type='table' and name=?1 collate nocase"
+                       " and not exists (select 1 from %1.sqlite_master where type in ('index','trigger')"
+                       " and tbl_name=?1 collate nocase)"
+                       " and not exists (select 1 from sqlite_temp_master where type='trigger'"
+                       " and tbl_name=?1 collate nocase)")
+            .arg(schema);
+    sqlite3_stmt* statement = nullptr;
+    if (db->PrepareStatement(sql, statement) != SQLITE_OK || !statement) {
+        if (statement) engine.sqlite3_finalize(statement);
+        return false;
+    }
+    QString tableSql;
+    bool found = false;
+    if (engine.sqlite3_bind_text16(statement, 1, fOriginTable.utf16(), int(fOriginTable.size() * 2),
+                                   SQLITE_TRANSIENT) == SQLITE_OK &&
+        engine.sqlite3_step(statement) == SQLITE_ROW) {
+        const void* text = engine.sqlite3_column_text16(statement, 0);
+        if (text) {
+            tableSql = QString::fromUtf16(static_cast<const char16_t*>(text));
+            found = true;
+        }
+    }
+    engine.sqlite3_finalize(statement);
+    if (!found) return false;
+    static const QRegularExpression unsafe(
+        QStringLiteral("^\\s*create\\s+virtual\\b|\\bcheck\\b|\\bgenerated\\b|\\bas\\s*\\(|\\bwithout\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return !tableSql.contains(unsafe);
+}
+
+void TASQLite3Table::WriteBlobInPlace(std::int64_t rowId, const TField& field) {
+    TASQLite3DB* db = Connection();
+    const TSqliteEngine& engine = Engine();
+    const QByteArray bytes = field.Value().Data().toByteArray();
+    sqlite3_blob* blob = nullptr;
+    const int rc = engine.sqlite3_blob_open(db->DBHandle(), fOriginDatabase.toUtf8().constData(),
+                                            fOriginTable.toUtf8().constData(),
+                                            field.FieldName().toUtf8().constData(), rowId, 1, &blob);
+    auto fail = [&]() {
+        try {
+            db->ShowError();
+        } catch (...) {
+            if (blob) engine.sqlite3_blob_close(blob);
+            throw;
+        }
+    };
+    if (rc != SQLITE_OK || !blob) fail();
+    if (engine.sqlite3_blob_bytes(blob) != bytes.size()) {
+        engine.sqlite3_blob_close(blob);
+        throw ESQLiteError(QStringLiteral("The BLOB handle of %1 has another length").arg(field.FieldName()),
+                           -1);
+    }
+    for (qsizetype at = 0; at < bytes.size(); at += kBlobPiece) {
+        const int n = int(std::min<qsizetype>(kBlobPiece, bytes.size() - at));
+        if (engine.sqlite3_blob_write(blob, bytes.constData() + at, n, int(at)) != SQLITE_OK) fail();
+    }
+    if (engine.sqlite3_blob_close(blob) != SQLITE_OK) db->ShowError();
+}
+
 void TASQLite3Table::WritePost() {
     if (ReadOnly()) throw ESQLiteError(Tr("Cannot post into a read-only dataset"), -1);
     CheckRowIdentity();
@@ -335,6 +426,19 @@ void TASQLite3Table::WritePost() {
     std::vector<TField*> changed;
     for (TField* field : ModifiedFields())
         if (field->IsDataField()) changed.push_back(field);
+    fWrittenInPlace.clear();
+    std::vector<TField*> inPlace;
+    if (std::any_of(changed.begin(), changed.end(), [](TField* f) { return IsLargeBytes(*f); }) &&
+        CanWriteBlobsInPlace())
+        for (TField* field : changed)
+            if (IsLargeBytes(*field)) inPlace.push_back(field);
+    // The parameter of a field's value in the statement, or zeros of its
+    // length for a BLOB written in place afterwards.
+    auto valueOf = [&inPlace](TField* field) {
+        if (std::find(inPlace.begin(), inPlace.end(), field) != inPlace.end())
+            return QStringLiteral("zeroblob(%1)").arg(field->Value().Data().toByteArray().size());
+        return u':' + QString::number(field->Index());
+    };
     TFieldList fields = FieldList();
     std::vector<std::unique_ptr<TField>> conditionParams;
 
@@ -354,10 +458,11 @@ void TASQLite3Table::WritePost() {
                         std::make_unique<TField>(field->FieldName(), field->DataType(), field->Size());
                     fRereadRowId->SetValue(field->Value());
                 }
+        // A row that moves to another rowid takes its BLOBs in the statement.
+        if (fRereadRowId) inPlace.clear();
         QStringList sets;
         for (TField* field : changed)
-            sets << QuoteIdentifier(field->FieldName()) + QStringLiteral("=:") +
-                        QString::number(field->Index());
+            sets << QuoteIdentifier(field->FieldName()) + u'=' + valueOf(field);
         SetSQLLines({QStringLiteral("update ") + fTableName + QStringLiteral(" set "), sets.join(u','),
                      QStringLiteral(" where ") + condition});
     } else {
@@ -369,7 +474,7 @@ void TASQLite3Table::WritePost() {
         for (TField* field : changed) {
             if (autoNumbered && field->Index() == 0) continue;
             names << QuoteIdentifier(field->FieldName());
-            values << u':' + QString::number(field->Index());
+            values << valueOf(field);
         }
         if (names.isEmpty())
             SetSQLLines({QStringLiteral("insert into ") + fTableName + QStringLiteral(" default values")});
@@ -386,15 +491,38 @@ void TASQLite3Table::WritePost() {
     const bool began = BeginWrite(false);
     try {
         if (nullKey) CheckOneRow(condition, fields);
-        db->SQLite3_ExecSQL(sql, &fields);
-        // A row that is gone, or a conflict clause or trigger that skipped
-        // the statement: nothing was written, and the row in memory stays.
-        if (db->RowsAffected() == 0) {
-            if (State() == dsEdit) throw ESQLiteError(NothingChanged(), -1);
-            throw ESQLiteError(
-                Tr("No row was added to %1: a conflict clause or a trigger of the table skipped it.")
-                    .arg(fTableName),
-                -1);
+        // The statement and the BLOBs written after it succeed or fail as one.
+        if (!inPlace.empty()) db->SQLite3_ExecSQL(QStringLiteral("savepoint corvale_blob_write"));
+        try {
+            db->SQLite3_ExecSQL(sql, &fields);
+            // A row that is gone, or a conflict clause or trigger that skipped
+            // the statement: nothing was written, and the row in memory stays.
+            if (db->RowsAffected() == 0) {
+                if (State() == dsEdit) throw ESQLiteError(NothingChanged(), -1);
+                throw ESQLiteError(
+                    Tr("No row was added to %1: a conflict clause or a trigger of the table skipped it.")
+                        .arg(fTableName),
+                    -1);
+            }
+            if (!inPlace.empty()) {
+                const std::int64_t rowId =
+                    State() == dsInsert ? Engine().sqlite3_last_insert_rowid(db->DBHandle()) : CurrentRowId();
+                for (TField* field : inPlace) {
+                    WriteBlobInPlace(rowId, *field);
+                    fWrittenInPlace.emplace_back(field->Index(), field->Value().Data().toByteArray());
+                }
+                db->SQLite3_ExecSQL(QStringLiteral("release corvale_blob_write"));
+            }
+        } catch (...) {
+            fWrittenInPlace.clear();
+            if (!inPlace.empty()) {
+                try {
+                    db->SQLite3_ExecSQL(QStringLiteral("rollback to corvale_blob_write"));
+                    db->SQLite3_ExecSQL(QStringLiteral("release corvale_blob_write"));
+                } catch (...) {
+                }
+            }
+            throw;
         }
         if (State() == dsInsert) {
             const std::int64_t rowId = Engine().sqlite3_last_insert_rowid(db->DBHandle());
@@ -415,6 +543,7 @@ void TASQLite3Table::WritePost() {
         fRereadCondition.clear();
         fRereadParams.clear();
         fRereadRowId.reset();
+        fWrittenInPlace.clear();
         if (began) {
             try {
                 db->RollBack();
@@ -428,14 +557,33 @@ void TASQLite3Table::WritePost() {
 void TASQLite3Table::AfterPostInMemory() {
     // What the database made of the row: defaults, the engine's numbering,
     // type affinity, triggers.
+    const std::vector<std::pair<int, QByteArray>> written = std::move(fWrittenInPlace);
+    fWrittenInPlace.clear();
     if (!Connection() || !Connection()->Connected()) return;
     if (fKeyColumns.isEmpty()) {
         TField rowId(fRowIdName, ftLargeint);
         rowId.SetAsLargeInt(CurrentRowId());
         const std::unique_ptr<TField> moved = std::move(fRereadRowId);
-        RereadCurrentRow(
-            QStringLiteral("select *, %1 as _sqlite_rowid from %2 where %1=:0").arg(fRowIdName, fTableName),
-            TFieldList{moved ? moved.get() : &rowId}, true);
+        // A BLOB just written in place is what the row holds, byte for byte:
+        // the row read back keeps it rather than loading it again.
+        QString columns = QStringLiteral("*");
+        const TFieldList fields = FieldList();
+        bool byPosition = !written.empty();
+        for (int i = 0; byPosition && i < int(fields.size()); ++i)
+            byPosition = fields[std::size_t(i)]->IsDataField() && fields[std::size_t(i)]->Index() == i;
+        if (byPosition) {
+            QStringList names;
+            for (TField* field : fields) {
+                const bool kept = std::any_of(written.begin(), written.end(),
+                                              [field](const auto& w) { return w.first == field->Index(); });
+                names << (kept ? QStringLiteral("null") : QuotedName(field->FieldName()));
+            }
+            columns = names.join(u',');
+        }
+        RereadCurrentRow(QStringLiteral("select %3, %1 as _sqlite_rowid from %2 where %1=:0")
+                             .arg(fRowIdName, fTableName, columns),
+                         TFieldList{moved ? moved.get() : &rowId}, true,
+                         byPosition ? written : decltype(written){});
         return;
     }
     if (fRereadCondition.isEmpty()) return;

@@ -112,4 +112,11 @@ private:
     bool fRereadNullKey = false;
     // The new rowid of a row whose INTEGER PRIMARY KEY an edit changed.
     std::unique_ptr<TField> fRereadRowId;
+    // Large BLOBs the last post wrote into the row in place, by field index:
+    // the row read back takes these bytes instead of loading them again.
+    std::vector<std::pair<int, QByteArray>> fWrittenInPlace;
+    // Whether large BLOBs may be written into the stored row after the
+    // statement: nothing reads the column's value while it runs.
+    bool CanWriteBlobsInPlace();
+    void WriteBlobInPlace(std::int64_t rowId, const TField& field);
 };

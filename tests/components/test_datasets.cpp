@@ -9,10 +9,12 @@
 #include "support/testsupport.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -743,6 +745,121 @@ TEST_F(DatasetTest, EmptyTextAndBlobStayEmptyThroughAStream) {
     auto stream = t.CreateBlobStream(t.FieldByName(QStringLiteral("body")), bmRead);
     const QString text = QStringLiteral("Grüße");
     EXPECT_EQ(stream->readAll(), QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+}
+
+// Large BLOBs written through a stream keep every byte, whether the table
+// lets them be written into the row in pieces or a trigger, CHECK
+// constraint, index or enforced foreign key needs the whole value in the
+// statement; and the row in memory holds exactly what was stored.
+TEST_F(DatasetTest, LargeBlobsKeepTheirBytesThroughAStream) {
+    constexpr int kMB = 1024 * 1024;
+    struct Case {
+        const char* name;
+        const char* schema;
+        bool foreignKeys;
+    };
+    const Case cases[] = {
+        {"plain", "create table t(id integer primary key, data blob, other blob, tail text);", false},
+        {"trigger",
+         "create table t(id integer primary key, data blob, other blob, tail text);"
+         "create table log(n, head);"
+         "create trigger tl after update on t begin "
+         "insert into log values (length(new.data), hex(substr(new.data, 1, 4))); end;"
+         "create trigger ti after insert on t begin "
+         "insert into log values (length(new.data), hex(substr(new.data, 1, 4))); end;",
+         false},
+        {"check",
+         "create table t(id integer primary key, data blob check (substr(data, 1, 1) <> x'00'), "
+         "other blob, tail text);",
+         false},
+        {"unique", "create table t(id integer primary key, data blob unique, other blob, tail text);", false},
+        {"foreign key",
+         "create table p(k blob primary key);"
+         "create table t(id integer primary key, data blob references p(k), other blob, tail text);",
+         true},
+    };
+    const int sizes[] = {0, kMB - 1, kMB, kMB + 1, 2 * kMB + 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(fPath);
+        Shell(QString::fromLatin1(c.schema));
+        OpenDb(fPath);
+        if (c.foreignKeys) fDb->SQLite3_ExecSQL(QStringLiteral("pragma foreign_keys = on"));
+        TASQLite3Table t;
+        t.SetConnection(fDb.get());
+        t.SetTableName(QStringLiteral("t"));
+        t.Open();
+        std::vector<QByteArray> values;
+        for (int size : sizes) {
+            QByteArray bytes(size, '\0');
+            for (int i = 0; i < size; ++i)
+                bytes[i] = static_cast<char>((i * 131 + size) % 251 + 1);
+            values.push_back(bytes);
+            QByteArray reversed = bytes;
+            std::reverse(reversed.begin(), reversed.end());
+            if (c.foreignKeys)
+                Shell(QStringLiteral("insert or ignore into p values (x'%1'), (x'%2');")
+                          .arg(QLatin1String(bytes.toHex()), QLatin1String(reversed.toHex())));
+            // Inserted, then written again in an edit, the second time with
+            // other bytes of the same length.
+            t.Append();
+            t.FieldByName(QStringLiteral("tail"))->SetAsString(QStringLiteral("after"));
+            {
+                auto stream = t.CreateBlobStream(t.FieldByName(QStringLiteral("data")), bmWrite);
+                for (int at = 0; at < size; at += 300 * 1024)
+                    stream->write(reversed.mid(at, 300 * 1024));
+            }
+            t.Post();
+            t.Edit();
+            {
+                auto stream = t.CreateBlobStream(t.FieldByName(QStringLiteral("data")), bmWrite);
+                stream->write(bytes);
+            }
+            t.Post();
+            EXPECT_EQ(t.FieldByName(QStringLiteral("data"))->Value().Data().toByteArray(), bytes) << size;
+        }
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ(
+                Shell(QStringLiteral("select typeof(data), length(data), typeof(other), tail, hex(data) "
+                                     "from t where id = %1;")
+                          .arg(i + 1)),
+                QStringLiteral("blob|%1|null|after|%2")
+                    .arg(values[i].size())
+                    .arg(QLatin1String(values[i].toHex().toUpper())))
+                << sizes[i];
+        if (QString::fromLatin1(c.name) == QStringLiteral("trigger")) {
+            QByteArray reversed = values.back();
+            std::reverse(reversed.begin(), reversed.end());
+            EXPECT_EQ(Shell("select n, head from log where n = 2097155 order by rowid;"),
+                      QStringLiteral("2097155|%1\n2097155|%2")
+                          .arg(QLatin1String(reversed.left(4).toHex().toUpper()))
+                          .arg(QLatin1String(values.back().left(4).toHex().toUpper())));
+        }
+        // A row whose rowid an edit changes takes the BLOB with it.
+        QByteArray moved = values[2];
+        std::reverse(moved.begin(), moved.end());
+        t.Last();
+        t.Edit();
+        t.FieldByName(QStringLiteral("id"))->SetAsLargeInt(100);
+        t.CreateBlobStream(t.FieldByName(QStringLiteral("data")), bmWrite)->write(moved);
+        t.Post();
+        EXPECT_EQ(Shell("select hex(data) from t where id = 100;"),
+                  QString::fromLatin1(moved.toHex().toUpper()));
+        values.back() = moved;
+        // Read back in a dataset of its own.
+        TASQLite3Table again;
+        again.SetConnection(fDb.get());
+        again.SetTableName(QStringLiteral("t"));
+        again.Open();
+        for (const QByteArray& bytes : values) {
+            auto stream = again.CreateBlobStream(again.FieldByName(QStringLiteral("data")), bmRead);
+            EXPECT_EQ(stream->readAll(), bytes);
+            again.Next();
+        }
+        t.Close();
+        again.Close();
+        fDb.reset();
+    }
 }
 
 TEST_F(DatasetTest, ClosingTheConnectionClosesItsDatasets) {
