@@ -82,11 +82,6 @@ template <class Edit> bool Rewrite(QString& sql, Edit edit) {
 
 // ---- splitting a script --------------------------------------------------------
 
-// A script is cut into pieces only when each holds at least this much text:
-// below it the threads cost more than they save.
-constexpr qsizetype kMinPieceChars = 64 * 1024;
-constexpr qsizetype kMaxPieces = 8;
-
 // The split of the whole text at once: the parser's script rule, then the
 // walker over its tree.
 bool SplitWhole(std::u16string text, int& col, int& row, QString& hint, schema::TStringListRef& statements) {
@@ -240,24 +235,6 @@ std::vector<std::size_t> PieceEnds(std::u16string_view text, std::size_t count) 
     return PieceEnds(StatementEnds(text), text.size(), count);
 }
 
-// Small runs of whole statements of the text from start to end, each at least
-// step long but for the last: the first statement end (of those given, which
-// are those of the text) at least step after the previous cut, then end.
-std::vector<std::size_t> RunEnds(const std::vector<std::size_t>& statementEnds, std::size_t start,
-                                 std::size_t end, std::size_t step) {
-    std::vector<std::size_t> ends;
-    std::size_t last = start;
-    auto i = std::upper_bound(statementEnds.begin(), statementEnds.end(), start);
-    for (; i != statementEnds.end() && *i < end; ++i) {
-        if (*i - last >= step) {
-            ends.push_back(*i);
-            last = *i;
-        }
-    }
-    ends.push_back(end);
-    return ends;
-}
-
 // The statements of one run of a script, appended to the list; false when
 // the run does not parse and walk cleanly or does not end where its last ";"
 // ends.
@@ -293,41 +270,312 @@ bool SplitRun(std::u16string_view run, bool last, QStringList& statements) {
 // megabytes of fresh pages.
 constexpr std::size_t kRunChars = 4 * 1024;
 
-// The statements of one piece of a script, or none when a run of the piece
-// fails as above. The piece starts and ends at statement ends of the script:
-// the statement ends inside it are those the scan of the whole script found
-// (the scan starts afresh after every statement end).
-schema::TStringListRef SplitPiece(const std::u16string& script, const std::vector<std::size_t>& statementEnds,
-                                  std::size_t start, std::size_t end, bool last) {
-    auto statements = std::make_shared<QStringList>();
-    std::size_t from = start;
-    const std::vector<std::size_t> ends = RunEnds(statementEnds, start, end, kRunChars);
-    for (std::size_t k = 0; k < ends.size(); ++k) {
-        const std::u16string_view run(script.data() + from, ends[k] - from);
-        if (!SplitRun(run, last && k + 1 == ends.size(), *statements)) return nullptr;
-        from = ends[k];
-    }
-    return statements;
+// ---- rows of data ----
+//
+// Scripts of data (dumps) are mostly INSERT statements of plain values, one
+// after another. Such a statement is read by the scanner below instead of the
+// parser: it takes only statements that the parser takes as they are, and
+// gives the same text for them, from the first character of INSERT to the
+// last ")". Anything it does not know (comments, expressions, other
+// statements, names that are keywords, unusual blanks) goes to the parser.
+//
+//   INSERT INTO name [ "(" name { "," name } ")" ] VALUES row { "," row } ";"
+//   row:   "(" value { "," value } ")"
+//   value: [ "-" ] number | 'text' | NULL | X'hex digits, an even number'
+//   name:  a name that is no keyword | [name] | "name" | `name` (not empty)
+
+bool IsBlank(char16_t c) {
+    return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
 }
 
-// The statements of the pieces (text up to each end) parsed side by side on
-// the threads of the program's pool, which stay warm between runs, and on
-// this one; none when any piece failed. statementEnds are the text's
-// statement ends; each piece's are looked up there when every piece ends at
-// one, and found by a scan of the piece itself otherwise. The hand-over both
-// ways goes through atomics of our own, so that what a piece reads and writes
-// is ordered in the open rather than only by the pool's internal locking.
+// The characters that continue a word or a number, as the lexer has them.
+bool IsNameChar(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+           c == u'$' || (c >= 0x80 && c <= 0xFFFE);
+}
+
+bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsHexDigit(char16_t c) {
+    return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+class TDataRowScan {
+public:
+    explicit TDataRowScan(std::u16string_view text) : s_(text) {}
+
+    // The statement's text when the whole text is one such statement with
+    // blanks before it and its ";" at the end, else empty.
+    std::u16string_view statement() {
+        blanks();
+        const std::size_t first = i_;
+        if (!keyword(u"INSERT") || !keyword(u"INTO") || !name()) return {};
+        if (peek() == u'(') {
+            if (!list([this] { return name(); })) return {};
+            blanks();
+        }
+        if (!keyword(u"VALUES")) return {};
+        std::size_t last = 0;
+        do {
+            if (!list([this] { return value(); })) return {};
+            last = i_;
+            blanks();
+        } while (take(u','));
+        if (peek() != u';' || i_ + 1 != s_.size()) return {};
+        return s_.substr(first, last - first);
+    }
+
+private:
+    char16_t peek() const { return i_ < s_.size() ? s_[i_] : char16_t(0); }
+    void blanks() {
+        while (i_ < s_.size() && IsBlank(s_[i_]))
+            ++i_;
+    }
+    // The character, then blanks.
+    bool take(char16_t c) {
+        if (peek() != c) return false;
+        ++i_;
+        blanks();
+        return true;
+    }
+    // A whole word (letters, digits, "_", "$"), the lexer's one token.
+    std::u16string_view word() {
+        const std::size_t start = i_;
+        while (i_ < s_.size() && IsNameChar(s_[i_]))
+            ++i_;
+        return s_.substr(start, i_ - start);
+    }
+    bool keyword(std::u16string_view upper) {
+        const std::u16string_view w = word();
+        if (!SameWord(w, upper)) return false;
+        blanks();
+        return true;
+    }
+    // Up to the closing quote; a doubled one stands for itself when doubled.
+    bool quoted(char16_t close, bool doubled) {
+        const std::size_t start = ++i_;
+        for (; i_ < s_.size(); ++i_) {
+            if (s_[i_] != close) continue;
+            if (doubled && i_ + 1 < s_.size() && s_[i_ + 1] == close) {
+                ++i_;
+                continue;
+            }
+            const bool empty = i_ == start;
+            ++i_;
+            return !empty || close == u'\'';
+        }
+        return false;
+    }
+    bool name() {
+        const char16_t c = peek();
+        bool ok = false;
+        if (c == u'[')
+            ok = quoted(u']', false);
+        else if (c == u'"' || c == u'`')
+            ok = quoted(c, true);
+        else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_') {
+            const std::u16string_view w = word();
+            ok = std::all_of(w.begin(), w.end(), [](char16_t k) { return k < 0x80; }) &&
+                 KeywordTable().Find(w, ID) == ID;
+        }
+        if (ok) blanks();
+        return ok;
+    }
+    bool number() {
+        while (IsDigit(peek()))
+            ++i_;
+        if (peek() == u'.') {
+            ++i_;
+            while (IsDigit(peek()))
+                ++i_;
+        }
+        if (peek() == u'e' || peek() == u'E') {
+            ++i_;
+            if (peek() == u'+' || peek() == u'-') ++i_;
+            if (!IsDigit(peek())) return false;
+            while (IsDigit(peek()))
+                ++i_;
+        }
+        return !IsNameChar(peek());
+    }
+    bool value() {
+        const char16_t c = peek();
+        bool ok = false;
+        if (IsDigit(c)) {
+            ok = number();
+        } else if (c == u'-' && i_ + 1 < s_.size() && IsDigit(s_[i_ + 1])) {
+            ++i_;
+            ok = number();
+        } else if (c == u'\'') {
+            ok = quoted(u'\'', true);
+        } else if ((c == u'x' || c == u'X') && i_ + 1 < s_.size() && s_[i_ + 1] == u'\'') {
+            i_ += 2;
+            std::size_t digits = 0;
+            for (; IsHexDigit(peek()); ++i_)
+                ++digits;
+            ok = digits % 2 == 0 && peek() == u'\'';
+            ++i_;
+        } else if (c == u'n' || c == u'N') {
+            ok = SameWord(word(), u"NULL");
+        }
+        if (ok) blanks();
+        return ok;
+    }
+    // "(" item { "," item } ")", the blanks after ")" left.
+    template <class Item> bool list(Item item) {
+        if (!take(u'(')) return false;
+        do {
+            if (!item()) return false;
+        } while (take(u','));
+        if (peek() != u')') return false;
+        ++i_;
+        return true;
+    }
+
+    std::u16string_view s_;
+    std::size_t i_ = 0;
+};
+
+// One element of a split script, in text order: a row of data with its
+// statement's text, or a run of the text for the parser.
+struct TSplitItem {
+    std::u16string_view row; // empty for a run
+    std::size_t from = 0, to = 0;
+    bool last = false; // the run ends the script: it needs no ";" at its end
+};
+
+// The elements of one piece of a script, appended to items. The piece starts
+// and ends at statement ends of the script: the statement ends inside it are
+// those the scan of the whole script found (the scan starts afresh after
+// every statement end). Rows of data are taken by TDataRowScan; what lies
+// between them goes to the parser in runs of whole statements of about
+// kRunChars, each run ending at a statement end.
+void ScanPiece(const std::u16string& script, const std::vector<std::size_t>& statementEnds, std::size_t start,
+               std::size_t end, bool last, std::vector<TSplitItem>& items) {
+    std::size_t runStart = start; // of the statements not taken yet
+    const auto addRun = [&](std::size_t to, bool lastRun) {
+        items.push_back(TSplitItem{{}, runStart, to, lastRun});
+        runStart = to;
+    };
+    std::size_t from = start;
+    auto next = std::upper_bound(statementEnds.begin(), statementEnds.end(), start);
+    for (;;) {
+        const bool final = next == statementEnds.end() || *next >= end;
+        const std::size_t to = final ? end : *next;
+        const std::u16string_view statement =
+            TDataRowScan(std::u16string_view(script.data() + from, to - from)).statement();
+        if (!statement.empty()) {
+            if (runStart < from) addRun(from, false);
+            items.push_back(TSplitItem{statement, from, to, false});
+            runStart = to;
+        } else if (!final && to - runStart >= kRunChars) {
+            addRun(to, false);
+        }
+        if (final) break;
+        from = to;
+        ++next;
+    }
+    // What is left, or the empty piece as such (which holds no ";"). Blanks
+    // alone at the end of the script hold no statement.
+    const bool blanks = std::all_of(script.begin() + static_cast<std::ptrdiff_t>(runStart),
+                                    script.begin() + static_cast<std::ptrdiff_t>(end), IsBlank);
+    if ((runStart < end || start == end) && !(last && blanks)) addRun(end, last);
+}
+
+// A script's runs are parsed side by side only when each thread has at least
+// this much text for the parser: below it the threads cost more than they
+// save. (Rows of data, which the parser does not see, do not count.)
+constexpr qsizetype kMinPieceChars = 64 * 1024;
+constexpr qsizetype kMaxPieces = 8;
+
+// The statements of the elements, or none when a run fails as SplitRun says.
+// The runs are parsed one after another, or side by side on at most threads
+// threads of at least minChars of runs each: on the threads of the program's pool,
+// which stay warm between runs, and on this one. The hand-over both ways goes
+// through atomics of our own, so that what a thread reads and writes is
+// ordered in the open rather than only by the pool's internal locking.
+schema::TStringListRef SplitItems(const std::u16string& text, const std::vector<TSplitItem>& items,
+                                  std::size_t threads, std::size_t minChars) {
+    std::vector<QStringList> parsed(items.size());
+    std::size_t runChars = 0;
+    for (const TSplitItem& item : items)
+        if (item.row.empty()) runChars += item.to - item.from;
+    // Which items each thread parses: batches of about the same text.
+    if (minChars > 0) threads = std::min(threads, runChars / minChars);
+    if (runChars == 0) threads = 1;
+    threads = std::max<std::size_t>(threads, 1);
+    std::vector<std::size_t> batchEnds;
+    std::size_t seen = 0;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].row.empty()) seen += items[k].to - items[k].from;
+        if (batchEnds.size() + 1 < threads && seen >= runChars * (batchEnds.size() + 1) / threads)
+            batchEnds.push_back(k + 1);
+    }
+    batchEnds.push_back(items.size());
+    std::vector<char> failed(batchEnds.size(), 0);
+    auto work = [&](std::size_t b) {
+        for (std::size_t k = b == 0 ? 0 : batchEnds[b - 1]; k < batchEnds[b] && !failed[b]; ++k) {
+            const TSplitItem& item = items[k];
+            if (!item.row.empty()) continue;
+            const std::u16string_view run(text.data() + item.from, item.to - item.from);
+            if (!SplitRun(run, item.last, parsed[k])) failed[b] = 1;
+        }
+    };
+    if (batchEnds.size() == 1) {
+        work(0);
+    } else {
+        std::atomic<bool> ready{false};
+        ready.store(true, std::memory_order_release);
+        std::latch done(static_cast<std::ptrdiff_t>(batchEnds.size()));
+        QThreadPool* pool = QThreadPool::globalInstance();
+        for (std::size_t b = 1; b < batchEnds.size(); ++b) {
+            const bool started = pool->tryStart([&work, &done, &ready, b] {
+                (void)ready.load(std::memory_order_acquire);
+                work(b);
+                done.count_down();
+            });
+            if (!started) {
+                work(b); // no thread free: this one does the batch
+                done.count_down();
+            }
+        }
+        work(0);
+        done.arrive_and_wait();
+    }
+    if (std::any_of(failed.begin(), failed.end(), [](char f) { return f != 0; })) return nullptr;
+    auto all = std::make_shared<QStringList>();
+    qsizetype count = 0;
+    for (std::size_t k = 0; k < items.size(); ++k)
+        count += items[k].row.empty() ? parsed[k].size() : 1;
+    all->reserve(count);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].row.empty())
+            all->append(std::move(parsed[k]));
+        else
+            all->append(QString::fromUtf16(items[k].row.data(), static_cast<qsizetype>(items[k].row.size())));
+    }
+    return all;
+}
+
+// The statements of the pieces (text up to each end), their runs parsed on
+// threads threads at most as SplitItems does; none when any run failed.
+// statementEnds are the text's statement ends; each piece's are looked up
+// there when every piece ends at one, and found by a scan of the piece itself
+// otherwise.
 schema::TStringListRef SplitPieces(const std::u16string& text, const std::vector<std::size_t>& ends,
-                                   const std::vector<std::size_t>& statementEnds) {
-    std::vector<schema::TStringListRef> lists(ends.size());
+                                   const std::vector<std::size_t>& statementEnds, std::size_t threads,
+                                   std::size_t minChars) {
     const bool atEnds = std::all_of(ends.begin(), ends.end(), [&](std::size_t end) {
         return end == text.size() || std::binary_search(statementEnds.begin(), statementEnds.end(), end);
     });
-    auto work = [&](std::size_t k) {
+    std::vector<TSplitItem> items;
+    for (std::size_t k = 0; k < ends.size(); ++k) {
         const std::size_t start = k == 0 ? 0 : ends[k - 1];
         const bool last = k + 1 == ends.size();
         if (atEnds) {
-            lists[k] = SplitPiece(text, statementEnds, start, ends[k], last);
+            ScanPiece(text, statementEnds, start, ends[k], last, items);
         } else {
             const std::u16string_view piece(text.data() + start, ends[k] - start);
             const std::vector<std::size_t> own = StatementEnds(piece);
@@ -335,32 +583,10 @@ schema::TStringListRef SplitPieces(const std::u16string& text, const std::vector
             shifted.reserve(own.size());
             for (const std::size_t i : own)
                 shifted.push_back(start + i);
-            lists[k] = SplitPiece(text, shifted, start, ends[k], last);
-        }
-    };
-    std::atomic<bool> ready{false};
-    ready.store(true, std::memory_order_release);
-    std::latch done(static_cast<std::ptrdiff_t>(ends.size()));
-    QThreadPool* pool = QThreadPool::globalInstance();
-    for (std::size_t k = 1; k < ends.size(); ++k) {
-        const bool started = pool->tryStart([&work, &done, &ready, k] {
-            (void)ready.load(std::memory_order_acquire);
-            work(k);
-            done.count_down();
-        });
-        if (!started) {
-            work(k); // no thread free: this one does the piece
-            done.count_down();
+            ScanPiece(text, shifted, start, ends[k], last, items);
         }
     }
-    work(0);
-    done.arrive_and_wait();
-    auto all = std::make_shared<QStringList>();
-    for (const auto& list : lists) {
-        if (!list) return nullptr;
-        all->append(*list);
-    }
-    return all;
+    return SplitItems(text, items, threads, minChars);
 }
 
 } // namespace
@@ -375,15 +601,13 @@ bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint, schem
     std::u16string text = ToU16(sql);
     if (pieces > 1) {
         const std::vector<std::size_t> statementEnds = StatementEnds(text);
-        const std::vector<std::size_t> ends =
-            PieceEnds(statementEnds, text.size(), static_cast<std::size_t>(pieces));
-        if (ends.size() > 1) {
-            if (auto list = SplitPieces(text, ends, statementEnds)) {
-                col = -1;
-                row = -1;
-                statements = std::move(list);
-                return true;
-            }
+        const std::size_t end = text.size();
+        if (auto list =
+                SplitPieces(text, {end}, statementEnds, static_cast<std::size_t>(pieces), kMinPieceChars)) {
+            col = -1;
+            row = -1;
+            statements = std::move(list);
+            return true;
         }
     }
     return SplitWhole(std::move(text), col, row, hint, statements);
@@ -411,7 +635,7 @@ schema::TStringListRef SplitScriptPieces(const QString& sql, const std::vector<q
     }
     if (at.empty() || at.back() != static_cast<std::size_t>(sql.size())) return nullptr;
     const std::u16string text = ToU16(sql);
-    return SplitPieces(text, at, StatementEnds(text));
+    return SplitPieces(text, at, StatementEnds(text), at.size(), 0);
 }
 
 schema::TSQliteSqlType GetStatementKind(const QString& sql) {

@@ -16,24 +16,30 @@
 // statements left out). False on a syntax error, with the first hint's 1-based
 // column and row and its message when the parser left a hint (else col and
 // row are -1 and hint stays); statements is not assigned then.
-// A long script is cut at statement ends into pieces that are parsed side by
-// side; when any piece fails, the script is parsed whole, so that the result
-// and the hint are always those of the whole text.
+// A long script is read statement by statement: INSERT statements of plain
+// values (rows of data, as dumps hold them) by a scan of their own, which
+// takes only what the parser takes, and the rest by the parser in runs of
+// whole statements, side by side when they hold much text. When any run
+// fails, the script is parsed whole, so that the result and the hint are
+// always those of the whole text.
 bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint,
                     schema::TStringListRef& statements);
 // The same with the number of pieces given (1 or less: the text is parsed
 // whole).
 bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint, schema::TStringListRef& statements,
                     int pieces);
-// How many pieces SplitSqlScript cuts the text into: one for every 64 KiB,
-// at most one for each processor and at most eight.
+// How many threads SplitSqlScript may parse a text on (1: the text is parsed
+// whole): one for every 64 KiB, at most one for each processor and at most
+// eight; runs are parsed side by side only where the text left to the parser
+// gives each thread 64 KiB.
 int DefaultSplitPieces(const QString& sql);
 // Where SplitSqlScript cuts a script into count pieces: the end of each,
 // just after the ";" of a statement (the first one from every count-th part
 // of the text on), the last one at the end of the text.
 std::vector<qsizetype> SplitScriptPieceEnds(const QString& sql, int count);
-// The statements of the pieces up to those ends, parsed side by side; none
-// when any piece fails to parse or to walk, or does not end with its ";".
+// The statements of the pieces up to those ends, their runs parsed side by
+// side, on a thread for each piece at most; none when any piece fails to
+// parse or to walk, or does not end with its ";".
 schema::TStringListRef SplitScriptPieces(const QString& sql, const std::vector<qsizetype>& ends);
 
 // The kind of the first statement of the text; sstUnknown when it does not

@@ -244,6 +244,154 @@ TEST(SplitInPieces, LastRunOfAPieceMustEndAtItsSemicolon) {
     EXPECT_EQ(list->at(1999), QStringLiteral("SELECT 1999"));
 }
 
+// Rows of data, the bulk of a dump, and statements that look almost like
+// them: in every place of a script, the split in pieces gives the whole
+// text's answer and texts.
+TEST(SplitInPieces, RowsOfData) {
+    const char* const rows[] = {
+        "INSERT INTO \"Album\" VALUES(1,'For Those About To Rock',1)",
+        "insert into t values (1, 2.5, -3, 'it''s', NULL, X'0aFF', x'', '')",
+        "INSERT INTO [My Table] ([a], \"b\"\"c\", `d``e`, f_1$) VALUES (1e5, 1.5E-3, 1., 1.e5, 0, 007)",
+        "INSERT INTO t VALUES(1),(2) , ( 3 )",
+        "INSERT INTO t VALUES (1) \n",
+        "INSERT\tINTO\r\nt\fVALUES\n(\n1\n)",
+        "INSERT INTO\"t\"VALUES(1)",
+        "INSERT INTO[t](a)VALUES('x')",
+        "INSERT INTO t VALUES('Ünïcödé 中文 😀', 'a;b', '\n')",
+        "INSERT INTO t VALUES(99999999999999999999999999)",
+        "insert into t values (null, NULL, Null)",
+        "INSERT INTO t VALUES()",
+        "INSERT INTO t () VALUES(1)",
+        "INSERT INTO order VALUES(1)",
+        "INSERT INTO key VALUES(1)",
+        "INSERT INTO t(values) VALUES(1)",
+        "INSERT INTO t VALUES(1abc)",
+        "INSERT INTO t VALUES(1e)",
+        "INSERT INTO t VALUES(1e+)",
+        "INSERT INTO t VALUES(0x1F)",
+        "INSERT INTO t VALUES(.5)",
+        "INSERT INTO t VALUES(X'abc')",
+        "INSERT INTO t VALUES(x'zz')",
+        "INSERT INTO t VALUES(x 'ab')",
+        "INSERT INTO t VALUES('open)",
+        "INSERT INTO t VALUES(\"b\")",
+        "INSERT INTO [] VALUES(1)",
+        "INSERT INTO \"\" VALUES(1)",
+        "INSERT INTO t VALUES(1,)",
+        "INSERT INTO t VALUES(1)(2)",
+        "INSERT INTO t VALUES(1),",
+        "INSERT INTO t VALUES(- 1)",
+        "INSERT INTO t VALUES(--1\n)",
+        "INSERT INTO t VALUES(+1)",
+        "INSERT INTO t VALUES(-x'00')",
+        "INSERT INTO t VALUES(1.2.3)",
+        "INSERT INTO t VALUES(1 2)",
+        "INSERT INTO t VALUES('a' 'b')",
+        "INSERT INTO t VALUES('a')'b'",
+        "INSERT INTO t VALUES(NULLx)",
+        "INSERT INTO t VALUES(NULL)x",
+        "INSERT INTO t VALUES(1) /* c */",
+        "INSERT INTO t VALUES(1) -- c",
+        "INSERT INTO tå VALUES(1)",
+        "INSERT INTO t.u VALUES(1)",
+        "INSERTINTO t VALUES(1)",
+        "INSERT INTO t VALUES\v(1)",
+        "INSERT INTO t(a,) VALUES(1)",
+        "INSERT INTO t(a VALUES(1)",
+        "INSERT OR REPLACE INTO t VALUES(1)",
+        "REPLACE INTO t VALUES(1)",
+        "INSERT INTO t DEFAULT VALUES",
+        "INSERT INTO t VALUES(1) ON CONFLICT DO NOTHING",
+        "INSERT INTO t SELECT 1",
+        "\xEF\xBB\xBFINSERT INTO t VALUES(1)",
+        "INSERT INTO t VALUES(1",
+    };
+    for (const char* row : rows) {
+        const QString r = QString::fromUtf8(row);
+        const QString scripts[] = {
+            r + QStringLiteral(";"),
+            r,
+            r + QStringLiteral(";\n"),
+            r + QStringLiteral("; -- end\n"),
+            QStringLiteral("SELECT 1;\n") + r + QStringLiteral(";\n") + r + QStringLiteral(";SELECT 2;"),
+            QStringLiteral("DELETE FROM t; ") + r + QStringLiteral("; ") + r,
+            QStringLiteral("CREATE TRIGGER tr AFTER INSERT ON t BEGIN ") + r + QStringLiteral("; END; ") + r +
+                QStringLiteral(";"),
+        };
+        for (const QString& sql : scripts) {
+            const TSplit whole = Split(sql, 1);
+            const auto runs = SplitScriptPieces(sql, {sql.size()});
+            EXPECT_EQ(static_cast<bool>(runs), whole.ok) << S(sql);
+            if (runs && whole.ok) {
+                EXPECT_EQ(*runs, whole.statements) << S(sql);
+            }
+            for (int pieces : {2, 3})
+                ExpectSameSplit(whole, sql, pieces);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Random rows of data, most of them changed a little: the split in runs
+// gives the whole text's answer and texts.
+TEST(SplitInPieces, RandomRowsOfData) {
+    const char* const names[] = {"t",    "T_1$", "[a b]", "[]",  "\"q\"\"x\"",
+                                 "\"\"", "`b`",  "order", "key", "tå"};
+    const char* const values[] = {"1",   "-2",      "3.5",   "1e5",  "1.e-3", "1e",    ".5",   "0x1F", "'s'",
+                                  "''",  "'it''s'", "'a;b'", "NULL", "null",  "X'00'", "x'0'", "X''",  "1a",
+                                  "- 1", "+1",      "\"v\"", "?",    "1.2.3", "(1)",   "'é'"};
+    const char* const blanks[] = {"", " ", "  ", "\t", "\n", "\r\n", "\f", "\v", "/*c*/", "--c\n"};
+    const char* const noise[] = {"(", ")", ",", ";", "'", "\"", "[", "VALUES", "INTO", "x", "1", "-", "."};
+    std::mt19937 rng(20261218u);
+    const auto pick = [&rng](const auto& list) { return std::string(list[rng() % std::size(list)]); };
+    const auto blank = [&] { return rng() % 4 ? std::string(rng() % 2 ? " " : "") : pick(blanks); };
+    for (int i = 0; i < 4000; ++i) {
+        std::string row = blank();
+        row += rng() % 2 ? "INSERT" : "insert";
+        row += rng() % 8 ? std::string(" ") : blank();
+        for (const std::string& part : {std::string("INTO"), blank(), pick(names), blank()})
+            row += part;
+        if (rng() % 2) {
+            row += '(';
+            for (int k = 0, n = 1 + static_cast<int>(rng() % 3); k < n; ++k) {
+                if (k) row += ',';
+                for (const std::string& part : {blank(), pick(names), blank()})
+                    row += part;
+            }
+            row += ')';
+            row += blank();
+        }
+        row += "VALUES";
+        row += blank();
+        for (int r = 0, rows = 1 + static_cast<int>(rng() % 3); r < rows; ++r) {
+            if (r) row += ',';
+            row += blank();
+            row += '(';
+            for (int k = 0, n = 1 + static_cast<int>(rng() % 4); k < n; ++k) {
+                if (k) row += ',';
+                for (const std::string& part : {blank(), pick(values), blank()})
+                    row += part;
+            }
+            row += ')';
+        }
+        row += blank();
+        for (int edits = rng() % 3 ? 0 : 1 + static_cast<int>(rng() % 2); edits > 0; --edits) {
+            const std::size_t at = rng() % (row.size() + 1);
+            if (rng() % 2 && at < row.size())
+                row.erase(at, 1 + rng() % 3);
+            else
+                row.insert(at, pick(noise));
+        }
+        const QString sql = QString::fromStdString("SELECT 1;" + row + ";" + row + ";\nSELECT 2;");
+        const TSplit whole = Split(sql, 1);
+        const auto runs = SplitScriptPieces(sql, {sql.size()});
+        ASSERT_EQ(static_cast<bool>(runs), whole.ok) << S(sql);
+        if (runs) {
+            ASSERT_EQ(*runs, whole.statements) << S(sql);
+        }
+    }
+}
+
 QString ReadFixture(const std::string& path) {
     return QString::fromUtf8(testsupport::ReadFile(path));
 }
