@@ -2,9 +2,11 @@
 // SQL editor window as the user runs it: split into statements, each one run,
 // logged in the window's log and in the program's SQL log through the monitor
 // hook, the explorer refreshed after the run. Beside it the sqlcipher shell's
-// ".read" of the same file in a separate process, and the split into
-// statements alone. Prints the ratios of the window's and the shell's best wall
-// times and processor times (goal: at most 1.5x each). Besides: the dump as a second run of a window
+// ".read" of the same file in a separate process, run right after each run of
+// the window as well as on its own, so that both meet the same load of the
+// machine; and the split into statements alone. Prints the ratios of the
+// window's and the shell's best wall times and processor times (goal: at most
+// 1.5x each). Besides: the dump as a second run of a window
 // whose grid shows a result, and the dump's INSERT statements alone in a
 // transaction begun from the window.
 #include "components/bksqlite3db.h"
@@ -73,6 +75,23 @@ Dump& TheDump() {
     return dump;
 }
 
+// One ".read" of the dump by the sqlcipher shell into a new database; false
+// when the shell failed.
+bool ShellReadsDump(Dump& dump) {
+    static int run = 0;
+    const QString db = dump.dir.path() + QStringLiteral("/shell%1.db").arg(run++);
+    QProcess shell;
+    QElapsedTimer timer;
+    const double cpu = CpuMs(RUSAGE_CHILDREN);
+    timer.start();
+    shell.start(QStringLiteral("sqlcipher"),
+                {QStringLiteral("-batch"), db, QStringLiteral(".read '%1'").arg(DumpPath())});
+    shell.waitForFinished(-1);
+    gBestShellMs = std::min(gBestShellMs, timer.nsecsElapsed() / 1e6);
+    gBestShellCpuMs = std::min(gBestShellCpuMs, CpuMs(RUSAGE_CHILDREN) - cpu);
+    return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+}
+
 void BM_QueryWindowRunsDump(benchmark::State& state) {
     Dump& dump = TheDump();
     if (dump.text.isEmpty()) return state.SkipWithError("Chinook_Sqlite_dump.sql missing");
@@ -80,29 +99,37 @@ void BM_QueryWindowRunsDump(benchmark::State& state) {
     ISqlLog* old = SetSqlLog(&LogCollection());
     int run = 0;
     for (auto _ : state) {
-        TBkSqlite3DB db;
-        db.SetDatabase(dump.dir.path() + QStringLiteral("/window%1.db").arg(run++));
-        db.SetConnected(true);
-        TQueryForm form;
-        form.SetDatabase(&db);
-        form.SetSQL(dump.text);
-        form.show();
-        // The editor's background check of the new text has run before the
-        // user presses Query.
-        while (form.EditorFrame()->WorkerThread()->SourceChanged())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QElapsedTimer timer;
-        const double cpu = CpuMs(RUSAGE_SELF);
-        timer.start();
-        form.QueryData();
-        gBestWindowMs = std::min(gBestWindowMs, timer.nsecsElapsed() / 1e6);
-        gBestWindowCpuMs = std::min(gBestWindowCpuMs, CpuMs(RUSAGE_SELF) - cpu);
-        if (db.GetStrResult(QStringLiteral("select count(*) from Track")) != QLatin1String("3503"))
-            state.SkipWithError("the window did not run the whole dump");
+        state.PauseTiming();
+        {
+            TBkSqlite3DB db;
+            db.SetDatabase(dump.dir.path() + QStringLiteral("/window%1.db").arg(run++));
+            db.SetConnected(true);
+            TQueryForm form;
+            form.SetDatabase(&db);
+            form.SetSQL(dump.text);
+            form.show();
+            // The editor's background check of the new text has run before the
+            // user presses Query.
+            while (form.EditorFrame()->WorkerThread()->SourceChanged())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            state.ResumeTiming();
+            QElapsedTimer timer;
+            const double cpu = CpuMs(RUSAGE_SELF);
+            timer.start();
+            form.QueryData();
+            gBestWindowMs = std::min(gBestWindowMs, timer.nsecsElapsed() / 1e6);
+            gBestWindowCpuMs = std::min(gBestWindowCpuMs, CpuMs(RUSAGE_SELF) - cpu);
+            state.PauseTiming();
+            if (db.GetStrResult(QStringLiteral("select count(*) from Track")) != QLatin1String("3503"))
+                state.SkipWithError("the window did not run the whole dump");
+        }
+        // The shell under the load of the same moment.
+        if (!ShellReadsDump(dump)) state.SkipWithError("the shell failed");
+        state.ResumeTiming();
     }
     SetSqlLog(old);
 }
-BENCHMARK(BM_QueryWindowRunsDump)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_QueryWindowRunsDump)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The same, as a second run of a window whose grid shows the result of a
 // query run before (the dump then goes into another database).
@@ -205,20 +232,8 @@ BENCHMARK(BM_SplitDump)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillis
 void BM_ShellReadsDump(benchmark::State& state) {
     Dump& dump = TheDump();
     if (dump.text.isEmpty()) return state.SkipWithError("Chinook_Sqlite_dump.sql missing");
-    int run = 0;
-    for (auto _ : state) {
-        const QString db = dump.dir.path() + QStringLiteral("/shell%1.db").arg(run++);
-        QProcess shell;
-        QElapsedTimer timer;
-        const double cpu = CpuMs(RUSAGE_CHILDREN);
-        timer.start();
-        shell.start(QStringLiteral("sqlcipher"),
-                    {QStringLiteral("-batch"), db, QStringLiteral(".read '%1'").arg(DumpPath())});
-        shell.waitForFinished(-1);
-        gBestShellMs = std::min(gBestShellMs, timer.nsecsElapsed() / 1e6);
-        gBestShellCpuMs = std::min(gBestShellCpuMs, CpuMs(RUSAGE_CHILDREN) - cpu);
-        if (shell.exitCode() != 0) state.SkipWithError("the shell failed");
-    }
+    for (auto _ : state)
+        if (!ShellReadsDump(dump)) state.SkipWithError("the shell failed");
 }
 BENCHMARK(BM_ShellReadsDump)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
