@@ -31,8 +31,15 @@ std::vector<std::string> aliases(TSqliteParser& p) {
     for (const auto& a : p.QueryAliasList) {
         std::string s = std::to_string(a->BeginRow()) + ":" + std::to_string(a->BeginCol()) + "-" +
                         std::to_string(a->EndRow()) + ":" + std::to_string(a->EndCol());
-        for (int i = 0; i < a->AliasCount(); ++i)
-            s += " " + a->Alias(i)->Table().toStdString() + "=" + a->Alias(i)->Alias().toStdString();
+        // Appended piece by piece: with the standard headers precompiled,
+        // GCC 12 at -O3 warns falsely that the copy in `" " + temporary`
+        // exceeds the largest object size (-Wstringop-overflow).
+        for (int i = 0; i < a->AliasCount(); ++i) {
+            s += ' ';
+            s += a->Alias(i)->Table().toStdString();
+            s += '=';
+            s += a->Alias(i)->Alias().toStdString();
+        }
         out.push_back(s);
     }
     return out;
