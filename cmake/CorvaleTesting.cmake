@@ -79,6 +79,11 @@ function(corvale_qtest name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   corvale_reuse_precompiled(${name} corvale_pch_qtest)
+  # A test's classes are moc'ed into the .moc file its source includes, which
+  # leaves AUTOMOC's own file empty: loading the precompiled header for it
+  # would cost more than compiling it.
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   target_link_libraries(${name} PRIVATE ${T_LIBS} corvale_testfixtures Qt6::Test Qt6::Widgets)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${CORVALE_TEST_ENV}" LABELS "${T_LABELS}")
