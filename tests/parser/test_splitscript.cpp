@@ -345,6 +345,17 @@ TEST(SplitInPieces, RandomRowsOfData) {
     std::mt19937 rng(20261218u);
     const auto pick = [&rng](const auto& list) { return std::string(list[rng() % std::size(list)]); };
     const auto blank = [&] { return rng() % 4 ? std::string(rng() % 2 ? " " : "") : pick(blanks); };
+    // "(" and one to most of the choices, with blanks around and commas between, and ")".
+    const auto list = [&](const auto& choices, unsigned most) {
+        std::string out = "(";
+        for (unsigned k = 0, n = 1 + rng() % most; k < n; ++k) {
+            if (k) out += ',';
+            for (const std::string& part : {blank(), pick(choices), blank()})
+                out += part;
+        }
+        out += ')';
+        return out;
+    };
     for (int i = 0; i < 4000; ++i) {
         std::string row = blank();
         row += rng() % 2 ? "INSERT" : "insert";
@@ -352,13 +363,7 @@ TEST(SplitInPieces, RandomRowsOfData) {
         for (const std::string& part : {std::string("INTO"), blank(), pick(names), blank()})
             row += part;
         if (rng() % 2) {
-            row += '(';
-            for (int k = 0, n = 1 + static_cast<int>(rng() % 3); k < n; ++k) {
-                if (k) row += ',';
-                for (const std::string& part : {blank(), pick(names), blank()})
-                    row += part;
-            }
-            row += ')';
+            row += list(names, 3);
             row += blank();
         }
         row += "VALUES";
@@ -366,13 +371,7 @@ TEST(SplitInPieces, RandomRowsOfData) {
         for (int r = 0, rows = 1 + static_cast<int>(rng() % 3); r < rows; ++r) {
             if (r) row += ',';
             row += blank();
-            row += '(';
-            for (int k = 0, n = 1 + static_cast<int>(rng() % 4); k < n; ++k) {
-                if (k) row += ',';
-                for (const std::string& part : {blank(), pick(values), blank()})
-                    row += part;
-            }
-            row += ')';
+            row += list(values, 4);
         }
         row += blank();
         for (int edits = rng() % 3 ? 0 : 1 + static_cast<int>(rng() % 2); edits > 0; --edits) {
