@@ -19,9 +19,13 @@ namespace {
 using namespace recognizer;
 using namespace sqlparse;
 
+std::u16string_view U16View(const QString& text) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                               static_cast<std::size_t>(text.size()));
+}
+
 std::u16string ToU16(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                          static_cast<std::size_t>(text.size()));
+    return std::u16string(U16View(text));
 }
 
 QString FromU16(const std::u16string& text) {
@@ -452,7 +456,7 @@ struct TSplitItem {
 // every statement end). Rows of data are taken by TDataRowScan; what lies
 // between them goes to the parser in runs of whole statements of about
 // kRunChars, each run ending at a statement end.
-void ScanPiece(const std::u16string& script, const std::vector<std::size_t>& statementEnds, std::size_t start,
+void ScanPiece(std::u16string_view script, const std::vector<std::size_t>& statementEnds, std::size_t start,
                std::size_t end, bool last, std::vector<TSplitItem>& items) {
     std::size_t runStart = start; // of the statements not taken yet
     const auto addRun = [&](std::size_t to, bool lastRun) {
@@ -496,7 +500,7 @@ constexpr qsizetype kMaxPieces = 8;
 // which stay warm between runs, and on this one. The hand-over both ways goes
 // through atomics of our own, so that what a thread reads and writes is
 // ordered in the open rather than only by the pool's internal locking.
-schema::TStringListRef SplitItems(const std::u16string& text, const std::vector<TSplitItem>& items,
+schema::TStringListRef SplitItems(std::u16string_view text, const std::vector<TSplitItem>& items,
                                   std::size_t threads, std::size_t minChars) {
     std::vector<QStringList> parsed(items.size());
     std::size_t runChars = 0;
@@ -564,7 +568,7 @@ schema::TStringListRef SplitItems(const std::u16string& text, const std::vector<
 // statementEnds are the text's statement ends; each piece's are looked up
 // there when every piece ends at one, and found by a scan of the piece itself
 // otherwise.
-schema::TStringListRef SplitPieces(const std::u16string& text, const std::vector<std::size_t>& ends,
+schema::TStringListRef SplitPieces(std::u16string_view text, const std::vector<std::size_t>& ends,
                                    const std::vector<std::size_t>& statementEnds, std::size_t threads,
                                    std::size_t minChars) {
     const bool atEnds = std::all_of(ends.begin(), ends.end(), [&](std::size_t end) {
@@ -598,7 +602,7 @@ bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint,
 
 bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint, schema::TStringListRef& statements,
                     int pieces) {
-    std::u16string text = ToU16(sql);
+    const std::u16string_view text = U16View(sql);
     if (pieces > 1) {
         const std::vector<std::size_t> statementEnds = StatementEnds(text);
         const std::size_t end = text.size();
@@ -610,7 +614,7 @@ bool SplitSqlScript(const QString& sql, int& col, int& row, QString& hint, schem
             return true;
         }
     }
-    return SplitWhole(std::move(text), col, row, hint, statements);
+    return SplitWhole(ToU16(sql), col, row, hint, statements);
 }
 
 int DefaultSplitPieces(const QString& sql) {
@@ -621,7 +625,7 @@ int DefaultSplitPieces(const QString& sql) {
 
 std::vector<qsizetype> SplitScriptPieceEnds(const QString& sql, int count) {
     std::vector<qsizetype> ends;
-    for (const std::size_t end : PieceEnds(ToU16(sql), static_cast<std::size_t>(std::max(count, 1))))
+    for (const std::size_t end : PieceEnds(U16View(sql), static_cast<std::size_t>(std::max(count, 1))))
         ends.push_back(static_cast<qsizetype>(end));
     return ends;
 }
@@ -634,7 +638,7 @@ schema::TStringListRef SplitScriptPieces(const QString& sql, const std::vector<q
         at.push_back(static_cast<std::size_t>(end));
     }
     if (at.empty() || at.back() != static_cast<std::size_t>(sql.size())) return nullptr;
-    const std::u16string text = ToU16(sql);
+    const std::u16string_view text = U16View(sql);
     return SplitPieces(text, at, StatementEnds(text), at.size(), 0);
 }
 
