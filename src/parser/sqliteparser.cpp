@@ -131,6 +131,10 @@ void TRuleRoot::add(const Ref<ITree>& child) {
     node_->addChild(child);
 }
 
+void TRuleRoot::take(Ref<ITree>& child) {
+    add(std::move(child));
+}
+
 inline Ref<ITree> TRuleRoot::result() {
     if (single_ && !node_->isNil()) {
         // The rule ends here: the root hands its element over.

@@ -175,6 +175,10 @@ public:
         }
         add(static_cast<const Ref<recognizer::ITree>&>(child));
     }
+    // Adds a sub-rule's tree, taken from where the rule left it. Not inline:
+    // the rules call it at every sub-rule, and its temporaries would
+    // otherwise take room in the frames of the recursive rules.
+    [[gnu::noinline]] void take(Ref<recognizer::ITree>& child);
     // What was collected, to be put into another tree (addChild, becomeRoot):
     // the single element, the nil-rooted list, the real root, or none.
     const Ref<recognizer::ITree>& flat() const { return node_; }
@@ -217,6 +221,8 @@ public:
         void setTree(Ref<recognizer::ITree> tree) { tree_ = std::move(tree); }
         // Hands the tree over to a caller that is its only user from now on.
         Ref<recognizer::ITree> takeTree() { return std::move(tree_); }
+        // The tree where the rule left it, for a caller that takes it.
+        Ref<recognizer::ITree>& treeSlot() { return tree_; }
 
     private:
         const recognizer::IToken* start_ = nullptr;
@@ -597,6 +603,10 @@ private:
     // The body of expr, and its outcomes kept while backtracking: a nested
     // expression that a predicate has parsed once is not parsed again.
     void exprBody(TRuleReturn& r);
+    // The buffer of the operator structure of an expression one level deeper.
+    [[gnu::noinline]] std::vector<TExprEvent>& enterExprEvents();
+    // The alternatives of sub_expression that hold no expression.
+    [[gnu::noinline]] void plainOperand(int alt, TRuleReturn& r);
     bool replaySpeculative(std::uint64_t key);
     void keepSpeculative(std::uint64_t key, bool matched, int stop, std::uint64_t outerTouched);
 
@@ -673,7 +683,7 @@ template <class Rule> inline bool TSqliteParser::call(TRuleRoot& root, Rule rule
     auto r = (this->*rule)();
     --state->_fsp;
     if (state->failed) return false;
-    if (root) root.add(r.takeTree()); // the result goes now: its tree has no other user
+    if (root) root.take(r.treeSlot()); // the result goes now: its tree has no other user
     return true;
 }
 

@@ -164,6 +164,19 @@ TExprEvent binaryEvent(int la1, int la2, int token) {
     }
 }
 
+// The buffer index of the first token of an expression's operator structure
+// that the engine refuses, or -1. Not inline, as addEvent below.
+[[gnu::noinline]] int checkOperators(const std::vector<TExprEvent>& events) {
+    return TOperatorCheck(events).run();
+}
+
+// Appends an event to an expression's operator structure. Not inline: the
+// growth of the list would otherwise enlarge the frames of the recursive
+// expression rules, which nest up to the parser's limit.
+[[gnu::noinline]] void addEvent(std::vector<TExprEvent>& events, TExprEvent event) {
+    events.push_back(event);
+}
+
 } // namespace
 
 TSqliteParser::RuleResult TSqliteParser::expr_opt() {
@@ -207,15 +220,20 @@ TSqliteParser::RuleResult TSqliteParser::expr() {
     return r;
 }
 
+std::vector<TExprEvent>& TSqliteParser::enterExprEvents() {
+    if (exprEventDepth_ == exprEventBuffers_.size()) exprEventBuffers_.emplace_back();
+    std::vector<TExprEvent>& events = exprEventBuffers_[exprEventDepth_++];
+    events.clear();
+    return events;
+}
+
 void TSqliteParser::exprBody(TRuleReturn& r) {
     TDepth depth(*this);
     if (!depth.ok()) return;
     auto t = root();
     // The operators of this expression, in text order, for the check below;
     // one buffer per nesting level, kept for the parser's life.
-    if (exprEventDepth_ == exprEventBuffers_.size()) exprEventBuffers_.emplace_back();
-    std::vector<TExprEvent>& events = exprEventBuffers_[exprEventDepth_++];
-    events.clear();
+    std::vector<TExprEvent>& events = enterExprEvents();
     struct Restore {
         TSqliteParser& parser;
         std::vector<TExprEvent>* saved;
@@ -235,12 +253,12 @@ void TSqliteParser::exprBody(TRuleReturn& r) {
                           (la >= LESS_THAN && la <= CONCAT) ||
                           (isLikeOperator(la) && OperandStartSet().Member(LA(2)));
         if (!more) break;
-        events.push_back(binaryEvent(la, LA(2), input->LT(1)->getTokenIndex()));
+        addEvent(events, binaryEvent(la, LA(2), peek(1)->getTokenIndex()));
         if (!call(t, &TSqliteParser::binary_op, FOLLOW_binary_op_in_expr) ||
             !call(t, &TSqliteParser::compound_expression, FOLLOW_compound_expression_in_expr))
             return;
     }
-    if (const int bad = TOperatorCheck(events).run(); bad >= 0 && !refuseAt(62, bad)) return;
+    if (const int bad = checkOperators(events); bad >= 0 && !refuseAt(62, bad)) return;
     finish(r, t);
 }
 
@@ -251,11 +269,11 @@ TSqliteParser::RuleResult TSqliteParser::compound_expression() {
     std::vector<TExprEvent>* events = exprEvents_;
     for (int la = LA(1); la == T_NOT || la == PLUS || la == MINUS || la == BITNOT; la = LA(1)) {
         if (events)
-            events->push_back({la == T_NOT ? TExprEvent::Kind::PrefixNot : TExprEvent::Kind::Prefix, 0,
-                               input->LT(1)->getTokenIndex()});
+            addEvent(*events, {la == T_NOT ? TExprEvent::Kind::PrefixNot : TExprEvent::Kind::Prefix, 0,
+                               peek(1)->getTokenIndex()});
         if (!call(items, &TSqliteParser::unary_op, FOLLOW_unary_op_in_compound_expression)) return r;
     }
-    if (events) events->push_back({TExprEvent::Kind::Operand, 0, input->LT(1)->getTokenIndex()});
+    if (events) addEvent(*events, {TExprEvent::Kind::Operand, 0, peek(1)->getTokenIndex()});
     if (!call(items, &TSqliteParser::sub_expression_opt, FOLLOW_sub_expression_opt_in_compound_expression))
         return r;
     // So do postfix operators (a COLLATE x IS NULL). IS before anything but
@@ -267,8 +285,8 @@ TSqliteParser::RuleResult TSqliteParser::compound_expression() {
                              (next == T_NOT && (LA(2) == T_IN || LA(2) == T_NULL));
         if (!postfix) break;
         if (events)
-            events->push_back({TExprEvent::Kind::Postfix, next == T_COLLATE ? kCollate : kEquality,
-                               input->LT(1)->getTokenIndex()});
+            addEvent(*events, {TExprEvent::Kind::Postfix, next == T_COLLATE ? kCollate : kEquality,
+                               peek(1)->getTokenIndex()});
         if (!call(items, &TSqliteParser::post_fix, FOLLOW_post_fix_in_compound_expression)) return r;
     }
     finishUnder(r, SUB_EXPR_DEF, items);
@@ -287,7 +305,6 @@ TSqliteParser::RuleResult TSqliteParser::sub_expression() {
     auto r = begin();
     const int alt = GetDfa67()->predict(input.get());
     if (failed()) return r;
-    auto t = root();
     switch (alt) {
     case 1:
     case 2: {
@@ -298,39 +315,54 @@ TSqliteParser::RuleResult TSqliteParser::sub_expression() {
         finishUnder(r, alt == 1 ? CAST_FUNC_DEF : DFUNC_DEF, items);
         return r;
     }
+    case 5:
+    case 6: {
+        auto t = root();
+        if (alt == 5 ? !call(t, &TSqliteParser::sub_select, FOLLOW_operand_in_sub_expression)
+                     : !call(t, &TSqliteParser::case_function, FOLLOW_operand_in_sub_expression))
+            return r;
+        finish(r, t);
+        return r;
+    }
+    default:
+        plainOperand(alt, r);
+        return r;
+    }
+}
+
+// The operands of sub_expression that hold no expression. Apart from the
+// rule, so that their elements take no room in its frame, which every
+// nesting level of an expression holds.
+void TSqliteParser::plainOperand(int alt, TRuleReturn& r) {
+    auto t = root();
+    switch (alt) {
     case 3: // RAISE ( IGNORE | raisetype , nm )
         if (!token(t, T_RAISE, FOLLOW_T_RAISE_in_sub_expression) ||
             !token(t, LP, FOLLOW_LP_in_sub_expression))
-            return r;
+            return;
         if (LA(1) == T_IGNORE) {
-            if (!token(t, T_IGNORE, FOLLOW_T_IGNORE_in_sub_expression)) return r;
+            if (!token(t, T_IGNORE, FOLLOW_T_IGNORE_in_sub_expression)) return;
         } else if (LA(1) == T_ROLLBACK || LA(1) == T_ABORT || LA(1) == T_FAIL) {
             if (!call(t, &TSqliteParser::raisetype, FOLLOW_raisetype_in_sub_expression) ||
                 !token(t, COMMA, FOLLOW_COMMA_in_sub_expression) ||
                 !call(t, &TSqliteParser::nm, FOLLOW_nm_in_sub_expression_raise))
-                return r;
+                return;
         } else if (!noViableAlt(65, 0)) {
-            return r;
+            return;
         }
-        if (!token(t, RP, FOLLOW_RP_in_sub_expression)) return r;
+        if (!token(t, RP, FOLLOW_RP_in_sub_expression)) return;
         break;
     case 4: // nm . nm ( . nm )?
         if (!call(t, &TSqliteParser::nm, FOLLOW_nm_in_sub_expression_qualifier) ||
             !token(t, DOT, FOLLOW_DOT_in_sub_expression) ||
             !call(t, &TSqliteParser::nm, FOLLOW_nm_in_sub_expression_name))
-            return r;
+            return;
         if (LA(1) == DOT && (!token(t, DOT, FOLLOW_DOT_in_sub_expression) ||
                              !call(t, &TSqliteParser::nm, FOLLOW_operand_in_sub_expression)))
-            return r;
-        break;
-    case 5:
-        if (!call(t, &TSqliteParser::sub_select, FOLLOW_operand_in_sub_expression)) return r;
-        break;
-    case 6:
-        if (!call(t, &TSqliteParser::case_function, FOLLOW_operand_in_sub_expression)) return r;
+            return;
         break;
     case 7:
-        if (!call(t, &TSqliteParser::did, FOLLOW_operand_in_sub_expression)) return r;
+        if (!call(t, &TSqliteParser::did, FOLLOW_operand_in_sub_expression)) return;
         break;
     case 8:
         if (isLiteral(LA(1))) {
@@ -346,18 +378,17 @@ TSqliteParser::RuleResult TSqliteParser::sub_expression() {
                 t.add(std::move(node));
             }
         } else if (!call(t, &TSqliteParser::term, FOLLOW_operand_in_sub_expression)) {
-            return r;
+            return;
         }
         break;
     case kJoinKeywordOperandAlt:
-        if (!token(t, LA(1), FOLLOW_operand_in_sub_expression)) return r;
+        if (!token(t, LA(1), FOLLOW_operand_in_sub_expression)) return;
         break;
     default:
-        if (!token(t, VARIABLE, FOLLOW_operand_in_sub_expression)) return r;
+        if (!token(t, VARIABLE, FOLLOW_operand_in_sub_expression)) return;
         break;
     }
     finish(r, t);
-    return r;
 }
 
 TSqliteParser::RuleResult TSqliteParser::post_fix() {

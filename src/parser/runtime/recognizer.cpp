@@ -13,6 +13,10 @@ const TAntlrBitset* TRecognizerSharedState::Getfollowing(int index) const {
     return fFollowingList[static_cast<std::size_t>(index)];
 }
 
+void TRecognizerSharedState::appendFollowing(const TAntlrBitset* value) {
+    fFollowingList.push_back(value);
+}
+
 std::unordered_map<int, int>* TRecognizerSharedState::GetruleMemo(int ruleIndex) {
     auto it = fRuleMapList.find(ruleIndex);
     return it == fRuleMapList.end() ? nullptr : &it->second;

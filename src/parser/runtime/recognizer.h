@@ -32,14 +32,18 @@ public:
 
     // The FOLLOW stack entry at index; empty past the end of the list.
     const TAntlrBitset* Getfollowing(int index) const;
-    // Appends when index is past the last entry, else replaces.
+    // Appends when index is past the last entry, else replaces. Rules push an
+    // entry at every call: the common case, an entry kept for reuse, is
+    // inline; the rare append is not, so that the growth of the list takes no
+    // room in the frames of the recursive rules.
     void Setfollowing(int index, const TAntlrBitset* value) {
         if (index < 0) return;
-        if (static_cast<std::size_t>(index) >= fFollowingList.size())
-            fFollowingList.push_back(value);
-        else
+        if (static_cast<std::size_t>(index) < fFollowingList.size())
             fFollowingList[static_cast<std::size_t>(index)] = value;
+        else
+            appendFollowing(value);
     }
+    [[gnu::noinline]] void appendFollowing(const TAntlrBitset* value);
 
     // Rule memo: per rule index, rule start index to stop index.
     std::unordered_map<int, int>* GetruleMemo(int ruleIndex);
