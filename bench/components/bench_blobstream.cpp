@@ -2,6 +2,11 @@
 // pieces (as an editor loads a file) and posted, then read back through a
 // stream after the table is opened again. Prints the peak memory the process
 // grew by in each direction, per BLOB size (goal: at most 1.2x the value).
+//
+// The sizes run in one process, smallest first: the first carries what a
+// process spends once, on its first BLOB (the engine's page cache of up to
+// 2 MB, the allocator's first pages), which later connections reuse. Give
+// --benchmark_filter=WriteAndRead/50/ to measure one size in a fresh process.
 #include "components/blobstream.h"
 #include "components/sqlitedatasets.h"
 

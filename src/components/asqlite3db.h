@@ -249,9 +249,26 @@ public:
     // Binds the dataset's parameters, reads every row of its prepared
     // statement into its row store and finalizes the statement. Returns 0.
     int SQLite3_Execute(TSQLite3CustomDataset& dataset);
+    // Large BLOBs that a table's statement leaves out of its rows, to be read
+    // through the engine's BLOB handle straight into the row store: the
+    // statement would otherwise hold a copy of each while the row takes one.
+    struct TLargeBlobColumns {
+        QByteArray Database; // the table's schema and name, UTF-8
+        QByteArray Table;
+        int Values = 0; // value columns, before the rowid column
+        struct TColumn {
+            int Value;       // the value's column in the statement
+            QByteArray Name; // the table's column, UTF-8
+            int Left;        // the statement's column that is not 0 when the value was left out
+        };
+        std::vector<TColumn> Columns;
+    };
     // Reads the current row of a stepped statement: every column except the
     // rowid column (its value goes to rowId), with the engine's storage class.
-    void ReadRow(sqlite3_stmt* statement, TRowBuilder& row, int rowIdColumn, std::int64_t& rowId) const;
+    // With large, the values are the first large->Values columns, and those
+    // it left out are read by the row's rowid.
+    void ReadRow(sqlite3_stmt* statement, TRowBuilder& row, int rowIdColumn, std::int64_t& rowId,
+                 const TLargeBlobColumns* large = nullptr) const;
 
 protected:
     friend class TSQLite3CustomDataset;

@@ -2,6 +2,7 @@
 // binding its parameters and reading its rows into the row store.
 #include "components/asqlite3db.h"
 #include "components/dataset.h"
+#include "components/esqliteerror.h"
 #include "components/recordset.h"
 
 int TASQLite3DB::PrepareStatement(const QString& text, sqlite3_stmt*& statement) {
@@ -83,11 +84,37 @@ void TASQLite3DB::BindDatasetParams(sqlite3_stmt* statement, TSQLite3CustomDatas
     }
 }
 
-void TASQLite3DB::ReadRow(sqlite3_stmt* statement, TRowBuilder& row, int rowIdColumn,
-                          std::int64_t& rowId) const {
+namespace {
+// A large BLOB of a table's row, read through the engine's BLOB handle into
+// one buffer of its size. An engine failure raises its message and code.
+QByteArray ReadLargeBlob(const TSqliteEngine& engine, sqlite3* db,
+                         const TASQLite3DB::TLargeBlobColumns& large, const QByteArray& column,
+                         std::int64_t rowId) {
+    sqlite3_blob* blob = nullptr;
+    int rc = engine.sqlite3_blob_open(db, large.Database.constData(), large.Table.constData(),
+                                      column.constData(), rowId, 0, &blob);
+    QByteArray bytes;
+    if (rc == SQLITE_OK && blob) {
+        bytes = QByteArray(engine.sqlite3_blob_bytes(blob), Qt::Uninitialized);
+        rc = engine.sqlite3_blob_read(blob, bytes.data(), int(bytes.size()), 0);
+    }
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf16(static_cast<const char16_t*>(engine.sqlite3_errmsg16(db)));
+        const int code = engine.sqlite3_errcode(db);
+        if (blob) engine.sqlite3_blob_close(blob);
+        throw ESQLiteError(message, code);
+    }
+    if (blob) engine.sqlite3_blob_close(blob);
+    return bytes;
+}
+} // namespace
+
+void TASQLite3DB::ReadRow(sqlite3_stmt* statement, TRowBuilder& row, int rowIdColumn, std::int64_t& rowId,
+                          const TLargeBlobColumns* large) const {
     const TSqliteEngine& engine = Engine();
-    const int columns = engine.sqlite3_column_count(statement);
+    const int columns = large ? large->Values + 1 : engine.sqlite3_column_count(statement);
     row.Begin(rowIdColumn >= 0 && rowIdColumn < columns ? columns - 1 : columns);
+    auto nextLarge = large ? large->Columns.begin() : decltype(large->Columns.begin()){};
     for (int j = 0; j < columns; ++j) {
         if (j == rowIdColumn) {
             rowId = engine.sqlite3_column_type(statement, j) == SQLITE_NULL
@@ -96,6 +123,17 @@ void TASQLite3DB::ReadRow(sqlite3_stmt* statement, TRowBuilder& row, int rowIdCo
             continue;
         }
         if (row.AddKept()) continue;
+        if (large && nextLarge != large->Columns.end() && nextLarge->Value == j) {
+            const auto& column = *nextLarge++;
+            if (engine.sqlite3_column_type(statement, j) == SQLITE_NULL &&
+                engine.sqlite3_column_int(statement, column.Left) != 0) {
+                // The rowid column follows the values.
+                const std::int64_t id = engine.sqlite3_column_int64(statement, large->Values);
+                const QByteArray bytes = ReadLargeBlob(engine, fDBHandle, *large, column.Name, id);
+                row.AddBlobBytes(bytes);
+                continue;
+            }
+        }
         switch (engine.sqlite3_column_type(statement, j)) {
         case SQLITE_INTEGER:
             row.AddInteger(engine.sqlite3_column_int64(statement, j));
@@ -132,7 +170,7 @@ int TASQLite3DB::SQLite3_Execute(TSQLite3CustomDataset& dataset) {
         TRunScope running(*this);
         while ((rc = engine.sqlite3_step(statement)) == SQLITE_ROW) {
             std::int64_t rowId = -1;
-            ReadRow(statement, row, dataset.fRowIdCol, rowId);
+            ReadRow(statement, row, dataset.fRowIdCol, rowId, dataset.fLargeBlobs.get());
             rows.Add(rows.Store(row, rowId));
         }
     }

@@ -56,8 +56,17 @@ qint64 TSQLiteBlobStream::readData(char* data, qint64 maxSize) {
     return n;
 }
 
+namespace {
+// A value that grows past this size gets a buffer of its own mapping, which
+// the system grows in place: growing it copies nothing and leaves no freed
+// copies behind. Pages that are not written take no memory.
+constexpr qint64 kLargeValue = 1024 * 1024;
+constexpr qint64 kMappedBuffer = 64 * 1024 * 1024;
+} // namespace
+
 qint64 TSQLiteBlobStream::writeData(const char* data, qint64 maxSize) {
     const qint64 end = pos() + maxSize;
+    if (end > fData.capacity() && end > kLargeValue) fData.reserve(std::max(end + end / 2, kMappedBuffer));
     if (end > fData.size()) fData.resize(end);
     std::memcpy(fData.data() + pos(), data, static_cast<std::size_t>(maxSize));
     fModified = true;
@@ -75,6 +84,7 @@ void TSQLiteBlobStream::Flush() {
     if (!fDataSet) throw EDatabaseError(QStringLiteral("The dataset of the stream is gone"));
     // Bytes written through the stream are stored as a BLOB, byte for byte,
     // whatever the field's type: decoding them as a text would change them.
+    if (fData.capacity() > fData.size()) fData.squeeze();
     const TValue value(fData);
     // Through the dataset, so that the field counts as modified and its
     // change is announced; an empty stream writes an empty value, not NULL.

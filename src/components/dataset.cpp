@@ -161,8 +161,36 @@ bool TSQLite3CustomDataset::TakeKeptPrepared() {
     return kept;
 }
 
+void TSQLite3CustomDataset::FetchLargeBlobsByHandle(const QString& sql,
+                                                    TASQLite3DB::TLargeBlobColumns columns) {
+    if (!fStatement || !fConnection || columns.Columns.empty()) return;
+    const TSqliteEngine& engine = Engine();
+    sqlite3_stmt* statement = nullptr;
+    if (fConnection->PrepareStatement(sql, statement) != SQLITE_OK || !statement) {
+        if (statement) engine.sqlite3_finalize(statement);
+        return;
+    }
+    // The values, the rowid, and a column for each BLOB that may be left out;
+    // the parameters of the filter at the same places.
+    bool fits =
+        columns.Values == int(fFieldDefs.size()) && fRowIdCol == columns.Values &&
+        engine.sqlite3_column_count(statement) == columns.Values + 1 + int(columns.Columns.size()) &&
+        engine.sqlite3_bind_parameter_count(statement) == engine.sqlite3_bind_parameter_count(fStatement);
+    for (const auto& column : columns.Columns)
+        fits = fits && column.Value >= 0 && column.Value < columns.Values && column.Left > columns.Values &&
+               column.Left < engine.sqlite3_column_count(statement);
+    if (!fits) {
+        engine.sqlite3_finalize(statement);
+        return;
+    }
+    engine.sqlite3_finalize(fStatement);
+    fStatement = statement;
+    fLargeBlobs = std::make_unique<TASQLite3DB::TLargeBlobColumns>(std::move(columns));
+}
+
 void TSQLite3CustomDataset::PrepareDataset() {
     FinalizePrepared();
+    fLargeBlobs.reset();
     if (!fConnection) throw ESQLiteError(Tr("The dataset has no database connection"), -1);
     TASQLite3DB& db = *fConnection;
     db.CheckIdle();

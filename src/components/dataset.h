@@ -278,6 +278,15 @@ protected:
     void PrepareDataset();
     // Drops the prepared statement, if any.
     void FinalizePrepared();
+    // The statement PrepareDataset prepared (its field definitions are the
+    // dataset's), while it is there.
+    sqlite3_stmt* PreparedStatement() const { return fStatement; }
+    // Fetches the rows with sql instead: the same rows, whose first columns
+    // are the values of the prepared statement, then the rowid column, but
+    // whose large BLOBs in the given columns are read through the engine's
+    // BLOB handle. Keeps the prepared statement when sql does not prepare or
+    // does not fit. Until the dataset is prepared again.
+    void FetchLargeBlobsByHandle(const QString& sql, TASQLite3DB::TLargeBlobColumns columns);
     // Keeps the statement just prepared for the next opening, which then
     // takes it instead of preparing the same text again.
     void KeepPrepared();
@@ -347,6 +356,7 @@ private:
     bool fKeptPrepared = false;
     std::uint64_t fKeptRunCount = 0;
     int fRowIdCol = -1;
+    std::unique_ptr<TASQLite3DB::TLargeBlobColumns> fLargeBlobs;
 
     std::vector<TFieldDef> fFieldDefs;
     std::vector<std::unique_ptr<TField>> fFields;

@@ -84,6 +84,105 @@ void TASQLite3Table::InitSQL() {
     SetSQLLines(lines);
     SetPrepared(lines.join(u'\n'));
     PrepareDataset();
+    ReadLargeBlobsByHandle(lines);
+}
+
+namespace {
+// BLOBs of this size and more are written into the row, and read from it,
+// through the engine's BLOB handle, in pieces.
+constexpr int kInPlaceBlobSize = 1024 * 1024;
+constexpr int kBlobPiece = 1024 * 1024;
+
+// The master table of a schema ("temp" has its own name).
+QString MasterTable(const QString& schema) {
+    return schema.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0
+               ? QStringLiteral("sqlite_temp_master")
+               : DoubleQuoted(schema) + QStringLiteral(".sqlite_master");
+}
+
+// Columns declared for BLOBs: a type that names BLOB and gives the column the
+// engine's BLOB affinity. Elsewhere a large BLOB is rare, and looking for one
+// would cost every row of a large fetch.
+bool DeclaredForBlobs(const QString& declared) {
+    const QString type = declared.toUpper();
+    for (const char* other : {"INT", "CHAR", "CLOB", "TEXT"})
+        if (type.contains(QLatin1String(other))) return false;
+    return type.contains(QLatin1String("BLOB"));
+}
+} // namespace
+
+void TASQLite3Table::ReadLargeBlobsByHandle(const QStringList& lines) {
+    // Only a plain table read with its own rowid, whose rows the BLOB handle
+    // finds by that rowid.
+    TASQLite3DB* db = Connection();
+    sqlite3_stmt* plain = PreparedStatement();
+    const TSqliteEngine& engine = Engine();
+    if (!plain || !db || !engine.HasBlobIO() || !fKeyColumns.isEmpty() || !fReadOnlyReason.isEmpty() ||
+        fOriginTable.isEmpty() || lines.isEmpty())
+        return;
+    // An ORDER BY term that is a column number would sort by the statement's
+    // expression in place of the value.
+    static const QRegularExpression columnNumber(
+        QStringLiteral("(^|,)\\s*[-+]?\\d+\\s*($|,|\\b(asc|desc|collate)\\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (fOrderBy.contains(columnNumber)) return;
+    auto text16 = [](const void* text) {
+        return text ? QString::fromUtf16(static_cast<const char16_t*>(text)) : QString();
+    };
+    const int values = engine.sqlite3_column_count(plain) - 1;
+    if (values < 1 ||
+        text16(engine.sqlite3_column_name16(plain, values))
+                .compare(QLatin1String("_sqlite_rowid"), Qt::CaseInsensitive) != 0 ||
+        text16(engine.sqlite3_column_table_name16(plain, values)) != fOriginTable ||
+        text16(engine.sqlite3_column_database_name16(plain, values)) != fOriginDatabase)
+        return;
+    QList<int> candidates;
+    QStringList names;
+    for (int j = 0; j < values; ++j) {
+        names << text16(engine.sqlite3_column_name16(plain, j));
+        if (DeclaredForBlobs(text16(engine.sqlite3_column_decltype16(plain, j)))) candidates << j;
+    }
+    if (candidates.isEmpty()) return;
+    // The values are the table's own columns, in its order, and it is an
+    // ordinary table.
+    QStringList tableColumns, keys;
+    QString error;
+    if (!db->GetColumns(fOriginDatabase, fOriginTable, tableColumns, keys, error) || tableColumns != names)
+        return;
+    try {
+        if (CountRows(QStringLiteral("select count(*) from %1 where type='table' and name=%2"
+                                     " and sql not like 'create virtual%'")
+                          .arg(MasterTable(fOriginDatabase), QuotedStr(fOriginTable)),
+                      TFieldList{}) != 1)
+            return;
+    } catch (const ESQLiteError&) {
+        return;
+    }
+
+    TASQLite3DB::TLargeBlobColumns large;
+    large.Database = fOriginDatabase.toUtf8();
+    large.Table = fOriginTable.toUtf8();
+    large.Values = values;
+    QStringList columns, left;
+    for (int j = 0; j < values; ++j) {
+        const QString name = DoubleQuoted(names[j]);
+        if (!candidates.contains(j)) {
+            columns << name;
+            continue;
+        }
+        // A large BLOB is left out (NULL), and its column beside the rowid
+        // says so; the engine then reads neither its bytes nor its length.
+        columns << QStringLiteral("case when typeof(%1)='blob' and length(%1)>=%2 then null else %1 end")
+                       .arg(name)
+                       .arg(kInPlaceBlobSize);
+        left << QStringLiteral("typeof(%1)='blob'").arg(name);
+        large.Columns.push_back({j, names[j].toUtf8(), values + int(left.size())});
+    }
+    QStringList fetch = lines;
+    fetch[0] = QStringLiteral("select %1, %2 as _sqlite_rowid, %3 from ")
+                   .arg(columns.join(QStringLiteral(", ")), fRowIdName, left.join(QStringLiteral(", "))) +
+               fTableName;
+    FetchLargeBlobsByHandle(fetch.join(u'\n'), std::move(large));
 }
 
 void TASQLite3Table::ResolveRowIdentity() {
@@ -326,41 +425,85 @@ void TASQLite3Table::CheckOneRow(const QString& condition, const TFieldList& par
 }
 
 namespace {
-// BLOBs of this size and more are written into the row in pieces.
-constexpr int kInPlaceBlobSize = 1024 * 1024;
-constexpr int kBlobPiece = 1024 * 1024;
-
 bool IsLargeBytes(const TField& field) {
     const TValue value = field.Value();
     return !value.IsNull() && value.Data().typeId() == QMetaType::QByteArray &&
            value.Data().toByteArray().size() >= kInPlaceBlobSize;
 }
 
-QString QuotedName(const QString& name) {
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+} // namespace
+
+namespace {
+// Hands each row of the statement to row; false on an engine error.
+bool EachRow(TASQLite3DB& db, const QString& sql, const std::function<void(sqlite3_stmt*)>& row) {
+    const TSqliteEngine& engine = Engine();
+    sqlite3_stmt* statement = nullptr;
+    if (db.PrepareStatement(sql, statement) != SQLITE_OK || !statement) {
+        if (statement) engine.sqlite3_finalize(statement);
+        return false;
+    }
+    int rc;
+    while ((rc = engine.sqlite3_step(statement)) == SQLITE_ROW)
+        row(statement);
+    engine.sqlite3_finalize(statement);
+    return rc == SQLITE_DONE;
 }
 } // namespace
+
+bool TASQLite3Table::TakesPartInForeignKeys() {
+    // A foreign key refers to a table of its own schema: the tables there
+    // that declare one, this one among them when it is a child.
+    TASQLite3DB* db = Connection();
+    const TSqliteEngine& engine = Engine();
+    QStringList declaring;
+    if (!EachRow(*db,
+                 QStringLiteral("select name from %1 where type='table' and sql like '%references%'")
+                     .arg(MasterTable(fOriginDatabase)),
+                 [&](sqlite3_stmt* statement) {
+                     const void* name = engine.sqlite3_column_text16(statement, 0);
+                     if (name) declaring << QString::fromUtf16(static_cast<const char16_t*>(name));
+                 }))
+        return true;
+    bool takesPart = false;
+    for (const QString& table : declaring) {
+        // Column 2 of each key is the parent table.
+        const bool read =
+            EachRow(*db,
+                    QStringLiteral("pragma %1.foreign_key_list(%2)")
+                        .arg(DoubleQuoted(fOriginDatabase), DoubleQuoted(table)),
+                    [&](sqlite3_stmt* statement) {
+                        const void* parent = engine.sqlite3_column_text16(statement, 2);
+                        if (table.compare(fOriginTable, Qt::CaseInsensitive) == 0 ||
+                            (parent && QString::fromUtf16(static_cast<const char16_t*>(parent))
+                                               .compare(fOriginTable, Qt::CaseInsensitive) == 0))
+                            takesPart = true;
+                    });
+        if (!read || takesPart) return true;
+    }
+    return false;
+}
 
 bool TASQLite3Table::CanWriteBlobsInPlace() {
     // The statement stores zeros of the BLOB's length, and the bytes follow
     // through the engine's BLOB handle: sound only on a plain rowid table
     // where nothing sees the zeros (a trigger, CHECK constraint, index,
     // generated column or enforced foreign key would), and the row keeps its
-    // rowid.
+    // rowid. With foreign keys enforced, the table takes part in none.
     TASQLite3DB* db = Connection();
     const TSqliteEngine& engine = Engine();
     if (!engine.HasBlobIO() || !db || !fKeyColumns.isEmpty() || fOriginTable.isEmpty() ||
         !fReadOnlyReason.isEmpty())
         return false;
-    if (CountRows(QStringLiteral("pragma foreign_keys"), TFieldList{}) != 0) return false;
-    const QString schema = QuotedName(fOriginDatabase);
+    if (CountRows(QStringLiteral("pragma foreign_keys"), TFieldList{}) != 0 && TakesPartInForeignKeys())
+        return false;
+    const QString master = MasterTable(fOriginDatabase);
     const QString sql =
-        QStringLiteral("select sql from %1.sqlite_master where type='table' and name=?1 collate nocase"
-                       " and not exists (select 1 from %1.sqlite_master where type in ('index','trigger')"
+        QStringLiteral("select sql from %1 where type='table' and name=?1 collate nocase"
+                       " and not exists (select 1 from %1 where type in ('index','trigger')"
                        " and tbl_name=?1 collate nocase)"
                        " and not exists (select 1 from sqlite_temp_master where type='trigger'"
                        " and tbl_name=?1 collate nocase)")
-            .arg(schema);
+            .arg(master);
     sqlite3_stmt* statement = nullptr;
     if (db->PrepareStatement(sql, statement) != SQLITE_OK || !statement) {
         if (statement) engine.sqlite3_finalize(statement);
@@ -576,7 +719,7 @@ void TASQLite3Table::AfterPostInMemory() {
             for (TField* field : fields) {
                 const bool kept = std::any_of(written.begin(), written.end(),
                                               [field](const auto& w) { return w.first == field->Index(); });
-                names << (kept ? QStringLiteral("null") : QuotedName(field->FieldName()));
+                names << (kept ? QStringLiteral("null") : DoubleQuoted(field->FieldName()));
             }
             columns = names.join(u',');
         }

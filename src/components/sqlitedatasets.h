@@ -118,5 +118,11 @@ private:
     // Whether large BLOBs may be written into the stored row after the
     // statement: nothing reads the column's value while it runs.
     bool CanWriteBlobsInPlace();
+    // Whether the table is the child or the parent of a foreign key (true
+    // when the schema cannot be read).
+    bool TakesPartInForeignKeys();
+    // Large BLOBs of a plain table are fetched through the engine's BLOB
+    // handle: the statement of lines leaves them out.
+    void ReadLargeBlobsByHandle(const QStringList& lines);
     void WriteBlobInPlace(std::int64_t rowId, const TField& field);
 };

@@ -757,9 +757,10 @@ TEST_F(DatasetTest, LargeBlobsKeepTheirBytesThroughAStream) {
         const char* name;
         const char* schema;
         bool foreignKeys;
+        bool inPlace; // written into the row through the BLOB handle
     };
     const Case cases[] = {
-        {"plain", "create table t(id integer primary key, data blob, other blob, tail text);", false},
+        {"plain", "create table t(id integer primary key, data blob, other blob, tail text);", false, true},
         {"trigger",
          "create table t(id integer primary key, data blob, other blob, tail text);"
          "create table log(n, head);"
@@ -767,16 +768,25 @@ TEST_F(DatasetTest, LargeBlobsKeepTheirBytesThroughAStream) {
          "insert into log values (length(new.data), hex(substr(new.data, 1, 4))); end;"
          "create trigger ti after insert on t begin "
          "insert into log values (length(new.data), hex(substr(new.data, 1, 4))); end;",
-         false},
+         false, false},
         {"check",
          "create table t(id integer primary key, data blob check (substr(data, 1, 1) <> x'00'), "
          "other blob, tail text);",
+         false, false},
+        {"unique", "create table t(id integer primary key, data blob unique, other blob, tail text);", false,
          false},
-        {"unique", "create table t(id integer primary key, data blob unique, other blob, tail text);", false},
         {"foreign key",
          "create table p(k blob primary key);"
          "create table t(id integer primary key, data blob references p(k), other blob, tail text);",
-         true},
+         true, false},
+        {"parent of a foreign key",
+         "create table t(id integer primary key, data blob, other blob, tail text);"
+         "create table c(x references t(id) on update cascade);",
+         true, false},
+        {"foreign keys elsewhere",
+         "create table p(k blob primary key); create table c(x references p(k));"
+         "create table t(id integer primary key, data blob, other blob, tail text);",
+         true, true},
     };
     const int sizes[] = {0, kMB - 1, kMB, kMB + 1, 2 * kMB + 3};
     for (const Case& c : cases) {
@@ -785,6 +795,10 @@ TEST_F(DatasetTest, LargeBlobsKeepTheirBytesThroughAStream) {
         Shell(QString::fromLatin1(c.schema));
         OpenDb(fPath);
         if (c.foreignKeys) fDb->SQLite3_ExecSQL(QStringLiteral("pragma foreign_keys = on"));
+        TSQLiteMonitor monitor;
+        QStringList log;
+        monitor.SetOnProfile(
+            [&](TASQLite3DB*, const char* s, std::uint64_t) { log << QString::fromUtf8(s); });
         TASQLite3Table t;
         t.SetConnection(fDb.get());
         t.SetTableName(QStringLiteral("t"));
@@ -815,8 +829,11 @@ TEST_F(DatasetTest, LargeBlobsKeepTheirBytesThroughAStream) {
                 auto stream = t.CreateBlobStream(t.FieldByName(QStringLiteral("data")), bmWrite);
                 stream->write(bytes);
             }
+            log.clear();
             t.Post();
             EXPECT_EQ(t.FieldByName(QStringLiteral("data"))->Value().Data().toByteArray(), bytes) << size;
+            EXPECT_EQ(log.filter(QStringLiteral("zeroblob(")).size(), c.inPlace && size >= kMB ? 1 : 0)
+                << size;
         }
         for (std::size_t i = 0; i < values.size(); ++i)
             EXPECT_EQ(
@@ -860,6 +877,123 @@ TEST_F(DatasetTest, LargeBlobsKeepTheirBytesThroughAStream) {
         again.Close();
         fDb.reset();
     }
+}
+
+TEST_F(DatasetTest, LargeBlobsReadIntoATableKeepEveryValue) {
+    // Values of every storage class, large and small, in columns declared
+    // for BLOBs and in others: a table reads each exactly as a query of the
+    // same rows does, and as the shell shows it.
+    Shell(
+        "create table t(id integer primary key, data blob, plain, other integer, \"we\"\"ird\" mediumblob);"
+        "insert into t values (1, randomblob(1048576 + 7), randomblob(2097152), randomblob(1048576), x'01');"
+        "insert into t values (2, randomblob(1048575), null, 42, randomblob(1048576));"
+        "insert into t values (3, replace(hex(zeroblob(600000)), '00', 'xy'), x'', 1.5, null);"
+        "insert into t values (4, null, 7, 'text', 2.5);"
+        "insert into t values (5, x'', randomblob(3000000), null, randomblob(1048576));"
+        "create table w(k primary key, data blob) without rowid; insert into w select id, data from t;"
+        "create table r(rowid, data blob); insert into r select id, data from t;");
+    OpenDb(fPath);
+    fDb->SQLite3_ExecSQL(
+        QStringLiteral("create temp table tt(id integer primary key, data blob, plain, other integer, "
+                       "\"we\"\"ird\" mediumblob); insert into tt select * from t"));
+    struct Case {
+        const char* table;
+        const char* filter;
+        const char* orderBy;
+        int limit;
+        int offset;
+        bool inTransaction; // the BLOBs changed in a transaction not yet committed
+        bool byHandle;      // large BLOBs are read through the BLOB handle
+    };
+    const Case cases[] = {
+        {"t", "", "", 0, 0, false, true},                        // every row
+        {"main.t", "id >= 2", "data desc", 0, 0, false, true},   // a filter and an order
+        {"t", "", "2", 0, 0, false, false},                      // a column number
+        {"t", "", "id desc", 2, 1, false, true},                 // a page
+        {"\"t\"", "plain is not null", "", 1000, 0, true, true}, // in a transaction
+        {"temp.tt", "", "", 0, 0, false, true},                  // a temporary table
+        {"w", "", "", 0, 0, false, false},                       // without rowid
+        {"r", "", "", 0, 0, false, true},                        // the rowid under another name
+    };
+    TSQLiteMonitor monitor;
+    QStringList log;
+    monitor.SetOnProfile([&](TASQLite3DB*, const char* s, std::uint64_t) { log << QString::fromUtf8(s); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        SCOPED_TRACE(c.orderBy);
+        if (c.inTransaction) {
+            fDb->StartTransaction();
+            fDb->SQLite3_ExecSQL(
+                QStringLiteral("update t set data = randomblob(1048576 * 2) where id in (1, 5)"));
+        }
+        TASQLite3Table table;
+        table.SetConnection(fDb.get());
+        table.SetRecordLimit(c.limit);
+        table.SetRecordOffset(c.offset);
+        table.SetOrderBy(QString::fromLatin1(c.orderBy));
+        table.SetFilter(QString::fromLatin1(c.filter));
+        table.SetTableName(QString::fromLatin1(c.table));
+        log.clear();
+        table.Open();
+        EXPECT_EQ(log.filter(QStringLiteral("typeof(")).size(), c.byHandle ? 1 : 0);
+        QString sql = QStringLiteral("select * from ") + QString::fromLatin1(c.table);
+        if (*c.filter) sql += QStringLiteral(" where ") + QString::fromLatin1(c.filter);
+        if (*c.orderBy) sql += QStringLiteral(" order by ") + QString::fromLatin1(c.orderBy);
+        if (c.limit) sql += QStringLiteral(" limit %1 offset %2").arg(c.limit).arg(c.offset);
+        TASQLite3Query query;
+        query.SetConnection(fDb.get());
+        query.SetSQL(sql);
+        query.Open();
+        ASSERT_EQ(table.RecordCount(), query.RecordCount());
+        ASSERT_EQ(table.FieldCount(), query.FieldCount());
+        ASSERT_GT(table.RecordCount(), 0);
+        for (; !query.Eof(); query.Next(), table.Next()) {
+            for (int f = 0; f < query.FieldCount(); ++f) {
+                const TValue expected = query.Fields(f)->Value();
+                const TValue value = table.Fields(f)->Value();
+                EXPECT_TRUE(value == expected)
+                    << query.Fields(f)->FieldName().toStdString() << " of row " << table.RecNo();
+                EXPECT_EQ(value.StorageClass(), expected.StorageClass());
+            }
+        }
+        if (c.inTransaction) {
+            // The table reads what the transaction wrote, not yet in the file.
+            for (table.First(); !table.Eof(); table.Next()) {
+                const std::int64_t id = table.FieldByName(QStringLiteral("id"))->AsLargeInt();
+                auto stream = table.CreateBlobStream(table.FieldByName(QStringLiteral("data")), bmRead);
+                if (id == 1 || id == 5) {
+                    EXPECT_EQ(stream->readAll().size(), 2 * 1024 * 1024);
+                }
+            }
+            fDb->RollBack();
+        }
+    }
+    // The shell confirms the bytes of the large values read by the table.
+    TASQLite3Table table;
+    table.SetConnection(fDb.get());
+    table.SetTableName(QStringLiteral("t"));
+    table.Open();
+    for (; !table.Eof(); table.Next())
+        for (const char* column : {"data", "plain", "we\"ird"}) {
+            const TValue value = table.FieldByName(QString::fromLatin1(column))->Value();
+            QByteArray bytes = value.Data().toByteArray();
+            if (value.Data().typeId() == QMetaType::QString) bytes = value.Data().toString().toUtf8();
+            const QString expected =
+                Shell(QStringLiteral("select typeof(\"%1\"), hex(\"%1\") from t where id = %2;")
+                          .arg(QString::fromLatin1(column).replace(u'"', QStringLiteral("\"\"")))
+                          .arg(table.FieldByName(QStringLiteral("id"))->AsLargeInt()));
+            const char* type = value.IsNull()                       ? "null"
+                               : value.StorageClass() == sclBlob    ? "blob"
+                               : value.StorageClass() == sclText    ? "text"
+                               : value.StorageClass() == sclInteger ? "integer"
+                                                                    : "real";
+            if (value.IsNull() || value.StorageClass() == sclBlob || value.StorageClass() == sclText) {
+                EXPECT_EQ(
+                    QStringLiteral("%1|%2").arg(QLatin1String(type), QLatin1String(bytes.toHex().toUpper())),
+                    expected)
+                    << column;
+            }
+        }
 }
 
 TEST_F(DatasetTest, ClosingTheConnectionClosesItsDatasets) {
