@@ -70,6 +70,10 @@ protected:
     int noViable(int stateNumber, recognizer::IIntStream* input);
     // The same, naming the k-th token ahead (k >= 1); the input stays where it is.
     int noViableAhead(int stateNumber, recognizer::IIntStream* input, int k);
+    // The same, naming the token at the buffer index. Out of line, as the
+    // others: the exception and the description take no room in the frame of
+    // a prediction, which every nesting level of an expression holds.
+    [[gnu::noinline]] int noViableAt(int stateNumber, recognizer::IIntStream* input, int index);
     TSqliteParser* parser;
 };
 

@@ -182,11 +182,15 @@ static_assert(kDfa67Slots == 55);
 TSqliteDFA::TSqliteDFA(TSqliteParser* p, int decision) : TAntlrDFA(p, decision, noTables()), parser(p) {}
 
 int TSqliteDFA::noViable(int stateNumber, IIntStream* input) {
-    return failAt(*parser, getDescription(), decisionNumber, stateNumber, input, input->index());
+    return noViableAt(stateNumber, input, input->index());
 }
 
 int TSqliteDFA::noViableAhead(int stateNumber, IIntStream* input, int k) {
-    return failAt(*parser, getDescription(), decisionNumber, stateNumber, input, indexAhead(input, k));
+    return noViableAt(stateNumber, input, indexAhead(input, k));
+}
+
+int TSqliteDFA::noViableAt(int stateNumber, IIntStream* input, int index) {
+    return failAt(*parser, getDescription(), decisionNumber, stateNumber, input, index);
 }
 
 // ---------------------------------------------------------------------------
@@ -202,7 +206,7 @@ int TAntlrDFA22::predict(IIntStream* input) {
     const int next = input->LA(2);
     if (next == DOT) return 1;
     if (next == kEOF || NameFollowSet().Member(next)) return 2;
-    return failAt(*parser, getDescription(), decisionNumber, 1, input, indexAhead(input, 2));
+    return noViableAt(1, input, indexAhead(input, 2));
 }
 
 // ---------------------------------------------------------------------------
@@ -220,9 +224,7 @@ std::u16string TAntlrDFA67::getDescription() const {
 int TAntlrDFA67::predict(IIntStream* input) {
     // The parser's own stream is read directly.
     const int first = input == parser->input.get() ? parser->LA(1) : input->LA(1);
-    auto fail = [&](int stateNumber, int index) {
-        return failAt(*parser, getDescription(), decisionNumber, stateNumber, input, index);
-    };
+    auto fail = [&](int stateNumber, int index) { return noViableAt(stateNumber, input, index); };
     // Saves the token after the first k tokens in the slot, as the special
     // states do before they rewind to the decision's start.
     auto save = [&](int slot, int k) {
@@ -327,9 +329,7 @@ std::u16string TAntlrDFA79::getDescription() const {
 }
 
 int TAntlrDFA79::predict(IIntStream* input) {
-    auto fail = [&](int stateNumber, int k) {
-        return failAt(*parser, getDescription(), decisionNumber, stateNumber, input, indexAhead(input, k));
-    };
+    auto fail = [&](int stateNumber, int k) { return noViableAt(stateNumber, input, indexAhead(input, k)); };
     // The LIKE and BETWEEN words, at the k-th token (after an optional NOT).
     auto words = [&](int stateNumber, int k) {
         const int t = input->LA(k);
