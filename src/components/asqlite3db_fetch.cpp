@@ -5,6 +5,9 @@
 #include "components/esqliteerror.h"
 #include "components/recordset.h"
 
+#include <algorithm>
+#include <cstring>
+
 int TASQLite3DB::PrepareStatement(const QString& text, sqlite3_stmt*& statement) {
     statement = nullptr;
     const QByteArray bytes = ConvertString(text);
@@ -86,17 +89,33 @@ void TASQLite3DB::BindDatasetParams(sqlite3_stmt* statement, TSQLite3CustomDatas
 
 namespace {
 // A large BLOB of a table's row, read through the engine's BLOB handle into
-// one buffer of its size. An engine failure raises its message and code.
+// one buffer of its size; when it holds the bytes of previous, in pieces
+// compared with them, and then previous itself. An engine failure raises its
+// message and code.
 QByteArray ReadLargeBlob(const TSqliteEngine& engine, sqlite3* db,
                          const TASQLite3DB::TLargeBlobColumns& large, const QByteArray& column,
-                         std::int64_t rowId) {
+                         std::int64_t rowId, const QByteArray* previous) {
+    constexpr int kPiece = 1024 * 1024;
     sqlite3_blob* blob = nullptr;
     int rc = engine.sqlite3_blob_open(db, large.Database.constData(), large.Table.constData(),
                                       column.constData(), rowId, 0, &blob);
     QByteArray bytes;
+    bool same = false;
     if (rc == SQLITE_OK && blob) {
-        bytes = QByteArray(engine.sqlite3_blob_bytes(blob), Qt::Uninitialized);
-        rc = engine.sqlite3_blob_read(blob, bytes.data(), int(bytes.size()), 0);
+        const int size = engine.sqlite3_blob_bytes(blob);
+        same = previous && previous->size() == size;
+        if (same) {
+            QByteArray piece(std::min(size, kPiece), Qt::Uninitialized);
+            for (int at = 0; same && rc == SQLITE_OK && at < size; at += kPiece) {
+                const int n = std::min(kPiece, size - at);
+                rc = engine.sqlite3_blob_read(blob, piece.data(), n, at);
+                same = std::memcmp(piece.constData(), previous->constData() + at, std::size_t(n)) == 0;
+            }
+        }
+        if (!same && rc == SQLITE_OK) {
+            bytes = QByteArray(size, Qt::Uninitialized);
+            rc = engine.sqlite3_blob_read(blob, bytes.data(), size, 0);
+        }
     }
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf16(static_cast<const char16_t*>(engine.sqlite3_errmsg16(db)));
@@ -105,7 +124,7 @@ QByteArray ReadLargeBlob(const TSqliteEngine& engine, sqlite3* db,
         throw ESQLiteError(message, code);
     }
     if (blob) engine.sqlite3_blob_close(blob);
-    return bytes;
+    return same ? *previous : bytes;
 }
 } // namespace
 
@@ -129,7 +148,8 @@ void TASQLite3DB::ReadRow(sqlite3_stmt* statement, TRowBuilder& row, int rowIdCo
                 engine.sqlite3_column_int(statement, column.Left) != 0) {
                 // The rowid column follows the values.
                 const std::int64_t id = engine.sqlite3_column_int64(statement, large->Values);
-                const QByteArray bytes = ReadLargeBlob(engine, fDBHandle, *large, column.Name, id);
+                const QByteArray bytes =
+                    ReadLargeBlob(engine, fDBHandle, *large, column.Name, id, row.NextReusable());
                 row.AddBlobBytes(bytes);
                 continue;
             }

@@ -161,14 +161,14 @@ bool TSQLite3CustomDataset::TakeKeptPrepared() {
     return kept;
 }
 
-void TSQLite3CustomDataset::FetchLargeBlobsByHandle(const QString& sql,
+bool TSQLite3CustomDataset::FetchLargeBlobsByHandle(const QString& sql,
                                                     TASQLite3DB::TLargeBlobColumns columns) {
-    if (!fStatement || !fConnection || columns.Columns.empty()) return;
+    if (!fStatement || !fConnection || columns.Columns.empty()) return false;
     const TSqliteEngine& engine = Engine();
     sqlite3_stmt* statement = nullptr;
     if (fConnection->PrepareStatement(sql, statement) != SQLITE_OK || !statement) {
         if (statement) engine.sqlite3_finalize(statement);
-        return;
+        return false;
     }
     // The values, the rowid, and a column for each BLOB that may be left out;
     // the parameters of the filter at the same places.
@@ -181,11 +181,12 @@ void TSQLite3CustomDataset::FetchLargeBlobsByHandle(const QString& sql,
                column.Left < engine.sqlite3_column_count(statement);
     if (!fits) {
         engine.sqlite3_finalize(statement);
-        return;
+        return false;
     }
     engine.sqlite3_finalize(fStatement);
     fStatement = statement;
     fLargeBlobs = std::make_unique<TASQLite3DB::TLargeBlobColumns>(std::move(columns));
+    return true;
 }
 
 void TSQLite3CustomDataset::PrepareDataset() {
@@ -764,7 +765,11 @@ void TSQLite3CustomDataset::Delete() {
 }
 
 void TSQLite3CustomDataset::RereadCurrentRow(const QString& sql, const TFieldList& params, bool withRowId,
-                                             const std::vector<std::pair<int, QByteArray>>& kept) {
+                                             const std::vector<std::pair<int, QByteArray>>& kept,
+                                             bool largeBlobsByHandle) {
+    const TASQLite3DB::TLargeBlobColumns* large =
+        largeBlobsByHandle && withRowId ? fLargeBlobs.get() : nullptr;
+    if (largeBlobsByHandle && !large) return;
     if (!fConnection || !fConnection->Connected() || !fRecordset || !fRecordset->OnRow()) return;
     std::int64_t rowId = TSQLiteRecordset::RowId(fRecordset->Current());
     sqlite3_stmt* statement = nullptr;
@@ -783,8 +788,10 @@ void TSQLite3CustomDataset::RereadCurrentRow(const QString& sql, const TFieldLis
         fConnection->BindParameters(statement, &params, held);
         TASQLite3DB::TRunScope running(*fConnection);
         if (engine.sqlite3_step(statement) == SQLITE_ROW &&
-            engine.sqlite3_column_count(statement) == FieldCount() + (withRowId ? 1 : 0)) {
-            fConnection->ReadRow(statement, builder, withRowId ? FieldCount() : -1, rowId);
+            engine.sqlite3_column_count(statement) ==
+                FieldCount() + (withRowId ? 1 : 0) + (large ? int(large->Columns.size()) : 0) &&
+            (!large || large->Values == FieldCount())) {
+            fConnection->ReadRow(statement, builder, withRowId ? FieldCount() : -1, rowId, large);
             found = true;
         }
     } catch (const std::exception&) {

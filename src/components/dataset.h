@@ -285,8 +285,8 @@ protected:
     // are the values of the prepared statement, then the rowid column, but
     // whose large BLOBs in the given columns are read through the engine's
     // BLOB handle. Keeps the prepared statement when sql does not prepare or
-    // does not fit. Until the dataset is prepared again.
-    void FetchLargeBlobsByHandle(const QString& sql, TASQLite3DB::TLargeBlobColumns columns);
+    // does not fit (false). Until the dataset is prepared again.
+    bool FetchLargeBlobsByHandle(const QString& sql, TASQLite3DB::TLargeBlobColumns columns);
     // Keeps the statement just prepared for the next opening, which then
     // takes it instead of preparing the same text again.
     void KeepPrepared();
@@ -300,8 +300,11 @@ protected:
     // from then on); the ":N" parameters
     // take entry N of params. Nothing changes when no row comes back.
     // Columns in kept take those bytes, whatever the statement gives for them.
+    // With largeBlobsByHandle, the statement has the columns of the one given
+    // to FetchLargeBlobsByHandle, whose large BLOBs are read the same way.
     void RereadCurrentRow(const QString& sql, const TFieldList& params, bool withRowId,
-                          const std::vector<std::pair<int, QByteArray>>& kept = {});
+                          const std::vector<std::pair<int, QByteArray>>& kept = {},
+                          bool largeBlobsByHandle = false);
     // The number in the first cell of the statement's first row (a count),
     // the ":N" parameters taking entry N of params; -1 when no row comes
     // back. An engine error raises ESQLiteError.

@@ -57,6 +57,11 @@ public:
     // A value that an equal BLOB read for this column may share instead of a
     // new copy (the row's value before it is read again).
     void SetReusable(int column, const QByteArray& bytes);
+    // The value set reusable for the column of the next value; null when none.
+    const QByteArray* NextReusable() const {
+        const auto column = static_cast<std::size_t>(fCount);
+        return column < fReusable.size() && !fReusable[column].isNull() ? &fReusable[column] : nullptr;
+    }
     // A BLOB that this column takes whatever a statement reads for it (the
     // bytes just written into the database, which it then need not load).
     void SetKept(int column, const QByteArray& bytes);

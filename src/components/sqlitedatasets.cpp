@@ -117,6 +117,8 @@ void TASQLite3Table::ReadLargeBlobsByHandle(const QStringList& lines) {
     TASQLite3DB* db = Connection();
     sqlite3_stmt* plain = PreparedStatement();
     const TSqliteEngine& engine = Engine();
+    fByHandleValues.clear();
+    fByHandleRest.clear();
     if (!plain || !db || !engine.HasBlobIO() || !fKeyColumns.isEmpty() || !fReadOnlyReason.isEmpty() ||
         fOriginTable.isEmpty() || lines.isEmpty())
         return;
@@ -179,10 +181,14 @@ void TASQLite3Table::ReadLargeBlobsByHandle(const QStringList& lines) {
         large.Columns.push_back({j, names[j].toUtf8(), values + int(left.size())});
     }
     QStringList fetch = lines;
-    fetch[0] = QStringLiteral("select %1, %2 as _sqlite_rowid, %3 from ")
-                   .arg(columns.join(QStringLiteral(", ")), fRowIdName, left.join(QStringLiteral(", "))) +
-               fTableName;
-    FetchLargeBlobsByHandle(fetch.join(u'\n'), std::move(large));
+    const QString rest =
+        QStringLiteral(", %1 as _sqlite_rowid, %2").arg(fRowIdName, left.join(QStringLiteral(", ")));
+    fetch[0] = QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + rest +
+               QStringLiteral(" from ") + fTableName;
+    if (FetchLargeBlobsByHandle(fetch.join(u'\n'), std::move(large))) {
+        fByHandleValues = columns;
+        fByHandleRest = rest;
+    }
 }
 
 void TASQLite3Table::ResolveRowIdentity() {
@@ -709,9 +715,13 @@ void TASQLite3Table::AfterPostInMemory() {
         const std::unique_ptr<TField> moved = std::move(fRereadRowId);
         // A BLOB just written in place is what the row holds, byte for byte:
         // the row read back keeps it rather than loading it again.
+        // Large BLOBs come as the table fetched them, through the BLOB handle,
+        // and share the bytes the row holds when they did not change.
         QString columns = QStringLiteral("*");
         const TFieldList fields = FieldList();
-        bool byPosition = !written.empty();
+        const bool byHandle =
+            !fByHandleValues.isEmpty() && fByHandleValues.size() == qsizetype(fields.size());
+        bool byPosition = !written.empty() || byHandle;
         for (int i = 0; byPosition && i < int(fields.size()); ++i)
             byPosition = fields[std::size_t(i)]->IsDataField() && fields[std::size_t(i)]->Index() == i;
         if (byPosition) {
@@ -719,14 +729,18 @@ void TASQLite3Table::AfterPostInMemory() {
             for (TField* field : fields) {
                 const bool kept = std::any_of(written.begin(), written.end(),
                                               [field](const auto& w) { return w.first == field->Index(); });
-                names << (kept ? QStringLiteral("null") : DoubleQuoted(field->FieldName()));
+                names << (kept       ? QStringLiteral("null")
+                          : byHandle ? fByHandleValues[field->Index()]
+                                     : DoubleQuoted(field->FieldName()));
             }
             columns = names.join(u',');
         }
-        RereadCurrentRow(QStringLiteral("select %3, %1 as _sqlite_rowid from %2 where %1=:0")
-                             .arg(fRowIdName, fTableName, columns),
-                         TFieldList{moved ? moved.get() : &rowId}, true,
-                         byPosition ? written : decltype(written){});
+        const QString rest =
+            byPosition && byHandle ? fByHandleRest : QStringLiteral(", %1 as _sqlite_rowid").arg(fRowIdName);
+        RereadCurrentRow(
+            QStringLiteral("select %1%2 from %3 where %4=:0").arg(columns, rest, fTableName, fRowIdName),
+            TFieldList{moved ? moved.get() : &rowId}, true, byPosition ? written : decltype(written){},
+            byPosition && byHandle);
         return;
     }
     if (fRereadCondition.isEmpty()) return;

@@ -124,5 +124,10 @@ private:
     // Large BLOBs of a plain table are fetched through the engine's BLOB
     // handle: the statement of lines leaves them out.
     void ReadLargeBlobsByHandle(const QStringList& lines);
+    // The columns of the statement that reads large BLOBs through the
+    // handle: the values, then the rowid and the rest. Empty when the table
+    // reads them through its statement.
+    QStringList fByHandleValues;
+    QString fByHandleRest;
     void WriteBlobInPlace(std::int64_t rowId, const TField& field);
 };

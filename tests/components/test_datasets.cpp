@@ -994,6 +994,29 @@ TEST_F(DatasetTest, LargeBlobsReadIntoATableKeepEveryValue) {
                     << column;
             }
         }
+    // A row read back after an edit keeps the large BLOB that did not change,
+    // and takes the one a trigger changed.
+    table.Close();
+    fDb->SQLite3_ExecSQL(
+        QStringLiteral("create trigger tr after update of other on t when new.other = -1 begin "
+                       "update t set data = randomblob(length(old.data)) where id = new.id; end"));
+    table.Open();
+    TField* data = table.FieldByName(QStringLiteral("data"));
+    const QByteArray before = data->Value().Data().toByteArray();
+    ASSERT_GE(before.size(), 1024 * 1024);
+    table.Edit();
+    table.FieldByName(QStringLiteral("other"))->SetAsLargeInt(5);
+    log.clear();
+    table.Post();
+    EXPECT_EQ(log.filter(QStringLiteral("typeof(")).size(), 1);
+    EXPECT_EQ(data->Value().Data().toByteArray().constData(), before.constData()); // the same bytes, shared
+    table.Edit();
+    table.FieldByName(QStringLiteral("other"))->SetAsLargeInt(-1);
+    table.Post();
+    const QByteArray after = data->Value().Data().toByteArray();
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before);
+    EXPECT_EQ(QString::fromLatin1(after.toHex().toUpper()), Shell("select hex(data) from t where id = 1;"));
 }
 
 TEST_F(DatasetTest, ClosingTheConnectionClosesItsDatasets) {
