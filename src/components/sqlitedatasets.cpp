@@ -109,6 +109,28 @@ bool DeclaredForBlobs(const QString& declared) {
         if (type.contains(QLatin1String(other))) return false;
     return type.contains(QLatin1String("BLOB"));
 }
+
+// Hands each row of the statement to row, with the text first bound to its
+// first parameter when given; false on an engine error.
+bool EachRow(TASQLite3DB& db, const QString& sql, const std::function<void(sqlite3_stmt*)>& row,
+             const QString* first = nullptr) {
+    const TSqliteEngine& engine = Engine();
+    sqlite3_stmt* statement = nullptr;
+    if (db.PrepareStatement(sql, statement) != SQLITE_OK || !statement) {
+        if (statement) engine.sqlite3_finalize(statement);
+        return false;
+    }
+    if (first && engine.sqlite3_bind_text16(statement, 1, first->utf16(), int(first->size() * 2),
+                                            SQLITE_TRANSIENT) != SQLITE_OK) {
+        engine.sqlite3_finalize(statement);
+        return false;
+    }
+    int rc;
+    while ((rc = engine.sqlite3_step(statement)) == SQLITE_ROW)
+        row(statement);
+    engine.sqlite3_finalize(statement);
+    return rc == SQLITE_DONE;
+}
 } // namespace
 
 void TASQLite3Table::ReadLargeBlobsByHandle(const QStringList& lines) {
@@ -151,15 +173,15 @@ void TASQLite3Table::ReadLargeBlobsByHandle(const QStringList& lines) {
     QString error;
     if (!db->GetColumns(fOriginDatabase, fOriginTable, tableColumns, keys, error) || tableColumns != names)
         return;
-    try {
-        if (CountRows(QStringLiteral("select count(*) from %1 where type='table' and name=%2"
-                                     " and sql not like 'create virtual%'")
-                          .arg(MasterTable(fOriginDatabase), QuotedStr(fOriginTable)),
-                      TFieldList{}) != 1)
-            return;
-    } catch (const ESQLiteError&) {
+    int ordinary = 0;
+    if (!EachRow(
+            *db,
+            QStringLiteral(
+                "select 1 from %1 where type='table' and name=?1 and sql not like 'create virtual%'")
+                .arg(MasterTable(fOriginDatabase)),
+            [&ordinary](sqlite3_stmt*) { ++ordinary; }, &fOriginTable) ||
+        ordinary != 1)
         return;
-    }
 
     TASQLite3DB::TLargeBlobColumns large;
     large.Database = fOriginDatabase.toUtf8();
@@ -437,23 +459,6 @@ bool IsLargeBytes(const TField& field) {
            value.Data().toByteArray().size() >= kInPlaceBlobSize;
 }
 
-} // namespace
-
-namespace {
-// Hands each row of the statement to row; false on an engine error.
-bool EachRow(TASQLite3DB& db, const QString& sql, const std::function<void(sqlite3_stmt*)>& row) {
-    const TSqliteEngine& engine = Engine();
-    sqlite3_stmt* statement = nullptr;
-    if (db.PrepareStatement(sql, statement) != SQLITE_OK || !statement) {
-        if (statement) engine.sqlite3_finalize(statement);
-        return false;
-    }
-    int rc;
-    while ((rc = engine.sqlite3_step(statement)) == SQLITE_ROW)
-        row(statement);
-    engine.sqlite3_finalize(statement);
-    return rc == SQLITE_DONE;
-}
 } // namespace
 
 bool TASQLite3Table::TakesPartInForeignKeys() {
