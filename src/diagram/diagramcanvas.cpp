@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QImage>
 
+#include <cmath>
+
 void TDiagramCanvas::AdjustXY(int& y, int& x) const {
     y = Adjust(y);
     x = Adjust(x);
@@ -30,7 +32,28 @@ void TDiagramCanvas::DeviceLine(int x1, int y1, int x2, int y2) {
         x2 += x2 > x1 ? -1 : 1;
     else if (x1 == x2)
         y2 += y2 > y1 ? -1 : 1;
+    if ((x1 == x2 || y1 == y2) && SolidPixelPen()) {
+        // The same pixels as the one-pixel line, filled as a rectangle: the
+        // grid alone draws hundreds of these on every repaint.
+        fPainter.fillRect(
+            QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))),
+            fPainter.pen().brush());
+        return;
+    }
     fPainter.drawLine(x1, y1, x2, y2);
+}
+
+bool TDiagramCanvas::SolidPixelPen() const {
+    // A solid, aliased pen one pixel wide whose line covers both end points,
+    // under a transform that only moves by whole pixels.
+    const QPen& pen = fPainter.pen();
+    if (pen.style() != Qt::SolidLine || (pen.widthF() != 0 && pen.widthF() != 1) ||
+        pen.capStyle() == Qt::FlatCap || pen.brush().style() != Qt::SolidPattern ||
+        fPainter.testRenderHint(QPainter::Antialiasing))
+        return false;
+    const QTransform& transform = fPainter.transform();
+    return transform.type() <= QTransform::TxTranslate && transform.dx() == std::round(transform.dx()) &&
+           transform.dy() == std::round(transform.dy());
 }
 
 void TDiagramCanvas::Rectangle(int x1, int y1, int x2, int y2) {

@@ -49,6 +49,10 @@ public:
     void DeviceLine(int x1, int y1, int x2, int y2);
 
 private:
+    // Whether a horizontal or vertical line of the current pen covers
+    // exactly the rectangle between its end points.
+    bool SolidPixelPen() const;
+
     QPainter& fPainter;
     double fZoom;
     QPoint fPenPos;

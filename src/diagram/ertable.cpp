@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QJsonObject>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -54,7 +55,9 @@ TDiagramERTable::TDiagramERTable() {
     MinHeight = 4 * ItemHeight;
 }
 
-TDiagramERTable::~TDiagramERTable() = default;
+TDiagramERTable::~TDiagramERTable() {
+    QPixmapCache::remove(fPicture.Key);
+}
 
 void TDiagramERTable::Add(const TFieldItem& item) {
     fItems.push_back({item, {}});
@@ -160,7 +163,117 @@ const QPixmap& CheckBoxPixmap(int side, bool checked) {
 }
 } // namespace
 
+namespace {
+// Text this many pixels high and smaller shows no legible letters.
+constexpr int kIllegibleTextPixels = 4;
+
+// Whether a rectangle of the painter's coordinates meets the area it paints.
+bool Shows(const QPainter& painter, const QRect& rect) {
+    const QRect onDevice = painter.transform().mapRect(rect);
+    const QRect painted = painter.hasClipping()
+                              ? painter.transform().mapRect(painter.clipBoundingRect()).toAlignedRect()
+                              : QRect(0, 0, painter.device()->width(), painter.device()->height());
+    return onDevice.intersects(painted);
+}
+
+// Whether a picture drawn into an image and copied onto the painter gives
+// the pixels that drawing there directly would: a raster painter that only
+// moves by whole device pixels and blends plainly.
+bool CopiesExactly(QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return false;
+    if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform transform = painter.deviceTransform();
+    return transform.type() <= QTransform::TxTranslate && transform.dx() == std::round(transform.dx()) &&
+           transform.dy() == std::round(transform.dy());
+}
+} // namespace
+
 void TDiagramERTable::DrawShape(TDiagramCanvas& canvas, const TDiagramRect& r) {
+    if (!DrawPicture(canvas, r)) DrawContent(canvas, r);
+}
+
+bool TDiagramERTable::PictureMatches(double zoom, const TDiagramRect& r, const QPainter& painter,
+                                     const QFont& font) const {
+    const TPictureKey& k = fPicture;
+    if (k.Zoom != zoom || k.Rect != r || k.Pen != painter.pen() || k.Brush != painter.brush() ||
+        k.Font != font || k.TableName != TableName || k.TableAlias != TableAlias ||
+        k.ItemHeight != ItemHeight || k.Offset != Offset || k.Checkable != Checkable ||
+        k.Items.size() != fItems.size())
+        return false;
+    for (size_t i = 0; i < fItems.size(); ++i)
+        if (!(k.Items[i] == fItems[i].Item)) return false;
+    return true;
+}
+
+bool TDiagramERTable::DrawPicture(TDiagramCanvas& canvas, const TDiagramRect& r) {
+    QPainter& painter = canvas.Painter();
+    const QFont font = Font();
+    // Only text too small to read may be drawn into an image: on a window
+    // whose fonts are drawn with sub-pixel colours, an image gets grey ones.
+    // The box and its frame must cover what lies below them.
+    if (font.pixelSize() > kIllegibleTextPixels || painter.brush().style() != Qt::SolidPattern ||
+        !painter.brush().isOpaque() || !painter.pen().color().isValid() ||
+        painter.pen().color().alpha() != 255 || FrameColor.alpha() != 255 || !CopiesExactly(painter)) {
+        if (fPicture.Zoom != 0) {
+            QPixmapCache::remove(fPicture.Key);
+            fPicture = {};
+        }
+        return false;
+    }
+    const double zoom = canvas.Zoom();
+    TDiagramRect scaled = r;
+    canvas.AdjustRect(scaled);
+    scaled = scaled.Normalized();
+    // Texts higher than their rows reach a little beyond the box.
+    const int margin = font.pixelSize() + 2;
+    const QRect area = QRect(scaled.Left, scaled.Top, scaled.Width(), scaled.Height())
+                           .adjusted(-margin, -margin, margin, margin);
+    QPixmap picture;
+    if (PictureMatches(zoom, r, painter, font) && QPixmapCache::find(fPicture.Key, &picture)) {
+        if (Shows(painter, area)) painter.drawPixmap(area.topLeft(), picture);
+        return true;
+    }
+    // A box outside the painted area is measured the usual way.
+    if (!Shows(painter, area)) return false;
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QPen pen = painter.pen();
+    const QBrush brush = painter.brush();
+    {
+        QPainter onImage(&image);
+        onImage.setRenderHints(painter.renderHints());
+        onImage.translate(-area.left(), -area.top());
+        onImage.setPen(pen);
+        onImage.setBrush(brush);
+        TDiagramCanvas imageCanvas(onImage, zoom);
+        DrawContent(imageCanvas, r);
+    }
+    picture = QPixmap::fromImage(std::move(image), Qt::NoOpaqueDetection);
+    painter.drawPixmap(area.topLeft(), picture);
+    QPixmapCache::remove(fPicture.Key);
+    fPicture = {};
+    // A box that has just been fitted to its texts is drawn again at its new size.
+    if (GetRect() != r) return true;
+    fPicture.Key = QPixmapCache::insert(picture);
+    fPicture.Zoom = zoom;
+    fPicture.Rect = r;
+    fPicture.Pen = pen;
+    fPicture.Brush = brush;
+    fPicture.Font = font;
+    fPicture.TableName = TableName;
+    fPicture.TableAlias = TableAlias;
+    fPicture.ItemHeight = ItemHeight;
+    fPicture.Offset = Offset;
+    fPicture.Checkable = Checkable;
+    fPicture.Items.reserve(fItems.size());
+    for (const TRow& row : fItems)
+        fPicture.Items.push_back(row.Item);
+    return true;
+}
+
+void TDiagramERTable::DrawContent(TDiagramCanvas& canvas, const TDiagramRect& r) {
     QPainter& painter = canvas.Painter();
     canvas.Rectangle(r);
     const double zoom = canvas.Zoom();
@@ -169,12 +282,7 @@ void TDiagramERTable::DrawShape(TDiagramCanvas& canvas, const TDiagramRect& r) {
     TDiagramRect scaled = r;
     canvas.AdjustRect(scaled);
     scaled = scaled.Normalized();
-    const QRect onDevice =
-        painter.transform().mapRect(QRect(scaled.Left, scaled.Top, scaled.Width(), scaled.Height()));
-    const QRect painted = painter.hasClipping()
-                              ? painter.transform().mapRect(painter.clipBoundingRect()).toAlignedRect()
-                              : QRect(0, 0, painter.device()->width(), painter.device()->height());
-    const bool visible = onDevice.intersects(painted);
+    const bool visible = Shows(painter, QRect(scaled.Left, scaled.Top, scaled.Width(), scaled.Height()));
     QFont font = Font();
     painter.setFont(font);
     const QPen framePen(FrameColor, 0);

@@ -6,7 +6,10 @@
 
 #include "diagram/diagramlink.h"
 
+#include <QBrush>
 #include <QImage>
+#include <QPen>
+#include <QPixmapCache>
 #include <QStaticText>
 
 #include <vector>
@@ -26,6 +29,7 @@ public:
     bool Checked = false;
 
     void Assign(const TFieldItem& source) { *this = source; }
+    bool operator==(const TFieldItem&) const = default;
 };
 
 // Sender and the position of the row whose check box was clicked.
@@ -89,9 +93,32 @@ private:
     // Only measures when paint is false.
     static int DrawText(QPainter& painter, TTextCache& cache, const QString& text, const QRect& box,
                         bool centred, bool paint);
+    // Draws the box, its rows and texts, and fits the box to them.
+    void DrawContent(TDiagramCanvas& canvas, const TDiagramRect& r);
+    // Where the text is too small to read, the drawing is kept as a picture
+    // and shown again while nothing it depends on changes; false where it is
+    // to be drawn as usual.
+    bool DrawPicture(TDiagramCanvas& canvas, const TDiagramRect& r);
+    // What a kept picture was drawn from.
+    struct TPictureKey {
+        QPixmapCache::Key Key;
+        double Zoom = 0;
+        TDiagramRect Rect;
+        QPen Pen;
+        QBrush Brush;
+        QFont Font;
+        QString TableName;
+        QString TableAlias;
+        int ItemHeight = 0;
+        int Offset = 0;
+        bool Checkable = false;
+        std::vector<TFieldItem> Items;
+    };
+    bool PictureMatches(double zoom, const TDiagramRect& r, const QPainter& painter, const QFont& font) const;
 
     std::vector<TRow> fItems;
     TTextCache fTitleCache;
+    TPictureKey fPicture;
 };
 
 class TDiagramERRelation : public TCustomDiagramLink {

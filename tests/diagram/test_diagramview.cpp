@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -20,6 +21,26 @@ TCustomDiagram* Add(TCustomDiagramView& view, int l, int t, int r, int b) {
     auto shape = std::make_unique<TDiagramRectangle>();
     shape->SetRect(TDiagramRect{l, t, r, b});
     return view.Diagrams()->Add(std::move(shape));
+}
+
+// A table of key, checked and plain rows; checkable.
+TDiagramERTable* AddTable(TCustomDiagramView& view, const QString& name, int left, int top) {
+    auto table = std::make_unique<TDiagramERTable>();
+    table->TableName = name;
+    table->TableAlias = QStringLiteral("x");
+    table->Checkable = true;
+    for (int f = 0; f < 12; ++f)
+        table->Add(TFieldItem{QStringLiteral("%1_column%2").arg(name).arg(f), QStringLiteral("INTEGER"),
+                              f == 0, f == 3, f % 2 == 1});
+    table->SetRect(TDiagramRect{left, top, left + 100, top + table->MinHeight});
+    return static_cast<TDiagramERTable*>(view.Diagrams()->Add(std::move(table)));
+}
+
+// The viewport as the window shows it, after a first drawing has fitted the
+// tables to their texts.
+QImage Shown(TCustomDiagramView& view) {
+    view.viewport()->repaint();
+    return view.viewport()->grab().toImage();
 }
 
 QString RectText(const TDiagramRect& r) {
@@ -57,6 +78,9 @@ private slots:
     void wheelCollectsHalfNotches();
     void middleButtonPans();
     void tableFitsItsContentWhenDrawn();
+    void smallTableShowsEveryChange_data();
+    void smallTableShowsEveryChange();
+    void smallTablesLookTheSameWhereverScrolled();
 
 private:
     void Click(QPoint p, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -430,6 +454,77 @@ void TestDiagramView::tableFitsItsContentWhenDrawn() {
     const int text = QFontMetrics(placed->Font()).horizontalAdvance(QLatin1Char(' ') + name);
     QCOMPARE(placed->MinWidth, text + 2 * placed->Offset + 39 + 10);
     COMPARE_RECT(placed->GetRect(), 100, 100, 100 + placed->MinWidth, 100 + 3 * 16 + 1);
+}
+
+using TTableChange = std::function<void(TDiagramERTable*)>;
+
+void TestDiagramView::smallTableShowsEveryChange_data() {
+    QTest::addColumn<TTableChange>("change");
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("row checked") << TTableChange([](TDiagramERTable* t) { t->GetItems(2)->Checked = true; })
+                                 << 0.25;
+    QTest::newRow("column renamed") << TTableChange([](TDiagramERTable* t) {
+        t->GetItems(5)->Field = QStringLiteral("renamed_and_longer");
+    }) << 0.25;
+    QTest::newRow("key dropped") << TTableChange([](TDiagramERTable* t) { t->GetItems(0)->IsPk = false; })
+                                 << 0.25;
+    QTest::newRow("table renamed") << TTableChange([](TDiagramERTable* t) {
+        t->TableName = QStringLiteral("n");
+    }) << 0.25;
+    QTest::newRow("type changed") << TTableChange([](TDiagramERTable* t) {
+        t->GetItems(7)->DataType = QStringLiteral("TEXT");
+    }) << 0.25;
+    QTest::newRow("colours") << TTableChange([](TDiagramERTable* t) {
+        t->Color = Qt::yellow;
+        t->FrameColor = Qt::red;
+    }) << 0.25;
+    QTest::newRow("moved a page unit") << TTableChange([](TDiagramERTable* t) { t->Move(1, 1); }) << 0.25;
+    QTest::newRow("selected") << TTableChange([](TDiagramERTable* t) { t->SetSelected(true); }) << 0.25;
+    QTest::newRow("zoom 0.2") << TTableChange([](TDiagramERTable* t) { t->SetSelected(false); }) << 0.2;
+    QTest::newRow("readable again") << TTableChange([](TDiagramERTable* t) { t->SetSelected(false); }) << 1.0;
+}
+
+// A table drawn small shows a change as a table that had it from the start.
+void TestDiagramView::smallTableShowsEveryChange() {
+    QFETCH(TTableChange, change);
+    QFETCH(double, zoom);
+    view->SetZoom(0.25);
+    TDiagramERTable* table = AddTable(*view, QStringLiteral("orders"), 41, 37);
+    Shown(*view);
+    Shown(*view);
+    change(table);
+    view->SetZoom(zoom);
+    Shown(*view);
+    const QImage changed = Shown(*view);
+
+    TDiagramView fresh;
+    fresh.resize(view->size());
+    fresh.GridVisible = false;
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    fresh.SetZoom(zoom);
+    change(AddTable(fresh, QStringLiteral("orders"), 41, 37));
+    Shown(fresh);
+    QCOMPARE(changed, Shown(fresh));
+}
+
+// Tables cut by the window's edges, or whose last row line lies just
+// outside it, show the same pixels as when they lie inside.
+void TestDiagramView::smallTablesLookTheSameWhereverScrolled() {
+    view->GridVisible = true;
+    view->SetVirtualSize(QSize(6400, 4800));
+    view->SetZoom(0.25);
+    for (int t = 0; t < 12; ++t)
+        AddTable(*view, QStringLiteral("t%1").arg(t), 400 + (t % 4) * 333 + t, 400 + (t / 4) * 301 + 3 * t);
+    Shown(*view);
+    const QImage whole = Shown(*view);
+    for (const QPoint scroll : {QPoint(101, 0), QPoint(0, 97), QPoint(130, 173), QPoint(223, 211)}) {
+        view->horizontalScrollBar()->setValue(scroll.x());
+        view->verticalScrollBar()->setValue(scroll.y());
+        const QImage moved = Shown(*view);
+        const QRect common(QPoint(0, 0), whole.size() - QSize(scroll.x(), scroll.y()));
+        QCOMPARE(moved.copy(common), whole.copy(common.translated(scroll)));
+    }
 }
 
 QTEST_MAIN(TestDiagramView)
