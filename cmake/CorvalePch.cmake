@@ -9,6 +9,12 @@
 # scripts/test turns them on (-DCORVALE_PCH=ON) for its cold builds; a
 # developer's build folder is without them by default, which keeps checking
 # that every source includes what it uses.
+#
+# With the standard headers precompiled, GCC 12 at -O3 inlines std::string's
+# operators differently and may then warn falsely (-Warray-bounds,
+# -Wstringop-overflow) where a temporary string is moved, as in
+# `"text" + std::string(n, c)` or `std::string(n, c) + "text"`; such strings
+# are built with append() instead.
 option(CORVALE_PCH "Precompile the common Qt, GoogleTest and standard headers" OFF)
 
 set(CORVALE_PCH_STD <algorithm> <functional> <memory> <optional> <string> <vector>)

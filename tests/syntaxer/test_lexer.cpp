@@ -203,16 +203,16 @@ TEST(Lexer, RelexingStaysLinear) {
                 s += "/*";
             return s;
         }(),
-        std::string(n, '1') + "e",
-        "." + std::string(n, '1') + "e+",
-        std::string(n, '\'') + "'",
+        std::string(n, '1').append("e"),
+        std::string(".").append(n, '1').append("e+"),
+        std::string(n, '\'').append("'"),
         [&] {
             std::string s;
             while (s.size() < n)
                 s += "x'";
             return s;
         }(),
-        "x'" + std::string(n, 'a'),
+        std::string("x'").append(n, 'a'),
         [&] {
             std::string s;
             while (s.size() < n)

@@ -380,12 +380,12 @@ TEST(SyntaxCheck, NestingDepthIsLimited) {
         EXPECT_EQ(r.errors[0].message, "nesting too deep");
     }
     // Unclosed parentheses, nested subqueries and FROM lists hit the same limit.
-    EXPECT_EQ(syntaxCheck("SELECT " + std::string(20000, '(')).errors.size(), 1u);
+    EXPECT_EQ(syntaxCheck(std::string("SELECT ").append(20000, '(')).errors.size(), 1u);
     std::string subqueries;
     for (int i = 0; i < 3000; ++i)
         subqueries += "SELECT * FROM (";
     EXPECT_EQ(syntaxCheck(subqueries).errors.size(), 1u);
-    EXPECT_EQ(syntaxCheck("SELECT * FROM " + std::string(10000, '(') + "t").errors.size(), 1u);
+    EXPECT_EQ(syntaxCheck(std::string("SELECT * FROM ").append(10000, '(').append("t")).errors.size(), 1u);
     EXPECT_EQ(library().GetSqlType(nested(5000).c_str()), 0);
 }
 
