@@ -228,9 +228,10 @@ private slots:
         QTRY_VERIFY(grid->hasFocus());
         grid->SetRow(1);
         QCOMPARE(grid->Cells(1, 1), QStringLiteral("ArtistId"));
-        QTest::qWait(50);
         auto* drop = editor->findChild<QAction*>(QStringLiteral("actDropConstraint"));
         QVERIFY(drop);
+        // The actions' update step enables it for the focused grid.
+        QTRY_VERIFY(drop->isEnabled());
         drop->trigger();
         QCOMPARE(grid->RowCount(), 2);
         QCOMPARE(grid->Cells(1, 1), QString());
