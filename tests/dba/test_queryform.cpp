@@ -886,6 +886,9 @@ void TestQueryForm::logCountsTheRowsOfDataStatementsOnly() {
         editor->clear();
         QTest::keyClicks(editor, sql, Qt::NoModifier, 5);
         QCOMPARE(editor->text(), sql);
+        // The window's action update step enables Query again after a run;
+        // a person presses the keys once it is enabled.
+        QTRY_VERIFY(form->Action("actQuery")->isEnabled());
         QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
         QTRY_COMPARE(NewestLogEntry(*form).value(1), sql.chopped(1));
     };
