@@ -338,9 +338,10 @@ int TASQLite3DB::SQLite3_ExecSQL(const QString& statement, const TFieldList* fie
         StatementGuard guard{stmt};
         const char* tail = nullptr;
         int rc;
+        const bool first = rest == text.constData();
         // The same single statement with parameters again (a row after row):
         // the statement kept from the last run is run with the new values.
-        if (rest == text.constData() && fKeptStatement && text == fKeptText) {
+        if (first && fKeptStatement && text == fKeptText) {
             stmt = fKeptStatement;
             fKeptStatement = nullptr;
             tail = end;
@@ -358,10 +359,13 @@ int TASQLite3DB::SQLite3_ExecSQL(const QString& statement, const TFieldList* fie
             while (engine.sqlite3_step(stmt) == SQLITE_ROW) {
             }
         }
-        // A single statement with parameters is kept for the next run of the
-        // same text. Every named parameter is bound anew before it runs again,
-        // and unnamed ones are never bound, so no value of this run is left.
-        const bool keep = rest == end && engine.sqlite3_bind_parameter_count(stmt) > 0;
+        // A text that is a single statement with parameters keeps it for its
+        // next run. Only then: run again, a kept statement stands for the
+        // whole text, and the statements before the last one of a longer
+        // text would be left out. Every named parameter is bound anew before
+        // it runs again, and unnamed ones are never bound, so no value of
+        // this run is left.
+        const bool keep = first && rest == end && engine.sqlite3_bind_parameter_count(stmt) > 0;
         if (keep) {
             // The reset reports the run's error (the guard frees the statement).
             if (engine.sqlite3_reset(stmt) != SQLITE_OK) ShowError();

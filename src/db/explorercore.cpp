@@ -377,6 +377,21 @@ std::map<std::pair<QString, QString>, qint64> OrphanCounts(TBkSqlite3DB* databas
     return counts;
 }
 
+// True when a table of the main schema, the table itself included, has a
+// foreign key whose parent is the table.
+bool IsReferenced(TBkSqlite3DB* database, const QString& table) {
+    const TStatementResult tables =
+        RunStatement(*database, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table'"));
+    for (const QVariantList& row : tables.Rows) {
+        const TStatementResult keys = RunStatement(
+            *database,
+            QStringLiteral("PRAGMA main.foreign_key_list(%1)").arg(QuoteIdentifier(row.value(0).toString())));
+        for (const QVariantList& key : keys.Rows)
+            if (key.value(2).toString().compare(table, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void TExplorerCore::GetSchema(QStringList& lines, bool extractData) {
@@ -547,9 +562,25 @@ void TExplorerCore::ImportObject(TNodeObject* object, TBkSqlite3DB* destination,
         }
         name += QLatin1Char('_') + QString::number(attempt);
     }
-    if (name != sourceName)
-        statements << QStringLiteral("ALTER TABLE %1 RENAME TO %2;")
-                          .arg(QuoteIdentifier(sourceName), QuoteIdentifier(name));
+    auto renameSql = [](const QString& from, const QString& to) {
+        return QStringLiteral("ALTER TABLE %1 RENAME TO %2;").arg(QuoteIdentifier(from), QuoteIdentifier(to));
+    };
+    // The import runs with foreign keys off, and with them off the engine
+    // leaves the REFERENCES clauses of other tables as they are when a table
+    // is renamed: the user's tables would then point at the imported table
+    // that takes the old name. A table that is referenced is therefore
+    // renamed on its own, outside the object's transaction, with foreign
+    // keys on, and renamed back when the rest of the object fails.
+    bool renameApart = false;
+    if (name != sourceName) {
+        try {
+            renameApart = IsReferenced(destination, sourceName);
+        } catch (const std::exception& e) {
+            reportException(QString::fromUtf8(e.what()));
+            return;
+        }
+        if (!renameApart) statements << renameSql(sourceName, name);
+    }
 
     TBkSqlite3DB* source = object->GetNodeDatabase();
     if (conflict != ecOnlyData) {
@@ -576,14 +607,50 @@ void TExplorerCore::ImportObject(TNodeObject* object, TBkSqlite3DB* destination,
         }
     }
 
+    // Renames with foreign keys on, and turns them off again for the rest of
+    // the import; when they stay on, the walk stops (a DROP would delete
+    // child rows).
+    auto renameKeepingReferences = [&](const QString& from, const QString& to) {
+        if (destination->AutoCommit() == 0)
+            throw Exception(Tr("A transaction is open on the destination database. Commit or roll it back "
+                               "before importing."));
+        destination->SetForeignKey(true);
+        std::exception_ptr failure;
+        try {
+            if (!destination->ForeignKey())
+                throw Exception(Tr("Foreign keys could not be turned on to rename %1 together with the "
+                                   "references of other tables to it; it was left as it is.")
+                                    .arg(from));
+            destination->SQLite3_ExecSQL(renameSql(from, to));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        destination->SetForeignKey(false);
+        if (destination->ForeignKey()) {
+            abort = true;
+            throw Exception(Tr("Foreign keys could not be turned off on the destination database."));
+        }
+        if (failure) std::rethrow_exception(failure);
+    };
+    bool renamedApart = false;
     bool inTransaction = false;
     auto rollBack = [&] {
-        if (!inTransaction) return;
-        inTransaction = false;
-        try {
-            destination->SQLite3_ExecSQL(QStringLiteral("Rollback Transaction;"));
-        } catch (const std::exception&) {
-            // An ON CONFLICT ROLLBACK has ended the transaction already.
+        if (inTransaction) {
+            inTransaction = false;
+            try {
+                destination->SQLite3_ExecSQL(QStringLiteral("Rollback Transaction;"));
+            } catch (const std::exception&) {
+                // An ON CONFLICT ROLLBACK has ended the transaction already.
+            }
+        }
+        // What ran in the transaction is gone; so goes the rename before it.
+        if (renamedApart && fImportOptions.UseTransaction) {
+            renamedApart = false;
+            try {
+                renameKeepingReferences(name, sourceName);
+            } catch (const std::exception& e) {
+                report(sourceName, Tr("exception was occured (%1)").arg(QString::fromUtf8(e.what())));
+            }
         }
     };
     struct TDetach {
@@ -594,6 +661,10 @@ void TExplorerCore::ImportObject(TNodeObject* object, TBkSqlite3DB* destination,
         }
     };
     try {
+        if (renameApart) {
+            renameKeepingReferences(sourceName, name);
+            renamedApart = true;
+        }
         if (fImportOptions.UseTransaction) {
             destination->SQLite3_ExecSQL(QStringLiteral("Begin Transaction;"));
             inTransaction = true;

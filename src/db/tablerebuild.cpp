@@ -8,6 +8,7 @@
 #include "lib/gettext.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <optional>
@@ -206,6 +207,27 @@ void CopyRows(TSaveRunner& runner, const TTableDesign& design, const QString& co
     if (copied != total) throw ETableDesignError(DropMessage(design, total - copied, total, QString()));
 }
 
+// The engine names the temporary copy in its reasons ("NOT NULL constraint
+// failed: Temp_N.b"); the user knows the table by its own name.
+QString InTableTerms(const TTableDesign& design, const QString& reason) {
+    if (design.IsNew || design.RandomName.isEmpty()) return reason;
+    const QString wordChar = QStringLiteral("[\\p{L}\\p{N}_$]");
+    const QRegularExpression temporary(
+        QStringLiteral("(?<!%1)%2(?!%1)").arg(wordChar, QRegularExpression::escape(design.RandomName)));
+    // Put in as it is: a name may hold what replace() would read as a
+    // back reference.
+    QString text;
+    qsizetype from = 0;
+    for (auto it = temporary.globalMatch(reason); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        text += QStringView(reason).mid(from, match.capturedStart() - from);
+        text += design.TableName.trimmed();
+        from = match.capturedEnd();
+    }
+    text += QStringView(reason).mid(from);
+    return text;
+}
+
 } // namespace
 
 void AfterSaved(TTableDesign& design) {
@@ -288,7 +310,7 @@ bool SaveTableDesign(TBkSqlite3DB& database, TTableDesign& design, const TStatem
         runner.Run(QStringLiteral("Commit Transaction;"));
         ok = true;
     } catch (const std::exception& error) {
-        message = QString::fromUtf8(error.what());
+        message = InTableTerms(design, QString::fromUtf8(error.what()));
         // Only a transaction still open is rolled back: some failures end it.
         if (database.AutoCommit() == 0) {
             try {

@@ -243,15 +243,25 @@ void TFormGenerator::Generate() {
             fLog->addItem(message);
             const bool ended = (transaction || inSavepoint) && fDatabase->AutoCommit() != 0;
             if (ended) {
-                stoppedAt = transaction || openBefore
-                                ? Tr("The engine refused row %1 and rolled back the transaction: "
-                                     "no row of this run was kept.\n%2")
-                                      .arg(n)
-                                      .arg(message)
-                                : Tr("The engine refused row %1 and rolled back its transaction: the "
-                                     "run stopped there and kept the rows before it.\n%2")
-                                      .arg(n)
-                                      .arg(message);
+                if (transaction)
+                    stoppedAt = Tr("The engine refused row %1 and rolled back the transaction: "
+                                   "no row of this run was kept.\n%2")
+                                    .arg(n)
+                                    .arg(message);
+                else if (openBefore)
+                    // The rollback took the changes made in that transaction
+                    // before the run with it.
+                    stoppedAt = Tr("The engine refused row %1 and rolled back the transaction that was "
+                                   "open before the run: no row of this run was kept, and the changes "
+                                   "made in that transaction before the run, not yet committed, are gone "
+                                   "too.\n%2")
+                                    .arg(n)
+                                    .arg(message);
+                else
+                    stoppedAt = Tr("The engine refused row %1 and rolled back its transaction: the "
+                                   "run stopped there and kept the rows before it.\n%2")
+                                    .arg(n)
+                                    .arg(message);
                 break;
             }
             if (inSavepoint) {

@@ -277,6 +277,49 @@ TEST_F(ConnectionTest, StatementRunAgainTakesEachRunsValues) {
     EXPECT_TRUE(gone.Message().contains(QLatin1String("no such table"))) << qPrintable(gone.Message());
 }
 
+// A text of several statements run again runs every one of them again, with
+// each run's values, as the sqlite3 shell runs the same text with the same
+// parameters.
+TEST_F(ConnectionTest, ATextOfSeveralStatementsRunAgainRunsEveryStatement) {
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"delete then insert", "delete from log; insert into log values(:0)"},
+        {"unnamed parameter last", "update total set n = n + 1; insert into log values(?);"},
+        {"parameters in both", "insert into log values(:0); update total set n = n + :0"},
+        {"leading comment",
+         "-- doubles, then logs\nupdate total set n = n * 2 + 1; insert into log values(:0)"},
+        {"three statements", "insert into log values(:0);delete from log where v < :0 - 1;insert into log "
+                             "values(-:0)"},
+        {"one statement", "update total set n = n * 10 + :0"},
+    };
+    const char* schema = "create table log(v); create table total(n); insert into total values(0);";
+    const char* result = "select group_concat(quote(v)) from log; select n from total;";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("again %1.db").arg(QLatin1String(c.name));
+        auto db = OpenDb(name);
+        db->SQLite3_ExecSQL(QLatin1String(schema));
+        QString shellScript = QLatin1String(schema) + u'\n';
+        TField value(QStringLiteral("v"), ftInteger);
+        TFieldList fields{&value};
+        for (int run = 1; run <= 3; ++run) {
+            value.SetAsInteger(run);
+            db->SQLite3_ExecSQL(QLatin1String(c.text), &fields);
+            shellScript += QStringLiteral(".parameter set :0 %1\n%2;\n").arg(run).arg(QLatin1String(c.text));
+        }
+        db.reset();
+        const QString oracle = PathOf(QStringLiteral("shell %1.db").arg(QLatin1String(c.name)));
+        int rc = -1;
+        EXPECT_EQ(testsupport::RunSqlite3(oracle, shellScript, &rc), QString());
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(testsupport::RunShell(PathOf(name), QLatin1String(result)),
+                  testsupport::RunShell(oracle, QLatin1String(result)));
+    }
+}
+
 TEST_F(ConnectionTest, Transactions) {
     auto db = OpenDb(QStringLiteral("tx.db"));
     db->SQLite3_ExecSQL(QStringLiteral("create table t(a)"));

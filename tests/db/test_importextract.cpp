@@ -134,6 +134,41 @@ TEST_F(ImportTest, ScriptsStopAtTheFirstFailureAndKeepWhatRan) {
     }
 }
 
+// The same line of two statements three times: each line runs both of its
+// statements, as the shell's .read of the same file does.
+TEST_F(ImportTest, ARepeatedLineOfSeveralStatementsRunsThemAllEachTime) {
+    const QString schema = QStringLiteral("CREATE TABLE total(n);INSERT INTO total VALUES(0);CREATE TABLE "
+                                          "log(v);");
+    const QString line = QStringLiteral("update total set n=n+1; insert into log values(?);\n");
+    const QString script = line + line + line;
+    const QString scriptFile = Path("three.sql");
+    QFile file(scriptFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(script.toUtf8());
+    file.close();
+
+    const QString imported = MakeDatabase("imported.db", schema);
+    TBkSqlite3DB destination;
+    OpenDestination(destination, imported);
+    QStringList log;
+    const TScriptResult result =
+        ImportSqlScript(&destination, script,
+                        [&](std::uint32_t, std::uint32_t, const QString& text, const QString& error, bool&) {
+                            if (!error.isEmpty()) log << text + QLatin1Char(':') + error;
+                        });
+    destination.Close();
+    EXPECT_EQ(result, srDone);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Executed SQL Script successfully:")))
+        << log[0].toStdString();
+
+    const QString read = MakeDatabase("read.db", schema);
+    EXPECT_EQ(RunSqlite3(read, QStringLiteral(".read '%1'").arg(scriptFile)), QString());
+    const char* query = "SELECT n FROM total; SELECT count(*), count(v) FROM log;";
+    EXPECT_EQ(RunSqlite3(read, query), QStringLiteral("3\n3|0"));
+    EXPECT_EQ(RunSqlite3(imported, query), RunSqlite3(read, query));
+}
+
 TEST_F(ImportTest, AbortedScriptStopsBeforeTheNextStatement) {
     const QString file = Path("stop.db");
     TBkSqlite3DB destination;
@@ -286,6 +321,119 @@ TEST_F(ImportTest, DroppingAParentKeepsItsCascadingChildren) {
         for (auto it = orphans.begin(); it != orphans.end(); ++it)
             counts << it.key() + u'|' + QString::number(it.value());
         EXPECT_EQ(counts.join(u','), QString::fromUtf8(c.orphans));
+    }
+}
+
+// The user's own parent, child and self-referencing tables, and a source
+// with tables of the same names and definitions.
+const char* const kKeyedTables = R"(
+CREATE TABLE par(id INTEGER PRIMARY KEY, name TEXT);
+CREATE TABLE chi(id INTEGER PRIMARY KEY, par_id INTEGER REFERENCES par(id) ON DELETE CASCADE, note TEXT);
+CREATE TABLE tree(id INTEGER PRIMARY KEY, up INTEGER REFERENCES tree(id) ON DELETE CASCADE,
+                  par_id REFERENCES par ON DELETE CASCADE);
+)";
+const char* const kUserRows = R"(
+INSERT INTO par VALUES (1, 'mine 1'), (2, 'mine 2');
+INSERT INTO chi VALUES (10, 1, 'mine a'), (11, 2, 'mine b'), (12, 1, 'mine c');
+INSERT INTO tree VALUES (1, NULL, 1), (2, 1, 2);
+)";
+const char* const kSourceRows = R"(
+INSERT INTO par VALUES (1, 'theirs 1'), (3, 'theirs 3');
+INSERT INTO chi VALUES (10, 1, 'theirs dup'), (20, 3, 'theirs x');
+INSERT INTO tree VALUES (7, NULL, 3);
+)";
+
+// What a file's tables reference, their rows, and what deleting every row of
+// par with foreign keys on leaves of each table.
+QString KeysAndRows(const QString& file) {
+    const QStringList tables =
+        RunSqlite3(file, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;")
+            .split(u'\n', Qt::SkipEmptyParts);
+    QString script =
+        QStringLiteral(".mode quote\n"
+                       "SELECT m.name, f.\"table\", f.\"from\", f.\"to\", f.on_delete FROM sqlite_master m, "
+                       "pragma_foreign_key_list(m.name) f WHERE m.type = 'table' ORDER BY 1, 2, 3;"
+                       "PRAGMA foreign_key_check;");
+    for (const QString& table : tables)
+        script += QStringLiteral("SELECT '%1', * FROM \"%1\" ORDER BY rowid;").arg(table);
+    script += QStringLiteral("PRAGMA foreign_keys=ON; BEGIN; DELETE FROM par;");
+    for (const QString& table : tables)
+        script += QStringLiteral("SELECT '%1', count(*) FROM \"%1\";").arg(table);
+    return RunSqlite3(file, script + QStringLiteral("ROLLBACK;"));
+}
+
+// Every choice for a name the destination holds leaves the user's tables
+// referenced as they were: a renamed parent keeps its children, a renamed
+// table that references itself goes on doing so, whether foreign keys are on
+// or off on the connection. The sqlite3 shell (which keeps references on a
+// rename whatever foreign_keys says) does the same steps with foreign keys
+// off, as the import runs, on a copy of the same file.
+TEST_F(ImportTest, EveryChoiceKeepsTheUsersTablesReferencedAsTheyWere) {
+    struct Case {
+        const char* name;
+        TExistConflict exist;
+        const char* shellSteps; // per imported table %1, with the source attached as src
+        const char* userChild;  // the user's child table's key, by the shell
+        bool cancel = false;    // cancelled after the CREATE statement of par
+    };
+    const Case cases[] = {
+        {"rename", ecRename,
+         "ALTER TABLE %1 RENAME TO %1_1; %2 INSERT OR IGNORE INTO %1 SELECT * FROM src.%1;",
+         "'chi_1','par_1','par_id','id','CASCADE'"},
+        {"drop", ecDrop, "DROP TABLE %1; %2 INSERT OR IGNORE INTO %1 SELECT * FROM src.%1;",
+         "'chi','par','par_id','id','CASCADE'"},
+        {"skip", ecSkip, "", "'chi','par','par_id','id','CASCADE'"},
+        {"only data", ecOnlyData, "INSERT OR IGNORE INTO %1 SELECT * FROM src.%1;",
+         "'chi','par','par_id','id','CASCADE'"},
+        {"rename cancelled", ecRename, "", "'chi','par','par_id','id','CASCADE'", true},
+    };
+    const QString schema = QString::fromUtf8(kKeyedTables);
+    const QString source = MakeDatabase("source.db", schema + QString::fromUtf8(kSourceRows));
+    const QString user = MakeDatabase("user.db", schema + QString::fromUtf8(kUserRows));
+    Open(source, QStringLiteral("Source"));
+    fCore.SetHideStates({nsSystem});
+    QMap<QString, QString> creates;
+    for (const char* table : {"par", "chi", "tree"})
+        creates[QLatin1String(table)] =
+            RunSqlite3(source,
+                       QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1';").arg(table)) +
+            u';';
+    for (const Case& c : cases) {
+        for (const bool keys : {true, false}) {
+            const QString stem =
+                QStringLiteral("%1 %2").arg(QLatin1String(c.name), QLatin1String(keys ? "on" : "off"));
+            SCOPED_TRACE(stem.toStdString());
+            const QString file = Path(stem + ".db"), oracle = Path(stem + " shell.db");
+            ASSERT_TRUE(QFile::copy(user, file) && QFile::copy(user, oracle));
+            fCore.ImportOptions() = {true, coIgnore, c.exist};
+            TBkSqlite3DB destination;
+            OpenDestination(destination, file);
+            destination.SetForeignKey(keys);
+            QStringList log;
+            int parSteps = 0;
+            fCore.OnImportProgress = [&](std::uint32_t, std::uint32_t, const QString& text,
+                                         const QString& error, bool& abort) {
+                if (!text.isEmpty() && !error.isEmpty()) log << text + QLatin1Char(':') + error;
+                // Its start, then its CREATE statement.
+                if (c.cancel && text == QStringLiteral("par") && error.isEmpty() && ++parSteps == 2)
+                    abort = true;
+            };
+            EXPECT_EQ(fCore.ImportDatabase(&destination), !c.cancel);
+            EXPECT_EQ(destination.ForeignKey(), keys);
+            EXPECT_TRUE(Idle(destination));
+            destination.Close();
+            for (const QString& line : log)
+                EXPECT_TRUE(line.endsWith(QStringLiteral(":Importing was finished."))) << line.toStdString();
+
+            QString steps = QStringLiteral("PRAGMA foreign_keys=OFF; ATTACH '%1' AS src;").arg(source);
+            if (*c.shellSteps)
+                for (const char* table : {"par", "chi", "tree"})
+                    steps += QString::fromUtf8(c.shellSteps).arg(QLatin1String(table), creates[table]);
+            EXPECT_EQ(RunSqlite3(oracle, steps), QString());
+            const QString expected = KeysAndRows(oracle);
+            EXPECT_TRUE(expected.contains(QString::fromUtf8(c.userChild))) << expected.toStdString();
+            EXPECT_EQ(KeysAndRows(file), expected);
+        }
     }
 }
 

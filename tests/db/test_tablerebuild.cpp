@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -321,7 +322,11 @@ TEST_F(TableRebuild, FailuresLeaveTheFileAsItWas) {
                 std::find_if(fLog.begin(), fLog.end(), [](const TLogged& l) { return !l.error.isEmpty(); });
             ASSERT_NE(failed, fLog.end());
             EXPECT_TRUE(failed->sql.startsWith(c.failing)) << failed->sql.toStdString();
-            EXPECT_TRUE(message.contains(failed->error)) << message.toStdString();
+            // The log shows the statement as it ran; the message names the
+            // table, not its temporary copy.
+            EXPECT_TRUE(
+                message.contains(QString(failed->error).replace(QRegularExpression("Temp_[0-9]+"), "t")))
+                << message.toStdString();
         }
         ASSERT_GE(fLog.size(), 2u);
         EXPECT_EQ(fLog[fLog.size() - 2].sql, "PRAGMA legacy_alter_table = OFF;");
@@ -432,6 +437,60 @@ INSERT INTO log SELECT i % 100, 'note ' || i FROM n;
     EXPECT_TRUE(Save(design, message)) << message.toStdString();
     fDb.SetConnected(false);
     EXPECT_EQ(Shell(path, "SELECT count(*), count(DISTINCT note) FROM log;"), "600|600");
+}
+
+// The engine's reason for a refused save names the user's table, never the
+// temporary copy the rows were copied into; the file stays as it was.
+TEST_F(TableRebuild, ARefusedSaveNamesTheUsersTableInTheEnginesReason) {
+    // A name with a quote and what a replacement text would read as a
+    // back reference.
+    const QString path = Make(R"(
+CREATE TABLE "my ""log"" \1$"(k INTEGER, note TEXT, n INTEGER);
+WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 60)
+INSERT INTO "my ""log"" \1$" SELECT i % 10, CASE WHEN i % 3 = 0 THEN NULL ELSE 'n' || i END, i FROM s;
+)");
+    const QString table = R"(my "log" \1$)";
+    struct Case {
+        const char* what;
+        std::function<void(TTableDesign&)> change;
+        const char* message; // %1: the table's name
+    };
+    const Case cases[] = {
+        {"not null", [](TTableDesign& d) { d.Columns[1].Constraint.bNotNull = true; },
+         "20 of the 60 rows of %1 do not fit its new definition (NOT NULL constraint failed: %1.note). "
+         "Nothing "
+         "was saved."},
+        {"unique", [](TTableDesign& d) { d.Columns[0].Constraint.bUnique = true; },
+         "50 of the 60 rows of %1 do not fit its new definition (UNIQUE constraint failed: %1.k). Nothing "
+         "was "
+         "saved."},
+        {"unnamed check",
+         [](TTableDesign& d) {
+             d.Checks.push_back({"", "n > 15"});
+         },
+         "15 of the 60 rows of %1 do not fit its new definition (CHECK constraint failed: %1). Nothing was "
+         "saved."},
+        {"named check",
+         [](TTableDesign& d) {
+             d.Checks.push_back({"Temp_1", "n > 45"});
+         },
+         "45 of the 60 rows of %1 do not fit its new definition (CHECK constraint failed: Temp_1). Nothing "
+         "was "
+         "saved."},
+    };
+    const QString before = Everything(path);
+    Open(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTableDesign design = Load(table);
+        c.change(design);
+        QString message;
+        EXPECT_FALSE(Save(design, message));
+        EXPECT_EQ(message, QString::fromUtf8(c.message).arg(table));
+        EXPECT_EQ(fDb.AutoCommit(), 1);
+    }
+    fDb.SetConnected(false);
+    EXPECT_EQ(Differences(before, Everything(path)), "");
 }
 
 TEST_F(TableRebuild, ConstraintNamesAndPlacesSurviveASave) {

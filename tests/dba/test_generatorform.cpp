@@ -263,8 +263,9 @@ private slots:
 
     // A row that the engine refuses with ROLLBACK ends the transaction: the
     // run stops at that row with the engine's message and keeps nothing of
-    // the run, or, row by row, the rows before it. Other refusals are logged
-    // and the run goes on, in both modes.
+    // the run, or, row by row, the rows before it; a transaction the user
+    // had opened goes with everything it held, and the message says so.
+    // Other refusals are logged and the run goes on, in both modes.
     void aRowRefusedWithRollbackStopsTheRun_data() {
         QTest::addColumn<QString>("schema");
         QTest::addColumn<bool>("transaction");
@@ -280,8 +281,13 @@ private slots:
                            "kept.\nUNIQUE constraint failed: t.v");
         QTest::newRow("rollback-in-the-run's-transaction")
             << rollback << true << false << "0|" << 1 << stopped;
-        QTest::newRow("rollback-row-by-row-in-an-open-transaction")
-            << rollback << false << true << "0|" << 1 << stopped;
+        // The rollback also takes the row the user added before the run.
+        QTest::newRow("rollback-row-by-row-in-an-open-transaction-takes-its-earlier-changes")
+            << rollback << false << true << "0|" << 1
+            << "The engine refused row 4 and rolled back the transaction that was open before the run: no "
+               "row "
+               "of this run was kept, and the changes made in that transaction before the run, not yet "
+               "committed, are gone too.\nUNIQUE constraint failed: t.v";
         QTest::newRow("rollback-row-by-row")
             << rollback << false << false << "3|1,2,3" << 1
             << "The engine refused row 4 and rolled back its transaction: the run stopped there and kept the "
@@ -311,7 +317,7 @@ private slots:
         fForm->FrameSettings()->edtSeqMin()->setText("1");
         fForm->FrameSettings()->edtSeqMax()->setText("3");
         Tick(1);
-        if (begun) fDb->SQLite3_ExecSQL(QStringLiteral("BEGIN"));
+        if (begun) fDb->SQLite3_ExecSQL(QStringLiteral("BEGIN; INSERT INTO t VALUES (0, 100)"));
         QVERIFY(Run(10, transaction));
         QCOMPARE(Log().size(), logged);
         QCOMPARE(fSink->Errors, error.isEmpty() ? QStringList() : QStringList{error});
