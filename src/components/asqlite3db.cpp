@@ -55,6 +55,34 @@ bool IsIntegerVariant(const QVariant& data) {
     }
 }
 
+// A value that carries the storage class it was read with (a copy of a
+// stored value) and holds data of that class: it is bound as that class
+// whatever the field's kind, so that the column's affinity treats it as it
+// treated the original. Texts bound by the text kinds themselves stay theirs.
+bool BindsAsStored(TFieldType type, const TValue& value) {
+    switch (value.StorageClass()) {
+    case sclInteger:
+        return IsIntegerVariant(value.Data());
+    case sclFloat:
+        return value.Data().typeId() == QMetaType::Double;
+    case sclText:
+        switch (type) {
+        case ftString:
+        case ftMemo:
+        case ftGuid:
+        case ftFixedChar:
+        case ftWideString:
+        case ftWideMemo:
+        case ftFixedWideChar:
+            return false;
+        default:
+            return value.Data().typeId() == QMetaType::QString;
+        }
+    default:
+        return false;
+    }
+}
+
 // Frees a prepared statement on every path out of a block.
 struct StatementGuard {
     sqlite3_stmt*& statement;
@@ -438,6 +466,17 @@ void TASQLite3DB::BindField(sqlite3_stmt* statement, int index, const TField& fi
         const QByteArray& bytes = held.back();
         rc = engine.sqlite3_bind_blob(statement, index, bytes.isEmpty() ? "" : bytes.constData(),
                                       int(bytes.size()), SQLITE_STATIC);
+    } else if (BindsAsStored(type, value)) {
+        if (value.StorageClass() == sclInteger) {
+            rc = engine.sqlite3_bind_int64(statement, index, value.Data().toLongLong());
+        } else if (value.StorageClass() == sclFloat) {
+            rc = engine.sqlite3_bind_double(statement, index, value.Data().toDouble());
+        } else {
+            held.push_back(value.Data().toString().toUtf8());
+            const QByteArray& text = held.back();
+            rc = engine.sqlite3_bind_text(statement, index, text.isEmpty() ? "" : text.constData(),
+                                          int(text.size()), SQLITE_STATIC);
+        }
     } else {
         switch (type) {
         case ftString:

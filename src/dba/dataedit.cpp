@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -61,6 +62,22 @@ QString Filter(const char* caption, const QString& patterns) {
         both << pattern.toLower() << pattern.toUpper();
     both.removeDuplicates();
     return Tr(caption) + QStringLiteral(" (") + both.join(u' ') + u')';
+}
+
+// The length of what ends a line of a plain text at i in the memo's view:
+// the characters its document takes as the end of a block.
+qsizetype BlockBreakLength(const QString& text, qsizetype i) {
+    switch (text[i].unicode()) {
+    case u'\r':
+        return i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+    case u'\n':
+    case QChar::ParagraphSeparator:
+    case 0xFDD0: // the document's marks of a frame's start and end
+    case 0xFDD1:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 } // namespace
@@ -360,11 +377,58 @@ void TDataEditDlg::LoadContent() {
     if (fFieldType == ftBlob) fHexEditor->SetData(bytes);
     if (fFieldType == ftGraphic) ShowImage(bytes);
     if (fFieldType == ftWideMemo) {
-        fMemo->setPlainText(text);
+        SetMemoText(text);
         if (fPages->currentWidget() == fHtml) EnterHtmlPage();
     }
     fLoading = false;
     UpdateActions();
+}
+
+void TDataEditDlg::SetMemoText(const QString& text) {
+    fMemoBreaks.clear();
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = BlockBreakLength(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        fMemoBreaks << text.mid(i, length);
+        i += length;
+    }
+    fMemo->setPlainText(text);
+    // The raw text keeps what the plain text turns into blanks and line feeds
+    // (no-break spaces, line separators); only the ends of blocks are lost.
+    fMemoBlocks = fMemo->document()->toRawText().split(QChar::ParagraphSeparator);
+}
+
+QString TDataEditDlg::MemoText() const {
+    const QStringList blocks = fMemo->document()->toRawText().split(QChar::ParagraphSeparator);
+    // The lines unchanged at the start and at the end keep the line ends
+    // between them; a line end typed anew is the text's usual one.
+    const qsizetype oldCount = fMemoBlocks.size(), count = blocks.size();
+    qsizetype prefix = 0;
+    while (prefix < count && prefix < oldCount && blocks[prefix] == fMemoBlocks[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < count - prefix && suffix < oldCount - prefix &&
+           blocks[count - 1 - suffix] == fMemoBlocks[oldCount - 1 - suffix])
+        ++suffix;
+    const QString typed = fMemoBreaks.count(QStringLiteral("\r\n")) > fMemoBreaks.count(QStringLiteral("\n"))
+                              ? QStringLiteral("\r\n")
+                              : QStringLiteral("\n");
+    QString text;
+    for (qsizetype i = 0; i < count; ++i) {
+        text += blocks[i];
+        if (i + 1 == count) break;
+        // The end of line i, between lines i and i + 1.
+        qsizetype old = -1;
+        if (i < prefix)
+            old = i;
+        else if (i + 1 >= count - suffix)
+            old = i - (count - oldCount);
+        text += old >= 0 && old < fMemoBreaks.size() ? fMemoBreaks[old] : typed;
+    }
+    return text;
 }
 
 void TDataEditDlg::EnterHtmlPage() {
@@ -392,15 +456,22 @@ void TDataEditDlg::UpdateRecord() {
     if (!fModified || !fDataSet || fReadOnly) return;
     TField* field = fDataSet->FindField(fFieldName);
     if (!field) return;
+    if (fFieldType == ftWideMemo) {
+        const QString text =
+            fPages->currentWidget() == fHtml && fHtmlBound ? fBrowser->LoadedText() : MemoText();
+        // A text as it was leaves the value alone (its storage class, NULL).
+        fModified = false;
+        if (field->IsNull() ? text.isEmpty() : text == field->AsString()) return;
+        if (fDataSet->State() == dsBrowse) fDataSet->Edit();
+        field->SetAsString(text);
+        return;
+    }
     if (fDataSet->State() == dsBrowse) fDataSet->Edit();
     if (fFieldType == ftBlob || fFieldType == ftGraphic) {
         TSQLiteBlobStream stream(field, bmWrite);
         stream.Truncate();
         stream.write(fFieldType == ftBlob ? fHexEditor->Data() : fImageBytes);
         stream.Flush();
-    } else if (fFieldType == ftWideMemo) {
-        field->SetAsString(fPages->currentWidget() == fHtml && fHtmlBound ? fBrowser->LoadedText()
-                                                                          : fMemo->toPlainText());
     }
     fModified = false;
 }
@@ -502,7 +573,7 @@ bool TDataEditDlg::LoadFromFile(const QString& fileName) {
         fHtmlBound = true;
         ContentEdited();
     } else {
-        fMemo->setPlainText(QString::fromUtf8(bytes));
+        SetMemoText(QString::fromUtf8(bytes));
         ContentEdited();
     }
     return true;
@@ -524,7 +595,7 @@ bool TDataEditDlg::SaveToFile(const QString& fileName) {
     else if (page == fHtml)
         WriteFileBytes(fileName, fBrowser->LoadedText().toUtf8());
     else
-        WriteFileBytes(fileName, fMemo->toPlainText().toUtf8());
+        WriteFileBytes(fileName, MemoText().toUtf8());
     return true;
 }
 

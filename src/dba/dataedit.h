@@ -114,6 +114,12 @@ private:
     void LoadFile();
     void SaveFile();
     void Guard(const std::function<void()>& action);
+    // The memo's text: SetMemoText shows a text and remembers how each of
+    // its lines ended (LF, CR LF, a lone CR, ...), which the memo cannot
+    // hold; MemoText gives the text shown with those line ends kept where
+    // the lines around them were not changed.
+    void SetMemoText(const QString& text);
+    QString MemoText() const;
 
     QPointer<TSQLite3CustomDataset> fDataSet;
     QString fFieldName;
@@ -123,6 +129,8 @@ private:
     bool fModified = false;
     bool fHtmlBound = false;
     QByteArray fImageBytes;
+    QStringList fMemoBlocks; // the memo's lines as last set
+    QStringList fMemoBreaks; // what ended each of them in the text
     std::vector<QMetaObject::Connection> fConnections;
 
     QToolBar* fToolBar;

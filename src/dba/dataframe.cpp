@@ -1,11 +1,13 @@
 #include "dba/dataframe.h"
 
+#include "components/bksqlite3db.h"
 #include "components/datasetmodel.h"
 #include "components/esqliteerror.h"
 #include "components/sqlitedatasets.h"
 #include "components/sqlitemonitor.h"
 #include "db/nodeobject.h"
 #include "db/nodeservices.h"
+#include "db/tablequery.h"
 #include "dba/dataedit.h"
 #include "dba/dmglobalview.h"
 #include "dba/exportform.h"
@@ -47,6 +49,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -62,10 +65,110 @@ private:
     int fWidth;
 };
 
-// Our own copy of records: every value with its kind, so that a paste into a
-// grid brings back NULL, '' and X'' and the storage classes exactly. The
-// plain text beside it is what the shell prints in its tab mode.
+// Our own copy of records: the columns' names and every value with its
+// storage class, so that a paste into a grid brings back NULL, '' and X''
+// and the storage classes exactly. The plain text beside it is what the
+// shell prints in its tab mode, but that a value holding a tab or a line
+// break, or starting with a double quote, is written in double quotes (""
+// inside standing for one), so that the text reads back as written.
 const QString kRecordsMime = QStringLiteral("application/x-corvale-records");
+// The layout of that copy; another layout is not read.
+constexpr qint32 kRecordsLayout = 2;
+
+QString RecordTextValue(const QString& value) {
+    if (!value.contains(u'\t') && !value.contains(u'\n') && !value.contains(u'\r') && !value.startsWith(u'"'))
+        return value;
+    QString quoted = value;
+    quoted.replace(u'"', QLatin1String("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+// The records of a text of tab-separated values, one record a line (ended by
+// LF or CR LF). A value that starts with a double quote runs to the lone
+// double quote before a tab, a line end or the end of the text; without
+// such a quote it is taken as it stands, up to the next tab or line break.
+std::vector<QStringList> ParseRecordsText(const QString& text) {
+    std::vector<QStringList> records;
+    const qsizetype n = text.size();
+    auto lineEndAt = [&](qsizetype at) {
+        return at < n && (text[at] == u'\n' || (text[at] == u'\r' && at + 1 < n && text[at + 1] == u'\n'));
+    };
+    QStringList record;
+    qsizetype i = 0;
+    while (i < n) {
+        QString value;
+        bool quoted = false;
+        if (text[i] == u'"') {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (text[j] == u'"') {
+                    if (j + 1 < n && text[j + 1] == u'"') {
+                        value += u'"';
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                value += text[j++];
+            }
+            if (j < n && (j + 1 == n || text[j + 1] == u'\t' || lineEndAt(j + 1))) {
+                quoted = true;
+                i = j + 1;
+            }
+        }
+        if (!quoted) {
+            qsizetype j = i;
+            while (j < n && text[j] != u'\t' && !lineEndAt(j))
+                ++j;
+            value = text.mid(i, j - i);
+            i = j;
+        }
+        record << value;
+        if (i < n && text[i] == u'\t') {
+            ++i;
+            if (i == n) { // the text ends with an empty value
+                record << QString();
+                records.push_back(std::exchange(record, {}));
+            }
+            continue;
+        }
+        if (i < n) i += text[i] == u'\r' ? 2 : 1;
+        records.push_back(std::exchange(record, {}));
+    }
+    return records;
+}
+
+// The records of our own copy when it is the copy of this text.
+struct TCopiedRecords {
+    QStringList Names;
+    std::vector<std::vector<TValue>> Rows;
+};
+
+bool ReadCopiedRecords(const QMimeData* mime, const QString& text, TCopiedRecords& copied) {
+    if (!mime || !mime->hasFormat(kRecordsMime)) return false;
+    QByteArray records = mime->data(kRecordsMime);
+    QDataStream in(&records, QIODevice::ReadOnly);
+    qint32 layout = 0;
+    in >> layout;
+    if (in.status() != QDataStream::Ok || layout != kRecordsLayout) return false;
+    QString copiedText;
+    qint32 rows = 0, columns = 0;
+    in >> copiedText >> copied.Names >> rows >> columns;
+    if (in.status() != QDataStream::Ok || copiedText != text || rows < 0 || columns != copied.Names.size())
+        return false;
+    for (qint32 r = 0; r < rows && in.status() == QDataStream::Ok; ++r) {
+        std::vector<TValue> values;
+        for (qint32 c = 0; c < columns; ++c) {
+            bool isNull = true;
+            QVariant data;
+            qint32 storageClass = 0;
+            in >> isNull >> data >> storageClass;
+            values.push_back(isNull ? TValue::Null() : TValue(data, storageClass));
+        }
+        copied.Rows.push_back(std::move(values));
+    }
+    return in.status() == QDataStream::Ok;
+}
 
 // The width of the row indicator column.
 constexpr int kIndicatorWidth = 45;
@@ -831,11 +934,13 @@ QString TDataFrame::RecordsText(const std::vector<int>& rows) const {
         columns.push_back(column);
         captions << fProxy->headerData(column, Qt::Horizontal).toString();
     }
+    for (QString& caption : captions)
+        caption = RecordTextValue(caption);
     lines << captions.join(u'\t');
     for (int row : rows) {
         QStringList values;
         for (int column : columns)
-            values << fProxy->index(row, column).data(Qt::DisplayRole).toString();
+            values << RecordTextValue(fProxy->index(row, column).data(Qt::DisplayRole).toString());
         lines << values.join(u'\t');
     }
     return lines.join(u'\n') + u'\n';
@@ -850,16 +955,20 @@ void TDataFrame::CopyRecords(bool all) {
     mime->setText(text);
     QByteArray records;
     QDataStream out(&records, QIODevice::WriteOnly);
-    out << text;
     std::vector<int> columns;
+    QStringList names;
     for (int column = 0; column < fProxy->columnCount(); ++column)
-        if (!fView->isColumnHidden(column)) columns.push_back(column);
-    out << qint32(rows.size()) << qint32(columns.size());
+        if (!fView->isColumnHidden(column)) {
+            columns.push_back(column);
+            names << fDataset->Fields(column)->FieldName();
+        }
+    out << kRecordsLayout << text << names << qint32(rows.size()) << qint32(columns.size());
     for (int row : rows)
         for (int column : columns) {
             const QModelIndex index = fProxy->index(row, column);
             const bool isNull = index.data(TDatasetModel::IsNullRole).toBool();
-            out << isNull << (isNull ? QVariant() : index.data(TDatasetModel::RawValueRole));
+            out << isNull << (isNull ? QVariant() : index.data(TDatasetModel::RawValueRole))
+                << qint32(index.data(TDatasetModel::StorageClassRole).toInt());
         }
     mime->setData(kRecordsMime, records);
     QGuiApplication::clipboard()->setMimeData(mime);
@@ -872,43 +981,61 @@ void TDataFrame::PasteRecords(bool allLines) {
     ds.CheckBrowseMode();
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     const QString text = mime ? mime->text() : QString();
-    QStringList lines = text.split(u'\n');
-    for (QString& line : lines)
-        if (line.endsWith(u'\r')) line.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    if (lines.isEmpty()) {
-        MsgError(Tr("invalid clipboard data!"));
-        return;
-    }
-    // Values with their kinds when the records are our own copy of this text.
-    std::vector<std::vector<TValue>> typed;
-    if (mime->hasFormat(kRecordsMime)) {
-        QByteArray records = mime->data(kRecordsMime);
-        QDataStream in(&records, QIODevice::ReadOnly);
-        QString copiedText;
-        qint32 rows = 0, columns = 0;
-        in >> copiedText >> rows >> columns;
-        if (copiedText == text && in.status() == QDataStream::Ok && rows >= 0 && columns >= 0) {
-            for (qint32 r = 0; r < rows && in.status() == QDataStream::Ok; ++r) {
-                std::vector<TValue> values;
-                for (qint32 c = 0; c < columns; ++c) {
-                    bool isNull = true;
-                    QVariant data;
-                    in >> isNull >> data;
-                    values.push_back(isNull ? TValue::Null() : TValue(data));
-                }
-                typed.push_back(std::move(values));
-            }
-            if (in.status() != QDataStream::Ok || int(typed.size()) != lines.size() - 1) typed.clear();
+    // Our own copy brings its values with their kinds and the names of their
+    // columns; any other text is read as tab-separated values.
+    TCopiedRecords copied;
+    const bool typed = ReadCopiedRecords(mime, text, copied);
+    std::vector<QStringList> lines;
+    if (!typed) {
+        lines = ParseRecordsText(text);
+        if (lines.empty()) {
+            MsgError(Tr("invalid clipboard data!"));
+            return;
         }
     }
-    // A first line of the column captions is not a record.
-    QStringList captions;
-    for (int i = 0; i < ds.FieldCount(); ++i)
-        captions << ds.Fields(i)->DisplayName();
-    const int lineCount = allLines ? int(lines.size()) : std::min(2, int(lines.size()));
-    int firstRecord = 0;
-    if (lines.first() == captions.join(u'\t') || !typed.empty()) firstRecord = 1;
+    auto fieldNamed = [&ds](const QString& name) {
+        for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive})
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                if (ds.Fields(i)->FieldName().compare(name, cs) == 0) return i;
+        return -1;
+    };
+    // A first line that names fields of the table (every value of it, each
+    // once) is the line of the column captions, not a record.
+    QStringList header = copied.Names;
+    if (!typed) {
+        std::vector<int> named;
+        for (const QString& name : lines.front()) {
+            const int field = fieldNamed(name);
+            if (field < 0 || std::find(named.begin(), named.end(), field) != named.end()) break;
+            named.push_back(field);
+        }
+        if (int(named.size()) == lines.front().size()) header = lines.front();
+    }
+    const bool hasHeader = typed || !header.isEmpty();
+    // The field each value goes into: by the caption's name, else by place.
+    std::vector<int> targets;
+    QStringList missing;
+    if (hasHeader) {
+        for (const QString& name : header) {
+            targets.push_back(fieldNamed(name));
+            if (targets.back() < 0) missing << name;
+        }
+        if (!missing.isEmpty()) {
+            const QString list = missing.join(QLatin1String(", "));
+            if (int(missing.size()) == int(header.size())) {
+                MsgError(Tr("The table has none of the columns pasted: %1").arg(list));
+                return;
+            }
+            if (!MsgWarningYesNo(Tr("The table has no column of these names: %1").arg(list) + u'\n' +
+                                     Tr("Do you want to paste the other columns?"),
+                                 daNo))
+                return;
+        }
+    }
+    const int recordCount = typed ? int(copied.Rows.size()) : int(lines.size()) - (hasHeader ? 1 : 0);
+    const int lineCount = recordCount + (hasHeader ? 1 : 0);
+    const int last = allLines ? lineCount : std::min(2, lineCount);
+    const int firstRecord = hasHeader ? 1 : 0;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     fView->setEnabled(false);
@@ -922,17 +1049,17 @@ void TDataFrame::PasteRecords(bool allLines) {
         connect(progress.get(), &QProgressDialog::canceled, this, [this] { fPastingCancel = true; });
     }
     fPastingCancel = false;
-    for (int i = firstRecord; i < lineCount; ++i) {
+    for (int i = firstRecord; i < last; ++i) {
         try {
             ds.Append();
-            if (!typed.empty()) {
-                const std::vector<TValue>& values = typed[std::size_t(i - 1)];
-                for (int j = 0; j < int(values.size()) && j < ds.FieldCount(); ++j)
-                    ds.Fields(j)->SetValue(values[std::size_t(j)]);
-            } else {
-                const QStringList values = lines[i].split(u'\t');
-                for (int j = 0; j < int(values.size()) && j < ds.FieldCount(); ++j)
-                    ds.Fields(j)->SetValue(TValue(values[j]));
+            const int record = i - firstRecord;
+            const int count = typed ? int(copied.Rows[std::size_t(record)].size()) : int(lines[i].size());
+            for (int j = 0; j < count; ++j) {
+                const int field = hasHeader ? (j < int(targets.size()) ? targets[std::size_t(j)] : -1)
+                                            : (j < ds.FieldCount() ? j : -1);
+                if (field < 0) continue;
+                ds.Fields(field)->SetValue(typed ? copied.Rows[std::size_t(record)][std::size_t(j)]
+                                                 : TValue(lines[i][j]));
             }
             if (allLines) ds.Post();
         } catch (const std::exception& e) {
@@ -956,11 +1083,87 @@ void TDataFrame::PasteRecords(bool allLines) {
 // ---------------------------------------------------------------------------
 // Table commands
 
+namespace {
+
+// The tables of the schema whose rows go when every row of the table is
+// deleted (through ON DELETE CASCADE, followed on, with foreign keys on), or
+// whose rows are left without their parent row (foreign keys off): those
+// holding a row whose key to it is set.
+QStringList TablesTouchedByEmptying(TBkSqlite3DB& db, const QString& schema, const QString& table) {
+    struct TKey {
+        QString child;
+        QString parent;
+        QStringList columns;
+        bool cascade;
+    };
+    std::vector<TKey> keys;
+    const TStatementResult tables = RunStatement(
+        db, QStringLiteral("SELECT name FROM %1 WHERE type='table'").arg(MasterTableSql(schema)));
+    for (const QVariantList& row : tables.Rows) {
+        const QString child = row.value(0).toString();
+        TStatementResult list;
+        try {
+            list = RunStatement(db, QStringLiteral("PRAGMA %1foreign_key_list(%2)")
+                                        .arg(PragmaSchemaSql(schema), QuoteIdentifier(child)));
+        } catch (const std::exception&) {
+            continue; // a table the engine cannot read here (a virtual table's missing module)
+        }
+        // id, seq, table, from, to, on_update, on_delete, match
+        for (const QVariantList& key : list.Rows) {
+            if (key.value(1).toInt() != 0 && !keys.empty() && keys.back().child == child) {
+                keys.back().columns << key.value(3).toString();
+                continue;
+            }
+            keys.push_back(
+                {child,
+                 key.value(2).toString(),
+                 {key.value(3).toString()},
+                 key.value(6).toString().compare(QLatin1String("CASCADE"), Qt::CaseInsensitive) == 0});
+        }
+    }
+    const bool keysOn = db.ForeignKey();
+    QStringList touched;
+    QStringList parents{table};
+    for (qsizetype next = 0; next < parents.size(); ++next) {
+        for (const TKey& key : keys) {
+            if (key.parent.compare(parents[next], Qt::CaseInsensitive) != 0) continue;
+            if (keysOn && !key.cascade) continue;
+            if (key.child.compare(table, Qt::CaseInsensitive) == 0 ||
+                touched.contains(key.child, Qt::CaseInsensitive))
+                continue;
+            QStringList set;
+            for (const QString& column : key.columns)
+                set << QuoteIdentifier(column) + QStringLiteral(" IS NOT NULL");
+            const TStatementResult rows = RunStatement(
+                db, QStringLiteral("SELECT EXISTS(SELECT 1 FROM %1 WHERE %2)")
+                        .arg(QualifiedObjectName(key.child, schema), set.join(QLatin1String(" AND "))));
+            if (rows.Rows.empty() || rows.Rows.front().value(0).toInt() == 0) continue;
+            touched << key.child;
+            // Without foreign keys nothing follows on from the children.
+            if (keysOn) parents << key.child;
+        }
+    }
+    return touched;
+}
+
+} // namespace
+
 void TDataFrame::EmptyTable() {
     if (!fDataset || !fDataset->Active() || fDataset->ReadOnly()) return;
-    if (!MsgWarningYesNo(Tr("Do you want to empty the table?"), daNo)) return;
     TASQLite3DB* db = fDataset->Connection();
     if (!db) return;
+    QString question = Tr("Do you want to empty the table?");
+    if (auto* bk = dynamic_cast<TBkSqlite3DB*>(db)) {
+        const QStringList touched = TablesTouchedByEmptying(*bk, fDatabaseName, fTableName);
+        if (!touched.isEmpty())
+            question =
+                (bk->ForeignKey() ? Tr("Rows of these tables are deleted with it (ON DELETE CASCADE): %1")
+                                  : Tr("Rows of these tables are left without their parent row (foreign keys "
+                                       "are off): %1"))
+                    .arg(touched.join(QLatin1String(", "))) +
+                u'\n' + question;
+    }
+    if (!MsgWarningYesNo(question, daNo)) return;
     db->SQLite3_ExecSQL(QStringLiteral("Delete from ") + QualifiedObjectName(fTableName, fDatabaseName));
     fDataset->Refresh();
     FitColumns();

@@ -89,6 +89,9 @@ void TFormImport::BuildPages() {
     optionLayout->addWidget(fHeader);
     optionLayout->addWidget(fTransaction);
     optionLayout->addStretch();
+    // The encoding follows the file chosen until the user picks one.
+    connect(fEncoding, &QComboBox::activated, this, [this] { fEncodingChosen = true; });
+    connect(fFile->jfeFile(), &TFileNameEdit::textChanged, this, [this] { ShowFileEncoding(); });
     optionPage->SetCompleteRule([this] {
         const QString name = fFile->FileName();
         return !name.isEmpty() && QFileInfo(name).isFile();
@@ -143,8 +146,36 @@ void TFormImport::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         fSeparator->setCurrentIndex(0);
         fEncoding->setCurrentIndex(0);
+        ShowFileEncoding();
     }
     TWizardForm::showEvent(event);
+}
+
+void TFormImport::ShowFileEncoding() {
+    if (fEncodingChosen) return;
+    const QString name = fFile->FileName();
+    if (name.isEmpty() || !QFileInfo(name).isFile()) return;
+    TCsvEncoding found;
+    try {
+        found = TCsvReader::EncodingOfFile(name);
+    } catch (const Exception&) {
+        return; // said on Next, where the file is read
+    }
+    const char* entry = "ANSI";
+    switch (found) {
+    case TCsvEncoding::Utf8:
+        entry = "UTF8";
+        break;
+    case TCsvEncoding::Utf16LE:
+        entry = "UTF16";
+        break;
+    case TCsvEncoding::Utf16BE:
+        entry = "UTF16BE";
+        break;
+    case TCsvEncoding::Ansi:
+        break;
+    }
+    fEncoding->setCurrentText(QString::fromLatin1(entry));
 }
 
 QStringList TFormImport::TableColumnNames() {

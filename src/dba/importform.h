@@ -72,12 +72,15 @@ private:
     void BuildPages();
     QStringList TableColumnNames();
     void Import();
+    // Shows the encoding found in the file named, unless the user chose one.
+    void ShowFileEncoding();
 
     QPointer<TSQLite3CustomDataset> fTargetDs;
     QString fTableName;
     QString fDatabaseName;
     TCsvReader fCsv;
     bool fCsvRead = false;
+    bool fEncodingChosen = false;
     QStringList fColumns; // the table's column names, as the mapping page shows them
     qsizetype fImported = 0;
 

@@ -143,6 +143,52 @@ QString TCsvReader::Decode(const QByteArray& bytes, TCsvEncoding encoding, int a
     return text;
 }
 
+TCsvEncoding TCsvReader::EncodingOfFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(Tr("Can not open the file %1: %2").arg(path, file.errorString()));
+    // Read in pieces; a sequence cut by the end of a piece is carried over.
+    constexpr qint64 kPiece = qint64(1) << 20;
+    QByteArray carry;
+    bool first = true;
+    bool beyondAscii = false;
+    while (true) {
+        QByteArray piece = file.read(kPiece);
+        if (file.error() != QFileDevice::NoError)
+            throw Exception(Tr("Can not read the file %1: %2").arg(path, file.errorString()));
+        const bool atEnd = piece.isEmpty();
+        if (first) {
+            if (piece.startsWith("\xEF\xBB\xBF")) return TCsvEncoding::Utf8;
+            if (piece.startsWith("\xFF\xFE")) return TCsvEncoding::Utf16LE;
+            if (piece.startsWith("\xFE\xFF")) return TCsvEncoding::Utf16BE;
+            first = false;
+        }
+        QByteArray bytes = carry + piece;
+        carry.clear();
+        const char* p = bytes.constData();
+        const char* end = p + bytes.size();
+        while (p < end) {
+            if (static_cast<unsigned char>(*p) < 0x80) {
+                ++p;
+                continue;
+            }
+            const char* next = Utf8SequenceEnd(p, end);
+            if (!next) {
+                // Perhaps only cut short by the end of the piece.
+                if (!atEnd && end - p < 4) {
+                    carry = QByteArray(p, end - p);
+                    break;
+                }
+                return TCsvEncoding::Ansi;
+            }
+            beyondAscii = true;
+            p = next;
+        }
+        if (atEnd) break;
+    }
+    return beyondAscii ? TCsvEncoding::Utf8 : TCsvEncoding::Ansi;
+}
+
 void TCsvReader::ReadFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

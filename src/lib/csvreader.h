@@ -55,6 +55,11 @@ public:
     // the encoding and dropped. Raises ECsvError at the line of the first
     // byte that the encoding cannot read (and for an odd UTF-16 length).
     static QString Decode(const QByteArray& bytes, TCsvEncoding encoding, int ansiCodePage);
+    // The encoding the file is written in as far as its bytes tell: the one
+    // of its byte-order mark; else UTF-8 when the whole file is valid UTF-8
+    // with at least one character beyond ASCII; else ANSI. Raises Exception
+    // when the file cannot be read.
+    static TCsvEncoding EncodingOfFile(const QString& path);
 
     const QStringList& FieldNames() const { return fNames; }
     int FieldCount() const { return static_cast<int>(fNames.size()); }

@@ -241,6 +241,66 @@ private slots:
         QCOMPARE(table.State(), dsBrowse);
     }
 
+    // Keys typed into the memo change what they change and nothing else: CR
+    // LF, a lone CR, a no-break space, U+2028 and U+2029 stay as stored; a
+    // value typed over and restored is not written (a BLOB, NULL stay).
+    void theMemoWritesBackExactlyTheTextShown() {
+        // a CR LF b CR c NBSP d U+2028 e LF f U+2029 g CR LF
+        const QByteArray stored = QByteArray::fromHex("610d0a620d63c2a064e280a8650a66e280a9670d0a");
+        TASQLite3Table& table =
+            Open(QStringLiteral("create table t(id integer primary key, m memo);"
+                                "insert into t values(1, cast(x'%1' as text)), (2, x'41'), (3, null);")
+                     .arg(QString::fromLatin1(stored.toHex())));
+        TDataEditDlg dialog;
+        dialog.Init(&table, QStringLiteral("m"), ftWideMemo, false);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QPlainTextEdit* memo = dialog.Memo();
+        QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(memo, QStringLiteral("Z"));
+        QCOMPARE(table.State(), dsEdit);
+        dialog.Action("actPost")->trigger();
+        QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join(u'\n')));
+        QCOMPARE(Sqlite3("select typeof(m), hex(m) from t where id = 1;"),
+                 QStringLiteral("text|") + QString::fromLatin1((stored + "Z").toHex().toUpper()));
+
+        // A line typed in the middle: the line ends around it stay.
+        QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_End);
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, QStringLiteral("new"));
+        dialog.Action("actPost")->trigger();
+        QCOMPARE(Sqlite3("select hex(m) from t where id = 1;"),
+                 QString::fromLatin1(("a\r\nnew\r\n" + stored.mid(3) + "Z").toHex().toUpper()));
+
+        for (int id : {2, 3}) {
+            const QString query = QStringLiteral("select typeof(m), quote(m) from t where id = %1;").arg(id);
+            const QString before = Sqlite3(query);
+            dialog.Action("actNext")->trigger();
+            QCOMPARE(table.RecNo(), id - 1);
+            QTest::keyClicks(memo, QStringLiteral("Z"));
+            QTest::keyClick(memo, Qt::Key_Backspace);
+            dialog.Action("actPost")->trigger();
+            QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join(u'\n')));
+            QCOMPARE(table.State(), dsBrowse);
+            QCOMPARE(Sqlite3(query), before);
+        }
+
+        // A text file loaded and saved back is the same file, and is stored so.
+        const QByteArray bytes = "line 1\r\nline 2\rline\xC2\xA0"
+                                 "3\xE2\x80\xA8"
+                                 "end\r\n\r\n";
+        const QString file = fDir->path() + QStringLiteral("/memo.txt");
+        const QString copy = fDir->path() + QStringLiteral("/copy.txt");
+        WriteAll(file, bytes);
+        QVERIFY(dialog.LoadFromFile(file));
+        QVERIFY(dialog.SaveToFile(copy));
+        QCOMPARE(ReadAll(copy), bytes);
+        dialog.Action("actPost")->trigger();
+        QCOMPARE(Sqlite3("select typeof(m), hex(m) from t where id = 3;"),
+                 QStringLiteral("text|") + QString::fromLatin1(bytes.toHex().toUpper()));
+    }
+
     void htmlWritesBackOnlyWhatItLoaded() {
         const QString picture = fDir->path() + QStringLiteral("/local.png");
         WriteAll(picture, PngBytes());

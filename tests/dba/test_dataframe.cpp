@@ -446,6 +446,115 @@ private slots:
             QCOMPARE(answer, daNo);
     }
 
+    // Copy All then Paste Records through the clipboard keeps every row, value,
+    // storage class and NULL, also for values with line breaks, tabs and
+    // quotes; the text alone reads back as the values were written.
+    void aPasteOfTheGridsOwnCopyKeepsEveryValue() {
+        QCOMPARE(Sqlite3("create table t(s text, n);"
+                         "create table u(s text, n);"
+                         "create table w(s text, n);"
+                         "insert into t values('a' || char(10) || 'b', 'x'), (null, 1.5),"
+                         "('tab' || char(9) || 'in', 9007199254740993), ('cr' || char(13) || 'lf' || "
+                         "char(13,10), 0.1),"
+                         "('\"quoted\"', x'0a09'), ('mid\"quote', ''), ('', -1e308), ('\"', null),"
+                         "(char(10), 'end' || char(9));"),
+                 QString());
+        Connect();
+        TDataFrame source;
+        source.show();
+        auto t = OpenTable(source, QStringLiteral("t"));
+        source.UpdateActions();
+        source.Action("actCopyGridAll")->trigger();
+        const QString copied = QApplication::clipboard()->text();
+
+        TDataFrame target;
+        target.show();
+        auto u = OpenTable(target, QStringLiteral("u"));
+        target.UpdateActions();
+        QVERIFY(target.Action("actPaste")->isEnabled());
+        target.Action("actPaste")->trigger();
+        QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join(u'\n')));
+        const QString values =
+            QStringLiteral("select typeof(s), quote(s), typeof(n), quote(n) from %1 order by rowid;");
+        QCOMPARE(Sqlite3(values.arg("u")), Sqlite3(values.arg("t")));
+
+        // The text by itself: the same rows, each value as its text.
+        SetClipboardText(copied);
+        TDataFrame plain;
+        plain.show();
+        auto w = OpenTable(plain, QStringLiteral("w"));
+        plain.UpdateActions();
+        plain.Action("actPaste")->trigger();
+        QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join(u'\n')));
+        QCOMPARE(Sqlite3("select count(*) from w;"), QStringLiteral("9"));
+        const QString texts = QStringLiteral("select quote(coalesce(s, '')) from %1 order by rowid;");
+        QCOMPARE(Sqlite3(texts.arg("w")), Sqlite3(texts.arg("t")));
+    }
+
+    // Values go to the columns their captions name, whatever the order and
+    // the hidden columns of the grid copied; a name the table lacks is said.
+    void pastedValuesGoToTheColumnsTheirCaptionsName_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("same-columns") << "u(id, a, b)" << QList<bool>{} << "1|NULL|'b1'\n2|NULL|'b2'"
+                                      << "";
+        QTest::newRow("other-order") << "u(b, x, ID)" << QList<bool>{} << "'b1'|NULL|1\n'b2'|NULL|2"
+                                     << "";
+        QTest::newRow("lacks-b-no") << "u(id, a, c)" << QList<bool>{false} << ""
+                                    << "Warning: The table has no column of these names: b\n"
+                                       "Do you want to paste the other columns?";
+        QTest::newRow("lacks-b-yes") << "u(id, a, c)" << QList<bool>{true} << "1|NULL|NULL\n2|NULL|NULL"
+                                     << "Warning: The table has no column of these names: b\n"
+                                        "Do you want to paste the other columns?";
+        QTest::newRow("lacks-all") << "u(x, y)" << QList<bool>{} << ""
+                                   << "Error: The table has none of the columns pasted: id, b";
+    }
+
+    void pastedValuesGoToTheColumnsTheirCaptionsName() {
+        QFETCH(QString, target);
+        QFETCH(QList<bool>, answers);
+        QFETCH(QString, rows);
+        QFETCH(QString, said);
+        QCOMPARE(Sqlite3(QStringLiteral("create table t(id, a, b); insert into t values(1, 'a1', 'b1'), "
+                                        "(2, 'a2', 'b2'); create table %1;")
+                             .arg(target)),
+                 QString());
+        Connect();
+        TDataFrame source;
+        source.show();
+        auto t = OpenTable(source, QStringLiteral("t"));
+        // Column a hidden in the field chooser, as a person does it.
+        source.UpdateActions();
+        source.Action("actFieldChooser")->trigger();
+        auto* chooser = source.findChild<QListWidget*>(QStringLiteral("lstFields"));
+        QVERIFY(chooser);
+        QListWidgetItem* a = chooser->item(1);
+        QCOMPARE(a->text(), QStringLiteral("a"));
+        const QRect box = chooser->visualItemRect(a);
+        QTest::mouseClick(chooser->viewport(), Qt::LeftButton, {},
+                          QPoint(box.left() + box.height() / 2, box.center().y()));
+        QTRY_VERIFY(source.dgvView()->isColumnHidden(1));
+        source.Action("actCopyGridAll")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("id\tb\n1\tb1\n2\tb2\n"));
+
+        TDataFrame frame;
+        frame.show();
+        auto u = OpenTable(frame, QStringLiteral("u"));
+        for (bool answer : answers)
+            fSink->Answers.push_back(answer);
+        frame.UpdateActions();
+        frame.Action("actPaste")->trigger();
+        QCOMPARE(fSink->Said.join(u'\n'), said);
+        for (TDefaultAnswer answer : fSink->Defaults)
+            QCOMPARE(answer, daNo);
+        QStringList columns;
+        for (int i = 0; i < u->FieldCount(); ++i)
+            columns << QStringLiteral("quote(%1)").arg(u->Fields(i)->FieldName());
+        QCOMPARE(Sqlite3(QStringLiteral("select %1 from u order by rowid;").arg(columns.join(u", "))), rows);
+    }
+
     void cloneLeavesOneUnpostedCopy() {
         QCOMPARE(Sqlite3("create table t(id integer primary key, name text, b blob);"
                          "insert into t values(1, 'one', x'01'), (2, 'two', null);"),
@@ -503,6 +612,64 @@ private slots:
                                         "(select count(*) from keep);")
                              .arg(quoted)),
                  QStringLiteral("0|1|1"));
+    }
+
+    // The question names the tables whose rows go with the table's rows
+    // (cascading keys, followed on) or are left without their parent row
+    // (foreign keys off); No keeps everything.
+    void emptyTableNamesTheTablesItTouches_data() {
+        QTest::addColumn<bool>("keysOn");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("counts");
+        QTest::addColumn<QString>("orphans");
+        QTest::newRow("keys-on") << true
+                                 << "Rows of these tables are deleted with it (ON DELETE CASCADE): c, g\n"
+                                    "Do you want to empty the table?"
+                                 << "0|0|0|0|0"
+                                 << "";
+        QTest::newRow("keys-off") << false
+                                  << "Rows of these tables are left without their parent row (foreign keys "
+                                     "are off): c, other\nDo you want to empty the table?"
+                                  << "0|2|1|1|0"
+                                  << "c|p\nc|p\nother|p";
+    }
+
+    void emptyTableNamesTheTablesItTouches() {
+        QFETCH(bool, keysOn);
+        QFETCH(QString, question);
+        QFETCH(QString, counts);
+        QFETCH(QString, orphans);
+        QCOMPARE(
+            Sqlite3(
+                "create table p(id integer primary key);"
+                "create table c(id integer primary key, pid references p on delete cascade);"
+                "create table g(cid references c(id) on delete cascade);"
+                "create table other(pid references p on delete set null);"
+                "create table e(pid references p on delete cascade);"
+                "create table unrelated(pid);"
+                "insert into p values(1), (2); insert into c values(10, 1), (11, 2);"
+                "insert into g values(10); insert into other values(2); insert into unrelated values(1);"),
+            QString());
+        const QString count = QStringLiteral(
+            "select (select count(*) from p), (select count(*) from c), (select count(*) from g), "
+            "(select count(*) from other where pid is not null), (select count(*) from e);");
+        Connect();
+        fDb->SetForeignKey(keysOn);
+        TDataFrame frame;
+        frame.show();
+        auto table = OpenTable(frame, QStringLiteral("p"));
+        frame.UpdateActions();
+        frame.Action("actEmptyTable")->trigger();
+        QCOMPARE(fSink->Warnings, QStringList{question});
+        QCOMPARE(fSink->Defaults, std::vector<TDefaultAnswer>{daNo});
+        QCOMPARE(Sqlite3(count), QStringLiteral("2|2|1|1|0"));
+        fSink->Clear();
+        fSink->Answers.push_back(true);
+        frame.UpdateActions();
+        frame.Action("actEmptyTable")->trigger();
+        QCOMPARE(fSink->Warnings, QStringList{question});
+        QCOMPARE(Sqlite3(count), counts);
+        QCOMPARE(Sqlite3("select \"table\", parent from pragma_foreign_key_check order by 1;"), orphans);
     }
 
     void blobButtonOpensTheFieldEditorOnItsOwnDataset() {

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -355,6 +356,71 @@ private slots:
         run.form->UpdateNow();
         QVERIFY(!run.form->button(QWizard::NextButton)->isEnabled());
         QCOMPARE(Shell("SELECT count(*) FROM t;"), QStringLiteral("0"));
+    }
+
+    // The encoding box shows what the file's bytes say as soon as the file is
+    // typed in, and the import reads it so; a choice made in the box stays.
+    void theEncodingBoxStartsAtTheEncodingOfTheFile() {
+        QCOMPARE(Shell("CREATE TABLE t(a TEXT, b TEXT);"), QString());
+        fDb = std::make_unique<TBkSqlite3DB>();
+        fDb->SetDatabase(fPath);
+        fDb->SetConnected(true);
+        const int oldCodePage = AnsiCodePage();
+        SetAnsiCodePage(1252);
+        const QString text = QString::fromUtf8("a,b\ncafé,中\n");
+        // Past the first MiB that is read at once: a long ASCII field first.
+        const QByteArray longField = "a,b\n" + QByteArray((1 << 20) - 5, 'x') + ",y\n";
+        QByteArray cut = "a,b\n" + QByteArray((1 << 20) - 5, 'x'); // "é" across the first MiB's end
+        cut += QString::fromUtf8("é,y\ncafé,中\n").toUtf8();
+        const QString rows = QString::fromUtf8("café|中");
+        const QString longRows = QString(QByteArray((1 << 20) - 5, 'x')) + "|y\n";
+        struct {
+            const char* name;
+            QByteArray bytes;
+            const char* shown;
+            QString rows;
+        } cases[] = {
+            {"utf8", text.toUtf8(), "UTF8", rows},
+            {"utf8-bom", "\xEF\xBB\xBF" + text.toUtf8(), "UTF8", rows},
+            {"utf16le-bom", "\xFF\xFE" + Encode(text, "UTF-16LE"), "UTF16", rows},
+            {"utf16be-bom", "\xFE\xFF" + Encode(text, "UTF-16BE"), "UTF16BE", rows},
+            {"cp1252", "a,b\ncaf\xE9,x\n", "ANSI", QString::fromUtf8("café|x")},
+            {"ascii", "a,b\ncafe,x\n", "ANSI", "cafe|x"},
+            {"utf8-after-a-mib", longField + QString::fromUtf8("café,中\n").toUtf8(), "UTF8",
+             longRows + rows},
+            {"cp1252-after-a-mib", longField + "caf\xE9,x\n", "ANSI", longRows + QString::fromUtf8("café|x")},
+            {"utf8-across-the-mib", cut, "UTF8",
+             QString(QByteArray((1 << 20) - 5, 'x')) + QString::fromUtf8("é|y\n") + rows},
+        };
+        for (auto& c : cases) {
+            QCOMPARE(Shell("DELETE FROM t;"), QString());
+            const QString file = WriteFile(QStringLiteral("%1.csv").arg(c.name), c.bytes);
+            TASQLite3Table table;
+            table.SetConnection(fDb.get());
+            table.SetTableName("t");
+            table.Open();
+            TFormImport form;
+            form.SetTarget(QString(), "t", &table);
+            form.show();
+            QCOMPARE(form.cbbEncoding()->currentText(), QStringLiteral("ANSI"));
+            QTest::keyClicks(form.jfeFile()->jfeFile()->Edit(), file);
+            QCOMPARE(form.cbbEncoding()->currentText(), QString::fromLatin1(c.shown));
+            QVERIFY2(RunImport(form), c.name);
+            QCOMPARE(fSink->Errors, QStringList());
+            QCOMPARE(Shell("SELECT a, b FROM t ORDER BY rowid;"), c.rows);
+        }
+
+        // Chosen in the box, the encoding stays for the next file named.
+        TFormImport form;
+        form.show();
+        QTest::keyClicks(form.jfeFile()->jfeFile()->Edit(), fDir->filePath("utf8.csv"));
+        QCOMPARE(form.cbbEncoding()->currentText(), QStringLiteral("UTF8"));
+        QTest::keyClick(form.cbbEncoding(), Qt::Key_Up);
+        QCOMPARE(form.cbbEncoding()->currentText(), QStringLiteral("ANSI"));
+        form.jfeFile()->jfeFile()->Edit()->clear();
+        QTest::keyClicks(form.jfeFile()->jfeFile()->Edit(), fDir->filePath("utf16be-bom.csv"));
+        QCOMPARE(form.cbbEncoding()->currentText(), QStringLiteral("ANSI"));
+        SetAnsiCodePage(oldCodePage);
     }
 
     void anEmptyFileCommitsNothingAndOffersFinish() {
