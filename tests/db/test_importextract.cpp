@@ -475,6 +475,39 @@ TEST_F(ImportTest, AnOpenTransactionWithForeignKeysOnIsRefused) {
     EXPECT_EQ(RunShell(file, "SELECT count(*) FROM b_child;"), QStringLiteral("1980"));
 }
 
+// Foreign keys cannot be turned on inside the user's open transaction, so a
+// table that others reference is not renamed there (its children would point
+// at the imported table); a table nobody references is.
+TEST_F(ImportTest, AReferencedTableIsNotRenamedInsideAnOpenTransaction) {
+    const QString schema = QString::fromUtf8(kKeyedTables);
+    Open(MakeDatabase("source.db", schema + QString::fromUtf8(kSourceRows)), QStringLiteral("Source"));
+    fCore.SetHideStates({nsSystem});
+    fCore.ImportOptions() = {false, coAbort, ecRename};
+    const QString file = MakeDatabase("destination.db", schema + QString::fromUtf8(kUserRows));
+    TBkSqlite3DB destination;
+    OpenDestination(destination, file);
+    destination.SetForeignKey(false);
+    destination.SQLite3_ExecSQL(QStringLiteral("BEGIN"));
+    QStringList log;
+    LogTo(log);
+    fCore.ImportDatabase(&destination);
+    EXPECT_FALSE(Idle(destination));
+    destination.SQLite3_ExecSQL(QStringLiteral("COMMIT"));
+    destination.Close();
+    EXPECT_EQ(log,
+              QStringList({"par:exception was occured (A transaction is open on the destination database. "
+                           "Commit or roll it back before importing.)",
+                           "chi:Importing was finished.",
+                           "tree:exception was occured (A transaction is open on the destination "
+                           "database. Commit or roll it back before importing.)",
+                           "chi:1 rows have no parent row in par (FOREIGN KEY constraint)"}));
+    EXPECT_EQ(RunSqlite3(file,
+                         "SELECT m.name, f.\"table\" FROM sqlite_master m, pragma_foreign_key_list(m.name) f "
+                         "WHERE m.type = 'table' ORDER BY 1, 2;"),
+              QStringLiteral("chi|par\nchi_1|par\ntree|par\ntree|tree"));
+    EXPECT_EQ(RunSqlite3(file, "SELECT group_concat(name) FROM par;"), QStringLiteral("mine 1,mine 2"));
+}
+
 TEST_F(ImportTest, CancelLeavesNoTransactionAndNoRowsOfTheObject) {
     QString script = QStringLiteral("CREATE TABLE a(x);INSERT INTO a VALUES(1);CREATE TABLE b(x);");
     for (int i = 0; i < 200; ++i)
