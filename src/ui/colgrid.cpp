@@ -275,10 +275,13 @@ public:
                 combo->addItems(fCombo->Items());
                 if (combo->isEditable()) combo->setEditText(text);
             }
-            if (fCombo->Style() == csDropDownList)
+            if (fCombo->Style() == csDropDownList) {
                 combo->setCurrentIndex(combo->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive));
-            else if (combo->currentText() != value)
+            } else if (combo->currentText() != value) {
+                // A value loaded is selected whole, so that typing replaces it.
                 combo->setEditText(value);
+                combo->lineEdit()->selectAll();
+            }
             fLoading = false;
         });
         fLoading = false;
@@ -366,6 +369,9 @@ TGridInplaceCombo::TGridInplaceCombo(TColGridComboboxColumn* column, QWidget* pa
     setFrame(false);
     setEditable(column->Style() == csDropDown);
     setInsertPolicy(QComboBox::NoInsert);
+    // The cell completes typed text itself (CompleteInline): the combo box's
+    // own completer would put the item's letters in place of the typed ones.
+    if (lineEdit()) setCompleter(nullptr);
     addItems(column->Items());
     view()->installEventFilter(this);
 }
@@ -388,7 +394,76 @@ void TGridInplaceCombo::showPopup() {
                 setCurrentIndex(findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
         }
     });
+    if (!lineEdit()) {
+        QComboBox::showPopup();
+        return;
+    }
+    // Opening the list changes nothing in the edit: the typed text, the caret
+    // and the completed part stay as they are.
+    const QString text = lineEdit()->text();
+    const int start = lineEdit()->selectionStart();
+    const int length = lineEdit()->selectionLength();
+    const int cursor = lineEdit()->cursorPosition();
     QComboBox::showPopup();
+    if (lineEdit()->text() != text) lineEdit()->setText(text);
+    if (length > 0)
+        lineEdit()->setSelection(start, length);
+    else
+        lineEdit()->setCursorPosition(cursor);
+    // The list marks the item that the text names, or none.
+    MarkItem(findText(text, Qt::MatchFixedString), false);
+}
+
+void TGridInplaceCombo::MarkItem(int row, bool scrollOnly) {
+    QAbstractItemView* list = view();
+    const QModelIndex index = row < 0 ? QModelIndex() : model()->index(row, modelColumn(), rootModelIndex());
+    if (scrollOnly) {
+        list->selectionModel()->clear();
+        list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        if (index.isValid()) list->scrollTo(index, QAbstractItemView::PositionAtTop);
+        return;
+    }
+    if (index.isValid()) {
+        list->setCurrentIndex(index);
+    } else {
+        list->selectionModel()->clear();
+        list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+}
+
+int TGridInplaceCombo::FirstMatch() const {
+    const QString text = lineEdit() ? lineEdit()->text() : QString();
+    if (text.isEmpty()) return -1;
+    return findText(text, Qt::MatchStartsWith);
+}
+
+void TGridInplaceCombo::TypeIntoEdit(QKeyEvent* event) {
+    QLineEdit* edit = lineEdit();
+    const QString before = edit->text();
+    // Straight to the edit, as the combo box itself does: a key the edit
+    // leaves must not come back to the combo box as its parent.
+    static_cast<QObject*>(edit)->event(event);
+    const QString text = event->text();
+    const bool typed = !text.isEmpty() && text[0].isPrint() && !(event->modifiers() & Qt::ControlModifier);
+    if (typed && edit->text() != before) CompleteInline();
+    event->accept();
+}
+
+void TGridInplaceCombo::CompleteInline() {
+    // Only at the end of the text: the first item that starts with the typed
+    // letters (in their case) adds its remaining letters, selected, so that
+    // the next key replaces them.
+    QLineEdit* edit = lineEdit();
+    const QString text = edit->text();
+    if (text.isEmpty() || edit->hasSelectedText() || edit->cursorPosition() != text.size()) return;
+    for (int i = 0; i < count(); ++i) {
+        const QString item = itemText(i);
+        if (item.size() > text.size() && item.startsWith(text, Qt::CaseSensitive)) {
+            edit->setText(item);
+            edit->setSelection(item.size(), int(text.size()) - int(item.size()));
+            return;
+        }
+    }
 }
 
 void TGridInplaceCombo::keyPressEvent(QKeyEvent* event) {
@@ -402,31 +477,57 @@ void TGridInplaceCombo::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    QComboBox::keyPressEvent(event);
-    // Typing opens the list.
     const QString text = event->text();
-    if (!text.isEmpty() && text[0].isPrint() && !(event->modifiers() & Qt::ControlModifier) &&
-        !view()->isVisible())
-        showPopup();
+    const bool typed = !text.isEmpty() && text[0].isPrint() && !(event->modifiers() & Qt::ControlModifier);
+    if (lineEdit())
+        TypeIntoEdit(event);
+    else
+        QComboBox::keyPressEvent(event);
+    // Typing opens the list.
+    if (typed && !view()->isVisible()) showPopup();
 }
 
 bool TGridInplaceCombo::eventFilter(QObject* watched, QEvent* event) {
-    // While the list is open, typing goes on in the edit and the list marks
-    // the first item that starts with the text.
-    if (watched == view() && event->type() == QEvent::KeyPress && lineEdit()) {
-        auto* key = static_cast<QKeyEvent*>(event);
+    if (watched != view() || event->type() != QEvent::KeyPress) return QComboBox::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool alt = key->modifiers() & Qt::AltModifier;
+    switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // Tab leaves the cell with its value, also while the list is open.
+        if (alt) break;
+        hidePopup();
+        QCoreApplication::sendEvent(this, event);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // Alt+arrow closes the list with the marked item; a plain arrow with
+        // nothing marked starts at the item the typed text begins.
+        if (!lineEdit() || alt || view()->currentIndex().isValid()) break;
+        MarkItem(std::max(FirstMatch(), key->key() == Qt::Key_Down ? 0 : count() - 1), false);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // With nothing chosen the list closes and the typed text stays.
+        if (view()->currentIndex().isValid()) break;
+        hidePopup();
+        return true;
+    default:
+        break;
+    }
+    // While the list is open, typing goes on in the edit: the list shows the
+    // first item that starts with the text but chooses none.
+    if (QLineEdit* edit = lineEdit()) {
         const QString text = key->text();
-        const bool typing = (!text.isEmpty() && text[0].isPrint()) || key->key() == Qt::Key_Backspace;
-        if (typing) {
-            QCoreApplication::sendEvent(lineEdit(), event);
-            const int found =
-                lineEdit()->text().isEmpty() ? -1 : findText(lineEdit()->text(), Qt::MatchStartsWith);
-            view()->setCurrentIndex(found < 0 ? QModelIndex() : model()->index(found, modelColumn()));
-            return true;
-        }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            !view()->currentIndex().isValid()) {
-            hidePopup();
+        const bool typed = !text.isEmpty() && text[0].isPrint() && !(key->modifiers() & Qt::ControlModifier);
+        const bool editing = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+                             key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                             key->key() == Qt::Key_Home || key->key() == Qt::Key_End ||
+                             key->matches(QKeySequence::SelectAll);
+        if (typed || editing) {
+            const QString before = edit->text();
+            TypeIntoEdit(key);
+            if (edit->text() != before) MarkItem(FirstMatch(), true);
             return true;
         }
     }

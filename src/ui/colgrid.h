@@ -296,6 +296,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Gives a key to the edit part, then completes typed letters inline.
+    void TypeIntoEdit(QKeyEvent* event);
+    void CompleteInline();
+    // The first item that starts with the edit's text (any case), or -1.
+    int FirstMatch() const;
+    // Makes row the list's current item (none for -1); scrollOnly shows it
+    // at the top of the list and leaves no item current.
+    void MarkItem(int row, bool scrollOnly);
+
     TColGridComboboxColumn* fColumn;
 };
 

@@ -17,6 +17,7 @@
 
 #include "databasecopy.h"
 #include "support/testsupport.h"
+#include "support/typekeys.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -247,6 +248,78 @@ private slots:
             qPrintable(stored));
         QCOMPARE(Shell(QStringLiteral("select count(*) from Album; pragma foreign_key_check;")),
                  QStringLiteral("347"));
+    }
+
+    // Keys typed one by one into the drop-down cells of the grids are the
+    // values saved; Tab leaves a cell while its list is open.
+    void typingIntoDropDownCells_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("data type, Ctrl+A and again")
+            << "Genre"
+            << "Edit"
+            << "cgFields" << int(TFormEditTable::fcType) << 2 << "T^TEXT\t"
+            << "TEXT"
+            << "pragma table_info(Genre);"
+            << "0|GenreId|INTEGER|1||1\n1|Name|TEXT(120)|0||0";
+        QTest::newRow("data type whose first letter names an item")
+            << "Genre"
+            << "Edit"
+            << "cgFields" << int(TFormEditTable::fcType) << 2 << "INTEGER\t"
+            << "INTEGER"
+            << "pragma table_info(Genre);"
+            << "0|GenreId|INTEGER|1||1\n1|Name|INTEGER(120)|0||0";
+        QTest::newRow("collation") << "Genre"
+                                   << "Edit"
+                                   << "cgFields" << int(TFormEditTable::fcCollate) << 2 << "nocase\t"
+                                   << "nocase"
+                                   << "select sql like '%[Name] NVARCHAR(120) COLLATE [nocase]%' from "
+                                      "sqlite_master where name = 'Genre';"
+                                   << "1";
+        QTest::newRow("foreign key action") << "Album"
+                                            << "Foreign Keys"
+                                            << "cgForeign" << 4 << 1 << "CAS\n\t"
+                                            << "CASCADE"
+                                            << "pragma foreign_key_list(Album);"
+                                            << "0|0|Artist|ArtistId|ArtistId|NO ACTION|CASCADE|NONE";
+    }
+    void typingIntoDropDownCells() {
+        QFETCH(QString, table);
+        QFETCH(QString, tab);
+        QFETCH(QString, grid);
+        QFETCH(int, col);
+        QFETCH(int, row);
+        QFETCH(QString, keys);
+        QFETCH(QString, cell);
+        QFETCH(QString, query);
+        QFETCH(QString, stored);
+        auto editor = Open(table);
+        editor->resize(1000, 520);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        editor->SelectTab(tab);
+        auto* cells = editor->findChild<TColumnGrid*>(grid);
+        QVERIFY(cells);
+        // A click on the cell, then the keys, the first of which opens the
+        // cell's editor.
+        const QPoint centre = cells->visualRect(cells->Model()->IndexOf(col, row)).center();
+        QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(cells->hasFocus());
+        QCOMPARE(cells->Col(), col);
+        QCOMPARE(cells->Row(), row);
+        testsupport::TypeKeys(keys);
+        QTRY_COMPARE(cells->Col(), col + 1);
+        QCOMPARE(cells->Cells(col, row), cell);
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY2(editor->Save(), qPrintable(editor->LogFrame()->SQL()));
+        QCOMPARE(Shell(query), stored);
     }
 
     void newTable() {

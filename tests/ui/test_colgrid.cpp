@@ -3,6 +3,7 @@
 // the SQL text popup.
 #include "lib/exception.h"
 #include "support/testsupport.h"
+#include "support/typekeys.h"
 #include "ui/colgrid.h"
 
 #include <QAction>
@@ -69,6 +70,8 @@ private slots:
     void clickOnACheckCellTogglesOnce();
     void letterOpensTheComboList();
     void listComboRefillsBeforeItLoads();
+    void typingIntoAComboCell_data();
+    void typingIntoAComboCell();
     void enterCommitsAndMovesWithTheNextEditorShown();
     void saveSeesTheHalfTypedText();
     void noDataRowStoresNothing();
@@ -156,8 +159,8 @@ void TestColumnGrid::letterOpensTheComboList() {
     QCOMPARE(dropDowns, 1);
     QCOMPARE(combo->count(), 3); // refilled by the handler before the list opened
     // Typing goes on into the cell while the list is open.
-    QTest::keyClick(combo->view(), Qt::Key_A);
-    QCOMPARE(w.grid->Cells(1, 1), QStringLiteral("va"));
+    QTest::keyClick(combo->view(), Qt::Key_X);
+    QCOMPARE(w.grid->Cells(1, 1), QStringLiteral("vx"));
     combo->hidePopup();
 }
 
@@ -178,6 +181,86 @@ void TestColumnGrid::listComboRefillsBeforeItLoads() {
     // Choosing an item commits it at once.
     combo->setCurrentIndex(1);
     QCOMPARE(w.grid->Cells(1, 1), QStringLiteral("NO ACTION"));
+}
+
+// Typed text is the value of an editable drop-down cell, whatever the open
+// list shows; an entry of the list is taken only when it is chosen. Tab
+// leaves the cell also while the list is open.
+void TestColumnGrid::typingIntoAComboCell_data() {
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("col");
+    QTest::newRow("upper case") << true << ""
+                                << "TEXT"
+                                << "TEXT" << 1;
+    QTest::newRow("first letter names an item") << true << ""
+                                                << "INTEGER"
+                                                << "INTEGER" << 1;
+    QTest::newRow("over a value after Ctrl+A") << true << "real"
+                                               << "^TEXT"
+                                               << "TEXT" << 1;
+    QTest::newRow("Tab with the list open") << true << ""
+                                            << "TEXT\t"
+                                            << "TEXT" << 2;
+    QTest::newRow("Enter with nothing chosen") << true << ""
+                                               << "TE\n"
+                                               << "TE" << 1;
+    QTest::newRow("a word of no item") << true << ""
+                                       << "numeric(10)\t"
+                                       << "numeric(10)" << 2;
+    QTest::newRow("completed inline") << true << ""
+                                      << "tex\t"
+                                      << "text" << 2;
+    QTest::newRow("Backspace drops the completion") << true << ""
+                                                    << "te\b\t"
+                                                    << "te" << 2;
+    QTest::newRow("Down goes on from the completed item") << true << ""
+                                                          << "i\x1\n"
+                                                          << "int" << 1;
+    QTest::newRow("Alt+Down, Down, Enter") << true << ""
+                                           << "~\x1\n"
+                                           << "image" << 1;
+    QTest::newRow("list cell: letters find an item") << false << ""
+                                                     << "REP\n"
+                                                     << "REPLACE" << 1;
+    QTest::newRow("list cell: Tab keeps the value") << false << "ABORT"
+                                                    << "\t"
+                                                    << "ABORT" << 2;
+}
+
+void TestColumnGrid::typingIntoAComboCell() {
+    QFETCH(bool, editable);
+    QFETCH(QString, before);
+    QFETCH(QString, keys);
+    QFETCH(QString, after);
+    QFETCH(int, col);
+    TWindow w;
+    auto* combo = w.Add<TColGridComboboxColumn>(QStringLiteral("Data Type"));
+    if (editable) {
+        combo->SetItems({QStringLiteral("image"), QStringLiteral("int"), QStringLiteral("integer"),
+                         QStringLiteral("real"), QStringLiteral("text")});
+    } else {
+        combo->SetStyle(csDropDownList);
+        combo->SetItems(
+            {QString(), QStringLiteral("ABORT"), QStringLiteral("REPLACE"), QStringLiteral("ROLLBACK")});
+    }
+    w.Add<TColGridEditColumn>(QStringLiteral("Default"));
+    w.grid->SetCells(1, 1, before);
+    QVERIFY(w.Show());
+    QTRY_VERIFY(w.Editor<TGridInplaceCombo>());
+    QTRY_VERIFY(w.Editor<TGridInplaceCombo>()->hasFocus());
+    testsupport::TypeKeys(keys);
+    QCOMPARE(w.grid->Cells(1, 1), after);
+    QTRY_COMPARE(w.grid->Col(), col);
+    if (col == 1) {
+        // The cell keeps its value when it is left.
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Tab);
+        QTRY_COMPARE(w.grid->Col(), 2);
+        QCOMPARE(w.grid->Cells(1, 1), after);
+    }
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 void TestColumnGrid::enterCommitsAndMovesWithTheNextEditorShown() {
