@@ -171,6 +171,10 @@ bool TWizardForm::ConfirmCancel() {
 }
 
 void TWizardForm::UpdateNow() {
+    // Checking the page again lays out the wizard's buttons anew, which
+    // closes an open list or menu: while one is open the person is choosing,
+    // and the check waits until it has closed.
+    if (QApplication::activePopupWidget()) return;
     UpdateState();
     if (TWizardPage* page = CurrentPage()) page->Recheck();
 }

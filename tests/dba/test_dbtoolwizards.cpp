@@ -1,15 +1,21 @@
 // The import and extract wizards, offscreen, on files the shells made: the
 // pages in their order, the objects moved between the trees, the work with
 // its log, the SQL script's failing statement, an encrypted source's key, the
-// masked ODBC password, a confirmed cancel, and the extract's file, its
-// failure without a file and the script window's database. With
+// masked ODBC password, a confirmed cancel, the extract's file, its failure
+// without a file and the script window's database, and the lists of the
+// wizards, which stay open while the person chooses. With
 // CORVALE_SCREENSHOTS set to a folder every page is saved there as PNG.
 #include "components/bksqlite3db.h"
+#include "components/sqlitedatasets.h"
 #include "db/dbnoderegistry.h"
 #include "db/nodeservices.h"
+#include "db/sqlinsertexport.h"
 #include "dba/dblistframe.h"
 #include "dba/explorerframe.h"
+#include "dba/exportform.h"
 #include "dba/extractform.h"
+#include "dba/generatorform.h"
+#include "dba/gensettingsframe.h"
 #include "dba/importdbform.h"
 #include "dba/objectpicker.h"
 #include "dba/odbcform.h"
@@ -19,6 +25,7 @@
 #include "ui/hintedit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,6 +116,8 @@ private slots:
     void confirmedCancelLeavesNoRowsAndNoTransaction();
     void extractsTheChosenDatabaseAndOpensItsScriptThere();
     void unreadableTableGivesErrorAndNoFile();
+    void listStaysOpenUntilChosen_data();
+    void listStaysOpenUntilChosen();
 
 private:
     QString Path(const QString& name) const { return fDir->path() + QLatin1Char('/') + name; }
@@ -410,6 +419,74 @@ void TestDbToolWizards::unreadableTableGivesErrorAndNoFile() {
     QVERIFY(!form.cbOpenFile()->isVisible());
     form.button(QWizard::FinishButton)->click();
     QVERIFY(!form.OpenFile());
+}
+
+void TestDbToolWizards::listStaysOpenUntilChosen_data() {
+    QTest::addColumn<QString>("wizard");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("export, Encoding") << "export"
+                                      << "UTF16";
+    QTest::newRow("import database, On Conflict") << "import"
+                                                  << "FAIL";
+    QTest::newRow("test data generator, Generator") << "generator"
+                                                    << "Sequence Value";
+}
+
+// A click opens the list; it stays open while the wizard's timer runs again
+// and again, until the person chooses with the keys.
+void TestDbToolWizards::listStaysOpenUntilChosen() {
+    QFETCH(QString, wizard);
+    QFETCH(QString, chosen);
+    const QString file = MakeDb("lists.db", "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT);"
+                                            "INSERT INTO t VALUES(1, 'a');");
+    TBkSqlite3DB* db = OpenDb(file);
+    TTableRows rows;
+    TASQLite3Table table;
+    std::unique_ptr<TWizardForm> form;
+    QComboBox* list = nullptr;
+    if (wizard == QLatin1String("export")) {
+        rows.Open(db, QStringLiteral("t"));
+        auto* exporter = new TFormExport(&rows, TExportFont(), QStringLiteral("t"));
+        form.reset(exporter);
+        list = exporter->cbbEncoding();
+    } else if (wizard == QLatin1String("import")) {
+        auto* importer = new TImportDbForm;
+        form.reset(importer);
+        importer->SetSource(OpenDb(MakeDb("dest.db", "CREATE TABLE d(x);")));
+        importer->show();
+        importer->ffImport()->SetFileName(file);
+        Next(*importer);
+        QVERIFY(Focus(importer->Picker()->SrcExplorer(), QStringLiteral("t")));
+        importer->Picker()->actLeft()->trigger();
+        Next(*importer);
+        QCOMPARE(importer->currentId(), importer->pgSettings());
+        list = importer->cbbConflict();
+    } else {
+        table.SetConnection(db);
+        table.SetTableName(QStringLiteral("t"));
+        table.Open();
+        auto* generator = new TFormGenerator;
+        form.reset(generator);
+        generator->SetTable(&table, QString(), QStringLiteral("t"));
+        list = generator->FrameSettings()->cbbGen();
+    }
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTRY_VERIFY(list->isVisible() && list->isEnabled());
+    QTest::mouseClick(list, Qt::LeftButton);
+    QTRY_VERIFY(list->view()->isVisible());
+    int runs = 0;
+    connect(form->tmrUpdate(), &QTimer::timeout, form.get(), [&] { ++runs; });
+    QTRY_VERIFY_WITH_TIMEOUT(runs >= 4, 10000);
+    QVERIFY(list->view()->isVisible());
+    const int row = list->findText(chosen);
+    QVERIFY(row >= 0);
+    list->view()->setCurrentIndex(list->model()->index(row, 0));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    QTRY_VERIFY(!list->view()->isVisible());
+    QCOMPARE(list->currentText(), chosen);
+    form.reset();
 }
 
 QTEST_MAIN(TestDbToolWizards)

@@ -6,10 +6,13 @@
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using testsupport::TRecordingSink;
 
@@ -24,6 +27,9 @@ public:
         work = new TWizardPage;
         work->SetWorkPage(true);
         settings->SetCompleteRule([this] { return ready; });
+        list = new QComboBox(settings);
+        list->addItems({QStringLiteral("UTF8"), QStringLiteral("UTF16"), QStringLiteral("ANSI")});
+        (new QVBoxLayout(settings))->addWidget(list);
         settingsId = AddPage(settings, "Backup Settings",
                              {QWizard::NextButton, QWizard::CancelButton, QWizard::HelpButton});
         workId = AddPage(work, "Backup", {QWizard::FinishButton, QWizard::CancelButton, QWizard::HelpButton});
@@ -36,6 +42,7 @@ public:
     bool stoppedByCancel = false;
     TWizardPage* settings;
     TWizardPage* work;
+    QComboBox* list;
     int settingsId;
     int workId;
 
@@ -64,6 +71,8 @@ class TestWizardForm : public QObject {
 private slots:
     void captionsAndRouteMap();
     void timerEnablesNextFromThePage();
+    void listStaysOpenWhileTheTimerRuns_data();
+    void listStaysOpenWhileTheTimerRuns();
     void workPageRuns_data();
     void workPageRuns();
 };
@@ -108,6 +117,45 @@ void TestWizardForm::timerEnablesNextFromThePage() {
     QTRY_VERIFY_WITH_TIMEOUT(next->isEnabled(), 2000);
     wizard.ready = false;
     QTRY_VERIFY_WITH_TIMEOUT(!next->isEnabled(), 2000);
+}
+
+// A list opened on a page stays open through the wizard's rechecks until
+// the person chooses or leaves it.
+void TestWizardForm::listStaysOpenWhileTheTimerRuns_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("mouse") << "mouse";
+    QTest::newRow("Space") << "space";
+    QTest::newRow("Alt+Down") << "alt";
+}
+
+void TestWizardForm::listStaysOpenWhileTheTimerRuns() {
+    QFETCH(QString, how);
+    TTwoPageWizard wizard;
+    wizard.show();
+    QApplication::setActiveWindow(&wizard);
+    QVERIFY(QTest::qWaitForWindowActive(&wizard));
+    QComboBox* list = wizard.list;
+    if (how == QLatin1String("mouse")) {
+        QTest::mouseClick(list, Qt::LeftButton);
+    } else {
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(wizard.windowHandle(), how == QLatin1String("space") ? Qt::Key_Space : Qt::Key_Down,
+                        how == QLatin1String("space") ? Qt::NoModifier : Qt::AltModifier);
+    }
+    QTRY_VERIFY(list->view()->isVisible());
+    // Four runs of the timer (over a second) pass with the list open; then
+    // the page is checked again as before.
+    int runs = 0;
+    connect(wizard.tmrUpdate(), &QTimer::timeout, &wizard, [&] { ++runs; });
+    wizard.ready = true;
+    QTRY_VERIFY_WITH_TIMEOUT(runs >= 4, 10000);
+    QVERIFY(list->view()->isVisible());
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Down);
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    QTRY_VERIFY(!list->view()->isVisible());
+    QCOMPARE(list->currentText(), QStringLiteral("UTF16"));
+    QTRY_VERIFY_WITH_TIMEOUT(wizard.button(QWizard::NextButton)->isEnabled(), 5000);
 }
 
 void TestWizardForm::workPageRuns_data() {
