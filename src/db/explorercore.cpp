@@ -392,6 +392,75 @@ bool IsReferenced(TBkSqlite3DB* database, const QString& table) {
     return false;
 }
 
+// The rows of the engine's own tables that belong to the tables of a script,
+// written as the shell's .dump writes them: the AUTOINCREMENT counters
+// (sqlite_sequence) and the statistics of ANALYZE (sqlite_stat1). The rows
+// of these tables that the database the script runs on holds for them are
+// replaced; those of other tables stay.
+void WriteEngineRows(const std::vector<TNodeObject*>& objects,
+                     const std::function<void(const QString& line)>& writeLine) {
+    struct TSchemaTables {
+        TBkSqlite3DB* db;
+        QString schema;
+        QStringList tables;
+    };
+    std::vector<TSchemaTables> groups;
+    for (TNodeObject* object : objects) {
+        auto* table = dynamic_cast<TTableNode*>(object);
+        if (!table || object->GetNodeStates().Contains(nsSystem) || !object->GetNodeDatabase()) continue;
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const TSchemaTables& g) {
+            return g.db == object->GetNodeDatabase() && g.schema == object->DatabaseName();
+        });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), {object->GetNodeDatabase(), object->DatabaseName(), {}});
+        group->tables << table->TableName();
+    }
+    struct TEngineTable {
+        const char* name;
+        const char* key;    // the column naming the table a row belongs to
+        const char* values; // the row as the values of an INSERT
+        const char* before; // what makes the table where it is missing
+    };
+    const TEngineTable engineTables[] = {
+        {"sqlite_sequence", "name", "quote(name) || ',' || quote(seq)", nullptr},
+        {"sqlite_stat1", "tbl", "quote(tbl) || ',' || quote(idx) || ',' || quote(stat)",
+         "ANALYZE sqlite_master;"},
+    };
+    for (const TSchemaTables& group : groups) {
+        for (const TEngineTable& engineTable : engineTables) {
+            const QString name = QLatin1String(engineTable.name);
+            const TStatementResult exists =
+                RunStatement(*group.db,
+                             QStringLiteral("SELECT count(*) FROM %1 WHERE type='table' AND name=?1")
+                                 .arg(MasterTableSql(group.schema)),
+                             {name});
+            if (exists.Rows.empty() || exists.Rows.front().value(0).toInt() == 0) continue;
+            const QString source =
+                (group.schema.isEmpty() ? QStringLiteral("main") : QuoteIdentifier(group.schema)) + u'.' +
+                name;
+            QStringList keys, inserts;
+            for (const QString& table : group.tables) {
+                const TStatementResult rows = RunStatement(
+                    *group.db,
+                    QStringLiteral("SELECT quote(%1), 'INSERT INTO %2 VALUES(' || %3 || ');' FROM %4 "
+                                   "WHERE %1 = ?1 COLLATE NOCASE ORDER BY rowid")
+                        .arg(QLatin1String(engineTable.key), name, QLatin1String(engineTable.values), source),
+                    {table});
+                for (const QVariantList& row : rows.Rows) {
+                    if (!keys.contains(row.value(0).toString())) keys << row.value(0).toString();
+                    inserts << row.value(1).toString();
+                }
+            }
+            if (inserts.isEmpty()) continue;
+            if (engineTable.before) writeLine(QLatin1String(engineTable.before));
+            writeLine(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3);")
+                          .arg(name, QLatin1String(engineTable.key), keys.join(u',')));
+            for (const QString& insert : inserts)
+                writeLine(insert);
+        }
+    }
+}
+
 } // namespace
 
 void TExplorerCore::GetSchema(QStringList& lines, bool extractData) {
@@ -417,6 +486,9 @@ bool TExplorerCore::WriteSchema(const std::function<void(const QString& line)>& 
             OnExtractProgress(fExtractMax, fExtractPos, caption, abort);
             if (abort) return false;
         }
+        // The engine's own tables and indexes are made by the engine: their
+        // rows that belong to the script's tables follow below.
+        if (object->GetNodeStates().Contains(nsSystem)) continue;
         if (fExtractOptions.Contains(esoDrop)) {
             const QString drop = object->GetSql(stDrop);
             if (!drop.trimmed().isEmpty()) writeLine(drop + QLatin1Char(';'));
@@ -459,6 +531,7 @@ bool TExplorerCore::WriteSchema(const std::function<void(const QString& line)>& 
                                               .arg(caption, fSqlExport.LastExceptionMessage()));
         }
     }
+    if (extractData) WriteEngineRows(objects, writeLine);
     if (fExtractOptions.Contains(esoTransaction)) writeLine(QStringLiteral("Commit Transaction;"));
     writeLine(QStringLiteral("Pragma foreign_keys=true;"));
     return true;

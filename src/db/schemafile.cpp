@@ -31,6 +31,10 @@ bool WriteSchemaFile(TExplorerCore& core, const QString& fileName, TScriptEncodi
     auto writeLine = [&](const QString& line) {
         const QByteArray bytes =
             encoder ? QByteArray(encoder->encode(line + lineEnd)) : ToAnsi(line + lineEnd);
+        // A character the code page lacks would be written as "?": no file then.
+        if (!encoder && FromAnsi(bytes.constData(), bytes.size()) != line + lineEnd)
+            throw Exception(Tr("The text holds characters that %1 cannot hold; save it as Unicode or UTF-8.")
+                                .arg(QStringLiteral("ANSI")));
         if (file.write(bytes) != bytes.size())
             throw Exception(Tr("Cannot write the file %1: %2").arg(fileName, file.errorString()));
     };

@@ -587,6 +587,49 @@ TEST_F(ExtractTest, DefaultScriptRunByTheShellGivesTheSameSchemaAndValues) {
     EXPECT_TRUE(ValuesOf(chinook) == ValuesOf(copy)) << "the values differ";
 }
 
+// The AUTOINCREMENT counters and the statistics of ANALYZE come along as the
+// shell's .dump writes them, with the engine's own tables hidden or shown;
+// run where other tables keep counters of their own, the script leaves them.
+TEST_F(ExtractTest, CountersAndStatisticsComeAlongAndOtherTablesKeepTheirs) {
+    const QString source = MakeDatabase(
+        "counters.db", "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, v);"
+                       "INSERT INTO t(v) VALUES('a'),('b'),('c'),('d'); DELETE FROM t WHERE id = 4;"
+                       "CREATE INDEX t_v ON t(v);"
+                       "CREATE TABLE [it's](id INTEGER PRIMARY KEY AUTOINCREMENT, w UNIQUE); INSERT INTO "
+                       "[it's] VALUES(70, 'x');"
+                       "DELETE FROM [it's];"
+                       "CREATE TABLE plain(a); INSERT INTO plain VALUES(1); ANALYZE;");
+    Open(source, QStringLiteral("Counters"));
+    const QString engineRows =
+        QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name;"
+                       "SELECT tbl, quote(idx), stat FROM sqlite_stat1 ORDER BY tbl, idx;");
+    const QString expected = RunSqlite3(source, engineRows);
+    ASSERT_TRUE(expected.contains(QStringLiteral("t|4"))) << expected.toStdString();
+    ASSERT_TRUE(expected.contains(QStringLiteral("t|'t_v'|"))) << expected.toStdString();
+    for (bool systemShown : {false, true}) {
+        SCOPED_TRACE(systemShown ? "system objects shown" : "system objects hidden");
+        fCore.SetHideStates(systemShown ? TNodeStates{} : TNodeStates{nsSystem});
+        fCore.SetExtractOptions({esoTransaction, esoDrop});
+        const QString script = Path(QStringLiteral("counters%1.sql").arg(systemShown));
+        ASSERT_TRUE(WriteSchemaFile(fCore, script, sfUtf8, true));
+        const QString copy = Path(QStringLiteral("copy%1.db").arg(systemShown));
+        int rc = 0;
+        RunSqlite3(copy,
+                   "CREATE TABLE other(id INTEGER PRIMARY KEY AUTOINCREMENT); INSERT INTO other VALUES(42);",
+                   &rc);
+        ASSERT_EQ(rc, 0);
+        // Run twice: the second run replaces what the first wrote.
+        for (int run = 0; run < 2; ++run) {
+            const QString output = RunSqlite3(copy, QStringLiteral(".read '%1'").arg(script), &rc);
+            ASSERT_EQ(rc, 0) << output.toStdString();
+        }
+        EXPECT_EQ(RunSqlite3(copy, engineRows), QStringLiteral("it's|70\nother|42\n") + expected.mid(8))
+            << RunSqlite3(copy, engineRows).toStdString();
+        EXPECT_EQ(RunSqlite3(copy, "INSERT INTO t(v) VALUES('e'); SELECT max(id) FROM t;"),
+                  QStringLiteral("5"));
+    }
+}
+
 TEST_F(ExtractTest, EncodingsAndTheirMarks) {
     Open(MakeDatabase("small.db", "CREATE TABLE t(a);INSERT INTO t VALUES('é');"), QStringLiteral("Small"));
     fCore.SetHideStates({nsSystem});
@@ -615,6 +658,8 @@ TEST_F(ExtractTest, AnsiScriptRefusesTextItsCodePageLacks) {
     Open(MakeDatabase("cjk.db",
                       "CREATE TABLE t(a);INSERT INTO t VALUES('caf\u00e9');INSERT INTO t VALUES('\u4e2d');"),
          QStringLiteral("Cjk"));
+    // Only the user's table: the refusal is the code page's.
+    fCore.SetHideStates({nsSystem});
     const QString file = Path("ansi.sql");
     EXPECT_THROW(WriteSchemaFile(fCore, file, sfAnsi, true), Exception);
     EXPECT_FALSE(QFile::exists(file));
