@@ -386,15 +386,20 @@ void TDataEditDlg::LoadContent() {
 
 void TDataEditDlg::SetMemoText(const QString& text) {
     fMemoBreaks.clear();
+    fMemoLines.clear();
+    qsizetype lineStart = 0;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length = BlockBreakLength(text, i);
         if (length == 0) {
             ++i;
             continue;
         }
+        fMemoLines << text.mid(lineStart, i - lineStart);
         fMemoBreaks << text.mid(i, length);
         i += length;
+        lineStart = i;
     }
+    fMemoLines << text.mid(lineStart);
     fMemo->setPlainText(text);
     // The raw text keeps what the plain text turns into blanks and line feeds
     // (no-break spaces, line separators); only the ends of blocks are lost.
@@ -416,9 +421,17 @@ QString TDataEditDlg::MemoText() const {
     const QString typed = fMemoBreaks.count(QStringLiteral("\r\n")) > fMemoBreaks.count(QStringLiteral("\n"))
                               ? QStringLiteral("\r\n")
                               : QStringLiteral("\n");
+    // An unchanged line is the line of the text as it was, also where the
+    // memo shows a character otherwise than the text holds it.
+    const bool lined = fMemoLines.size() == oldCount;
     QString text;
     for (qsizetype i = 0; i < count; ++i) {
-        text += blocks[i];
+        if (lined && i < prefix)
+            text += fMemoLines[i];
+        else if (lined && i >= count - suffix)
+            text += fMemoLines[i - (count - oldCount)];
+        else
+            text += blocks[i];
         if (i + 1 == count) break;
         // The end of line i, between lines i and i + 1.
         qsizetype old = -1;

@@ -130,6 +130,7 @@ private:
     bool fHtmlBound = false;
     QByteArray fImageBytes;
     QStringList fMemoBlocks; // the memo's lines as last set
+    QStringList fMemoLines;  // the same lines in the text
     QStringList fMemoBreaks; // what ended each of them in the text
     std::vector<QMetaObject::Connection> fConnections;
 

@@ -245,8 +245,8 @@ private slots:
     // LF, a lone CR, a no-break space, U+2028 and U+2029 stay as stored; a
     // value typed over and restored is not written (a BLOB, NULL stay).
     void theMemoWritesBackExactlyTheTextShown() {
-        // a CR LF b CR c NBSP d U+2028 e LF f U+2029 g CR LF
-        const QByteArray stored = QByteArray::fromHex("610d0a620d63c2a064e280a8650a66e280a9670d0a");
+        // a CR LF b CR c NBSP d U+2028 e LF f U+2029 g U+FFFC TAB U+0001 CR LF
+        const QByteArray stored = QByteArray::fromHex("610d0a620d63c2a064e280a8650a66e280a967efbfbc09010d0a");
         TASQLite3Table& table =
             Open(QStringLiteral("create table t(id integer primary key, m memo);"
                                 "insert into t values(1, cast(x'%1' as text)), (2, x'41'), (3, null);")
