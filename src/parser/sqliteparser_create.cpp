@@ -29,18 +29,10 @@ bool isRowid(const IToken& token) {
 }
 
 // Whether a key of PRIMARY KEY or UNIQUE (its token types) is what the engine
-// takes there: a column's name, in parentheses or not, with collations. A key
-// the engine refuses later for another reason (a qualified name, a function,
-// a query, a parameter, CURRENT_TIME) counts as such, as the engine refuses
-// it past the syntax.
+// takes there: a column's name, in parentheses or not, with collations. The
+// engine refuses every other expression there, a function call, CAST or a
+// qualified name among them.
 bool keyNamesColumn(const std::vector<int>& types) {
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        const int t = types[i];
-        if (t == DOT || t == VARIABLE || t == T_SELECT || t == T_VALUES || t == T_RAISE || t == T_CURR_DATE ||
-            t == T_CURR_TIME || t == T_CURR_TIMESTAMP ||
-            (t == LP && i > 0 && NameStartSet().Member(types[i - 1])))
-            return true;
-    }
     std::size_t at = 0;
     std::function<bool()> key = [&]() {
         if (at < types.size() && types[at] == LP) {

@@ -476,12 +476,13 @@ TSqliteParser::RuleResult TSqliteParser::dfunction() {
     auto t = root();
     if (!call(t, &TSqliteParser::did, FOLLOW_did_in_dfunction) || !token(t, LP, FOLLOW_LP_in_dfunction))
         return r;
-    if ((LA(1) == T_DISTINCT || LA(1) == T_ALL) &&
-        !call(t, &TSqliteParser::distinct, FOLLOW_distinct_in_dfunction))
-        return r;
+    const bool quantified = LA(1) == T_DISTINCT || LA(1) == T_ALL;
+    if (quantified && !call(t, &TSqliteParser::distinct, FOLLOW_distinct_in_dfunction)) return r;
     if (OperandStartSet().Member(LA(1))) {
         if (!call(t, &TSqliteParser::exprlist, FOLLOW_arguments_in_dfunction)) return r;
     } else if (LA(1) == STAR) {
+        // The star stands alone: count(*), never count(DISTINCT *).
+        if (quantified && !noViableAlt(72, 0)) return r;
         if (!token(t, STAR, FOLLOW_arguments_in_dfunction)) return r;
     }
     if (!token(t, RP, FOLLOW_RP_in_dfunction)) return r;

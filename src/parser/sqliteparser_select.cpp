@@ -183,6 +183,11 @@ TSqliteParser::RuleResult TSqliteParser::sclp() {
     } else {
         if (!call(t, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_sclp)) return r;
         const int la = LA(1);
+        // After an expression LIKE, GLOB, REGEXP and MATCH are its operator,
+        // never an alias: left over here, the operator lacks its right
+        // operand, which the engine reports at the token after it.
+        if ((la == T_LIKE || la == T_GLOB || la == T_REGEXP || la == T_MATCH) && !noViableAlt(153, 0, 2))
+            return r;
         if ((la == T_AS || IdsStartSet().Member(la)) &&
             !call(t, &TSqliteParser::sub_select_as, FOLLOW_sub_select_as_in_sclp))
             return r;

@@ -322,6 +322,15 @@ TEST(SqlParserSelect, Errors) {
         {"SELECT a LIKE b IN (1) ESCAPE d", 1, "1:24-30 no viable alternative at input ESCAPE", ""},
         {"SELECT a BETWEEN b OR c", 1, "1:20-22 no viable alternative at input OR", ""},
         {"SELECT a BETWEEN b", 1, "1:10-17 no viable alternative at input BETWEEN", ""},
+        // LIKE, GLOB, REGEXP and MATCH after a result column are an operator
+        // without its right operand, never the column's alias.
+        {"SELECT 'abc' LIKE, 1", 1, "1:18-19 no viable alternative at input ,", ""},
+        {"SELECT a GLOB FROM t", 1, "1:15-19 no viable alternative at input FROM", ""},
+        {"SELECT a LIKE b ESCAPE c regexp FROM t", 1, "1:33-37 no viable alternative at input FROM", ""},
+        {"SELECT a match", 1, "", ""},
+        // The star of an aggregate stands alone.
+        {"SELECT count(DISTINCT *) FROM t", 1, "1:13-14 no viable alternative at input (", ""},
+        {"SELECT count(ALL *)", 1, "1:13-14 no viable alternative at input (", ""},
     };
     for (const auto& c : cases) {
         const auto p = parse(&TSqliteParser::select_stmt, c.text);

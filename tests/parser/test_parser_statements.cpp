@@ -228,16 +228,20 @@ TEST(SqlParserStatements, CreateTable) {
          "(SUB_EXPR_OPT_DEF ID))) T_CONSTRAINT ID)))",
          0, ""},
         {"CREATE TABLE t (a, PRIMARY KEY (a + 1))", "", 1, "1:33-34 no viable alternative at input a"},
-        {"CREATE TABLE t (a, UNIQUE (((a)) COLLATE x, 'a', f(a), t.a))",
+        {"CREATE TABLE t (a, UNIQUE (((a)) COLLATE x, 'a'))",
          "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF "
          "ID CARGLIST_DEF)) (TCONS_LIST_DEF T_UNIQUE (IDXLIST_DEF (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF "
-         "LP "
-         "(EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF LP (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF ID))) RP))) "
-         "RP) T_COLLATE ID)) STRINGLITERAL (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF (DFUNC_DEF ID LP "
-         "(EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF ID))) RP)))) (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF "
-         "ID "
-         "DOT ID)))))))",
+         "LP (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF LP (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF ID))) "
+         "RP))) RP) T_COLLATE ID)) STRINGLITERAL))))",
          0, ""},
+        // A key is a column's name: a call, CAST or a qualified name is not.
+        {"CREATE TABLE t (a, UNIQUE (a, substr(a, 1, 5)))", "", 1,
+         "1:31-37 no viable alternative at input substr"},
+        {"CREATE TABLE t (a, PRIMARY KEY ((abs(a)) COLLATE x DESC))", "", 1,
+         "1:33-34 no viable alternative at input ("},
+        {"CREATE TABLE t (a, UNIQUE (CAST(a AS TEXT)))", "", 1,
+         "1:28-32 no viable alternative at input CAST"},
+        {"CREATE TABLE t (a, UNIQUE (t.a))", "", 1, "1:28-29 no viable alternative at input t"},
         {"CREATE TABLE t (a, PRIMARY KEY (a AUTOINCREMENT))",
          "(SQL_STMT_DEF (CREATE_TABLE_DEF T_CREATE T_TABLE (DBNAME_DEF TNOP ID) (COLUMN_LIST_DEF (COLUMN_DEF "
          "ID CARGLIST_DEF)) (TCONS_LIST_DEF T_PRIMARY T_KEY (IDXLIST_DEF ID) T_AUTOINCRE)))",

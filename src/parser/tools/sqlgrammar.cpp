@@ -15,7 +15,12 @@ namespace {
 // engine checks something while it parses that depends on the schema (a
 // table that must exist, a name that must be new, one primary key per table),
 // the rules use the generator's own terminals so that a statement of valid
-// syntax does not stop at such a check before its end.
+// syntax does not stop at such a check before its end. A few rules reach past
+// the engine's language where its neighbours are easy to get wrong, so that
+// the judges meet what the engine refuses there too: any expression as the
+// key of PRIMARY KEY, UNIQUE and FOREIGN KEY (keyexpr), a star after DISTINCT
+// or ALL in every call (fargs, targs), and LIKE, GLOB, REGEXP and MATCH where
+// an alias may stand (@likekw).
 const char* const kEngineGrammar = R"(
 input: cmd *12 | EXPLAIN cmd | EXPLAIN QUERY PLAN cmd
 cmd: BEGIN transtype trans_opt | COMMIT trans_opt | END trans_opt | ROLLBACK trans_opt
@@ -62,9 +67,13 @@ conslist_opt: - *3 | ',' conslist
 conslist: conslist tconscomma tcons | tcons *2
 tconscomma: ',' *3 | -
 tcons: CONSTRAINT nm | @primarykey '(' keylist autoinc ')' onconf | UNIQUE '(' keylist ')' onconf
-tcons: CHECK '(' expr ')' onconf | FOREIGN KEY '(' @ownedcol ')' REFERENCES @table '(' @col ')' refargs defer_subclause_opt
+tcons: CHECK '(' expr ')' onconf | FOREIGN KEY '(' fkcol ')' REFERENCES @table '(' refcol ')' refargs defer_subclause_opt
 keylist: keylist ',' keyitem | keyitem *2
-keyitem: @ownedcol sortorder | @ownedcol COLLATE @coll sortorder | '(' @ownedcol ')' sortorder
+keyitem: @ownedcol sortorder *2 | @ownedcol COLLATE @coll sortorder | '(' @ownedcol ')' sortorder | keyexpr sortorder
+keyexpr: @func '(' @ownedcol ')' *2 | @func '(' fargs ')' | CAST '(' @ownedcol AS typetoken ')' | @table '.' @ownedcol
+keyexpr: '(' keyexpr ')' | keyexpr COLLATE @coll | @ownedcol '+' @int | @var | term | '(' select ')' | expr *2
+fkcol: @ownedcol *8 | keyexpr
+refcol: @col *8 | keyexpr
 defer_subclause_opt: - *2 | defer_subclause
 onconf: - *3 | ON CONFLICT resolvetype
 orconf: - *3 | OR resolvetype
@@ -84,11 +93,11 @@ values: VALUES '(' nexprlist ')' *2 | values ',' '(' nexprlist ')'
 distinct: DISTINCT | ALL | - *4
 selcollist: sclp expr as *3 | sclp '*' | sclp nm '.' '*'
 sclp: selcollist ',' | - *3
-as: AS nm | @name | @str | - *4
+as: AS nm | @name | @str | @kwname | @likekw | - *4
 from: - | FROM seltablist *4
 stl_prefix: seltablist joinop | - *3
 seltablist: stl_prefix @table dbnm as indexed_opt on_opt using_opt *6
-seltablist: stl_prefix nm '(' exprlist ')' as on_opt using_opt
+seltablist: stl_prefix nm '(' targs ')' as on_opt using_opt
 seltablist: stl_prefix '(' select ')' as on_opt using_opt | stl_prefix '(' seltablist ')' as on_opt using_opt
 joinop: ',' *2 | JOIN | @joinkw JOIN | @joinkw @joinkw JOIN | NATURAL LEFT OUTER JOIN
 on_opt: ON expr | - *3
@@ -106,16 +115,18 @@ insert_cmd: INSERT orconf *3 | REPLACE
 idlist_opt: - *2 | '(' idlist ')'
 idlist: idlist ',' nm | nm *2
 expr: term *10 | '(' expr ')' | @name *8 | @kwname *2 | @joinkw | nm '.' nm | nm '.' nm '.' nm | @var
-expr: expr COLLATE @coll | CAST '(' expr AS typetoken ')' | @func '(' distinct exprlist ')' *2 | @func '(' '*' ')'
+expr: expr COLLATE @coll | CAST '(' expr AS typetoken ')' | @func '(' fargs ')' *3
 expr: '(' nexprlist ',' expr ')' | expr AND expr | expr OR expr | expr '<' expr | expr '>' expr | expr '>=' expr
 expr: expr '<=' expr | expr '=' expr | expr '==' expr | expr '<>' expr | expr '!=' expr | expr '&' expr
 expr: expr '|' expr | expr '<<' expr | expr '>>' expr | expr '+' expr | expr '-' expr | expr '*' expr
 expr: expr '/' expr | expr '%' expr | expr '||' expr | expr likeop expr | expr likeop expr ESCAPE expr
 expr: expr ISNULL | expr NOTNULL | expr NOT NULL | expr IS expr | expr IS NOT expr | NOT expr | '~' expr
 expr: '-' expr | '+' expr | expr between_op expr AND expr | expr in_op '(' exprlist ')' | '(' select ')'
-expr: expr in_op '(' select ')' | expr in_op nm dbnm | expr in_op nm dbnm '(' exprlist ')' | EXISTS '(' select ')'
+expr: expr in_op '(' select ')' | expr in_op nm dbnm | expr in_op nm dbnm '(' targs ')' | EXISTS '(' select ')'
 expr: CASE case_operand case_exprlist case_else END | @raise '(' IGNORE ')' | @raise '(' raisetype ',' @str ')'
-constexpr: term *4 | '-' constexpr | constexpr '+' constexpr | @func '(' term ')' | '(' constexpr ')' | CAST '(' term AS typetoken ')'
+constexpr: term *4 | '-' constexpr | constexpr '+' constexpr | @func '(' term ')' | @func '(' fargs ')' | '(' constexpr ')' | CAST '(' term AS typetoken ')'
+fargs: distinct exprlist *6 | '*' *2 | DISTINCT '*' | ALL '*'
+targs: exprlist *6 | fargs
 term: NULL | @float | @blob | @str *2 | @int *3 | CURRENT_TIME | CURRENT_DATE | CURRENT_TIMESTAMP
 likeop: LIKE | GLOB | REGEXP | MATCH | NOT LIKE | NOT GLOB | NOT MATCH
 between_op: BETWEEN *2 | NOT BETWEEN
@@ -517,6 +528,11 @@ void TGenerator::terminal(const std::string& s, std::vector<std::string>& out) {
         out.push_back(pick(vars));
     } else if (s == "@func") {
         out.push_back(chance(8) ? pick(NameKeywords()) : pick(functions));
+    } else if (s == "@likekw") {
+        // The operators that are also names: where an alias may stand after
+        // an expression the engine reads them as the operator.
+        static const std::vector<std::string> operators = {"LIKE", "GLOB", "REGEXP", "MATCH", "like", "Glob"};
+        out.push_back(pick(operators));
     } else if (s == "@coll") {
         out.push_back(pick(collations));
     } else if (s == "@typeword") {
