@@ -109,7 +109,11 @@ bool TFormat::CommaBefore(const Node& node) {
 }
 
 bool TFormat::IgnoredToken(int type) const {
-    return type == SEMI || type == LP || type == RP || type == COMMA || type == SPACE;
+    return type == LP || type == RP || type == COMMA || type == SPACE;
+}
+
+bool TFormat::EndsStatement(int type) const {
+    return type == SEMI || type == kEOF;
 }
 
 bool TFormat::CommentToken(int type) const {
@@ -127,7 +131,7 @@ void TFormat::Walk(const std::function<void()>& rule) {
 // ---- Script and statements ----
 
 void TFormat::sql_script() {
-    OutComment(0);
+    OutLeadingComments(0);
     Node root = input ? input->GetTreeSource() : Node();
     std::vector<Node> statements;
     if (root && root->isNil()) {
@@ -139,7 +143,7 @@ void TFormat::sql_script() {
     for (const Node& stmt : statements) {
         if (stmt->getType() == kEOF) continue;
         Walk([&] { sql_stmt(stmt); });
-        Output(u";");
+        OutStatementEnd();
         OutNewline();
     }
     OutRemainingComments();
@@ -1240,7 +1244,7 @@ void TFormat::trigger_action(const Node& node) {
     if (commands.Done()) throw ETreeMismatch();
     while (!commands.Done()) {
         trigger_cmd(commands);
-        Output(u";");
+        OutStatementEnd();
         OutNewline();
     }
     Unindent();

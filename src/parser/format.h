@@ -26,6 +26,7 @@ public:
     // while comments are looked for; line and block comments are written.
     bool IgnoredToken(int type) const override;
     bool CommentToken(int type) const override;
+    bool EndsStatement(int type) const override;
 
     // The start rules over the tree of the node stream: a script (the
     // statements, each ended by ";" and a line break) or a trigger body.

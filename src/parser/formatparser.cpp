@@ -50,6 +50,10 @@ bool TFormatParser::CommentToken(int /*type*/) const {
     return false;
 }
 
+bool TFormatParser::EndsStatement(int /*type*/) const {
+    return false;
+}
+
 void TFormatParser::Output(std::u16string_view text) {
     if (FTabFlag) {
         if (FTab > 0 && FSettings.TabAmount() > 0)
@@ -187,16 +191,64 @@ void TFormatParser::OutComment(int startIndex) {
         }
         WriteComment(*token);
     }
-    int i = std::max(startIndex, FCommentCursor);
+    const int from = std::max(startIndex, FCommentCursor);
+    // After a statement's last word the comments wait for its ";".
+    if (!FAtEnd) {
+        int stop = from;
+        for (;; ++stop) {
+            const Ref<IToken> token = tokens->get(stop);
+            const int type = token ? token->GetType() : kEOF;
+            if (type == kEOF || !(IgnoredToken(type) || (CommentToken(type) && !IsOpenComment(*token))))
+                break;
+        }
+        // A comment left open runs to the end of the text.
+        const Ref<IToken> stopper = tokens->get(stop);
+        const bool open = stopper && CommentToken(stopper->GetType()) && IsOpenComment(*stopper);
+        if (EndsStatement(stopper && !open ? stopper->GetType() : kEOF)) {
+            FCommentCursor = from;
+            return;
+        }
+    }
+    OutCommentsFrom(from, [this](const IToken& token) { return IgnoredToken(token.GetType()); });
+}
+
+void TFormatParser::OutCommentsFrom(int startIndex, const std::function<bool(const IToken&)>& pass) {
+    ITokenStream* tokens = input ? input->getTokenStream().get() : nullptr;
+    if (!tokens) return;
+    int i = startIndex;
     for (;; ++i) {
-        Ref<IToken> token = tokens->get(i);
+        const Ref<IToken> token = tokens->get(i);
         if (!token) break;
-        const int type = token->GetType();
-        if (IgnoredToken(type)) continue;
-        if (!CommentToken(type) || (!FAtEnd && IsOpenComment(*token))) break;
-        WriteComment(*token);
+        if (CommentToken(token->GetType())) {
+            if (!FAtEnd && IsOpenComment(*token)) break;
+            WriteComment(*token);
+        } else if (!pass(*token)) {
+            break;
+        }
     }
     FCommentCursor = i;
+}
+
+void TFormatParser::OutStatementEnd() {
+    Output(u";");
+    // Past the statement's own tokens (written already) to its ";", then
+    // past blanks and empty statements.
+    bool ended = false;
+    FBlankBeforeComment = true;
+    OutCommentsFrom(FCommentCursor, [this, &ended](const IToken& token) {
+        const int type = token.GetType();
+        if (type == kEOF) return false;
+        if (EndsStatement(type)) ended = true;
+        return !ended || EndsStatement(type) || IgnoredToken(type);
+    });
+    FBlankBeforeComment = false;
+}
+
+void TFormatParser::OutLeadingComments(int startIndex) {
+    OutCommentsFrom(startIndex, [this](const IToken& token) {
+        const int type = token.GetType();
+        return type != kEOF && (EndsStatement(type) || IgnoredToken(type));
+    });
 }
 
 void TFormatParser::OutRemainingComments() {
@@ -208,7 +260,8 @@ void TFormatParser::OutRemainingComments() {
 void TFormatParser::WriteComment(const IToken& comment) {
     const std::vector<std::u16string> lines = CommentLines(comment.getText());
     if (!lines.empty() && lines.front().starts_with(u'-')) {
-        std::u16string all;
+        // Right after a statement's ";" a line comment keeps a blank from it.
+        std::u16string all(FBlankBeforeComment ? u" " : u"");
         for (const auto& line : lines)
             all += line;
         Output(all);
@@ -235,6 +288,7 @@ void TFormatParser::WriteComment(const IToken& comment) {
         OutNewline();
     }
     FNewlineFlag = true;
+    FBlankBeforeComment = false;
 }
 
 } // namespace sqlparse

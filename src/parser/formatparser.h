@@ -7,6 +7,7 @@
 
 #include "parser/runtime/treenodestream.h"
 
+#include <functional>
 #include <string>
 
 namespace sqlparse {
@@ -72,6 +73,10 @@ public:
     // types that are comments. The base skips everything and finds none.
     virtual bool IgnoredToken(int type) const;
     virtual bool CommentToken(int type) const;
+    // Token types that end a statement (kEOF for the end of the text). The
+    // comments after a statement's last word wait for OutStatementEnd, which
+    // writes them after the statement's ";". The base has none.
+    virtual bool EndsStatement(int type) const;
 
     void Output(std::u16string_view text);
     void OutNewline();
@@ -94,6 +99,13 @@ public:
     // that follow directly, apart from blanks and list punctuation, and any
     // earlier one that no scan has reached yet.
     void OutComment(int startIndex);
+    // Writes the ";" that ends a statement, then the comments that follow
+    // the statement's last word, before and after its ";" in the text, up to
+    // the next statement.
+    void OutStatementEnd();
+    // Writes the comments from token index startIndex up to the first
+    // statement of the text, past blanks and empty statements.
+    void OutLeadingComments(int startIndex);
     // Writes every comment not written yet (at the end of the text).
     void OutRemainingComments();
 
@@ -101,14 +113,18 @@ public:
 
 private:
     void WriteComment(const recognizer::IToken& comment);
+    // Writes the comments from startIndex on, past the tokens that pass()
+    // lets by; a comment left open stops it until the end of the text.
+    void OutCommentsFrom(int startIndex, const std::function<bool(const recognizer::IToken&)>& pass);
 
     bool FNewlineFlag = false;
     int FTab = 0;
     bool FTabFlag = false;
     TFormatterSettings FSettings;
     std::u16string FFormattedSql;
-    int FCommentCursor = 0; // the comments before this token index are written
-    bool FAtEnd = false;    // the rest of the text is being written: a comment left open too
+    int FCommentCursor = 0;           // the comments before this token index are written
+    bool FAtEnd = false;              // the rest of the text is being written: a comment left open too
+    bool FBlankBeforeComment = false; // a line comment written now keeps a blank before it
 };
 
 } // namespace sqlparse

@@ -208,7 +208,7 @@ TEST(Format, Comments) {
         // A comment's own line end stands for the next one asked for.
         {"-- head\nvacuum; analyze", "-- head\r\nVACUUM ;ANALYZE ;\r\n"},
         {"/* head */ vacuum", "\r\n/* head */\r\nVACUUM ;"},
-        {"vacuum -- tail\n; analyze", "VACUUM -- tail\r\n;ANALYZE ;\r\n"},
+        {"vacuum -- tail\n; analyze", "VACUUM ; -- tail\r\nANALYZE ;\r\n"},
         {"-- only\n", "-- only\r\n"},
         {"/* a\n   b */", "\r\n/* a\r\n   b */\r\n"},
         // After an operator, a dot or a SET "=" the comment follows the next word.
@@ -216,8 +216,49 @@ TEST(Format, Comments) {
         {"delete from t where a + -- c\n b", "DELETE FROM t \r\nWHERE \r\n  a + b -- c\r\n;"},
         {"delete from t where s. /* d */ c", "DELETE FROM t \r\nWHERE \r\n  s.c \r\n  /* d */\r\n;"},
         // Comments after the last word of the script.
-        {"vacuum; /* end */", "VACUUM \r\n/* end */\r\n;"},
+        {"vacuum; /* end */", "VACUUM ;\r\n/* end */\r\n"},
     });
+}
+
+// A statement's ";" stays with the statement: the comments after its last
+// word follow the ";", also those that stand before the ";" in the text; the
+// text keeps every token and formats to itself.
+TEST(Format, SemicolonStaysWithItsStatement) {
+    const Golden cases[] = {
+        {"select a from t order by a desc limit 5; -- top\nupdate t set b = b",
+         "SELECT \r\n  a \r\nFROM \r\n  t \r\nORDER BY \r\n  a DESC \r\nLIMIT \r\n  5 ; -- top\r\nUPDATE t "
+         "\r\nSET \r\n  b = b ;\r\n"},
+        {"vacuum; /* one */ analyze /* two */; reindex",
+         "VACUUM ;\r\n/* one */\r\nANALYZE ;\r\n/* two */\r\nREINDEX ;\r\n"},
+        {"vacuum; -- one\nanalyze; -- two\nreindex -- three",
+         "VACUUM ; -- one\r\nANALYZE ; -- two\r\nREINDEX ; -- three\r\n"},
+        {"vacuum;\n-- about the next\nanalyze", "VACUUM ; -- about the next\r\nANALYZE ;\r\n"},
+        {"vacuum /* a */ -- b\n; /* c */ analyze", "VACUUM ;\r\n/* a */\r\n-- b\r\n/* c */\r\nANALYZE ;\r\n"},
+        {"vacuum; -- a\n; -- b\n;analyze", "VACUUM ; -- a\r\n-- b\r\nANALYZE ;\r\n"},
+        {"insert into t values (1) -- one\n; select (2); /* two */",
+         "INSERT INTO t \r\nVALUES \r\n  ( \r\n    1 \r\n  ) ; -- one\r\nSELECT \r\n  ( \r\n    2 \r\n  ) "
+         ";\r\n/* two */\r\n"},
+        {"create trigger r after insert on t begin delete from t; -- gone\n update t set a = 1 /* one */; "
+         "end; -- "
+         "done",
+         "CREATE TRIGGER r \r\nAFTER INSERT \r\nON t \r\n\r\nBEGIN \r\n  DELETE FROM t ; -- gone\r\n  UPDATE "
+         "t "
+         "\r\n  SET \r\n    a = 1 ;\r\n  /* one */\r\nEND ; -- done\r\n"},
+        {"explain select 1; -- plan\nselect 2",
+         "EXPLAIN \r\n  SELECT \r\n    1 ; -- plan\r\nSELECT \r\n  2 ;\r\n"},
+    };
+    // Every word and comment of the text, in order; the formatter writes one
+    // ";" after every statement, also the last and none for empty ones.
+    auto withoutSemicolons = [](Tokens t) {
+        std::erase_if(t.words, [](const auto& word) { return word.first == SEMI; });
+        return t;
+    };
+    for (const Golden& g : cases) {
+        EXPECT_EQ(Format(g.in), g.out) << g.in;
+        EXPECT_EQ(withoutSemicolons(Lex(s16(g.out))), withoutSemicolons(Lex(s16(g.in)))) << g.in;
+        for (const TFormatterSettings& settings : RoundTripSettings())
+            CheckRoundTrip(s16(g.out), settings);
+    }
 }
 
 TEST(Format, RefusesWhatItCannotFormat) {

@@ -169,6 +169,35 @@ TEST_P(FormatRoundTrip, FormattedSchemaBuildsTheSameDatabase) {
     EXPECT_EQ(results[1].toLower(), results[0].toLower());
 }
 
+// Comments after a statement, before and after its ";", on its line and on
+// the next: the formatted script keeps every token, formats to itself and
+// gives the same results in the shell.
+TEST_P(FormatRoundTrip, CommentsAroundSemicolonsRunTheSame) {
+    const std::u16string script = uR"(create table t (a, b); -- the table
+insert into t values (1, 2), (3, 4) /* two rows */ ;
+select a from t order by a desc limit 5; -- top
+update t set b = b + 1 -- every row
+; select b from t; /* after */ select count(*) from t;
+-- on the next line
+create trigger r after delete on t begin insert into t values (0, 0); -- refill
+  update t set a = a + 10 /* moved */; end; delete from t where a = 1; -- gone
+select a, b from t order by a; /* last */)";
+    CheckRoundTrip(script, Setting());
+    std::u16string formatted = script;
+    ASSERT_TRUE(FormatSql(Setting(), formatted));
+    QTemporaryDir dir;
+    QString results[2];
+    const std::u16string* scripts[2] = {&script, &formatted};
+    for (int i = 0; i < 2; ++i) {
+        int code = 0;
+        results[i] = testsupport::RunSqlite3(dir.path() + QStringLiteral("/db%1.db").arg(i),
+                                             QString::fromStdU16String(*scripts[i]), &code);
+        ASSERT_EQ(code, 0) << results[i].toStdString();
+    }
+    EXPECT_EQ(results[0].toStdString(), "3\n1\n3\n5\n2\n10|0\n13|5");
+    EXPECT_EQ(results[1], results[0]) << s8(formatted);
+}
+
 // The forms of the engine's language beyond the first grammar: every token
 // kept under every setting, and a second run changes nothing.
 TEST_P(FormatRoundTrip, NewerLanguageForms) {

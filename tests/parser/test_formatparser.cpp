@@ -199,11 +199,32 @@ TEST(FormatParser, BlockCommentLinesAreIndented) {
 }
 
 TEST(FormatParser, CommentScanSkipsPunctuationOnlyAfterWords) {
-    // After a word: semicolons, parentheses and commas are skipped, every
-    // comment up to the next other token is written.
-    Engine e(u"a ( -- one\n , /* two */ ; -- three\n b");
+    // After a word: parentheses and commas are skipped, every comment up to
+    // the next other token is written.
+    Engine e(u"a ( -- one\n , /* two */ b");
     e.walker->OutId(e.Word(u"a"));
-    EXPECT_EQ(e.Out(), "a -- one\r\n/* two */\r\n-- three\r\n");
+    EXPECT_EQ(e.Out(), "a -- one\r\n/* two */\r\n");
+
+    // After a statement's last word the comments wait for its ";": the
+    // statement's end writes them after the ";", those before it and those
+    // after it up to the next statement, past empty statements.
+    struct EndCase {
+        const char16_t* text;
+        const char* out;
+    } ends[] = {
+        {u"a ( -- one\n , /* two */ ; -- three\n b", "a ; -- one\r\n/* two */\r\n-- three\r\n"},
+        {u"a; -- one\n; ;/* two */ b", "a ; -- one\r\n/* two */\r\n"},
+        {u"a ; b -- not yet\n", "a ;"},
+        {u"a -- at the end", "a ; -- at the end\r\n"},
+        {u"a ) /* open", "a ;"},
+    };
+    for (const EndCase& c : ends) {
+        Engine end(c.text);
+        end.walker->OutId(end.Word(u"a"));
+        EXPECT_EQ(end.Out(), "a ") << s8(c.text);
+        end.walker->OutStatementEnd();
+        EXPECT_EQ(end.Out(), c.out) << s8(c.text);
+    }
 
     // An operator stops the scan and OutOp scans nothing of its own; the
     // comment behind it is written by the next scan, after the next word.
@@ -236,9 +257,11 @@ TEST(FormatParser, CommentScanSkipsPunctuationOnlyAfterWords) {
     EXPECT_EQ(start.Out(), "-- head\r\n");
 
     // A line comment at the very end gets its line break.
-    Engine end(u"a --tail");
+    Engine end(u"a + --tail");
     end.walker->OutCommon(end.Word(u"a"), false);
-    EXPECT_EQ(end.Out(), "a--tail\r\n");
+    end.walker->OutOp(end.Word(u"+"), false);
+    end.walker->OutRemainingComments();
+    EXPECT_EQ(end.Out(), "a+--tail\r\n");
 }
 
 TEST(FormatParser, VirtualTokens) {
