@@ -98,7 +98,7 @@ QList<TAboutLine> TAboutForm::AboutLines(const QString& fileVersion, const QStri
     return {
         {TAboutLine::lsTitle, QStringLiteral("Corvale")},
         {TAboutLine::lsVersion, Tr("Version %1 ").arg(fileVersion)},
-        {TAboutLine::lsTitle, QStringLiteral("Sqlite Dll")},
+        {TAboutLine::lsTitle, Tr("SQLite Library")},
         {TAboutLine::lsVersion, Tr("Version %1 ").arg(engineVersion)},
         {TAboutLine::lsSpacer, QString()},
         {TAboutLine::lsNormal, QStringLiteral("Copyright (C) 2025-%1 Brannock").arg(year)},

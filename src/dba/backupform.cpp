@@ -114,7 +114,7 @@ void TOnlineCopyForm::Execute(int id) {
 TFormBackup::TFormBackup(QWidget* parent)
     : TOnlineCopyForm({TrNoop("Backup Database"), "pgBackupSettings", TrNoop("Backup Settings"), "pgBackup",
                        TrNoop("Backup"), TrNoop("Source Databases:"), TrNoop("Destination File:"),
-                       TrNoop("Backuping..."), TrNoop("Database Backup was canceld!"),
+                       TrNoop("Backing up..."), TrNoop("Database Backup was canceld!"),
                        TrNoop("Database Backup Failed!"), TrNoop("Database Backup success!")},
                       false, parent) {
     setObjectName(QStringLiteral("FormBackup"));

@@ -576,7 +576,7 @@ QWidget* TOptionsForm::CreateFormatterPage() {
         auto* box = new QComboBox(page);
         box->setObjectName(QString::fromLatin1(name));
         for (const char* text :
-             {TrNoop("Unchange"), TrNoop("Uppercase"), TrNoop("Lowercase"), TrNoop("First char uppercase")})
+             {TrNoop("Unchanged"), TrNoop("Uppercase"), TrNoop("Lowercase"), TrNoop("First char uppercase")})
             box->addItem(QString::fromLatin1(text));
         return box;
     };

@@ -23,7 +23,7 @@ void TestAboutForm::showsTheVersions() {
     QCOMPARE(lines[0].Style, TAboutLine::lsTitle);
     QCOMPARE(lines[1].Text, QStringLiteral("Version %1 ").arg(GetFileVersion()));
     QVERIFY(!GetFileVersion().isEmpty());
-    QCOMPARE(lines[2].Text, QStringLiteral("Sqlite Dll"));
+    QCOMPARE(lines[2].Text, QStringLiteral("SQLite Library"));
     QCOMPARE(lines[3].Text, QStringLiteral("Version 3.15.2 "));
     QVERIFY(lines[5].Text.endsWith(QStringLiteral("-%1 Brannock").arg(QDate::currentDate().year())));
     QCOMPARE(lines[11].Text, QStringLiteral("Credits:"));

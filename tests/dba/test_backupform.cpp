@@ -117,6 +117,7 @@ void TestBackupForm::databaseListFixedOrFree() {
         QCOMPARE(free.DB(), first->GetNodeDatabase());
         QCOMPARE(free.DbList()->lblDatabase()->text(), QStringLiteral("Source Databases:"));
         QCOMPARE(free.FileFrame()->lbl1()->text(), QStringLiteral("Destination File:"));
+        QCOMPARE(free.findChild<QLabel*>(QStringLiteral("lblWork"))->text(), QStringLiteral("Backing up..."));
     }
     TFormRestore fixed;
     fixed.SetDB(second->GetNodeDatabase());

@@ -208,6 +208,7 @@ void TestOptionsForm::pagesShowTheStoredOptions() {
     QVERIFY(form->chkSchemaComplete()->isChecked());
     QCOMPARE(form->cbbKeywordCase()->currentText(), QStringLiteral("Lowercase"));
     QCOMPARE(form->cbbIdentCase()->currentText(), QStringLiteral("First char uppercase"));
+    QCOMPARE(form->cbbIdentCase()->itemText(0), QStringLiteral("Unchanged"));
     QVERIFY(!form->chkCommaNewline()->isChecked());
     QVERIFY(!form->edtCommaAmount()->isEnabled());
     QCOMPARE(form->edtCommaAmount()->value(), 4);
