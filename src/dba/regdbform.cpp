@@ -97,10 +97,16 @@ void TEdtDbForm::BuildControls() {
     aliasLabel->setBuddy(fAlias);
     top->addRow(dbLabel, fDB);
     top->addRow(aliasLabel, fAlias);
-    // A file chosen in the dialog names the alias when there is none yet.
-    connect(fDB, &TFileNameEdit::fileChosen, this, [this](const QString& file) {
-        if (DBAlias().isEmpty()) SetDBAlias(QFileInfo(file).completeBaseName());
-    });
+    // A file chosen in the dialog or typed names the alias while there is
+    // none yet or the alias is still the one a file name gave; an alias the
+    // person wrote stays.
+    auto followFile = [this](const QString& file) {
+        if (!DBAlias().isEmpty() && fAlias->text() != fFileAlias) return;
+        fFileAlias = QFileInfo(file.trimmed()).completeBaseName();
+        SetDBAlias(fFileAlias);
+    };
+    connect(fDB, &TFileNameEdit::fileChosen, this, followFile);
+    connect(fDB->Edit(), &QLineEdit::textEdited, this, followFile);
 
     fPages = new QTabWidget(this);
     fPages->setObjectName(QStringLiteral("pgcOptions"));

@@ -142,6 +142,8 @@ private:
 
     TFileNameEdit* fDB = nullptr;
     QLineEdit* fAlias = nullptr;
+    // The alias that the file name gave, followed while the alias is unchanged.
+    QString fFileAlias;
     QTabWidget* fPages = nullptr;
     QWidget* fDatabasePage = nullptr;
     QWidget* fVersionPage = nullptr;

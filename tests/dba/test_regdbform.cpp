@@ -101,6 +101,8 @@ private slots:
     void okNeedsFileAndAlias_data();
     void okNeedsFileAndAlias();
     void enabledRulesFollowInputs();
+    void typedFileNamesTheAlias_data();
+    void typedFileNamesTheAlias();
     void registerStoresTheDefaults();
     void registerTwiceIsRefused();
     void createWithPageSizeWalAndUtf16();
@@ -219,6 +221,40 @@ void TestRegDbForm::okNeedsFileAndAlias() {
     // Registering shows only the file and the alias.
     QVERIFY(!form.pages()->isVisible());
     QVERIFY(!form.btnHelp()->isVisible());
+}
+
+// A path typed into the file edit names the alias, as a file chosen in the
+// dialog does, until the person writes an alias of their own.
+void TestRegDbForm::typedFileNamesTheAlias_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("aliasFirst");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QString>("alias");
+    QTest::newRow("register") << int(sdtRegister) << "" << QStringList{"/data/shop.db"} << "shop";
+    QTest::newRow("typed again") << int(sdtRegister) << "" << QStringList{"/data/a.db", "/data/b.sqlite"}
+                                 << "b";
+    QTest::newRow("create") << int(sdtCreate) << "" << QStringList{"/data/new base.db3"} << "new base";
+    QTest::newRow("an alias of one's own")
+        << int(sdtRegister) << "Mine" << QStringList{"/data/shop.db"} << "Mine";
+}
+
+void TestRegDbForm::typedFileNamesTheAlias() {
+    QFETCH(int, kind);
+    QFETCH(QString, aliasFirst);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, alias);
+    TEdtDbForm form;
+    form.Prepare(TSqliteDBDialogType(kind), nullptr);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::keyClicks(form.jeAlias(), aliasFirst);
+    for (const QString& path : typed) {
+        QLineEdit* edit = form.edtDB()->Edit();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, path);
+    }
+    QCOMPARE(form.jeAlias()->text(), alias);
+    QVERIFY(form.btnOK()->isEnabled());
 }
 
 void TestRegDbForm::enabledRulesFollowInputs() {
