@@ -9,6 +9,7 @@
 #include "editor/sqleditorframe.h"
 #include "lib/gettext.h"
 #include "lib/messages.h"
+#include "ui/forms.h"
 #include "ui/translate.h"
 
 #include <QCheckBox>
@@ -116,7 +117,7 @@ void TFormGenerator::BuildPages() {
 bool TFormGenerator::ShowDataGenerator(TDataSource* dataSource, const QString& databaseName,
                                        const QString& tableName) {
     if (!dataSource || !dataSource->DataSet()) throw Exception(QStringLiteral("Assertion failure"));
-    TFormGenerator form;
+    TFormGenerator form(ApplicationMainWindow());
     form.SetTable(dataSource->DataSet(), databaseName, tableName);
     return form.exec() == QDialog::Accepted;
 }

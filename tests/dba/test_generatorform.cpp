@@ -2,7 +2,8 @@
 // the shell: rows with a sequence, random strings and a reference to another
 // table; a sequence into a key that logs each collision and keeps the other
 // rows; settings that give no value logged per row; the settings frame's
-// pages and list; the refused tick. With CORVALE_SCREENSHOTS set to a folder
+// pages and list; the refused tick and its message box, which keeps the
+// modal wizard in front of the main window. With CORVALE_SCREENSHOTS set to a folder
 // every page is saved there as PNG.
 #include "components/bksqlite3db.h"
 #include "components/sqlitedatasets.h"
@@ -14,6 +15,8 @@
 #include "screenshot.h"
 #include "support/modaldialog.h"
 #include "support/testsupport.h"
+#include "ui/forms.h"
+#include "ui/messagebox.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -21,6 +24,8 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -29,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <memory>
 
@@ -374,6 +380,49 @@ private slots:
         QVERIFY(form.button(QWizard::NextButton)->isEnabled());
         form.FrameTable()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
         QVERIFY(form.SettingMap().empty());
+    }
+
+    // The refusal is a real message box over the modal wizard: the wizard is
+    // its parent, the window the window system keeps it over and returns to
+    // when it closes, in front of the main window.
+    void refusalBoxKeepsTheWizardInFront() {
+        Connect(fDir->filePath("box.db"));
+        QCOMPARE(Shell("CREATE TABLE t(a, b);"), QString());
+        fSink.reset();
+        TMessageBoxSink boxes;
+        IMessageSink* old = SetMessageSink(&boxes);
+        QMainWindow main;
+        SetApplicationMainWindow(&main);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        TFormGenerator& form = Wizard("t");
+        form.hide();
+        form.setWindowModality(Qt::ApplicationModal);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTreeWidget* tree = form.FrameTable();
+        tree->setFocus();
+        tree->setCurrentItem(tree->topLevelItem(1));
+        QTRY_VERIFY(tree->hasFocus());
+        QWidget* boxParent = nullptr;
+        QWindow* over = nullptr;
+        QString text;
+        testsupport::OnModalDialog([&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            if (!box) return;
+            boxParent = box->parentWidget();
+            over = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+            text = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Space); // ticks the column
+        QTRY_COMPARE(text, QStringLiteral("Please specify the generator type!"));
+        QCOMPARE(boxParent, static_cast<QWidget*>(&form));
+        QCOMPARE(over, form.windowHandle());
+        QCOMPARE(tree->topLevelItem(1)->checkState(0), Qt::Unchecked);
+        SetMessageSink(old);
+        SetApplicationMainWindow(nullptr);
     }
 
     void theFrameWritesEachPageIntoTheSettings() {
