@@ -274,7 +274,17 @@ void TFormEdit::RestoreForm() {
             rect.moveLeft(std::clamp(rect.left(), bounds.left(), bounds.right() - rect.width() + 1));
             rect.moveTop(std::clamp(rect.top(), bounds.top(), bounds.bottom() - rect.height() + 1));
         }
-        placed->setGeometry(rect);
+        auto* sub = qobject_cast<QMdiSubWindow*>(placed);
+        if (sub && sub->isMaximized()) {
+            // The area maximized the new child because the active one was:
+            // the stored place is where it goes when it is restored, and it
+            // stays maximized and drawn whole.
+            sub->showNormal();
+            sub->setGeometry(rect);
+            sub->showMaximized();
+        } else {
+            placed->setGeometry(rect);
+        }
     }
     if (maximized) placed->showMaximized();
 }

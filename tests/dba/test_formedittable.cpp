@@ -22,7 +22,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -349,6 +351,51 @@ private slots:
     }
 
     // One column at most carries the column-level key.
+    // A designer opened while another child is maximized is maximized and
+    // drawn whole, also when it has a stored place of its own.
+    void opensMaximizedOverAMaximizedChild() {
+        QMainWindow main;
+        auto* area = new QMdiArea;
+        main.setCentralWidget(area);
+        main.resize(1000, 700);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        SetApplicationMdiArea(area);
+        auto designer = [&] {
+            QMdiSubWindow* sub = nullptr;
+            for (QMdiSubWindow* each : area->subWindowList())
+                if (qobject_cast<TFormEditTable*>(each->widget())) sub = each;
+            return sub;
+        };
+        // Its place is stored when it closes.
+        QVERIFY(TFormEditTable::ShowTableEditor(fDb->GetSQL(QStringLiteral("Album"), QStringLiteral("table")),
+                                                fDb.get(), QString()));
+        QTRY_VERIFY(designer() && designer()->isVisible());
+        designer()->setGeometry(30, 30, 694, 576);
+        designer()->close();
+        QTRY_VERIFY(!designer());
+        // Another child, maximized.
+        auto* other = new QWidget;
+        other->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow* otherSub = area->addSubWindow(other);
+        otherSub->setAttribute(Qt::WA_DeleteOnClose);
+        otherSub->showMaximized();
+        QTRY_VERIFY(otherSub->isMaximized());
+        QVERIFY(TFormEditTable::ShowTableEditor(fDb->GetSQL(QStringLiteral("Album"), QStringLiteral("table")),
+                                                fDb.get(), QString()));
+        QTRY_VERIFY(designer() && designer()->isVisible());
+        QMdiSubWindow* sub = designer();
+        QTRY_COMPARE(area->activeSubWindow(), sub);
+        QTRY_VERIFY(sub->isMaximized());
+        QTRY_COMPARE(sub->geometry(), area->viewport()->rect());
+        QCOMPARE(sub->widget()->geometry(), sub->contentsRect());
+        // Restored, it takes its stored place.
+        sub->showNormal();
+        QTRY_COMPARE(sub->size(), QSize(694, 576));
+        area->closeAllSubWindows();
+        SetApplicationMdiArea(nullptr);
+    }
+
     void keyColumnRule() {
         auto editor = Open(QStringLiteral("Genre"));
         QCOMPARE(editor->Design().PrimaryKeys, QStringList{QStringLiteral("GenreId")});
