@@ -16,3 +16,15 @@ void SetAnsiCodePage(int codePage);
 QByteArray ToAnsi(const QString& text);
 // The bytes read in the ANSI code page; length -1 reads up to the terminator.
 QString FromAnsi(const char* bytes, qsizetype length = -1);
+
+// The engine's UTF-8 text bytes as a text that gives the same bytes back: a
+// leading byte-order mark stays (U+FEFF), and each byte that is no part of
+// valid UTF-8 becomes the unpaired low surrogate U+DC80 .. U+DCFF of its
+// value, which no valid UTF-8 decodes to.
+QString FromStoredUtf8(const char* bytes, qsizetype length);
+// The bytes FromStoredUtf8 read the text from; any other character as UTF-8.
+QByteArray ToStoredUtf8(const QString& text);
+// The text holds bytes that are not UTF-8 (read by FromStoredUtf8).
+bool HoldsStoredBytes(const QString& text);
+// The text as it can be shown: each byte that is not UTF-8 as U+FFFD.
+QString ShownStoredText(const QString& text);

@@ -134,7 +134,7 @@ bool TASQLite3DB::IsAnsi() const {
 }
 
 QByteArray TASQLite3DB::ConvertString(const QString& text) const {
-    return IsAnsi() ? ToAnsi(text) : text.toUtf8();
+    return IsAnsi() ? ToAnsi(text) : ToStoredUtf8(text);
 }
 
 QString TASQLite3DB::ConvertString(const char* bytes, qsizetype length) const {
@@ -457,6 +457,12 @@ void TASQLite3DB::BindField(sqlite3_stmt* statement, int index, const TField& fi
     if (value.IsNull()) {
         // NULL of every kind, a wide memo's too: an empty text is another value.
         rc = engine.sqlite3_bind_null(statement, index);
+    } else if (value.Data().typeId() == QMetaType::QByteArray && value.StorageClass() == sclText) {
+        // A text as the engine's own bytes, whatever they are.
+        held.push_back(value.Data().toByteArray());
+        const QByteArray& text = held.back();
+        rc = engine.sqlite3_bind_text(statement, index, text.isEmpty() ? "" : text.constData(),
+                                      int(text.size()), SQLITE_STATIC);
     } else if (value.Data().typeId() == QMetaType::QByteArray) {
         // Bytes (a BLOB read from the database, or written through a BLOB
         // stream) stay a BLOB whatever the field's type: decoding them as a
@@ -565,7 +571,7 @@ void TASQLite3DB::BindField(sqlite3_stmt* statement, int index, const TField& fi
         case ftFixedWideChar: {
             // As UTF-8, the engine's own encoding: the same text, without a
             // conversion and a copy inside the engine. Held until the statement is done.
-            held.push_back(field.AsString().toUtf8());
+            held.push_back(ToStoredUtf8(field.AsString()));
             const QByteArray& text = held.back();
             rc = engine.sqlite3_bind_text(statement, index, text.isEmpty() ? "" : text.constData(),
                                           int(text.size()), SQLITE_STATIC);

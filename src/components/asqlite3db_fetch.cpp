@@ -141,9 +141,13 @@ void TASQLite3DB::ReadRow(sqlite3_stmt* statement, TRowBuilder& row, int rowIdCo
                         : engine.sqlite3_column_int64(statement, j);
             continue;
         }
+        // A large column passes its place in the list whether its value is
+        // kept or read, so that the next large column finds its own.
+        const TLargeBlobColumns::TColumn* largeColumn = nullptr;
+        if (large && nextLarge != large->Columns.end() && nextLarge->Value == j) largeColumn = &*nextLarge++;
         if (row.AddKept()) continue;
-        if (large && nextLarge != large->Columns.end() && nextLarge->Value == j) {
-            const auto& column = *nextLarge++;
+        if (largeColumn) {
+            const auto& column = *largeColumn;
             if (engine.sqlite3_column_type(statement, j) == SQLITE_NULL &&
                 engine.sqlite3_column_int(statement, column.Left) != 0) {
                 // The rowid column follows the values.

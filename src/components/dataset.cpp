@@ -1,5 +1,6 @@
 #include "components/dataset.h"
 
+#include "components/ansitext.h"
 #include "components/blobstream.h"
 #include "components/sqlitemapper.h"
 #include "components/sqlitemonitor.h"
@@ -399,6 +400,57 @@ TValue TSQLite3CustomDataset::StoredValue(const TField& field) const {
     return fRecordset->Value(fRecordset->Current(), field.FieldNo() - 1, Codec());
 }
 
+TValue TSQLite3CustomDataset::StoredBytes(const TField& field) const {
+    if (!fRecordset || !fRecordset->OnRow() || field.FieldNo() <= 0) return TValue::Null();
+    return fRecordset->Bytes(fRecordset->Current(), field.FieldNo() - 1);
+}
+
+void TSQLite3CustomDataset::ReloadRows(const std::function<bool(TRowHandle)>& isCurrent) {
+    if (!Active() || !fRecordset || !fConnection || !fConnection->Connected()) return;
+    const int position = fRecordset->RecNo();
+    const std::vector<TFieldDef> defs = fFieldDefs;
+    std::unique_ptr<TSQLiteRecordset> rows;
+    emit DataAboutToReset();
+    try {
+        InitSQL();
+        bool same = fStatement && fFieldDefs.size() == defs.size();
+        for (std::size_t i = 0; same && i < defs.size(); ++i)
+            same = fFieldDefs[i].Name == defs[i].Name && fFieldDefs[i].DataType == defs[i].DataType;
+        if (same) {
+            rows = std::make_unique<TSQLiteRecordset>(FieldCount());
+            std::swap(rows, fRecordset);
+            try {
+                fConnection->SQLite3_Execute(*this);
+            } catch (...) {
+                std::swap(rows, fRecordset);
+                throw;
+            }
+        }
+    } catch (const std::exception&) {
+        // The rows stay as they were.
+    }
+    FinalizePrepared();
+    fFieldDefs = defs;
+    if (!rows) {
+        emit DataReset();
+        return;
+    }
+    int at = -1;
+    for (int i = 0; at < 0 && i < fRecordset->RecordCount(); ++i)
+        if (isCurrent && isCurrent(fRecordset->Row(i))) at = i;
+    if (at < 0) at = std::min(position, fRecordset->RecordCount() - 1);
+    fRecordset->SetRecNo(fRecordset->RecordCount() > 0 ? std::max(at, 0) : -1);
+    if (fState == dsEdit)
+        for (std::size_t i = 0; i < fWork.size() && i < fFields.size(); ++i)
+            if (std::find(fModifiedFields.begin(), fModifiedFields.end(), fFields[i].get()) ==
+                fModifiedFields.end())
+                fWork[i] = TValue();
+    fEof = fRecordset->RecordCount() == 0;
+    rows.reset();
+    emit DataReset();
+    emit AfterScroll();
+}
+
 TValue TSQLite3CustomDataset::ConvertForField(const TField& field, TValue raw) const {
     if (raw.IsNull() || !field.IsDateTime() || raw.Data().typeId() == QMetaType::QDateTime) return raw;
     // Dates are stored as text (or as numbers the engine can read as dates);
@@ -606,6 +658,8 @@ QString TSQLite3CustomDataset::DisplayText(const TField& field, const TValue& va
         return QStringLiteral("(BLOB)");
     case QMetaType::Bool:
         return data.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QString:
+        return ShownStoredText(data.toString());
     default:
         return data.toString();
     }
@@ -737,6 +791,8 @@ void TSQLite3CustomDataset::Post() {
     fState = dsBrowse;
     fBof = fEof = false;
     AfterPostInMemory();
+    // Rows read again after the write: the posted row is the current one.
+    if (fRecordset->OnRow()) row = fRecordset->RecNo();
     emit RowChanged(row);
     emit StateChanged();
     emit AfterPost();
@@ -760,6 +816,7 @@ void TSQLite3CustomDataset::Delete() {
     fRecordset->Delete();
     fEof = RecordCount() == 0;
     emit RowRemoved(row);
+    AfterDeleteInMemory();
     emit AfterDelete();
     Scrolled();
 }

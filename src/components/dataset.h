@@ -272,6 +272,8 @@ protected:
     virtual void AfterPostInMemory() {}
     // Deletes the current row from the database (the table does).
     virtual void WriteDelete() {}
+    // Called after the deleted row left the rows in memory.
+    virtual void AfterDeleteInMemory() {}
     virtual void MasterChanged();
     virtual void MasterDisabled() {}
     // Prepares fPrepared: parameters, field definitions, rowid column, editability.
@@ -311,6 +313,14 @@ protected:
     std::int64_t CountRows(const QString& sql, const TFieldList& params);
     // The value stored for the field in the current row, as the engine gave it.
     TValue StoredValue(const TField& field) const;
+    // The same, a text as the engine's bytes (a byte array of the text class).
+    TValue StoredBytes(const TField& field) const;
+    // Reads every row again with the dataset's statement, keeping its fields,
+    // and goes to the first row for which isCurrent holds, else to the same
+    // position. A record being edited keeps its changed values; the others
+    // are read anew. Nothing changes when the statement's columns are no
+    // longer the fields' or the rows cannot be read.
+    void ReloadRows(const std::function<bool(TRowHandle)>& isCurrent);
     // The values of the record being edited or inserted, by field index.
     const std::vector<TValue>& WorkValues() const { return fWork; }
     void SetSQLLines(const QStringList& lines) { fSQL = lines; }

@@ -96,11 +96,11 @@ std::int64_t ReadInteger(const std::uint8_t* p, int length) {
 } // namespace
 
 QString TRowTextCodec::Decode(const char* bytes, int length) const {
-    return fAnsi ? FromAnsi(bytes, length) : QString::fromUtf8(bytes, length);
+    return fAnsi ? FromAnsi(bytes, length) : FromStoredUtf8(bytes, length);
 }
 
 QByteArray TRowTextCodec::Encode(const QString& text) const {
-    return fAnsi ? ToAnsi(text) : text.toUtf8();
+    return fAnsi ? ToAnsi(text) : ToStoredUtf8(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -404,6 +404,12 @@ TValue TSQLiteRecordset::Value(TRowHandle row, int column, const TRowTextCodec& 
         return TValue(QDateTime::fromMSecsSinceEpoch(Load<std::int64_t>(cell.bytes), Qt::UTC));
     }
     return TValue::Null();
+}
+
+TValue TSQLiteRecordset::Bytes(TRowHandle row, int column) const {
+    const TCell cell = Cell(row, column);
+    if (cell.tag != TRowTag::rtText) return Value(row, column, TRowTextCodec());
+    return TValue(QByteArray(reinterpret_cast<const char*>(cell.bytes), cell.length), sclText);
 }
 
 const QByteArray& TSQLiteRecordset::LargeBlob(TRowHandle row, int column) const {

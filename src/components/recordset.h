@@ -127,6 +127,8 @@ public:
     TRowTag Tag(TRowHandle row, int column) const;
     // The value as stored, with its storage class (texts decoded by the codec).
     TValue Value(TRowHandle row, int column, const class TRowTextCodec& codec) const;
+    // The same, a text as the engine's bytes (a byte array of the text class).
+    TValue Bytes(TRowHandle row, int column) const;
     // The bytes of a large BLOB value.
     const QByteArray& LargeBlob(TRowHandle row, int column) const;
     // Bytes held by the stored rows (for measurements).

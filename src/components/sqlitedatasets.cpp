@@ -133,6 +133,90 @@ bool EachRow(TASQLite3DB& db, const QString& sql, const std::function<void(sqlit
 }
 } // namespace
 
+namespace {
+// One write and what it takes with it, under a savepoint: rolled back to it
+// unless released.
+class TWriteSavepoint {
+public:
+    explicit TWriteSavepoint(TASQLite3DB& db) : fDb(db) {
+        fDb.SQLite3_ExecSQL(QStringLiteral("savepoint corvale_write"));
+    }
+    ~TWriteSavepoint() {
+        if (fReleased) return;
+        // The engine may have ended the transaction itself (a ROLLBACK
+        // conflict clause, a full disk): then there is nothing to undo.
+        try {
+            fDb.SQLite3_ExecSQL(QStringLiteral("rollback to corvale_write"));
+            fDb.SQLite3_ExecSQL(QStringLiteral("release corvale_write"));
+        } catch (...) {
+        }
+    }
+    TWriteSavepoint(const TWriteSavepoint&) = delete;
+    TWriteSavepoint& operator=(const TWriteSavepoint&) = delete;
+    void Release() {
+        fDb.SQLite3_ExecSQL(QStringLiteral("release corvale_write"));
+        fReleased = true;
+    }
+
+private:
+    TASQLite3DB& fDb;
+    bool fReleased = false;
+};
+
+// The schema and name of a table reference that is one name, optionally
+// after its schema, each bare or quoted ([..], "..", `..`); false for
+// anything else.
+bool SplitTableReference(const QString& reference, QString& schema, QString& name) {
+    QStringList parts;
+    qsizetype i = 0;
+    const qsizetype n = reference.size();
+    auto skipBlanks = [&] {
+        while (i < n && reference[i].isSpace())
+            ++i;
+    };
+    for (;;) {
+        skipBlanks();
+        if (i >= n) return false;
+        const QChar open = reference[i];
+        QString part;
+        if (open == u'[') {
+            const qsizetype close = reference.indexOf(u']', i + 1);
+            if (close < 0) return false;
+            part = reference.mid(i + 1, close - i - 1);
+            i = close + 1;
+        } else if (open == u'"' || open == u'`') {
+            ++i;
+            for (;;) {
+                if (i >= n) return false;
+                if (reference[i] == open) {
+                    if (i + 1 < n && reference[i + 1] == open) {
+                        part += open;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                part += reference[i++];
+            }
+        } else {
+            while (i < n && (reference[i].isLetterOrNumber() || reference[i] == u'_' ||
+                             reference[i] == u'$' || reference[i].unicode() >= 0x80))
+                part += reference[i++];
+            if (part.isEmpty()) return false;
+        }
+        parts << part;
+        skipBlanks();
+        if (i >= n) break;
+        if (reference[i] != u'.' || parts.size() == 2) return false;
+        ++i;
+    }
+    schema = parts.size() == 2 ? parts.front() : QString();
+    name = parts.back();
+    return true;
+}
+} // namespace
+
 void TASQLite3Table::ReadLargeBlobsByHandle(const QStringList& lines) {
     // Only a plain table read with its own rowid, whose rows the BLOB handle
     // finds by that rowid.
@@ -223,6 +307,7 @@ void TASQLite3Table::ResolveRowIdentity() {
     fRereadRowId.reset();
     fRowIdName = QStringLiteral("rowid");
     fReadOnlyReason.clear();
+    fIsView = false;
     if (fReadOnlyForIdentity) {
         SetReadOnly(false);
         fReadOnlyForIdentity = false;
@@ -253,6 +338,27 @@ void TASQLite3Table::ResolveRowIdentity() {
                        text16(engine.sqlite3_column_table_name16(probe, j)) == table;
     }
     engine.sqlite3_finalize(probe);
+    // A view's rows are written through its INSTEAD OF triggers; unqualified,
+    // the name is looked up in temp before main.
+    QString schema, name;
+    if (SplitTableReference(fTableName, schema, name)) {
+        const QStringList schemas = schema.isEmpty()
+                                        ? QStringList{QStringLiteral("temp"), QStringLiteral("main")}
+                                        : QStringList{schema};
+        for (const QString& s : schemas) {
+            int kind = 0; // 1 view, 2 anything else of that name
+            EachRow(
+                *db,
+                QStringLiteral("select type='view' from %1 where name=?1 collate nocase and type in "
+                               "('table','view')")
+                    .arg(MasterTable(s)),
+                [&](sqlite3_stmt* statement) { kind = engine.sqlite3_column_int(statement, 0) ? 1 : 2; },
+                &name);
+            if (kind == 0) continue;
+            fIsView = kind == 1;
+            break;
+        }
+    }
     if (!oneTable) return;
     fOriginDatabase = database;
     fOriginTable = table;
@@ -351,7 +457,7 @@ std::unique_ptr<TField> StoredValueParam(const TField& field, const TValue& valu
         type = ftFloat;
         break;
     case sclText:
-        type = ftWideString;
+        type = ftWideString; // bound as the engine's bytes when it holds them
         break;
     case sclBlob:
         type = ftBlob;
@@ -374,17 +480,30 @@ std::int64_t TASQLite3Table::RowIdForWrite() const {
 }
 
 QString TASQLite3Table::RowCondition(TFieldList& params, std::vector<std::unique_ptr<TField>>& owned,
-                                     bool written, bool* nullKey) const {
+                                     bool written, bool* nullKey, bool withValues) const {
     if (nullKey) *nullKey = false;
     auto addParam = [&](std::unique_ptr<TField> param) {
         params.push_back(param.get());
         owned.push_back(std::move(param));
         return QStringLiteral(":%1").arg(params.size() - 1);
     };
+    // The other values as the row in memory holds them, each with IS.
+    auto valuesOf = [&](const std::vector<TField*>& keyFields) {
+        QString conditions;
+        if (!withValues) return conditions;
+        for (TField* field : FieldList())
+            if (field->IsDataField() &&
+                std::find(keyFields.begin(), keyFields.end(), field) == keyFields.end())
+                conditions += QStringLiteral(" and ") + QuoteIdentifier(field->FieldName()) +
+                              QStringLiteral(" IS ") +
+                              addParam(StoredValueParam(*field, StoredBytes(*field)));
+        return conditions;
+    };
     if (fKeyColumns.isEmpty()) {
         auto rowId = std::make_unique<TField>(fRowIdName, ftLargeint);
         rowId->SetAsLargeInt(RowIdForWrite());
-        return fRowIdName + u'=' + addParam(std::move(rowId));
+        const QString condition = fRowIdName + u'=' + addParam(std::move(rowId));
+        return condition + valuesOf({});
     }
     const auto& modified = ModifiedFields();
     auto isModified = [&](TField* field) {
@@ -398,7 +517,7 @@ QString TASQLite3Table::RowCondition(TFieldList& params, std::vector<std::unique
         } else if (written && State() == dsInsert) {
             param = std::make_unique<TField>(field->FieldName(), field->DataType());
         } else {
-            param = StoredValueParam(*field, StoredValue(*field));
+            param = StoredValueParam(*field, StoredBytes(*field));
         }
         return param;
     };
@@ -417,7 +536,7 @@ QString TASQLite3Table::RowCondition(TFieldList& params, std::vector<std::unique
     if (!null) {
         for (TField* field : keyFields)
             conditions << QuoteIdentifier(field->FieldName()) + u'=' + addParam(valueOf(field));
-        return conditions.join(QLatin1String(" and "));
+        return conditions.join(QLatin1String(" and ")) + valuesOf(keyFields);
     }
     // A key with NULL in it does not identify the row ("=" finds none, and
     // other rows may have NULL there too): the row is found by all its
@@ -492,6 +611,20 @@ bool TASQLite3Table::TakesPartInForeignKeys() {
         if (!read || takesPart) return true;
     }
     return false;
+}
+
+void TASQLite3Table::HoldWriteLock() {
+    if (fOriginTable.isEmpty()) return;
+    Connection()->SQLite3_ExecSQL(QStringLiteral("delete from %1.%2 where 0")
+                                      .arg(DoubleQuoted(fOriginDatabase), DoubleQuoted(fOriginTable)));
+}
+
+std::int64_t TASQLite3Table::TotalChanges() {
+    return CountRows(QStringLiteral("select total_changes()"), TFieldList{});
+}
+
+std::int64_t TASQLite3Table::ChangedRows(std::int64_t before) {
+    return fIsView ? TotalChanges() - before : Connection()->RowsAffected();
 }
 
 bool TASQLite3Table::CanWriteBlobsInPlace() {
@@ -580,27 +713,16 @@ void TASQLite3Table::WritePost() {
     std::vector<TField*> changed;
     for (TField* field : ModifiedFields())
         if (field->IsDataField()) changed.push_back(field);
+    if (State() == dsEdit && changed.empty()) return;
     fWrittenInPlace.clear();
-    std::vector<TField*> inPlace;
-    if (std::any_of(changed.begin(), changed.end(), [](TField* f) { return IsLargeBytes(*f); }) &&
-        CanWriteBlobsInPlace())
-        for (TField* field : changed)
-            if (IsLargeBytes(*field)) inPlace.push_back(field);
-    // The parameter of a field's value in the statement, or zeros of its
-    // length for a BLOB written in place afterwards.
-    auto valueOf = [&inPlace](TField* field) {
-        if (std::find(inPlace.begin(), inPlace.end(), field) != inPlace.end())
-            return QStringLiteral("zeroblob(%1)").arg(field->Value().Data().toByteArray().size());
-        return u':' + QString::number(field->Index());
-    };
+    const bool largeChanged =
+        std::any_of(changed.begin(), changed.end(), [](TField* f) { return IsLargeBytes(*f); });
     TFieldList fields = FieldList();
     std::vector<std::unique_ptr<TField>> conditionParams;
-
     bool nullKey = false;
     QString condition;
     if (State() == dsEdit) {
-        if (changed.empty()) return;
-        condition = RowCondition(fields, conditionParams, false, &nullKey);
+        condition = RowCondition(fields, conditionParams, false, &nullKey, true);
         // An edit of the INTEGER PRIMARY KEY moves the row to another rowid:
         // the row in memory follows it, so that no later write reaches the
         // row that takes the old one.
@@ -612,31 +734,7 @@ void TASQLite3Table::WritePost() {
                         std::make_unique<TField>(field->FieldName(), field->DataType(), field->Size());
                     fRereadRowId->SetValue(field->Value());
                 }
-        // A row that moves to another rowid takes its BLOBs in the statement.
-        if (fRereadRowId) inPlace.clear();
-        QStringList sets;
-        for (TField* field : changed)
-            sets << QuoteIdentifier(field->FieldName()) + u'=' + valueOf(field);
-        SetSQLLines({QStringLiteral("update ") + fTableName + QStringLiteral(" set "), sets.join(u','),
-                     QStringLiteral(" where ") + condition});
-    } else {
-        // The engine numbers an integer primary key; a WITHOUT ROWID table
-        // has none, and its key is written as given.
-        const bool autoNumbered = fPrimaryAutoInc && fKeyColumns.isEmpty() && !FieldDefs().empty() &&
-                                  FieldDefs().front().DataType == ftLargeint;
-        QStringList names, values;
-        for (TField* field : changed) {
-            if (autoNumbered && field->Index() == 0) continue;
-            names << QuoteIdentifier(field->FieldName());
-            values << valueOf(field);
-        }
-        if (names.isEmpty())
-            SetSQLLines({QStringLiteral("insert into ") + fTableName + QStringLiteral(" default values")});
-        else
-            SetSQLLines({QStringLiteral("insert into ") + fTableName + QStringLiteral(" ("),
-                         names.join(u',') + u')', QStringLiteral(" values ("), values.join(u',') + u')'});
     }
-    const QString sql = fSQL.join(u'\n');
     // How to find the row afterwards: by its new key values.
     TFieldList rereadParams;
     if (!fKeyColumns.isEmpty())
@@ -644,43 +742,74 @@ void TASQLite3Table::WritePost() {
 
     const bool began = BeginWrite(false);
     try {
-        if (nullKey) CheckOneRow(condition, fields);
-        // The statement and the BLOBs written after it succeed or fail as one.
-        if (!inPlace.empty()) db->SQLite3_ExecSQL(QStringLiteral("savepoint corvale_blob_write"));
-        try {
-            db->SQLite3_ExecSQL(sql, &fields);
-            // A row that is gone, or a conflict clause or trigger that skipped
-            // the statement: nothing was written, and the row in memory stays.
-            if (db->RowsAffected() == 0) {
-                if (State() == dsEdit) throw ESQLiteError(NothingChanged(), -1);
-                throw ESQLiteError(
-                    Tr("No row was added to %1: a conflict clause or a trigger of the table skipped it.")
-                        .arg(fTableName),
-                    -1);
+        // The statement, and the BLOBs written into the row after it, succeed
+        // or fail as one: a write reported as failed leaves nothing behind.
+        TWriteSavepoint savepoint(*db);
+        // Whether BLOBs may be written in place is decided while the write
+        // lock is held: no other connection can change the schema after.
+        std::vector<TField*> inPlace;
+        if (largeChanged && !fRereadRowId) {
+            HoldWriteLock();
+            if (CanWriteBlobsInPlace())
+                for (TField* field : changed)
+                    if (IsLargeBytes(*field)) inPlace.push_back(field);
+        }
+        // The parameter of a field's value in the statement, or zeros of its
+        // length for a BLOB written in place afterwards.
+        auto valueOf = [&inPlace](TField* field) {
+            if (std::find(inPlace.begin(), inPlace.end(), field) != inPlace.end())
+                return QStringLiteral("zeroblob(%1)").arg(field->Value().Data().toByteArray().size());
+            return u':' + QString::number(field->Index());
+        };
+        if (State() == dsEdit) {
+            QStringList sets;
+            for (TField* field : changed)
+                sets << QuoteIdentifier(field->FieldName()) + u'=' + valueOf(field);
+            SetSQLLines({QStringLiteral("update ") + fTableName + QStringLiteral(" set "), sets.join(u','),
+                         QStringLiteral(" where ") + condition});
+        } else {
+            // The engine numbers an integer primary key; a WITHOUT ROWID table
+            // has none, and its key is written as given.
+            const bool autoNumbered = fPrimaryAutoInc && fKeyColumns.isEmpty() && !FieldDefs().empty() &&
+                                      FieldDefs().front().DataType == ftLargeint;
+            QStringList names, values;
+            for (TField* field : changed) {
+                if (autoNumbered && field->Index() == 0) continue;
+                names << QuoteIdentifier(field->FieldName());
+                values << valueOf(field);
             }
-            if (!inPlace.empty()) {
-                const std::int64_t rowId =
-                    State() == dsInsert ? Engine().sqlite3_last_insert_rowid(db->DBHandle()) : CurrentRowId();
-                for (TField* field : inPlace) {
-                    WriteBlobInPlace(rowId, *field);
-                    fWrittenInPlace.emplace_back(field->Index(), field->Value().Data().toByteArray());
-                }
-                db->SQLite3_ExecSQL(QStringLiteral("release corvale_blob_write"));
+            if (names.isEmpty())
+                SetSQLLines(
+                    {QStringLiteral("insert into ") + fTableName + QStringLiteral(" default values")});
+            else
+                SetSQLLines({QStringLiteral("insert into ") + fTableName + QStringLiteral(" ("),
+                             names.join(u',') + u')', QStringLiteral(" values ("), values.join(u',') + u')'});
+        }
+        if (nullKey || (State() == dsEdit && fIsView)) CheckOneRow(condition, fields);
+        fReloadAfterWrite = WritesMayTouchOtherRows();
+        const std::int64_t before = fIsView ? TotalChanges() : 0;
+        db->SQLite3_ExecSQL(fSQL.join(u'\n'), &fields);
+        // A row that is gone or was changed underneath, or a conflict clause
+        // or trigger that skipped the statement: nothing was written, and
+        // the row in memory stays.
+        if (ChangedRows(before) == 0) {
+            if (State() == dsEdit) ExplainNothingChanged(condition, fields);
+            throw ESQLiteError(
+                Tr("No row was added to %1: a conflict clause or a trigger of the table skipped it.")
+                    .arg(fTableName),
+                -1);
+        }
+        if (!inPlace.empty()) {
+            const std::int64_t rowId =
+                State() == dsInsert ? Engine().sqlite3_last_insert_rowid(db->DBHandle()) : CurrentRowId();
+            for (TField* field : inPlace) {
+                WriteBlobInPlace(rowId, *field);
+                fWrittenInPlace.emplace_back(field->Index(), field->Value().Data().toByteArray());
             }
-        } catch (...) {
-            fWrittenInPlace.clear();
-            if (!inPlace.empty()) {
-                try {
-                    db->SQLite3_ExecSQL(QStringLiteral("rollback to corvale_blob_write"));
-                    db->SQLite3_ExecSQL(QStringLiteral("release corvale_blob_write"));
-                } catch (...) {
-                }
-            }
-            throw;
         }
         if (State() == dsInsert) {
             const std::int64_t rowId = Engine().sqlite3_last_insert_rowid(db->DBHandle());
-            SetPostedRowId(fKeyColumns.isEmpty() ? rowId : kNoRowId);
+            SetPostedRowId(fKeyColumns.isEmpty() && !fIsView ? rowId : kNoRowId);
             if (fKeyIsRowId) {
                 // The key column is the rowid: the engine's number when the
                 // row was added without one.
@@ -692,23 +821,108 @@ void TASQLite3Table::WritePost() {
                 fRereadNullKey = false;
             }
         }
+        savepoint.Release();
         EndWrite(began);
     } catch (...) {
         fRereadCondition.clear();
         fRereadParams.clear();
         fRereadRowId.reset();
         fWrittenInPlace.clear();
+        fReloadAfterWrite = false;
         if (began) {
             try {
                 db->RollBack();
             } catch (...) {
             }
         }
+        ReloadIfChangedUnderneath();
         throw;
     }
 }
 
 void TASQLite3Table::AfterPostInMemory() {
+    RereadPostedRow();
+    // Other rows the write may have changed or deleted, and this one when a
+    // trigger moved it: every row as the file holds it.
+    if (fReloadAfterWrite) {
+        fReloadAfterWrite = false;
+        ReloadRows(CurrentRowMatcher());
+    }
+}
+
+void TASQLite3Table::AfterDeleteInMemory() {
+    if (fReloadAfterWrite) {
+        fReloadAfterWrite = false;
+        ReloadRows(CurrentRowMatcher());
+    }
+}
+
+std::function<bool(TRowHandle)> TASQLite3Table::CurrentRowMatcher() const {
+    TSQLiteRecordset* rows = Recordset();
+    if (!rows || !rows->OnRow()) return {};
+    if (fKeyColumns.isEmpty()) {
+        const std::int64_t rowId = CurrentRowId();
+        if (rowId == kNoRowId) return {};
+        return [rowId](TRowHandle row) { return TSQLiteRecordset::RowId(row) == rowId; };
+    }
+    std::vector<std::pair<int, TValue>> key;
+    for (const QString& column : fKeyColumns)
+        if (TField* field = FindField(column); field && field->FieldNo() > 0)
+            key.emplace_back(field->FieldNo() - 1, StoredBytes(*field));
+    // The rows read again are in the row store of that moment.
+    return [this, key](TRowHandle row) {
+        for (const auto& [column, value] : key)
+            if (value.IsNull() || !(Recordset()->Bytes(row, column) == value)) return false;
+        return true;
+    };
+}
+
+void TASQLite3Table::ExplainNothingChanged(const QString& condition, const TFieldList& params) {
+    // Skipped by a conflict clause or a trigger: the row is there as read.
+    if (MatchingRows(condition, params) > 0) throw ESQLiteError(NothingChanged(), -1);
+    TFieldList identity;
+    std::vector<std::unique_ptr<TField>> owned;
+    bool nullKey = false;
+    const QString found = RowCondition(identity, owned, false, &nullKey);
+    if (nullKey || MatchingRows(found, identity) == 0) throw ESQLiteError(NothingChanged(), -1);
+    fChangedUnderneath = true;
+    throw ESQLiteError(Tr("The row of %1 was changed in the file since it was read, so it was not written. "
+                          "It is shown now as the file holds it.")
+                           .arg(fTableName),
+                       -1);
+}
+
+void TASQLite3Table::ReloadIfChangedUnderneath() {
+    if (!fChangedUnderneath) return;
+    fChangedUnderneath = false;
+    ReloadRows(CurrentRowMatcher());
+}
+
+bool TASQLite3Table::WritesMayTouchOtherRows() {
+    // INSTEAD OF triggers write whatever they write.
+    if (fIsView) return true;
+    if (fOriginTable.isEmpty()) return false;
+    TASQLite3DB* db = Connection();
+    // A REPLACE conflict clause deletes the rows in the way, and a trigger
+    // may change any row.
+    bool found = false;
+    auto any = [&found](sqlite3_stmt*) { found = true; };
+    if (!EachRow(*db,
+                 QStringLiteral("select 1 from %1 where tbl_name=?1 collate nocase and (type='trigger' or "
+                                "(type='table' and sql like '%replace%'))")
+                     .arg(MasterTable(fOriginDatabase)),
+                 any, &fOriginTable) ||
+        !EachRow(*db,
+                 QStringLiteral(
+                     "select 1 from sqlite_temp_master where type='trigger' and tbl_name=?1 collate nocase"),
+                 any, &fOriginTable))
+        return true;
+    // Foreign-key actions, when the engine enforces them.
+    return found ||
+           (CountRows(QStringLiteral("pragma foreign_keys"), TFieldList{}) != 0 && TakesPartInForeignKeys());
+}
+
+void TASQLite3Table::RereadPostedRow() {
     // What the database made of the row: defaults, the engine's numbering,
     // type affinity, triggers.
     const std::vector<std::pair<int, QByteArray>> written = std::move(fWrittenInPlace);
@@ -777,21 +991,27 @@ void TASQLite3Table::WriteDelete() {
     TFieldList fields;
     std::vector<std::unique_ptr<TField>> conditionParams;
     bool nullKey = false;
-    const QString condition = RowCondition(fields, conditionParams, false, &nullKey);
+    const QString condition = RowCondition(fields, conditionParams, false, &nullKey, true);
     SetSQLLines({QStringLiteral("delete from ") + fTableName + QStringLiteral(" where ") + condition});
     const bool began = BeginWrite(true);
     try {
-        if (nullKey) CheckOneRow(condition, fields);
+        TWriteSavepoint savepoint(*db);
+        if (nullKey || fIsView) CheckOneRow(condition, fields);
+        fReloadAfterWrite = WritesMayTouchOtherRows();
+        const std::int64_t before = fIsView ? TotalChanges() : 0;
         db->SQLite3_ExecSQL(fSQL.join(u'\n'), &fields);
         // The row stays in memory when none went from the database.
-        if (db->RowsAffected() == 0) throw ESQLiteError(NothingChanged(), -1);
+        if (ChangedRows(before) == 0) ExplainNothingChanged(condition, fields);
+        savepoint.Release();
     } catch (...) {
+        fReloadAfterWrite = false;
         if (began) {
             try {
                 db->RollBack();
             } catch (...) {
             }
         }
+        ReloadIfChangedUnderneath();
         throw;
     }
     if (began) {

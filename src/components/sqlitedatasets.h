@@ -60,6 +60,7 @@ protected:
     void WritePost() override;
     void AfterPostInMemory() override;
     void WriteDelete() override;
+    void AfterDeleteInMemory() override;
 
 private:
     // Begins a transaction for one write when the connection is not in one.
@@ -78,8 +79,24 @@ private:
     // its parameters appended to params: the values the row has in the
     // database, or the field values as they are written when written is
     // set. nullKey tells whether a key value is NULL.
+    // With withValues, every other value of the row must also be the one
+    // the row in memory holds (IS).
     QString RowCondition(TFieldList& params, std::vector<std::unique_ptr<TField>>& owned, bool written,
-                         bool* nullKey = nullptr) const;
+                         bool* nullKey = nullptr, bool withValues = false) const;
+    // Raises why the write of the current row by condition changed nothing:
+    // skipped, gone, or changed in the file since it was read (then the
+    // rows are read again once the write is undone).
+    [[noreturn]] void ExplainNothingChanged(const QString& condition, const TFieldList& params);
+    void ReloadIfChangedUnderneath();
+    // A write may change rows other than the one written (REPLACE conflict
+    // clauses, triggers, enforced foreign keys) or move it.
+    bool WritesMayTouchOtherRows();
+    // Reads the posted row back as the database holds it.
+    void RereadPostedRow();
+    // Tells the current row among rows read again: by rowid, or key values.
+    std::function<bool(TRowHandle)> CurrentRowMatcher() const;
+    bool fReloadAfterWrite = false;
+    bool fChangedUnderneath = false;
     // Why an UPDATE or DELETE of the current row changed nothing.
     QString NothingChanged() const;
     // The number of rows the condition finds.
@@ -89,8 +106,21 @@ private:
     // more than the one row.
     void CheckOneRow(const QString& condition, const TFieldList& params);
 
+    // Takes the database's write lock inside the write transaction (a
+    // statement that writes nothing), waiting on the busy timeout.
+    void HoldWriteLock();
+    // The engine's count of rows changed since the connection opened, rows
+    // changed by triggers among them.
+    std::int64_t TotalChanges();
+    // The rows the write just run changed: those of the statement, or for a
+    // view those its INSTEAD OF triggers changed (before: TotalChanges()
+    // before it ran).
+    std::int64_t ChangedRows(std::int64_t before);
+
     QString fTableName;
     QString fOrderBy;
+    // TableName names a view: it is written through its INSTEAD OF triggers.
+    bool fIsView = false;
     bool fPrimaryAutoInc = false;
     QStringList fKeyColumns;
     // The one key column of a table with rowid is its INTEGER PRIMARY KEY:

@@ -213,6 +213,9 @@ QString ExportValueText(const TValue& value) {
         return value.StorageClass() == SQLITE_TEXT
                    ? QString::fromUtf8(data.toByteArray())
                    : QString::fromLatin1(data.toByteArray().toHex().toUpper());
+    case QMetaType::QString:
+        // Bytes of a text that are not UTF-8 as the grid shows them.
+        return ShownStoredText(data.toString());
     default:
         return data.toString();
     }

@@ -1,5 +1,6 @@
 #include "db/sqlinsertexport.h"
 
+#include "components/ansitext.h"
 #include "components/asqlite3db.h"
 #include "components/esqliteerror.h"
 #include "components/sqliteengine.h"
@@ -196,9 +197,10 @@ QString TextLiteral(const QString& text) {
 QString TextValueLiteral(const QVariant& data) {
     if (data.typeId() == QMetaType::QByteArray)
         return QStringLiteral("CAST(") + HexLiteral(data.toByteArray()) + QStringLiteral(" AS TEXT)");
+    // A text read from bytes that are not UTF-8 holds them as they are.
     const QString text = data.toString();
-    if (text.contains(QChar(0)) || text.contains(QLatin1Char('\r')))
-        return QStringLiteral("CAST(") + HexLiteral(text.toUtf8()) + QStringLiteral(" AS TEXT)");
+    if (text.contains(QChar(0)) || text.contains(QLatin1Char('\r')) || HoldsStoredBytes(text))
+        return QStringLiteral("CAST(") + HexLiteral(ToStoredUtf8(text)) + QStringLiteral(" AS TEXT)");
     return TextLiteral(text);
 }
 
@@ -264,7 +266,7 @@ QString SqlBlobLiteral(const TValue& value) {
     if (value.IsNull()) return QStringLiteral("NULL");
     if (StorageClassOf(value) == SQLITE_BLOB || value.Data().typeId() == QMetaType::QByteArray)
         return HexLiteral(value.Data().toByteArray());
-    return HexLiteral(value.Data().toString().toUtf8());
+    return HexLiteral(ToStoredUtf8(value.Data().toString()));
 }
 
 // ---- the writer ----------------------------------------------------------------------

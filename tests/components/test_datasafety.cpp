@@ -4,6 +4,7 @@
 #include "components/bksqlite3db.h"
 #include "components/blobstream.h"
 #include "components/sqlitedatasets.h"
+#include "components/sqliteengine.h"
 #include "errorof.h"
 #include "support/testsupport.h"
 
@@ -182,7 +183,9 @@ TEST_F(DataSafetyTest, WithoutRowIdTableRowsAreFoundByTheirPrimaryKey) {
     w.Edit();
     w.FieldByName(QStringLiteral("note"))->SetAsString(QStringLiteral("2nd"));
     w.Post();
-    EXPECT_EQ(w.SQL().join(u'\n'), QStringLiteral("update w set \n[note]=:3\n where [grp]=:4 and [n]=:5"));
+    EXPECT_EQ(w.SQL().join(u'\n'),
+              QStringLiteral(
+                  "update w set \n[note]=:3\n where [grp]=:4 and [n]=:5 and [rowid] IS :6 and [note] IS :7"));
     EXPECT_EQ(Shell("select grp, n, rowid, note from w order by grp, n;"),
               QStringLiteral("a|1|x|first\na|2|x|2nd\nb|1|x|third"));
     EXPECT_NE(Shell(".dump w"), before);
@@ -231,7 +234,8 @@ TEST_F(DataSafetyTest, WithoutRowIdTableRowsAreFoundByTheirPrimaryKey) {
     plain.Edit();
     plain.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("SEVEN"));
     plain.Post();
-    EXPECT_TRUE(plain.SQL().join(u'\n').endsWith(QLatin1String(" where rowid=:2")));
+    EXPECT_TRUE(
+        plain.SQL().join(u'\n').endsWith(QLatin1String(" where rowid=:2 and [id] IS :3 and [v] IS :4")));
     EXPECT_EQ(Shell("select id, v from plain;"), QStringLiteral("7|SEVEN"));
 }
 
@@ -686,6 +690,382 @@ TEST_F(DataSafetyTest, ARowWhoseIntegerKeyWasEditedIsWrittenUnderItsNewRowid) {
         EXPECT_EQ(Shell(QStringLiteral("select id, v from %1 order by id;").arg(QLatin1String(table))),
                   QStringLiteral("1|other\n2|b"));
     }
+}
+
+TEST_F(DataSafetyTest, LargeBlobsBesideOneWrittenInPlaceReadBackWhole) {
+    // Each row holds its own mix of large (a megabyte and more) and small
+    // BLOBs in a, b and c; every large one is written in place in turn, and
+    // after each post the row holds every value the file holds.
+    constexpr int kMB = 1024 * 1024;
+    const char* columns[] = {"a", "b", "c"};
+    auto shellValue = [&](int mask, int column) {
+        return mask & (1 << column) ? QStringLiteral("cast(x'%1%1' || zeroblob(%2) as blob)")
+                                          .arg(column + 1)
+                                          .arg(kMB + 1000 * mask)
+                                    : QStringLiteral("x'0%1'").arg(column + 1);
+    };
+    QString schema =
+        QStringLiteral("create table t(id integer primary key, a blob, b blob, c blob, d text);");
+    for (int mask = 1; mask < 8; ++mask)
+        schema += QStringLiteral("insert into t values (%1, %2, %3, %4, 'tail');")
+                      .arg(mask)
+                      .arg(shellValue(mask, 0), shellValue(mask, 1), shellValue(mask, 2));
+    Shell(schema);
+    OpenDb();
+    TASQLite3Table t;
+    OpenTable(t, fDb.get(), "t");
+    ASSERT_EQ(t.RecordCount(), 7);
+    // What the shell reads of every BLOB of a row: its length and first byte.
+    auto stored = [&](int id) {
+        return Shell(
+            QStringLiteral("select length(a), hex(substr(a, 1, 1)), length(b), hex(substr(b, 1, 1)), "
+                           "length(c), hex(substr(c, 1, 1)), d from t where id = %1;")
+                .arg(id));
+    };
+    auto shown = [&]() {
+        QStringList values;
+        for (const char* column : columns) {
+            const QByteArray bytes = t.FieldByName(QLatin1String(column))->AsBytes();
+            values << QString::number(bytes.size()) << QString::fromLatin1(bytes.left(1).toHex().toUpper());
+        }
+        return values.join(u'|') + u'|' + t.FieldByName(QStringLiteral("d"))->AsString();
+    };
+    for (int mask = 1; mask < 8; ++mask) {
+        for (int written = 0; written < 3; ++written) {
+            if (!(mask & (1 << written))) continue;
+            SCOPED_TRACE(QStringLiteral("large columns %1, written %2").arg(mask).arg(written).toStdString());
+            t.First();
+            while (!t.Eof() && t.FieldByName(QStringLiteral("id"))->AsLargeInt() != mask)
+                t.Next();
+            ASSERT_FALSE(t.Eof());
+            t.Edit();
+            t.FieldByName(QLatin1String(columns[written]))
+                ->SetAsBytes(QByteArray(kMB + 100 * mask, char(0x40 + written)));
+            t.Post();
+            EXPECT_EQ(shown(), stored(mask));
+        }
+    }
+    EXPECT_EQ(Shell("select count(*) from t where a is null or b is null or c is null;"),
+              QStringLiteral("0"));
+}
+// Every row of the dataset as "value|value|..." lines, in its order; NULL as
+// "NULL".
+QString Rows(TASQLite3Table& t) {
+    QStringList lines;
+    for (t.First(); !t.Eof(); t.Next()) {
+        QStringList values;
+        for (int i = 0; i < t.FieldCount(); ++i) {
+            TField* field = t.Fields(i);
+            values << (field->IsNull() ? QStringLiteral("NULL") : field->AsString());
+        }
+        lines << values.join(u'|');
+    }
+    return lines.join(u'\n');
+}
+
+// Moves to the first row whose field holds value.
+bool GoTo(TASQLite3Table& t, const char* field, const char* value) {
+    for (t.First(); !t.Eof(); t.Next())
+        if (t.FieldByName(QLatin1String(field))->AsString() == QLatin1String(value)) return true;
+    return false;
+}
+
+TEST_F(DataSafetyTest, AfterAWriteThatTouchesOtherRowsTheDatasetShowsWhatTheFileHolds) {
+    // Each step writes one row through the dataset; the schema makes the
+    // engine change or delete other rows too, or move the row written.
+    struct Step {
+        const char* find; // the row written: its field and value
+        const char* value;
+        const char* field; // the field set, or nullptr to delete the row
+        const char* to;
+    };
+    struct Case {
+        const char* what;
+        const char* schema;
+        std::vector<Step> steps;
+        const char* stored; // what the file holds at the end, as the shell lists it
+    };
+    const Case cases[] = {
+        {"an INTEGER PRIMARY KEY that replaces",
+         "create table t(id integer primary key on conflict replace, name text);"
+         "insert into t values (1, 'a'), (2, 'b'), (3, 'c');",
+         {{"name", "a", "id", "2"}, {"name", "a", "name", "edited"}, {"name", "c", "id", "2"}},
+         "2|c"},
+        {"a UNIQUE column that replaces",
+         "create table t(id integer primary key, name text unique on conflict replace);"
+         "insert into t values (1, 'a'), (2, 'b'), (3, 'c');",
+         {{"name", "a", "name", "b"}, {"name", "c", "name", "b"}},
+         "3|b"},
+        {"a WITHOUT ROWID key that replaces",
+         "create table t(k text primary key on conflict replace, v text) without rowid;"
+         "insert into t values ('a', 'x'), ('b', 'y'), ('c', 'z');",
+         {{"k", "a", "k", "b"}, {"k", "b", "v", "edited"}},
+         "b|edited\nc|z"},
+        {"a trigger that moves the row again",
+         "create table t(id integer primary key, v text);"
+         "create trigger mv after update of v on t begin update t set id = new.id + 100 where id = new.id; "
+         "end;"
+         "insert into t values (1, 'a'), (2, 'b');",
+         {{"v", "a", "v", "A"}, {"v", "A", "v", "AA"}},
+         "2|b\n201|AA"},
+        {"a trigger that writes another row",
+         "create table t(id integer primary key, v text);"
+         "create trigger other after update on t begin update t set v = v || '+' where id <> new.id; end;"
+         "insert into t values (1, 'a'), (2, 'b');",
+         {{"v", "a", "v", "A"}, {"v", "b+", "v", "B"}},
+         "1|A+\n2|B"},
+        {"a foreign key that cascades",
+         "create table t(id integer primary key, up integer references t(id) on delete cascade, v text);"
+         "insert into t values (1, null, 'a'), (2, 1, 'b'), (3, 2, 'c'), (4, null, 'd');",
+         {{"v", "b", nullptr, nullptr}},
+         "1||a\n4||d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(fPath);
+        Shell(QLatin1String(c.schema));
+        OpenDb();
+        fDb->SQLite3_ExecSQL(QStringLiteral("pragma foreign_keys = on"));
+        TASQLite3Table t;
+        OpenTable(t, fDb.get(), "t");
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(QStringLiteral("%1 = %2")
+                             .arg(QLatin1String(step.find), QLatin1String(step.value))
+                             .toStdString());
+            ASSERT_TRUE(GoTo(t, step.find, step.value));
+            if (step.field) {
+                t.Edit();
+                t.FieldByName(QLatin1String(step.field))->SetAsString(QLatin1String(step.to));
+                t.Post();
+            } else {
+                t.Delete();
+            }
+            EXPECT_EQ(Rows(t).replace(QStringLiteral("NULL"), QString()), Shell("select * from t;"));
+        }
+        EXPECT_EQ(Shell("select * from t;"), QLatin1String(c.stored));
+        fDb.reset();
+    }
+}
+
+TEST_F(DataSafetyTest, ARowChangedInTheFileSinceItWasReadIsNotWrittenAndIsReadAgain) {
+    const QString message = QStringLiteral(
+        "The row of t was changed in the file since it was read, so it was not written. It is shown now as "
+        "the file holds it.");
+    struct Case {
+        const char* what;
+        const char* schema;
+        const char* other;  // what another connection does after the dataset read the rows
+        const char* stored; // after the refused edit
+    };
+    const Case cases[] = {
+        {"by rowid", "create table t(id integer primary key, name text, v text);",
+         "update t set v = 'other' where id = 2;", "1|a|1\n2|b|other"},
+        {"a row that took the rowid of a deleted one",
+         "create table t(id integer primary key, name text, v text);",
+         "delete from t where id = 2; insert into t values (2, 'new', 'other');", "1|a|1\n2|new|other"},
+        {"by key", "create table t(name text primary key, id integer, v text) without rowid;",
+         "update t set v = 'other' where name = 'b';", "1|a|1\n2|b|other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(fPath);
+        Shell(QLatin1String(c.schema) +
+              QStringLiteral("insert into t(id, name, v) values (1, 'a', '1'), (2, 'b', '2');"));
+        OpenDb();
+        TASQLite3Table t;
+        OpenTable(t, fDb.get(), "t");
+        Shell(QLatin1String(c.other));
+        const QString list = QStringLiteral("select id, name, v from t order by id;");
+        ASSERT_TRUE(GoTo(t, "id", "2"));
+        t.Edit();
+        t.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("mine"));
+        EXPECT_EQ(ErrorOf([&] { t.Post(); }), message);
+        EXPECT_FALSE(fDb->InTransaction());
+        EXPECT_EQ(Shell(list), QLatin1String(c.stored));
+        // The record keeps the user's value; the others are the file's.
+        EXPECT_EQ(t.State(), dsEdit);
+        EXPECT_EQ(t.FieldByName(QStringLiteral("v"))->AsString(), QStringLiteral("mine"));
+        t.Cancel();
+        EXPECT_EQ(t.FieldByName(QStringLiteral("v"))->AsString(), QStringLiteral("other"));
+        Shell("update t set v = 'again' where id = 2;");
+        EXPECT_EQ(ErrorOf([&] { t.Delete(); }), message);
+        EXPECT_EQ(t.FieldByName(QStringLiteral("v"))->AsString(), QStringLiteral("again"));
+        // Read as the file holds it, the row is written.
+        t.Edit();
+        t.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("mine"));
+        t.Post();
+        EXPECT_EQ(Shell("select v from t where id = 2;"), QStringLiteral("mine"));
+        t.Delete();
+        EXPECT_EQ(Shell(list), QStringLiteral("1|a|1"));
+        fDb.reset();
+    }
+}
+
+TEST_F(DataSafetyTest, ARowIsFoundByTheBytesItHoldsNotByTheirDecoding) {
+    // Texts whose bytes decode to the text of another row: a leading BOM,
+    // bytes that are not UTF-8.
+    Shell("create table u(k text primary key, v text) without rowid;"
+          "insert into u values (cast(x'efbbbf41' as text), 'bom'), ('A', 'plain'),"
+          " (cast(x'41ff' as text), 'bad'), ('A' || char(65533), 'replacement');"
+          "create table r(s text, v text);"
+          "insert into r values (cast(x'efbbbf41' as text), 'bom'), (cast(x'41ff' as text), 'bad');");
+    OpenDb();
+    const QString keys = QStringLiteral("select hex(k), v from u order by hex(k);");
+    TASQLite3Table u;
+    OpenTable(u, fDb.get(), "u");
+    for (const char* v : {"bom", "bad"}) {
+        SCOPED_TRACE(v);
+        ASSERT_TRUE(GoToV(u, v));
+        u.Edit();
+        u.FieldByName(QStringLiteral("v"))->SetAsString(QString::fromLatin1(v).toUpper());
+        u.Post();
+    }
+    EXPECT_EQ(Shell(keys), QStringLiteral("41|plain\n41EFBFBD|replacement\n41FF|BAD\nEFBBBF41|BOM"));
+    // The grid shows the mark, and each byte that is not UTF-8 as well as a
+    // text can.
+    TField* k = u.FieldByName(QStringLiteral("k"));
+    ASSERT_TRUE(GoToV(u, "BOM"));
+    EXPECT_EQ(u.DisplayText(*k, k->Value()), QStringLiteral("\uFEFFA"));
+    u.Delete();
+    ASSERT_TRUE(GoToV(u, "BAD"));
+    EXPECT_EQ(u.DisplayText(*k, k->Value()), QStringLiteral("A\uFFFD"));
+    u.Delete();
+    EXPECT_EQ(Shell(keys), QStringLiteral("41|plain\n41EFBFBD|replacement"));
+
+    // Written back unchanged beside another value, the text keeps its bytes.
+    TASQLite3Table r;
+    OpenTable(r, fDb.get(), "r");
+    for (const char* v : {"bom", "bad"}) {
+        SCOPED_TRACE(v);
+        ASSERT_TRUE(GoToV(r, v));
+        r.Edit();
+        r.FieldByName(QStringLiteral("v"))->SetAsString(QString::fromLatin1(v).toUpper());
+        r.FieldByName(QStringLiteral("s"))->SetValue(r.FieldByName(QStringLiteral("s"))->Value());
+        r.Post();
+    }
+    EXPECT_EQ(Shell("select hex(s), v from r order by rowid;"), QStringLiteral("EFBBBF41|BOM\n41FF|BAD"));
+}
+
+TEST_F(DataSafetyTest, AWriteReportedAsFailedLeavesNothingBehind) {
+    // A trigger logs, then skips the write: the write fails, and the log row
+    // goes with it, in autocommit and inside the user's transaction.
+    Shell("create table t(id integer primary key, v text); create table log(what text);"
+          "create trigger skip before update on t begin insert into log values ('update'); "
+          "select raise(ignore); end;"
+          "create trigger keep before delete on t begin insert into log values ('delete'); "
+          "select raise(ignore); end;"
+          "insert into t values (1, 'a');");
+    OpenDb();
+    TASQLite3Table t;
+    OpenTable(t, fDb.get(), "t");
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "in the user's transaction" : "autocommit");
+        if (own) fDb->StartTransaction();
+        t.Edit();
+        t.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("b"));
+        EXPECT_FALSE(ErrorOf([&] { t.Post(); }).isEmpty());
+        t.Cancel();
+        EXPECT_FALSE(ErrorOf([&] { t.Delete(); }).isEmpty());
+        EXPECT_EQ(fDb->AutoCommit(), own ? 0 : 1);
+        if (own) fDb->Commit();
+        EXPECT_EQ(Shell("select count(*) from log;"), QStringLiteral("0"));
+        EXPECT_EQ(Shell("select * from t;"), QStringLiteral("1|a"));
+    }
+}
+
+TEST_F(DataSafetyTest, AViewIsWrittenThroughItsInsteadOfTriggersOrNotAtAll) {
+    // The view's rows are found by the key of the table behind it (whose
+    // columns take every name of the rowid).
+    Shell("create table b(rowid, _rowid_, oid, k text primary key, v text);"
+          "create table log(what text);"
+          "create view vw as select * from b;"
+          "create trigger vu instead of update on vw begin insert into log values ('u ' || new.v);"
+          " update b set v = new.v where k = old.k and new.v <> 'none'; end;"
+          "create trigger vd instead of delete on vw begin delete from b where k = old.k; end;"
+          "create trigger vi instead of insert on vw begin insert into b(k, v) values (new.k, new.v); end;"
+          "create view plain as select * from b;");
+    OpenDb();
+    TASQLite3Table vw;
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "in the user's transaction" : "autocommit");
+        Shell("delete from log; delete from b; insert into b(k, v) values ('x', '1'), ('y', '2');");
+        OpenTable(vw, fDb.get(), "vw");
+        ASSERT_EQ(vw.KeyColumns(), QStringList{QStringLiteral("k")});
+        if (own) fDb->StartTransaction();
+        ASSERT_TRUE(GoTo(vw, "k", "x"));
+        vw.Edit();
+        vw.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("10"));
+        vw.Post();
+        vw.Append();
+        vw.FieldByName(QStringLiteral("k"))->SetAsString(QStringLiteral("z"));
+        vw.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("3"));
+        vw.Post();
+        ASSERT_TRUE(GoTo(vw, "k", "y"));
+        vw.Delete();
+        if (own) fDb->Commit();
+        EXPECT_FALSE(fDb->InTransaction());
+        EXPECT_EQ(Shell("select k, v from b order by k;"), QStringLiteral("x|10\nz|3"));
+        EXPECT_EQ(Rows(vw), QStringLiteral("NULL|NULL|NULL|x|10\nNULL|NULL|NULL|z|3"));
+    }
+    // The trigger's log row counts as what it changed.
+    ASSERT_TRUE(GoTo(vw, "k", "x"));
+    vw.Edit();
+    vw.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("none"));
+    vw.Post();
+    EXPECT_EQ(Shell("select what from log order by rowid desc limit 1;"), QStringLiteral("u none"));
+    // A view without such triggers is refused before anything runs.
+    TASQLite3Table plain;
+    OpenTable(plain, fDb.get(), "plain");
+    ASSERT_TRUE(GoTo(plain, "k", "x"));
+    plain.Edit();
+    plain.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("20"));
+    EXPECT_EQ(ErrorOf([&] { plain.Post(); }), QStringLiteral("cannot modify plain because it is a view"));
+    plain.Cancel();
+    EXPECT_FALSE(fDb->InTransaction());
+    EXPECT_EQ(Shell("select k, v from b order by k;"), QStringLiteral("x|10\nz|3"));
+}
+
+TEST_F(DataSafetyTest, ALargeBlobIsWrittenInPlaceOnlyWhenNoTriggerWaitsForItUnderTheWriteLock) {
+    // Another connection holds the write lock and adds a trigger; it commits
+    // while the post waits for the lock. The trigger then sees the bytes
+    // written, never zeros standing in for them.
+    Shell("create table t(id integer primary key, data blob); create table log(n, head);"
+          "insert into t values (1, x'00');");
+    OpenDb();
+    TASQLite3Table t;
+    OpenTable(t, fDb.get(), "t");
+    const TSqliteEngine& engine = Engine();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(engine.sqlite3_open(fPath.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        engine.sqlite3_exec(other,
+                            "begin immediate; create trigger tl after update on t begin insert into log "
+                            "values (length(new.data), hex(substr(new.data, 1, 4))); end;",
+                            nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    struct Waiting {
+        const TSqliteEngine* engine;
+        sqlite3* other;
+        int calls = 0;
+    } waiting{&engine, other};
+    // Called while the post waits for the lock: the other connection commits.
+    engine.sqlite3_busy_handler(
+        fDb->DBHandle(),
+        [](void* data, int) {
+            auto* w = static_cast<Waiting*>(data);
+            if (w->calls++ == 0) w->engine->sqlite3_exec(w->other, "commit", nullptr, nullptr, nullptr);
+            return w->calls < 1000 ? 1 : 0;
+        },
+        &waiting);
+    const QByteArray bytes(1024 * 1024 + 5, 'Z');
+    t.Edit();
+    t.FieldByName(QStringLiteral("data"))->SetAsBytes(bytes);
+    t.Post();
+    EXPECT_GT(waiting.calls, 0);
+    engine.sqlite3_close(other);
+    EXPECT_EQ(Shell("select n, head from log;"), QStringLiteral("1048581|5A5A5A5A"));
+    EXPECT_EQ(Shell("select length(data), hex(substr(data, -2)) from t;"), QStringLiteral("1048581|5A5A"));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("data"))->AsBytes(), bytes);
 }
 
 } // namespace

@@ -365,7 +365,10 @@ TEST_F(DatasetTest, TablePostWritesOnlyChangedFields) {
     log.clear();
     t.Post();
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_TRUE(log.contains(QStringLiteral("update t set \n[b]=:2\n where rowid=:5")))
+    // Found by rowid, and written only while every value is still the one read.
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("update t set \n[b]=:2\n where rowid=:5 and [id] IS :6 and [a] IS :7 "
+                                    "and [b] IS :8 and [c] IS :9 and [d] IS :10")))
         << qPrintable(log.join(u'|'));
     EXPECT_EQ(Shell("select quote(id), quote(a), quote(b), quote(c), quote(d) from t where id = 12;"),
               QStringLiteral("12|1|'ONE'|1.5|X'01'"));
@@ -996,11 +999,7 @@ TEST_F(DatasetTest, LargeBlobsReadIntoATableKeepEveryValue) {
         }
     // A row read back after an edit keeps the large BLOB that did not change,
     // and takes the one a trigger changed.
-    table.Close();
-    fDb->SQLite3_ExecSQL(
-        QStringLiteral("create trigger tr after update of other on t when new.other = -1 begin "
-                       "update t set data = randomblob(length(old.data)) where id = new.id; end"));
-    table.Open();
+    table.First();
     TField* data = table.FieldByName(QStringLiteral("data"));
     const QByteArray before = data->Value().Data().toByteArray();
     ASSERT_GE(before.size(), 1024 * 1024);
@@ -1010,6 +1009,12 @@ TEST_F(DatasetTest, LargeBlobsReadIntoATableKeepEveryValue) {
     table.Post();
     EXPECT_EQ(log.filter(QStringLiteral("typeof(")).size(), 1);
     EXPECT_EQ(data->Value().Data().toByteArray().constData(), before.constData()); // the same bytes, shared
+    table.Close();
+    fDb->SQLite3_ExecSQL(
+        QStringLiteral("create trigger tr after update of other on t when new.other = -1 begin "
+                       "update t set data = randomblob(length(old.data)) where id = new.id; end"));
+    table.Open();
+    data = table.FieldByName(QStringLiteral("data"));
     table.Edit();
     table.FieldByName(QStringLiteral("other"))->SetAsLargeInt(-1);
     table.Post();

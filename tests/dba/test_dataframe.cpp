@@ -355,6 +355,58 @@ private slots:
         QCOMPARE(Sqlite3("select quote(flag) from t;"), QStringLiteral("0"));
     }
 
+    // Typed into the grid: a key edit that makes the engine replace another
+    // row leaves the grid showing what the file holds, and a row another
+    // connection changed since the grid read it is not written: the grid
+    // says so and shows the row as the file holds it.
+    void aGridWriteShowsTheRowsTheFileHoldsAndReachesOnlyTheRowShown() {
+        QCOMPARE(Sqlite3("create table t(id integer primary key on conflict replace, name text);"
+                         "insert into t values (1, 'a'), (2, 'b'), (3, 'c');"),
+                 QString());
+        Connect();
+        TDataFrame frame;
+        frame.resize(600, 300);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        auto table = OpenTable(frame, QStringLiteral("t"));
+        TDataGridView* view = frame.dgvView();
+        auto shown = [&] {
+            QStringList rows;
+            for (int row = 0; row < frame.Proxy()->rowCount(); ++row)
+                rows << frame.Proxy()->index(row, 0).data().toString() + u'|' +
+                            frame.Proxy()->index(row, 1).data().toString();
+            return rows.join(u'\n');
+        };
+        auto type = [&](int row, int column, const QString& text) {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const QModelIndex cell = frame.Proxy()->index(row, column);
+            view->setCurrentIndex(cell);
+            view->edit(cell);
+            auto* editor = view->viewport()->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            frame.UpdateActions();
+            if (frame.Action("actPost")->isEnabled()) frame.Action("actPost")->trigger();
+        };
+        type(0, 0, QStringLiteral("2"));
+        QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join(u'\n')));
+        QCOMPARE(Sqlite3("select id, name from t;"), QStringLiteral("2|a\n3|c"));
+        QCOMPARE(shown(), QStringLiteral("2|a\n3|c"));
+
+        QCOMPARE(Sqlite3("update t set name = 'C' where id = 3;"), QString());
+        type(1, 1, QStringLiteral("mine"));
+        QCOMPARE(fSink->Errors,
+                 QStringList{"The row of MAIN.[t] was changed in the file since it was read, so it "
+                             "was not written. It is shown now as the file holds it."});
+        QCOMPARE(Sqlite3("select id, name from t;"), QStringLiteral("2|a\n3|C"));
+        frame.UpdateActions();
+        frame.Action("actCancel")->trigger();
+        QCOMPARE(table->State(), dsBrowse);
+        QCOMPARE(shown(), QStringLiteral("2|a\n3|C"));
+    }
+
     // A table whose columns take every name of the rowid and that has no
     // primary key opens read-only, and the frame says why.
     void aTableWhoseRowsCannotBeToldApartOpensReadOnlyWithAMessage() {

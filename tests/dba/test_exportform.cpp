@@ -512,6 +512,34 @@ private slots:
                  testsupport::RunShell(database, rows.arg(QStringLiteral("t ORDER BY id"))));
     }
 
+    // Texts whose bytes are not UTF-8, or that begin with a byte-order mark,
+    // go into the INSERT statements byte for byte: the shell runs them into
+    // a table that holds the same bytes.
+    void sqlExportKeepsTheBytesOfEveryText() {
+        QTemporaryDir dir;
+        const QString database = dir.filePath(QStringLiteral("bytes.db"));
+        const QString schema = QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, s TEXT);\n");
+        QVERIFY(testsupport::RunShellOk(
+            database, schema + QStringLiteral("INSERT INTO t VALUES (1, CAST(X'FF' AS TEXT)),"
+                                              " (2, CAST(X'EFBBBF41' AS TEXT)), (3, CAST(X'41C3' AS TEXT)),"
+                                              " (4, 'caf' || char(233)), (5, CAST(X'EDA080' AS TEXT));")));
+        TBkSqlite3DB db;
+        db.SetDatabase(database);
+        db.SetConnected(true);
+        TDataFrame frame;
+        frame.show();
+        TASQLite3Table table;
+        table.SetConnection(&db);
+        frame.InitDataFrame(&table, QString(), QStringLiteral("t"));
+        const QString file = dir.filePath(QStringLiteral("out.sql"));
+        ExportFromFrame(frame, 6, file);
+        QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join('\n')));
+        const QString copy = dir.filePath(QStringLiteral("copy.db"));
+        QVERIFY(testsupport::RunShellOk(copy, schema + ReadUtf8(file)));
+        const QString rows = QStringLiteral("SELECT id, typeof(s), hex(s) FROM t ORDER BY id;");
+        QCOMPARE(testsupport::RunShell(copy, rows), testsupport::RunShell(database, rows));
+    }
+
     // A BLOB of 16 KB or more is a hexadecimal text longer than a workbook
     // cell holds: each such cell asks whether to go on; no workbook is
     // written and the old file stays. One byte less fits.
