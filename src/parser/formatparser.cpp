@@ -177,6 +177,9 @@ void TFormatParser::OutComment(int startIndex) {
     if (startIndex < 0 || !input) return;
     ITokenStream* tokens = input->getTokenStream().get();
     if (!tokens) return;
+    // After a statement's last word every comment not written yet waits
+    // for its ";" (OutStatementEnd).
+    if (!FAtEnd && ReachesStatementEnd(std::max(startIndex, FCommentCursor))) return;
     // Comments that an earlier scan could not reach (it stopped at an
     // operator, a dot or a token the tree leaves out) come first, so that
     // none is lost.
@@ -191,25 +194,22 @@ void TFormatParser::OutComment(int startIndex) {
         }
         WriteComment(*token);
     }
-    const int from = std::max(startIndex, FCommentCursor);
-    // After a statement's last word the comments wait for its ";".
-    if (!FAtEnd) {
-        int stop = from;
-        for (;; ++stop) {
-            const Ref<IToken> token = tokens->get(stop);
-            const int type = token ? token->GetType() : kEOF;
-            if (type == kEOF || !(IgnoredToken(type) || (CommentToken(type) && !IsOpenComment(*token))))
-                break;
-        }
-        // A comment left open runs to the end of the text.
-        const Ref<IToken> stopper = tokens->get(stop);
-        const bool open = stopper && CommentToken(stopper->GetType()) && IsOpenComment(*stopper);
-        if (EndsStatement(stopper && !open ? stopper->GetType() : kEOF)) {
-            FCommentCursor = from;
-            return;
-        }
+    OutCommentsFrom(std::max(startIndex, FCommentCursor),
+                    [this](const IToken& token) { return IgnoredToken(token.GetType()); });
+}
+
+bool TFormatParser::ReachesStatementEnd(int startIndex) const {
+    ITokenStream* tokens = input->getTokenStream().get();
+    int stop = startIndex;
+    for (;; ++stop) {
+        const Ref<IToken> token = tokens->get(stop);
+        const int type = token ? token->GetType() : kEOF;
+        if (type == kEOF || !(IgnoredToken(type) || (CommentToken(type) && !IsOpenComment(*token)))) break;
     }
-    OutCommentsFrom(from, [this](const IToken& token) { return IgnoredToken(token.GetType()); });
+    // A comment left open runs to the end of the text.
+    const Ref<IToken> stopper = tokens->get(stop);
+    const bool open = stopper && CommentToken(stopper->GetType()) && IsOpenComment(*stopper);
+    return EndsStatement(stopper && !open ? stopper->GetType() : kEOF);
 }
 
 void TFormatParser::OutCommentsFrom(int startIndex, const std::function<bool(const IToken&)>& pass) {
@@ -231,6 +231,9 @@ void TFormatParser::OutCommentsFrom(int startIndex, const std::function<bool(con
 
 void TFormatParser::OutStatementEnd() {
     Output(u";");
+    // The line end of a comment inside the statement has been used by the
+    // text after it: the next statement starts on a line of its own.
+    FNewlineFlag = false;
     // Past the statement's own tokens (written already) to its ";", then
     // past blanks and empty statements.
     bool ended = false;

@@ -116,6 +116,8 @@ private:
     // Writes the comments from startIndex on, past the tokens that pass()
     // lets by; a comment left open stops it until the end of the text.
     void OutCommentsFrom(int startIndex, const std::function<bool(const recognizer::IToken&)>& pass);
+    // Whether the comment scan from startIndex ends at a statement's end.
+    bool ReachesStatementEnd(int startIndex) const;
 
     bool FNewlineFlag = false;
     int FTab = 0;

@@ -205,16 +205,23 @@ TEST(Format, KeywordsAsNames) {
 
 TEST(Format, Comments) {
     CheckAll({
-        // A comment's own line end stands for the next one asked for.
-        {"-- head\nvacuum; analyze", "-- head\r\nVACUUM ;ANALYZE ;\r\n"},
-        {"/* head */ vacuum", "\r\n/* head */\r\nVACUUM ;"},
-        {"vacuum -- tail\n; analyze", "VACUUM ; -- tail\r\nANALYZE ;\r\n"},
+        // A comment's own line end stands for the next one asked for; the
+        // ";" of a statement is text after it, so the next statement starts
+        // on a line of its own.
+        {"-- head\nvacuum; analyze", "-- head\r\nVACUUM ;\r\nANALYZE ;\r\n"},
+        {"/* head */ vacuum", "\r\n/* head */\r\nVACUUM ;\r\n"},
         {"-- only\n", "-- only\r\n"},
         {"/* a\n   b */", "\r\n/* a\r\n   b */\r\n"},
-        // After an operator, a dot or a SET "=" the comment follows the next word.
-        {"update t set a = /* c */ 1", "UPDATE t \r\nSET \r\n  a = 1 \r\n  /* c */\r\n;"},
-        {"delete from t where a + -- c\n b", "DELETE FROM t \r\nWHERE \r\n  a + b -- c\r\n;"},
-        {"delete from t where s. /* d */ c", "DELETE FROM t \r\nWHERE \r\n  s.c \r\n  /* d */\r\n;"},
+        // After an operator, a dot or a SET "=" the comment follows the next
+        // word; after the statement's last word, its ";".
+        {"update t set a = /* c */ 1, b = 2",
+         "UPDATE t \r\nSET \r\n  a = 1 \r\n  /* c */\r\n  , \r\n  b = 2 ;\r\n"},
+        {"delete from t where a + -- c\n b > 0", "DELETE FROM t \r\nWHERE \r\n  a + b -- c\r\n> 0 ;\r\n"},
+        {"delete from t where s. /* d */ c = 1",
+         "DELETE FROM t \r\nWHERE \r\n  s.c \r\n  /* d */\r\n  = 1 ;\r\n"},
+        {"delete from t where a + -- c\n b", "DELETE FROM t \r\nWHERE \r\n  a + b ; -- c\r\n"},
+        {"delete from t where a = 1 -- c\n and b = 2; vacuum",
+         "DELETE FROM t \r\nWHERE \r\n  a = 1 -- c\r\nAND b = 2 ;\r\nVACUUM ;\r\n"},
         // Comments after the last word of the script.
         {"vacuum; /* end */", "VACUUM ;\r\n/* end */\r\n"},
     });
@@ -230,6 +237,7 @@ TEST(Format, SemicolonStaysWithItsStatement) {
          "\r\nSET \r\n  b = b ;\r\n"},
         {"vacuum; /* one */ analyze /* two */; reindex",
          "VACUUM ;\r\n/* one */\r\nANALYZE ;\r\n/* two */\r\nREINDEX ;\r\n"},
+        {"vacuum -- tail\n; analyze", "VACUUM ; -- tail\r\nANALYZE ;\r\n"},
         {"vacuum; -- one\nanalyze; -- two\nreindex -- three",
          "VACUUM ; -- one\r\nANALYZE ; -- two\r\nREINDEX ; -- three\r\n"},
         {"vacuum;\n-- about the next\nanalyze", "VACUUM ; -- about the next\r\nANALYZE ;\r\n"},

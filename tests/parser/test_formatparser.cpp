@@ -228,7 +228,7 @@ TEST(FormatParser, CommentScanSkipsPunctuationOnlyAfterWords) {
 
     // An operator stops the scan and OutOp scans nothing of its own; the
     // comment behind it is written by the next scan, after the next word.
-    Engine op(u"a + /* later */ b");
+    Engine op(u"a + /* later */ b c");
     op.walker->OutId(op.Word(u"a"));
     op.walker->OutOp(op.Word(u"+"));
     EXPECT_EQ(op.Out(), "a + ");
