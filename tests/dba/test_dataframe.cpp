@@ -407,6 +407,45 @@ private slots:
         QCOMPARE(shown(), QStringLiteral("2|a\n3|C"));
     }
 
+    // Texts whose bytes are not UTF-8, or begin with a byte-order mark: the
+    // grid shows them as well as a text can, an editor left unchanged writes
+    // nothing, and a character typed after them keeps every byte before it.
+    void aTextThatIsNotUtf8KeepsItsBytesInTheGrid() {
+        QCOMPARE(Sqlite3("create table t(id integer primary key, s text);"
+                         "insert into t values (1, cast(x'efbbbf41' as text)), (2, cast(x'41ff' as text));"),
+                 QString());
+        Connect();
+        TDataFrame frame;
+        frame.resize(600, 300);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        auto table = OpenTable(frame, QStringLiteral("t"));
+        QCOMPARE(frame.Proxy()->index(0, 1).data().toString(), QStringLiteral("\uFEFFA"));
+        QCOMPARE(frame.Proxy()->index(1, 1).data().toString(), QStringLiteral("A\uFFFD"));
+        TDataGridView* view = frame.dgvView();
+        for (int row : {0, 1}) {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const QModelIndex cell = frame.Proxy()->index(row, 1);
+            view->setCurrentIndex(cell);
+            view->edit(cell);
+            view->CommitEditor();
+            QCOMPARE(table->State(), dsBrowse);
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QModelIndex cell = frame.Proxy()->index(1, 1);
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        auto* editor = view->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->end(false);
+        QTest::keyClicks(editor, QStringLiteral("Z"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        frame.UpdateActions();
+        if (frame.Action("actPost")->isEnabled()) frame.Action("actPost")->trigger();
+        QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join(u'\n')));
+        QCOMPARE(Sqlite3("select hex(s) from t order by id;"), QStringLiteral("EFBBBF41\n41FF5A"));
+    }
+
     // A table whose columns take every name of the rowid and that has no
     // primary key opens read-only, and the frame says why.
     void aTableWhoseRowsCannotBeToldApartOpensReadOnlyWithAMessage() {
