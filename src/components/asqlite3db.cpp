@@ -7,9 +7,11 @@
 #include "lib/gettext.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <chrono>
@@ -31,6 +33,8 @@ std::int64_t SteadyMs() {
 // often enough that the window stays alive and Cancel Query answers within
 // its 30 ms, rarely enough that the hook costs nothing a statement would feel.
 constexpr int kProgressInstructions = 1000;
+// How long the check of a new key waits for other connections' writers.
+constexpr int kKeyProbeBusyMs = 5000;
 
 // The open connections, so that the profile hook can be put on all of them
 // when a monitor starts listening, and taken off when none listens: the
@@ -243,6 +247,23 @@ void TASQLite3DB::SetConnected(bool value) {
         DoDisconnect();
 }
 
+void TASQLite3DB::RemoveKeyChangeLeftovers(const QString& path) {
+    // A key change writes the new file beside the database as
+    // "<name>.rekey-XXXXXX" and renames it over the database at the end. One
+    // that was cut short (a crash, a kill) leaves that copy behind, with its
+    // journal; after a key was cleared, it holds the data unencrypted. Such a
+    // copy is never the database: it is deleted unread.
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QStringLiteral(".rekey-");
+    static const QRegularExpression tail(QStringLiteral("^[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
+    QDirIterator entries(info.absolutePath(), QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        const QString name = entries.next().section(u'/', -1);
+        if (name.startsWith(prefix) && tail.match(QStringView(name).mid(prefix.size())).hasMatch())
+            QFile::remove(info.absolutePath() + u'/' + name);
+    }
+}
+
 void TASQLite3DB::DoConnect() {
     if (fDatabase.isEmpty()) throw ESQLiteError(Tr("Missing database property"), -1);
     // ":memory:" in any case is used as the engine spells it.
@@ -250,6 +271,7 @@ void TASQLite3DB::DoConnect() {
     if (!fDefaultDir.isEmpty() && !fDefaultDir.endsWith(u'/') && !IsMemoryName(fDatabase))
         fDefaultDir += u'/';
     const QString path = DatabasePath();
+    if (!IsMemoryName(fDatabase)) RemoveKeyChangeLeftovers(path);
     if (fMustExist && !IsMemoryName(fDatabase) && !QFileInfo::exists(path))
         throw ESQLiteError(Tr("Database %1 does not exist").arg(path), -1);
     if (!LoadLibs()) throw ESQLiteError(Tr("Could not load SQLite library(%1)").arg(DriverDLL()), -1);
@@ -275,6 +297,7 @@ void TASQLite3DB::DoConnect() {
         fDBHandle = handle;
         if (AfterConnect) AfterConnect(this);
         if (!fDBHandle) throw ESQLiteError(Tr("Can not open Database %1").arg(path), -1);
+        fKeyHex = fHexPassword;
         if (!fPassword.isEmpty()) {
             // The key goes through the engine's key call, never as SQL text.
             const QByteArray key = KeyBytes(fPassword, fHexPassword);
@@ -832,27 +855,92 @@ void TASQLite3DB::SetKey(const QString& newKey) {
         ClearKey();
         return;
     }
-    if (IsMemoryName(fDatabase)) throw ESQLiteError(Tr("An in-memory database cannot be encrypted"), -1);
-    const QByteArray key = KeyBytes(newKey, fHexPassword);
-    if (IsEncryptedFile()) {
-        int rc;
-        {
-            TRunScope running(*this);
-            rc = Engine().sqlite3_rekey_v2(fDBHandle, "main", key.constData(), int(key.size()));
-        }
-        if (rc != SQLITE_OK) ShowError();
-        fPassword = newKey;
-        return;
+    // HexPassword tells how the new key is written; until the key has
+    // changed, the key in use keeps its own.
+    try {
+        if (IsMemoryName(fDatabase)) throw ESQLiteError(Tr("An in-memory database cannot be encrypted"), -1);
+        const QByteArray key = KeyBytes(newKey, fHexPassword);
+        if (IsEncryptedFile())
+            RekeyInPlace(key);
+        else
+            // The engine's rekey of a plain file reports success and changes
+            // nothing: the file is encrypted by exporting it.
+            ReplaceByExport(key, newKey, fHexPassword);
+    } catch (...) {
+        fHexPassword = fKeyHex;
+        throw;
     }
-    // The engine's rekey of a plain file reports success and changes nothing:
-    // the file is encrypted by exporting it.
-    ReplaceByExport(key, newKey, fHexPassword);
+    fPassword = newKey;
+    fKeyHex = fHexPassword;
+}
+
+void TASQLite3DB::RekeyInPlace(const QByteArray& key) {
+    const TSqliteEngine& engine = Engine();
+    if (engine.sqlite3_get_autocommit(fDBHandle) == 0)
+        throw ESQLiteError(Tr("Commit or roll back the open transaction before changing the key"), -1);
+    // The engine's rekey answers success even when its commit could not take
+    // the file from another connection's readers; the file then keeps its key
+    // while this connection goes on with the new one. So the file is taken
+    // first, and the key is trusted only once the file opens with it.
+    try {
+        SQLite3_ExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+    } catch (const ESQLiteError& e) {
+        if (e.ErrorCode() != SQLITE_BUSY && e.ErrorCode() != SQLITE_LOCKED) throw;
+        throw ESQLiteError(Tr("The database is in use by another connection; the key was not changed"),
+                           e.ErrorCode());
+    }
+    {
+        TRunScope running(*this);
+        engine.sqlite3_rekey_v2(fDBHandle, "main", key.constData(), int(key.size()));
+    }
+    QString failure;
+    try {
+        SQLite3_ExecSQL(QStringLiteral("COMMIT"));
+    } catch (const ESQLiteError& e) {
+        failure = e.Message();
+    }
+    if (failure.isEmpty()) failure = OpensWithKey(key);
+    if (failure.isEmpty()) return;
+    // The file kept its key: the connection reads with it again.
+    SetConnected(false);
+    fHexPassword = fKeyHex;
+    SetConnected(true);
+    Reopened();
+    throw ESQLiteError(Tr("The key was not changed: %1").arg(failure), -1);
+}
+
+QString TASQLite3DB::OpensWithKey(const QByteArray& key) const {
+    const TSqliteEngine& engine = Engine();
+    sqlite3* probe = nullptr;
+    const QByteArray path = DatabasePath().toUtf8();
+    int rc = engine.sqlite3_open_v2
+                 ? engine.sqlite3_open_v2(path.constData(), &probe,
+                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+                 : engine.sqlite3_open(path.constData(), &probe);
+    if (rc == SQLITE_OK) rc = engine.sqlite3_key_v2(probe, "main", key.constData(), int(key.size()));
+    if (rc == SQLITE_OK) {
+        // Writers of other connections may hold the file for a moment.
+        engine.sqlite3_busy_timeout(probe, kKeyProbeBusyMs);
+        sqlite3_stmt* statement = nullptr;
+        rc = engine.sqlite3_prepare_v2(probe, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
+        if (rc == SQLITE_OK) {
+            engine.sqlite3_step(statement);
+            rc = engine.sqlite3_finalize(statement);
+        }
+    }
+    QString failure;
+    if (rc != SQLITE_OK)
+        failure = probe ? QString::fromUtf16(static_cast<const char16_t*>(engine.sqlite3_errmsg16(probe)))
+                        : Tr("Can not open Database %1").arg(DatabasePath());
+    if (probe) engine.sqlite3_close(probe);
+    return failure;
 }
 
 void TASQLite3DB::ClearKey() {
     CheckIdle();
     if (fConnected && fDBHandle && IsEncryptedFile()) ReplaceByExport(QByteArray(), QString(), false);
     fPassword.clear();
+    fKeyHex = false;
 }
 
 void TASQLite3DB::ReplaceByExport(const QByteArray& newKey, const QString& newPassword, bool newHex) {
@@ -921,7 +1009,7 @@ void TASQLite3DB::ReplaceByExport(const QByteArray& newKey, const QString& newPa
     // Close, and make sure no write-ahead log is left that would be read
     // together with the new file.
     const QString oldPassword = fPassword;
-    const bool oldHex = fHexPassword;
+    const bool oldHex = fKeyHex;
     SetConnected(false);
     auto reopenOld = [&] {
         fPassword = oldPassword;

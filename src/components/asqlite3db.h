@@ -304,6 +304,13 @@ private:
     // Exports the open database into a new file with the given key (empty: no
     // key), puts that file in place of the database and reopens it.
     void ReplaceByExport(const QByteArray& newKey, const QString& newPassword, bool newHex);
+    // Re-encrypts the encrypted file with the key; raises ESQLiteError, with
+    // the old key still in use, unless the file opens with the new key.
+    void RekeyInPlace(const QByteArray& key);
+    // Empty when a new connection reads the file with the key, else why not.
+    QString OpensWithKey(const QByteArray& key) const;
+    // Deletes what an interrupted key change left beside the database.
+    static void RemoveKeyChangeLeftovers(const QString& path);
     // Binds the ":N" parameters; BLOB and text bytes are bound without a copy
     // and held in held, which must outlive the statement's execution.
     void BindParameters(sqlite3_stmt* statement, const TFieldList* fields, std::vector<QByteArray>& held);
@@ -323,6 +330,8 @@ private:
     int fMaxStringSize = 8192;
     QString fPassword;
     bool fHexPassword = false;
+    // How the key in use was given (HexPassword when it was applied).
+    bool fKeyHex = false;
     QString fDatabase;
     QString fTransactionType;
     bool fInTransaction = false;

@@ -57,7 +57,13 @@ std::int64_t SafeStrToInt64(const QString& text);
 // event loop): its message goes to MsgError.
 void HandleAppException(const std::exception& error);
 
-// The statement with the value of a key PRAGMA (key, rekey, hexkey, hexrekey,
-// textkey, textrekey) or of ATTACH ... KEY replaced by '********', so that no
-// key reaches a log. Any other statement comes back unchanged.
+// The text with the value of every key PRAGMA (key, rekey, hexkey, hexrekey,
+// textkey, textrekey, also schema-qualified or quoted) and of every ATTACH ...
+// KEY replaced by '********', wherever it stands: after EXPLAIN, among other
+// statements, in a statement the engine refuses. So no key reaches a log. A
+// text without a key comes back unchanged.
 QByteArray MaskKeyInStatement(const QByteArray& statement);
+QString MaskKeysInSql(const QString& sql);
+// A message about the SQL text (an engine error may repeat the token it
+// stopped at) with every piece of a key that the text holds masked.
+QString MaskKeysInMessage(const QString& sql, const QString& message);

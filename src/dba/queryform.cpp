@@ -409,7 +409,10 @@ void TQueryForm::RunGuarded(const std::function<void()>& run) {
     }
 }
 
-void TQueryForm::Log(const QString& statement, double seconds, int rowsAffected, const QString& error) {
+void TQueryForm::Log(const QString& typed, double seconds, int rowsAffected, const QString& engineError) {
+    // Keys stay out of the log, also where the engine's message repeats one.
+    const QString statement = MaskKeysInSql(typed);
+    const QString error = MaskKeysInMessage(typed, engineError);
     if (!fRunning) {
         fLogFrame->AddLog(statement, seconds, rowsAffected, error);
         return;

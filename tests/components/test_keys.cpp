@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -233,9 +234,90 @@ TEST(KeyMasking, KeysNeverReachTheMonitor) {
         {"INSERT INTO t VALUES('monkey', 'KEY')", "INSERT INTO t VALUES('monkey', 'KEY')"},
         {"insert into t values(1)", "insert into t values(1)"},
         {"", ""},
+        // Wherever a key stands.
+        {"EXPLAIN PRAGMA rekey='abc'", "EXPLAIN PRAGMA rekey = '********'"},
+        {"explain query plan pragma main.hexrekey = '6162'",
+         "explain query plan pragma main.hexrekey = '********'"},
+        {"select 1; PRAGMA key='a'; select 2; pragma rekey='b'",
+         "select 1; PRAGMA key = '********'; select 2; pragma rekey = '********'"},
+        {"select 1 PRAGMA rekey = 'abc'", "select 1 PRAGMA rekey = '********'"},
+        {"PRAGMA rekey = abc def; select 3", "PRAGMA rekey = '********'; select 3"},
+        {"PRAGMA rekey='unterminated; select 4", "PRAGMA rekey = '********'"},
+        {"PRAGMA /* a */ \"main\" /* b */ . /* c */ [rekey] /* d */ = 'abc'",
+         "PRAGMA /* a */ \"main\" /* b */ . /* c */ [rekey] = '********'"},
+        {"PRAGMA 'rekey' = 'abc'", "PRAGMA 'rekey' = '********'"},
+        {"PRAGMA `key`(x'616263')", "PRAGMA `key` = '********'"},
+        {"-- PRAGMA key='c'\nPRAGMA rekey='abc'", "-- PRAGMA key='c'\nPRAGMA rekey = '********'"},
+        {"EXPLAIN ATTACH 'x.db' AS x KEY 'abc'; select 5",
+         "EXPLAIN ATTACH 'x.db' AS x KEY '********'; select 5"},
+        {"create table attach(id integer primary key, key)",
+         "create table attach(id integer primary key, key)"},
+        {"select 'a;PRAGMA key=1'; select \"PRAGMA rekey='x'\"",
+         "select 'a;PRAGMA key=1'; select \"PRAGMA rekey='x'\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MaskKeyInStatement(QByteArray(c.statement)), QByteArray(c.masked)) << c.statement;
+}
+
+TEST(KeyMasking, MessagesLoseTheKeysTheyRepeat) {
+    const struct {
+        const char* sql;
+        const char* message;
+        const char* masked;
+    } cases[] = {
+        {"PRAGMA rekey='abc", "unrecognized token: \"'abc\"", "unrecognized token: \"********\""},
+        {"PRAGMA rekey = secret word", "near \"word\": syntax error", "near \"********\": syntax error"},
+        {"ATTACH 'x.db' AS x KEY 'k1' 'k2'", "near \"'k2'\": syntax error",
+         "near \"********\": syntax error"},
+        {"PRAGMA key = a b", "near \"b\": syntax error", "near \"********\": syntax error"},
+        {"select 1; PRAGMA rekey = x'4142' 9", "near \"9\": syntax error", "near \"********\": syntax error"},
+        // A short key masks only what the engine quotes: the words stay.
+        {"PRAGMA key = a", "near \"a\": a message", "near \"********\": a message"},
+        // No key: the message as it is.
+        {"select abc", "no such column: abc", "no such column: abc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskKeysInMessage(QString::fromUtf8(c.sql), QString::fromUtf8(c.message)),
+                  QString::fromUtf8(c.masked))
+            << c.sql;
+}
+
+// Key statements typed by hand take effect wherever they stand, and the
+// monitor never shows their keys.
+TEST_F(KeyTest, KeyStatementsRunByHandAreMaskedWhereverTheyStand) {
+    testsupport::RunShell(fPath, "PRAGMA key='start key'; create table t(a); insert into t values (1);");
+    testsupport::RunShell(fDir.path() + QStringLiteral("/other.db"),
+                          "PRAGMA key='other key'; create table o(b); insert into o values (2);");
+    TBkSqlite3DB db;
+    db.SetDatabase(fPath);
+    db.SetPassword(QStringLiteral("start key"));
+    db.SetConnected(true);
+    const struct {
+        const char* sql;
+        const char* key; // the key the file has afterwards
+        const char* masked;
+    } cases[] = {
+        {"EXPLAIN PRAGMA rekey = 'explained key'", "explained key", "EXPLAIN PRAGMA rekey = '********'"},
+        {"select 1; EXPLAIN QUERY PLAN PRAGMA main.rekey('planned key')", "planned key",
+         "EXPLAIN QUERY PLAN PRAGMA main.rekey = '********'"},
+        {"PRAGMA \"main\".[rekey] = 'quoted key'", "quoted key", "PRAGMA \"main\".[rekey] = '********'"},
+    };
+    for (const auto& c : cases) {
+        fLog.clear();
+        db.SQLite3_ExecSQL(QString::fromUtf8(c.sql));
+        EXPECT_TRUE(fLog.contains(QString::fromUtf8(c.masked))) << c.sql << "\n" << qPrintable(fLog);
+        EXPECT_EQ(testsupport::RunShellKeyed(fPath, QStringLiteral("PRAGMA key='%1'").arg(c.key),
+                                             "select count(*) from t;"),
+                  QStringLiteral("1"))
+            << c.sql;
+    }
+    fLog.clear();
+    db.SQLite3_ExecSQL(QStringLiteral("ATTACH '%1' AS o KEY 'other key'").arg(fDir.path() + "/other.db"));
+    EXPECT_EQ(db.GetStrResult(QStringLiteral("select b from o.o")), QStringLiteral("2"));
+    EXPECT_TRUE(fLog.contains(QStringLiteral("AS o KEY '********'"))) << qPrintable(fLog);
+    db.SetConnected(false);
+    ExpectNoKeyInLog({QStringLiteral("explained"), QStringLiteral("planned"), QStringLiteral("quoted key"),
+                      QStringLiteral("other key")});
 }
 
 TEST_F(KeyTest, KeyPragmaRunByHandIsMaskedInTheLog) {
@@ -250,6 +332,143 @@ TEST_F(KeyTest, KeyPragmaRunByHandIsMaskedInTheLog) {
     EXPECT_EQ(testsupport::RunShellKeyed(fPath, "PRAGMA key='typed by hand'",
                                          "select count(*) from sqlite_master;"),
               QStringLiteral("1"));
+}
+
+// Another process (the shell) that holds a read transaction on the database
+// until it is destroyed.
+class TReadingShell {
+public:
+    TReadingShell(const QString& path, const QString& keyPragma) {
+        fShell.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), path});
+        fShell.write(
+            (keyPragma + QStringLiteral(";\nBEGIN; SELECT 'reading ' || count(*) FROM t;\n")).toUtf8());
+        QByteArray out;
+        while (!out.contains("reading") && fShell.waitForReadyRead(60000))
+            out += fShell.readAllStandardOutput();
+        Reading = out.contains("reading");
+    }
+    ~TReadingShell() {
+        fShell.write("COMMIT;\n");
+        fShell.closeWriteChannel();
+        fShell.waitForFinished(60000);
+    }
+    TReadingShell(const TReadingShell&) = delete;
+    TReadingShell& operator=(const TReadingShell&) = delete;
+    bool Reading = false;
+
+private:
+    QProcess fShell;
+};
+
+// A key change while another process reads the file: in rollback-journal mode
+// the reader keeps the file from being rewritten, so the key is not changed,
+// and the program says so and goes on with the old key; in WAL mode the new
+// key is written beside the reader.
+TEST_F(KeyTest, RekeyIsReportedDoneOnlyWhenTheFileHasTheNewKey) {
+    const struct {
+        const char* journal;
+        bool changed;
+    } cases[] = {{"delete", false}, {"wal", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.journal);
+        QFile::remove(fPath);
+        testsupport::RunShell(fPath,
+                              QStringLiteral("PRAGMA key='old key'; PRAGMA journal_mode = %1; create table "
+                                             "t(a); insert into t values (1), (2);")
+                                  .arg(c.journal));
+        TBkSqlite3DB db;
+        db.SetDatabase(fPath);
+        db.SetPassword(QStringLiteral("old key"));
+        db.SetConnected(true);
+        db.SetBusyTimeout(1);
+        {
+            TReadingShell reader(fPath, QStringLiteral("PRAGMA key='old key'"));
+            ASSERT_TRUE(reader.Reading);
+            // A hexadecimal key ("new key"), refused: the key in use stays as it was given.
+            db.SetHexPassword(true);
+            if (c.changed) {
+                db.SetKey(QStringLiteral("6e6577206b6579"));
+                EXPECT_EQ(db.Password(), QStringLiteral("6e6577206b6579"));
+                EXPECT_TRUE(db.HexPassword());
+            } else {
+                try {
+                    db.SetKey(QStringLiteral("6e6577206b6579"));
+                    ADD_FAILURE() << "the key change was reported done";
+                } catch (const ESQLiteError& e) {
+                    EXPECT_TRUE(e.Message().contains(QStringLiteral("the key was not changed")))
+                        << qPrintable(e.Message());
+                }
+                EXPECT_EQ(db.Password(), QStringLiteral("old key"));
+                EXPECT_FALSE(db.HexPassword());
+            }
+            EXPECT_EQ(db.GetStrResult(QStringLiteral("select count(*) from t")), QStringLiteral("2"));
+        }
+        // The connection reads and writes with the key the file has.
+        db.SQLite3_ExecSQL(QStringLiteral("insert into t values (3)"));
+        EXPECT_EQ(db.GetStrResult(QStringLiteral("select count(*) from t")), QStringLiteral("3"));
+        int rc = 0;
+        EXPECT_EQ(testsupport::RunShellKeyed(fPath, "PRAGMA key='new key'", "select count(*) from t;", &rc),
+                  c.changed ? QStringLiteral("3") : QString());
+        EXPECT_EQ(rc == 0, c.changed);
+        EXPECT_EQ(testsupport::RunShellKeyed(fPath, "PRAGMA key='old key'", "select count(*) from t;", &rc),
+                  c.changed ? QString() : QStringLiteral("3"));
+        EXPECT_EQ(rc == 0, !c.changed);
+        if (!c.changed) {
+            // With the reader gone, the same change goes through.
+            db.SetHexPassword(true);
+            db.SetKey(QStringLiteral("6e6577206b6579"));
+            EXPECT_EQ(testsupport::RunShellKeyed(fPath, "PRAGMA key='new key'", "select count(*) from t;"),
+                      QStringLiteral("3"));
+        }
+        db.SetConnected(false);
+    }
+    ExpectNoKeyInLog({QStringLiteral("old key"), QStringLiteral("6e6577206b6579")});
+}
+
+// A process killed while it clears a key (or encrypts a plain file) leaves the
+// new file and its journal beside the database; after a clear that file holds
+// the data unencrypted. The next open removes them, and the database is as it
+// was before the change.
+TEST_F(KeyTest, LeftoversOfAKilledKeyChangeGoAtTheNextOpen) {
+    const struct {
+        const char* mode;
+        const char* keyPragma; // the key the file has, before and after
+    } cases[] = {{"clear", "PRAGMA key='kept key';"}, {"encrypt", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QFile::remove(fPath);
+        testsupport::RunShell(fPath,
+                              QString::fromUtf8(c.keyPragma) +
+                                  QStringLiteral("create table t(a, b); with recursive n(i) as (select 1 "
+                                                 "union all select i + 1 from n where i < 3000) insert "
+                                                 "into t select i, 'row ' || i from n;"));
+        QProcess child;
+        child.start(QStringLiteral(KEYCHANGE_CHILD), {fPath, QString::fromUtf8(c.mode)});
+        child.write("kept key\n");
+        child.closeWriteChannel();
+        ASSERT_TRUE(child.waitForFinished(180000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
+            << "exit code " << child.exitCode() << ": " << child.readAllStandardError().toStdString();
+        const QStringList pattern{QStringLiteral("keys.db.rekey-*")};
+        const QStringList left = QDir(fDir.path()).entryList(pattern, QDir::Files);
+        ASSERT_EQ(left.size(), 2) << qPrintable(left.join(u' '));
+        ASSERT_TRUE(left[1].endsWith(QStringLiteral("-journal")));
+        if (QByteArray(c.mode) == "clear") {
+            EXPECT_TRUE(testsupport::HasPlainHeader(fDir.path() + u'/' + left[0]));
+        }
+
+        TBkSqlite3DB db;
+        db.SetDatabase(fPath);
+        if (*c.keyPragma) db.SetPassword(QStringLiteral("kept key"));
+        db.SetConnected(true);
+        EXPECT_EQ(QDir(fDir.path()).entryList(pattern, QDir::Files), QStringList());
+        EXPECT_EQ(db.GetStrResult(QStringLiteral("select count(*) from t")), QStringLiteral("3000"));
+        db.SetConnected(false);
+        EXPECT_EQ(testsupport::HasPlainHeader(fPath), !*c.keyPragma);
+        EXPECT_EQ(testsupport::RunShell(fPath, QString::fromUtf8(c.keyPragma) +
+                                                   QStringLiteral("select count(*), sum(a) from t;")),
+                  QStringLiteral("3000|4501500"));
+    }
 }
 
 } // namespace

@@ -184,6 +184,7 @@ private slots:
     void scriptTheParserCannotSplitRunsAtTheEnginesEnds();
     void chinookRunsAsTheShellReadsIt();
     void logCountsTheRowsOfDataStatementsOnly();
+    void keysTypedInTheWindowNeverShowInItsLog();
 
 private:
     std::unique_ptr<TQueryForm> NewForm();
@@ -914,6 +915,64 @@ void TestQueryForm::logCountsTheRowsOfDataStatementsOnly() {
     QTest::qWait(300);
     QVERIFY(form->LogFrame()->SynHints().empty());
     QVERIFY(fSink->Said.isEmpty());
+}
+
+// Key statements run in the window take effect on the encrypted file, and the
+// log shows neither their keys nor the keys the engine's messages repeat.
+void TestQueryForm::keysTypedInTheWindowNeverShowInItsLog() {
+    const QString file = fDir->path() + QStringLiteral("/secret.db");
+    const QString other = fDir->path() + QStringLiteral("/other.db");
+    QVERIFY(testsupport::RunShellOk(file, QStringLiteral("PRAGMA key='first key'; create table t(a); "
+                                                         "insert into t values (1);")));
+    QVERIFY(testsupport::RunShellOk(other, QStringLiteral("PRAGMA key='attach key'; create table o(b);")));
+    auto db = std::make_unique<TBkSqlite3DB>();
+    db->SetDatabase(file);
+    db->SetPassword(QStringLiteral("first key"));
+    db->SetConnected(true);
+    TRecordingNode node(db.get());
+    RegisterDbNode(&node);
+    auto form = NewForm();
+    form->SetDatabase(db.get());
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QsciScintilla* editor = form->EditorFrame()->seSql();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    struct TCase {
+        QString sql;
+        QString logged;  // the statement as the log shows it
+        QString key;     // what the log must not show
+        QString fileKey; // the key the file has afterwards
+    };
+    const TCase cases[] = {
+        {QStringLiteral("PRAGMA rekey='second key';"), QStringLiteral("PRAGMA rekey = '********'"),
+         QStringLiteral("second key"), QStringLiteral("second key")},
+        {QStringLiteral("EXPLAIN PRAGMA rekey = 'third key';"),
+         QStringLiteral("EXPLAIN PRAGMA rekey = '********'"), QStringLiteral("third key"),
+         QStringLiteral("third key")},
+        {QStringLiteral("ATTACH '%1' AS o KEY 'attach key';").arg(other),
+         QStringLiteral("AS o KEY '********'"), QStringLiteral("attach key"), QStringLiteral("third key")},
+        // Refused by the engine, which repeats the key in its message.
+        {QStringLiteral("PRAGMA rekey='never ended key"), QStringLiteral("PRAGMA rekey = '********'"),
+         QStringLiteral("never ended"), QStringLiteral("third key")},
+    };
+    for (const TCase& c : cases) {
+        editor->clear();
+        QTest::keyClicks(editor, c.sql, Qt::NoModifier, 5);
+        QCOMPARE(editor->text(), c.sql);
+        QTRY_VERIFY(form->Action("actQuery")->isEnabled());
+        const QString before = LogText(*form);
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(LogText(*form) != before);
+        const QString log = LogText(*form);
+        QVERIFY2(NewestLogEntry(*form).join(u'\n').contains(c.logged), qPrintable(log));
+        QVERIFY2(!log.contains(c.key), qPrintable(log));
+        QCOMPARE(RunShell(file, QStringLiteral("PRAGMA key='%1';\nselect count(*) from t;").arg(c.fileKey)),
+                 QStringLiteral("1"));
+    }
+    QVERIFY2(NewestLogEntry(*form).join(u'\n').contains(QStringLiteral("unrecognized token")),
+             qPrintable(LogText(*form)));
+    form.reset();
 }
 
 QTEST_MAIN(TestQueryForm)
