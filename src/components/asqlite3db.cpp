@@ -35,6 +35,9 @@ std::int64_t SteadyMs() {
 constexpr int kProgressInstructions = 1000;
 // How long the check of a new key waits for other connections' writers.
 constexpr int kKeyProbeBusyMs = 5000;
+// How long a key change that replaces the file waits for other connections'
+// readers to let it go.
+constexpr int kKeyLockBusyMs = 2000;
 
 // The open connections, so that the profile hook can be put on all of them
 // when a monitor starts listening, and taken off when none listens: the
@@ -909,31 +912,55 @@ void TASQLite3DB::RekeyInPlace(const QByteArray& key) {
     throw ESQLiteError(Tr("The key was not changed: %1").arg(failure), -1);
 }
 
-QString TASQLite3DB::OpensWithKey(const QByteArray& key) const {
-    const TSqliteEngine& engine = Engine();
-    sqlite3* probe = nullptr;
-    const QByteArray path = DatabasePath().toUtf8();
-    int rc = engine.sqlite3_open_v2
-                 ? engine.sqlite3_open_v2(path.constData(), &probe,
-                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
-                 : engine.sqlite3_open(path.constData(), &probe);
-    if (rc == SQLITE_OK) rc = engine.sqlite3_key_v2(probe, "main", key.constData(), int(key.size()));
-    if (rc == SQLITE_OK) {
-        // Writers of other connections may hold the file for a moment.
-        engine.sqlite3_busy_timeout(probe, kKeyProbeBusyMs);
-        sqlite3_stmt* statement = nullptr;
-        rc = engine.sqlite3_prepare_v2(probe, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
-        if (rc == SQLITE_OK) {
-            engine.sqlite3_step(statement);
-            rc = engine.sqlite3_finalize(statement);
-        }
+namespace {
+// A connection of its own to the database file, for the checks of a key
+// change. It reports no statement to the monitors.
+class TFileProbe {
+public:
+    TFileProbe(const QString& path, const QByteArray& key, int busyMs) : fPath(path) {
+        const TSqliteEngine& engine = Engine();
+        const QByteArray name = path.toUtf8();
+        fRc = engine.sqlite3_open_v2
+                  ? engine.sqlite3_open_v2(name.constData(), &fHandle,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+                  : engine.sqlite3_open(name.constData(), &fHandle);
+        if (fRc == SQLITE_OK && !key.isEmpty())
+            fRc = engine.sqlite3_key_v2(fHandle, "main", key.constData(), int(key.size()));
+        if (fRc == SQLITE_OK) engine.sqlite3_busy_timeout(fHandle, busyMs);
     }
-    QString failure;
-    if (rc != SQLITE_OK)
-        failure = probe ? QString::fromUtf16(static_cast<const char16_t*>(engine.sqlite3_errmsg16(probe)))
-                        : Tr("Can not open Database %1").arg(DatabasePath());
-    if (probe) engine.sqlite3_close(probe);
-    return failure;
+    ~TFileProbe() {
+        if (fHandle) Engine().sqlite3_close(fHandle);
+    }
+    TFileProbe(const TFileProbe&) = delete;
+    TFileProbe& operator=(const TFileProbe&) = delete;
+
+    // Runs the statement to its end: empty when it succeeded, else why not.
+    QString Run(const char* sql) {
+        const TSqliteEngine& engine = Engine();
+        if (fRc == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            fRc = engine.sqlite3_prepare_v2(fHandle, sql, -1, &statement, nullptr);
+            if (fRc == SQLITE_OK) {
+                engine.sqlite3_step(statement);
+                fRc = engine.sqlite3_finalize(statement);
+            }
+        }
+        if (fRc == SQLITE_OK) return QString();
+        if (!fHandle) return Tr("Can not open Database %1").arg(fPath);
+        return QString::fromUtf16(static_cast<const char16_t*>(engine.sqlite3_errmsg16(fHandle)));
+    }
+
+private:
+    QString fPath;
+    sqlite3* fHandle = nullptr;
+    int fRc = SQLITE_OK;
+};
+} // namespace
+
+QString TASQLite3DB::OpensWithKey(const QByteArray& key) const {
+    // Writers of other connections may hold the file for a moment.
+    TFileProbe probe(DatabasePath(), key, kKeyProbeBusyMs);
+    return probe.Run("SELECT count(*) FROM sqlite_master");
 }
 
 void TASQLite3DB::ClearKey() {
@@ -1020,9 +1047,23 @@ void TASQLite3DB::ReplaceByExport(const QByteArray& newKey, const QString& newPa
         reopenOld();
         throw ESQLiteError(Tr("The database is in use by another connection; the key was not changed"), -1);
     }
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
+    QString refusal;
+    {
+        // Nor may another connection be reading the file: it would go on with
+        // the old file and lose what it writes there. The file stays locked
+        // until the new one is in its place. (In WAL mode such a connection
+        // keeps the write-ahead log, and a lock would write one.)
+        TFileProbe lock(path, oldPassword.isEmpty() ? QByteArray() : KeyBytes(oldPassword, oldHex),
+                        kKeyLockBusyMs);
+        if (journalMode != QLatin1String("wal") && !lock.Run("BEGIN EXCLUSIVE").isEmpty())
+            refusal = Tr("The database is in use by another connection; the key was not changed");
+        else if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) !=
+                 0)
+            refusal = Tr("Can not replace %1").arg(path);
+    }
+    if (!refusal.isEmpty()) {
         reopenOld();
-        throw ESQLiteError(Tr("Can not replace %1").arg(path), -1);
+        throw ESQLiteError(refusal, -1);
     }
     temp.setAutoRemove(false);
     fPassword = newPassword;

@@ -360,17 +360,21 @@ private:
     QProcess fShell;
 };
 
-// A key change while another process reads the file: in rollback-journal mode
-// the reader keeps the file from being rewritten, so the key is not changed,
-// and the program says so and goes on with the old key; in WAL mode the new
-// key is written beside the reader.
-TEST_F(KeyTest, RekeyIsReportedDoneOnlyWhenTheFileHasTheNewKey) {
+// A key change while another process reads the file. A new key rewrites the
+// file in place: in rollback-journal mode the reader keeps the file from being
+// rewritten, so the key is not changed, and the program says so and goes on
+// with the old key; in WAL mode the new key is written beside the reader.
+// Clearing the key puts a new file in place of the old one, which a reader
+// would go on reading (and writing): it is refused in both modes.
+TEST_F(KeyTest, KeyChangeIsReportedDoneOnlyWhenTheFileHasTheNewKey) {
     const struct {
         const char* journal;
+        bool clear;
         bool changed;
-    } cases[] = {{"delete", false}, {"wal", true}};
+    } cases[] = {
+        {"delete", false, false}, {"wal", false, true}, {"delete", true, false}, {"wal", true, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.journal);
+        SCOPED_TRACE(std::string(c.journal) + (c.clear ? " clear" : " rekey"));
         QFile::remove(fPath);
         testsupport::RunShell(fPath,
                               QStringLiteral("PRAGMA key='old key'; PRAGMA journal_mode = %1; create table "
@@ -381,23 +385,32 @@ TEST_F(KeyTest, RekeyIsReportedDoneOnlyWhenTheFileHasTheNewKey) {
         db.SetPassword(QStringLiteral("old key"));
         db.SetConnected(true);
         db.SetBusyTimeout(1);
+        // The new key as hexadecimal digits ("new key"), or no key.
+        const QString newKey = c.clear ? QString() : QStringLiteral("6e6577206b6579");
+        const QString newKeyPragma = c.clear ? QString() : QStringLiteral("PRAGMA key='new key'");
         {
             TReadingShell reader(fPath, QStringLiteral("PRAGMA key='old key'"));
             ASSERT_TRUE(reader.Reading);
-            // A hexadecimal key ("new key"), refused: the key in use stays as it was given.
-            db.SetHexPassword(true);
+            db.SetHexPassword(!c.clear);
+            const auto change = [&] {
+                if (c.clear)
+                    db.ClearKey();
+                else
+                    db.SetKey(newKey);
+            };
             if (c.changed) {
-                db.SetKey(QStringLiteral("6e6577206b6579"));
-                EXPECT_EQ(db.Password(), QStringLiteral("6e6577206b6579"));
+                change();
+                EXPECT_EQ(db.Password(), newKey);
                 EXPECT_TRUE(db.HexPassword());
             } else {
                 try {
-                    db.SetKey(QStringLiteral("6e6577206b6579"));
+                    change();
                     ADD_FAILURE() << "the key change was reported done";
                 } catch (const ESQLiteError& e) {
                     EXPECT_TRUE(e.Message().contains(QStringLiteral("the key was not changed")))
                         << qPrintable(e.Message());
                 }
+                // The key in use stays as it was given.
                 EXPECT_EQ(db.Password(), QStringLiteral("old key"));
                 EXPECT_FALSE(db.HexPassword());
             }
@@ -407,7 +420,7 @@ TEST_F(KeyTest, RekeyIsReportedDoneOnlyWhenTheFileHasTheNewKey) {
         db.SQLite3_ExecSQL(QStringLiteral("insert into t values (3)"));
         EXPECT_EQ(db.GetStrResult(QStringLiteral("select count(*) from t")), QStringLiteral("3"));
         int rc = 0;
-        EXPECT_EQ(testsupport::RunShellKeyed(fPath, "PRAGMA key='new key'", "select count(*) from t;", &rc),
+        EXPECT_EQ(testsupport::RunShellKeyed(fPath, newKeyPragma, "select count(*) from t;", &rc),
                   c.changed ? QStringLiteral("3") : QString());
         EXPECT_EQ(rc == 0, c.changed);
         EXPECT_EQ(testsupport::RunShellKeyed(fPath, "PRAGMA key='old key'", "select count(*) from t;", &rc),
@@ -415,9 +428,12 @@ TEST_F(KeyTest, RekeyIsReportedDoneOnlyWhenTheFileHasTheNewKey) {
         EXPECT_EQ(rc == 0, !c.changed);
         if (!c.changed) {
             // With the reader gone, the same change goes through.
-            db.SetHexPassword(true);
-            db.SetKey(QStringLiteral("6e6577206b6579"));
-            EXPECT_EQ(testsupport::RunShellKeyed(fPath, "PRAGMA key='new key'", "select count(*) from t;"),
+            db.SetHexPassword(!c.clear);
+            if (c.clear)
+                db.ClearKey();
+            else
+                db.SetKey(newKey);
+            EXPECT_EQ(testsupport::RunShellKeyed(fPath, newKeyPragma, "select count(*) from t;"),
                       QStringLiteral("3"));
         }
         db.SetConnected(false);
