@@ -199,6 +199,14 @@ void TMasterNode::SetPageRelease(TPageRelease release) {
     PageRelease() = std::move(release);
 }
 
+QString TMasterNode::GetCaption(int) {
+    return Tr("Master:") + fTableName;
+}
+
+QString TDetailNode::GetCaption(int) {
+    return Tr("Detail:") + TableName();
+}
+
 TMasterNode::~TMasterNode() {
     if (!fPage) return;
     if (PageRelease()) {

@@ -87,7 +87,8 @@ public:
     bool IsView() const { return fIsView; }
     void SetIsView(bool value) { fIsView = value; }
 
-    QString GetCaption(int) override { return QStringLiteral("Master:") + fTableName; }
+    // "Master:" (in the interface language) followed by the table's name.
+    QString GetCaption(int) override;
     int GetImageIndex(int) override { return eiDocument; }
 
     // How the browser takes a node's page (and, when it is the last page, the
@@ -110,7 +111,8 @@ public:
     // Column pairs as name=value lines.
     QStringList Mappings() const { return fMappings; }
     void SetMappings(const QStringList& value) { fMappings = value; }
-    QString GetCaption(int) override { return QStringLiteral("Detail:") + TableName(); }
+    // "Detail:" (in the interface language) followed by the table's name.
+    QString GetCaption(int) override;
     int GetImageIndex(int) override { return eiQuery; }
 
 private:

@@ -409,6 +409,18 @@ TFormDetailBrowser* TFormDetailBrowser::ShowMasterDetailBrowser() {
 
 void TFormDetailBrowser::Retranslate() {
     TranslateComponent(this);
+    // The tabs and the tree show the nodes' captions in the new language.
+    fTree->IterateNodes([this](TTreeNode* treeNode) {
+        auto* node = dynamic_cast<TMasterNode*>(treeNode->Data());
+        auto* page = node ? qobject_cast<QWidget*>(node->Page()) : nullptr;
+        for (QWidget* w = page ? page->parentWidget() : nullptr; w; w = w->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+                tabs->setTabText(tabs->indexOf(page), node->GetCaption(0));
+                break;
+            }
+        fTree->InvalidateNode(treeNode);
+        return true;
+    });
 }
 
 void TFormDetailBrowser::closeEvent(QCloseEvent* event) {

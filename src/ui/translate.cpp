@@ -1,5 +1,6 @@
 #include "translate.h"
 
+#include "colgrid.h"
 #include "forms.h"
 
 #include <QAbstractButton>
@@ -84,6 +85,12 @@ void TranslateComboItems(QComboBox* box) {
 }
 
 void TranslateObject(QObject* obj) {
+    if (auto* column = qobject_cast<TColGridColumn*>(obj)) {
+        // A column grid's caption row shows its column objects' captions.
+        TranslateText(obj, "caption", column->Caption(),
+                      [column](const QString& t) { column->SetCaption(t); });
+        return;
+    }
     if (auto* action = qobject_cast<QAction*>(obj)) {
         if (action->isSeparator() || action->menu()) return; // a menu's own action mirrors its title
         TranslateText(obj, "text", action->text(), [action](const QString& t) { action->setText(t); });

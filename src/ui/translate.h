@@ -47,8 +47,9 @@ QString CurrentLanguage();
 
 // Translates the user-visible texts of root and of every object below it
 // (window titles, tool tips, button and label texts, actions, menu titles,
-// combo box items, tab texts, placeholder texts) from the English text each
-// had when first translated. Child windows (MDI children, docked forms,
-// separate windows) are left to themselves. An object whose property
+// combo box items, tab texts, placeholder texts, the captions of column grid
+// columns) from the English text each had when first translated. Child
+// windows (MDI children, docked forms, separate windows) are left to
+// themselves. An object whose property
 // "noTranslate" is true is skipped with everything below it.
 void TranslateComponent(QObject* root);

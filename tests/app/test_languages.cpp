@@ -1,23 +1,49 @@
 // The interface in Japanese and Simplified Chinese with the program's own
 // catalogues, switched from the Languages menu: every command and menu of the
 // main window, the texts of the explorer window and Qt's standard buttons change
-// language, and switching back restores English.
+// language, and switching back restores English; in the open child windows
+// and their grids no text that the catalogue translates is left in English.
 #include "app/aboutform.h"
 #include "app/mainform.h"
+#include "components/bksqlite3db.h"
+#include "db/attachednodes.h"
+#include "db/dbnode.h"
+#include "db/dbnoderegistry.h"
+#include "dba/backupform.h"
+#include "dba/dataframe.h"
+#include "dba/dbtooldialogs.h"
+#include "dba/detailbrowser.h"
+#include "dba/extractform.h"
+#include "dba/findform.h"
+#include "dba/formeditindex.h"
+#include "dba/formedittable.h"
+#include "dba/formedittrigger.h"
+#include "dba/formeditview.h"
+#include "dba/generatorform.h"
+#include "dba/importdbform.h"
+#include "dba/importform.h"
+#include "dba/odbcform.h"
+#include "dba/optionsform.h"
+#include "dba/regdbform.h"
 #include "dba/renameform.h"
 #include "lib/configuration.h"
 #include "support/testsupport.h"
 #include "ui/encodingdialog.h"
 #include "ui/fileframe.h"
+#include "ui/forms.h"
 #include "ui/inputform.h"
 #include "ui/searchdialogs.h"
 #include "ui/translate.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,10 +51,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <optional>
 
@@ -77,6 +105,47 @@ QList<TText> WindowTexts(QWidget* window) {
     return texts;
 }
 
+bool InDataGrid(const QWidget* widget) {
+    for (; widget; widget = widget->parentWidget())
+        if (qobject_cast<const TDataFrame*>(widget)) return true;
+    return false;
+}
+
+// Every text a person reads in the window: captions, labels, buttons, tabs,
+// list items, column headers of the grids and lists, and its commands.
+QStringList ShownTexts(QWidget* form) {
+    QStringList texts;
+    auto add = [&](const QString& text) {
+        if (!text.trimmed().isEmpty()) texts << text;
+    };
+    add(form->windowTitle());
+    QList<QWidget*> widgets = form->findChildren<QWidget*>();
+    widgets.prepend(form);
+    for (QWidget* widget : widgets) {
+        if (Untranslated(widget)) continue;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            add(label->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            add(button->text());
+        else if (auto* group = qobject_cast<QGroupBox*>(widget))
+            add(group->title());
+        else if (auto* box = qobject_cast<QComboBox*>(widget); box && !box->isEditable())
+            for (int i = 0; i < box->count(); ++i)
+                add(box->itemText(i));
+        else if (auto* tabs = qobject_cast<QTabBar*>(widget))
+            for (int i = 0; i < tabs->count(); ++i)
+                add(tabs->tabText(i));
+        // A data grid's headers name the columns of the database.
+        else if (auto* header = qobject_cast<QHeaderView*>(widget);
+                 header && header->model() && !InDataGrid(header))
+            for (int i = 0; i < header->count(); ++i)
+                add(header->model()->headerData(i, header->orientation()).toString());
+    }
+    for (QAction* action : form->findChildren<QAction*>())
+        if (!action->isSeparator() && !Untranslated(action)) add(action->text());
+    return texts;
+}
+
 QString YesButtonText() {
     QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
     return box.button(QMessageBox::Yes)->text();
@@ -92,6 +161,8 @@ private slots:
     void cleanup();
     void everyCaptionChanges_data();
     void everyCaptionChanges();
+    void openWindowsSpeakTheLanguage_data();
+    void openWindowsSpeakTheLanguage();
     void screenshots();
 
 private:
@@ -170,6 +241,109 @@ void TestLanguages::everyCaptionChanges() {
         QCOMPARE(back[i].where + QLatin1Char(' ') + back[i].text,
                  english[i].where + QLatin1Char(' ') + english[i].text);
     QCOMPARE(YesButtonText(), englishYes);
+}
+
+void TestLanguages::openWindowsSpeakTheLanguage_data() {
+    everyCaptionChanges_data();
+}
+
+// The child windows open on the Chinook database, then the language is
+// switched: no text of theirs that the catalogue translates is still shown
+// in English, the grids' column headers included.
+void TestLanguages::openWindowsSpeakTheLanguage() {
+    QFETCH(QString, action);
+    QFETCH(QString, code);
+    const QString folder = fHome.filePath(code);
+    QVERIFY(QDir().mkpath(folder));
+    const QString chinook = testsupport::BuildChinook(folder);
+    if (chinook.isEmpty()) QMISSING_FIXTURE("Chinook_Sqlite.sql");
+    TDBItem* item = Configuration()->Databases()->Add();
+    item->SetDatabaseName(chinook);
+    item->SetDbAlias(QStringLiteral("Chinook"));
+    fWindow = std::make_unique<TSqliteForm>();
+    fWindow->resize(1024, 700);
+    fWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fWindow.get()));
+    fWindow->FindAction(QStringLiteral("actEnglish"))->trigger();
+    TDBNode* node = nullptr;
+    for (int i = 0; i < DbNodeRegistry().Count(); ++i)
+        if (DbNodeRegistry().Alias(i) == QLatin1String("Chinook"))
+            node = dynamic_cast<TDBNode*>(DbNodeRegistry().Node(i));
+    QVERIFY(node);
+    node->OpenDb();
+    TBkSqlite3DB* db = node->GetNodeDatabase();
+    QVERIFY(db && db->Connected());
+    db->SQLite3_ExecSQL(QStringLiteral("CREATE VIEW AlbumTitles AS SELECT Title FROM Album;"
+                                       "CREATE TRIGGER AlbumLog AFTER INSERT ON Album BEGIN SELECT 1; END;"));
+
+    fWindow->FindAction(QStringLiteral("actSqlEditor"))->trigger();
+    fWindow->FindAction(QStringLiteral("actMonitor"))->trigger();
+    QVERIFY(TFormEditTable::ShowTableEditor(db->GetSQL(QStringLiteral("Album"), QStringLiteral("table")), db,
+                                            QString()));
+    QVERIFY(TFormEditIndex::ShowIndexEditor(
+        db->GetSQL(QStringLiteral("IFK_AlbumArtistId"), QStringLiteral("index")), db, QString()));
+    QVERIFY(TFormEditTrigger::ShowTriggerEditor(
+        db->GetSQL(QStringLiteral("AlbumLog"), QStringLiteral("trigger")), db, QString()));
+    QVERIFY(TFormEditView::ShowViewEditor(db->GetSQL(QStringLiteral("AlbumTitles"), QStringLiteral("view")),
+                                          db, QString()));
+    TFormDetailBrowser* browser = TFormDetailBrowser::ShowMasterDetailBrowser();
+    QVERIFY(browser);
+    TMasterNode* master = browser->AddMaster(db, QStringLiteral("Artist"), false);
+    QVERIFY(master);
+    QVERIFY(browser->AddDetail(master, db, QStringLiteral("Album"), false,
+                               {QStringLiteral("ArtistId=ArtistId")}));
+    QTest::qWait(50);
+
+    fWindow->FindAction(action)->trigger();
+    QCOMPARE(CurrentLanguage(), code);
+    // The dialogs and wizards, made in the language as the commands make them.
+    std::vector<std::unique_ptr<QWidget>> dialogs;
+    dialogs.emplace_back(new TFormBackup(fWindow.get()));
+    dialogs.emplace_back(new TFormRestore(fWindow.get()));
+    dialogs.emplace_back(new TFormExtract(fWindow.get()));
+    dialogs.emplace_back(new TImportDbForm(fWindow.get()));
+    dialogs.emplace_back(new TFormImport(fWindow.get()));
+    dialogs.emplace_back(new TFormGenerator(fWindow.get()));
+    dialogs.emplace_back(new TFormFindDb(fWindow.get()));
+    dialogs.emplace_back(new TFormAttach(fWindow.get()));
+    dialogs.emplace_back(new TFormKey(fWindow.get()));
+    dialogs.emplace_back(new TFormOdbcSource(fWindow.get()));
+    dialogs.emplace_back(new TFormEditMaster(fWindow.get()));
+    dialogs.emplace_back(new TFormEditDetail(fWindow.get()));
+    dialogs.emplace_back(new TOptionsForm(fWindow.get()));
+    auto* database = new TEdtDbForm(fWindow.get());
+    database->Prepare(sdtCreate, nullptr);
+    dialogs.emplace_back(database);
+    for (const auto& dialog : dialogs)
+        dialog->show();
+    QTest::qWait(50);
+    QStringList english;
+    int forms = 0;
+    for (QWidget* form : ScreenForms()) {
+        if (!form->isVisible()) continue;
+        ++forms;
+        for (const QString& text : ShownTexts(form))
+            if (Tr(text) != text && !kSameAsEnglish.contains(text))
+                english << form->objectName() + QStringLiteral(": ") + text;
+    }
+    QVERIFY(forms >= 20);
+    english.removeDuplicates();
+    QVERIFY2(english.isEmpty(),
+             qPrintable(QStringLiteral("still English: ") + english.join(QStringLiteral("; "))));
+    // The browser's tabs and tree name the tables in the language too.
+    QStringList captions;
+    for (QTabWidget* tabs : browser->findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            captions << tabs->tabText(i);
+    for (QTreeView* tree : browser->findChildren<QTreeView*>())
+        for (const QModelIndex& index :
+             tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, QStringLiteral(":"), -1,
+                                  Qt::MatchContains | Qt::MatchRecursive))
+            captions << index.data().toString();
+    QVERIFY(Tr("Master:") != QLatin1String("Master:"));
+    QCOMPARE(captions.count(Tr("Master:") + QStringLiteral("Artist")), 2);
+    QCOMPARE(captions.count(Tr("Detail:") + QStringLiteral("Album")), 2);
+    if (QMdiArea* area = ApplicationMdiArea()) area->closeAllSubWindows();
 }
 
 // Pictures of the windows in the language of the environment, for a person to
