@@ -30,7 +30,8 @@ set(CORVALE_TEST_ENV
   "CORVALE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 if(CORVALE_SANITIZE)
   # Leaks are reported too; the suppressions name leaks inside system
-  # libraries only, each with its reason.
+  # libraries only, each with its reason. Every report has full stacks
+  # through the system libraries (the programs' defaults, cmake/sanitize).
   list(APPEND CORVALE_TEST_ENV
     "ASAN_OPTIONS=detect_leaks=1"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
