@@ -334,32 +334,6 @@ TEST_F(KeyTest, KeyPragmaRunByHandIsMaskedInTheLog) {
               QStringLiteral("1"));
 }
 
-// Another process (the shell) that holds a read transaction on the database
-// until it is destroyed.
-class TReadingShell {
-public:
-    TReadingShell(const QString& path, const QString& keyPragma) {
-        fShell.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), path});
-        fShell.write(
-            (keyPragma + QStringLiteral(";\nBEGIN; SELECT 'reading ' || count(*) FROM t;\n")).toUtf8());
-        QByteArray out;
-        while (!out.contains("reading") && fShell.waitForReadyRead(60000))
-            out += fShell.readAllStandardOutput();
-        Reading = out.contains("reading");
-    }
-    ~TReadingShell() {
-        fShell.write("COMMIT;\n");
-        fShell.closeWriteChannel();
-        fShell.waitForFinished(60000);
-    }
-    TReadingShell(const TReadingShell&) = delete;
-    TReadingShell& operator=(const TReadingShell&) = delete;
-    bool Reading = false;
-
-private:
-    QProcess fShell;
-};
-
 // A key change while another process reads the file. A new key rewrites the
 // file in place: in rollback-journal mode the reader keeps the file from being
 // rewritten, so the key is not changed, and the program says so and goes on
@@ -389,7 +363,7 @@ TEST_F(KeyTest, KeyChangeIsReportedDoneOnlyWhenTheFileHasTheNewKey) {
         const QString newKey = c.clear ? QString() : QStringLiteral("6e6577206b6579");
         const QString newKeyPragma = c.clear ? QString() : QStringLiteral("PRAGMA key='new key'");
         {
-            TReadingShell reader(fPath, QStringLiteral("PRAGMA key='old key'"));
+            testsupport::TReadHolder reader(fPath, QStringLiteral("PRAGMA key='old key'"));
             ASSERT_TRUE(reader.Reading);
             db.SetHexPassword(!c.clear);
             const auto change = [&] {

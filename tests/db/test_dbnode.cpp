@@ -401,6 +401,43 @@ TEST_F(DbNodeTest, HexAnswersOfTheKeyDialogsGiveHexKeys) {
         QStringLiteral("0"));
 }
 
+// "Set Encryption Key" while another process reads the file: the person is
+// told that the key was not changed, and the database goes on with its old
+// key; once the reader is gone the same change goes through.
+TEST_F(DbNodeTest, AKeyChangeThatDidNotHappenIsSaid) {
+    const QString file = Path("read.db");
+    ASSERT_TRUE(
+        RunShellOk(file, QStringLiteral("PRAGMA key='old'; create table t(a); insert into t values (1);")));
+    Register(file, QStringLiteral("Read"));
+    TDBNode* node = Load();
+    fDialogs.InputResult = mrOk;
+    fDialogs.InputText = QStringLiteral("old");
+    node->ExecuteVerb(Verb(Verbs::OpenEncryptedDatabase));
+    ASSERT_TRUE(node->Connected()) << fSink.Said.join('\n').toStdString();
+    node->GetNodeDatabase()->SetBusyTimeout(1);
+    fDialogs.InputText = QStringLiteral("6e6577");
+    fDialogs.InputResult = mrOkHex;
+    {
+        TReadHolder reader(file, QStringLiteral("PRAGMA key='old'"));
+        ASSERT_TRUE(reader.Reading);
+        node->ExecuteVerb(Verb(Verbs::SetEncryptionKey));
+        EXPECT_EQ(fSink.Said, QStringList{QStringLiteral("Error: ERROR:The database is in use by another "
+                                                         "connection; the key was not changed")});
+    }
+    EXPECT_EQ(node->GetNodeDatabase()->GetStrResult(QStringLiteral("select count(*) from t")),
+              QStringLiteral("1"));
+    EXPECT_EQ(
+        RunShellKeyed(file, QStringLiteral("PRAGMA key='old';"), QStringLiteral("select count(*) from t;")),
+        QStringLiteral("1"));
+    fSink.Said.clear();
+    node->ExecuteVerb(Verb(Verbs::SetEncryptionKey));
+    EXPECT_TRUE(fSink.Said.isEmpty()) << fSink.Said.join('\n').toStdString();
+    node->CloseDb();
+    EXPECT_EQ(
+        RunShellKeyed(file, QStringLiteral("PRAGMA key='new';"), QStringLiteral("select count(*) from t;")),
+        QStringLiteral("1"));
+}
+
 // SQLCipher 4 writes its files with a 4096-byte page and 256,000 key
 // derivation rounds (and SHA-512 where SQLCipher 3 uses SHA-1): the loaded
 // SQLCipher 3 cannot open such a file even with the right key. Made here by

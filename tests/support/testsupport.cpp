@@ -115,6 +115,22 @@ TLockHolder::~TLockHolder() {
     fShell.waitForFinished(10000);
 }
 
+TReadHolder::TReadHolder(const QString& path, const QString& keyPragma) {
+    fShell.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), path});
+    if (!keyPragma.isEmpty()) fShell.write(keyPragma.toUtf8() + ";\n");
+    fShell.write("BEGIN; SELECT 'reading ' || count(*) FROM t;\n");
+    QByteArray out;
+    while (!out.contains("reading") && fShell.waitForReadyRead(60000))
+        out += fShell.readAllStandardOutput();
+    Reading = out.contains("reading");
+}
+
+TReadHolder::~TReadHolder() {
+    fShell.write("COMMIT;\n");
+    fShell.closeWriteChannel();
+    fShell.waitForFinished(60000);
+}
+
 TConfigFolder::TConfigFolder() {
     fSaved = qgetenv("XDG_CONFIG_HOME");
     fHadSaved = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");

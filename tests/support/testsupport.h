@@ -67,6 +67,21 @@ private:
     QProcess fShell;
 };
 
+// Holds a read transaction on a database (table t) from another process (the
+// shell), after the key PRAGMA when one is given, until it is destroyed.
+// Reading tells whether the shell read the table.
+class TReadHolder {
+public:
+    TReadHolder(const QString& path, const QString& keyPragma);
+    ~TReadHolder();
+    TReadHolder(const TReadHolder&) = delete;
+    TReadHolder& operator=(const TReadHolder&) = delete;
+    bool Reading = false;
+
+private:
+    QProcess fShell;
+};
+
 // Records what the message routines would show, as "Error: ...",
 // "Information: ..." and "Warning: ..." in Said, the bare texts in the list
 // of their kind and the default answer of every question in Defaults. A
