@@ -901,9 +901,15 @@ void TASQLite3DB::RekeyInPlace(const QByteArray& key) {
         SQLite3_ExecSQL(QStringLiteral("COMMIT"));
     } catch (const ESQLiteError& e) {
         failure = e.Message();
+        try {
+            SQLite3_ExecSQL(QStringLiteral("ROLLBACK"));
+        } catch (const ESQLiteError&) {
+            // The engine ended the transaction itself.
+        }
     }
-    if (failure.isEmpty()) failure = OpensWithKey(key);
-    if (failure.isEmpty()) return;
+    const QString unreadable = OpensWithKey(key);
+    if (unreadable.isEmpty()) return;
+    if (failure.isEmpty()) failure = unreadable;
     // The file kept its key: the connection reads with it again.
     SetConnected(false);
     fHexPassword = fKeyHex;
