@@ -35,6 +35,16 @@ QString Script(const QStringList& statements) {
 
 } // namespace
 
+bool SameObjectName(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y) continue;
+        if (x >= 0x80 || y >= 0x80 || LowerAsciiChar(char(x)) != LowerAsciiChar(char(y))) return false;
+    }
+    return true;
+}
+
 // ---- index -----------------------------------------------------------------
 
 QString IndexWhereOpt(const QString& where) {
@@ -48,13 +58,14 @@ QString GetIndexColumnsSql(const TIndexDesign& design) {
         if (field.isEmpty()) continue;
         const QString collate = row.Collate.trimmed();
         const QString order = SortOrder(row.Order);
+        // An expression key is SQL as the user wrote it, like a WHERE clause.
+        const QString key = row.IsExpression ? field : QuoteIdentifier(field);
         if (!sql.isEmpty()) sql += u',';
         sql += kBreak;
         if (!collate.isEmpty())
-            sql +=
-                QStringLiteral("%1 Collate %2 %3").arg(QuoteIdentifier(field), NameOrQuoted(collate), order);
+            sql += QStringLiteral("%1 Collate %2 %3").arg(key, NameOrQuoted(collate), order);
         else
-            sql += QStringLiteral("%1 %2").arg(QuoteIdentifier(field), order);
+            sql += QStringLiteral("%1 %2").arg(key, order);
     }
     return sql;
 }
@@ -124,10 +135,15 @@ QString GetTriggerEventSql(const TTriggerDesign& design) {
 
 QString GetTriggerCreateSql(const TTriggerDesign& design) {
     const QString name = design.Name.trimmed();
+    // An unqualified target of a temporary trigger is looked up in temp first.
+    const bool namedSchema = design.IsTemp && !design.TargetSchema.isEmpty() &&
+                             !SameObjectName(design.TargetSchema, QStringLiteral("temp"));
     return QStringLiteral("Create %1 Trigger %2 %3 %4 On %5 %6%7%8;")
         .arg(design.IsTemp ? QStringLiteral("Temp") : QString(),
              design.IsTemp ? QuoteIdentifier(name) : QualifiedObjectName(name, design.DatabaseName),
-             TriggerEventWord(design), GetTriggerEventSql(design), QuoteIdentifier(design.Target),
+             TriggerEventWord(design), GetTriggerEventSql(design),
+             namedSchema ? QualifiedObjectName(design.Target, design.TargetSchema)
+                         : QuoteIdentifier(design.Target),
              design.ForEachRow ? QStringLiteral("FOR EACH ROW") : QString(), kBreak,
              design.Statement.trimmed());
 }
@@ -143,15 +159,30 @@ QString GetTriggerDDL(const TTriggerDesign& design) {
                    GetTriggerCreateSql(design), QStringLiteral("Commit Transaction;")});
 }
 
+QString TriggerSqlInSchema(const TTriggerItem& trigger, const QString& databaseName) {
+    QString sql = trigger.Sql;
+    QString schema = databaseName;
+    if (trigger.IsTemp) {
+        // A statement with its TEMP word lands in temp already and may not
+        // name a schema.
+        std::shared_ptr<schema::TTriggerDef> def;
+        try {
+            def = ParseTriggerDef(sql);
+        } catch (const std::exception&) {
+        }
+        if (def && def->IsTemp()) return sql;
+        schema = QStringLiteral("temp");
+    }
+    if (!schema.isEmpty() && !ApplySchemaAlias(schema, sql))
+        throw ETableDesignError(
+            Tr("The statement of %1 cannot be qualified with the schema %2.").arg(trigger.Name, schema));
+    return sql;
+}
+
 QString GetTriggerItemsSql(const std::vector<TTriggerItem>& triggers, const QString& databaseName) {
     QString text;
-    for (const TTriggerItem& item : triggers) {
-        QString sql = item.Sql;
-        if (!databaseName.isEmpty() && !item.IsTemp && !ApplySchemaAlias(databaseName, sql))
-            throw ETableDesignError(Tr("The statement of %1 cannot be qualified with the schema %2.")
-                                        .arg(item.Name, databaseName));
-        text += sql + u';' + kBreak;
-    }
+    for (const TTriggerItem& item : triggers)
+        text += TriggerSqlInSchema(item, databaseName) + u';' + kBreak;
     return text;
 }
 
@@ -164,11 +195,12 @@ QString ViewColNamesText(const QStringList& names) {
 QString GetViewCreateSql(const TViewDesign& design) {
     const QString name = design.Name.trimmed();
     const QString columns = design.ColNames.trimmed();
+    QString select = design.SelectSql.trimmed();
+    if (EndsInLineComment(select)) select += kBreak;
     return QStringLiteral("Create %1 View %2 %3 As %4;")
         .arg(design.IsTemp ? QStringLiteral("Temp") : QString(),
              design.IsTemp ? QuoteIdentifier(name) : QualifiedObjectName(name, design.DatabaseName),
-             columns.isEmpty() ? QString() : u'(' + QuoteNameList(columns) + u')',
-             design.SelectSql.trimmed());
+             columns.isEmpty() ? QString() : u'(' + QuoteNameList(columns) + u')', select);
 }
 
 QString GetViewDropSql(const TViewDesign& design) {

@@ -31,6 +31,10 @@ template <class Parse> auto ParseObjectDef(Parse parse, const QString& sql) {
     return def;
 }
 
+// True when the engine takes the two names for the same object or column:
+// ASCII letters match in any case, every other character only itself.
+bool SameObjectName(const QString& a, const QString& b);
+
 // ---- index -----------------------------------------------------------------
 
 // One row of the index editor's column grid.
@@ -38,6 +42,8 @@ struct TIndexColumnRow {
     QString Field;   // the indexed column; a row without one is left out
     QString Collate; // a collation name or empty
     QString Order;   // "", "ASC" or "DESC"
+    // Field is an expression key (lower(b)) written as SQL, not a name.
+    bool IsExpression = false;
 };
 
 struct TIndexDesign {
@@ -72,8 +78,11 @@ struct TTriggerDesign {
     bool IsTemp = false;
     schema::TTriggerEvent TriggerEvent = schema::teNone;
     schema::TDatabaseEvent DatabaseEvent = schema::deDelete;
-    QStringList Columns;       // the checked UPDATE OF columns, in list order
-    QString Target;            // the table or view, plain
+    QStringList Columns; // the checked UPDATE OF columns, in list order
+    QString Target;      // the table or view, plain
+    // The schema the target lives in ("main", "temp", an alias); empty when
+    // unknown. A temporary trigger names it when it is not temp.
+    QString TargetSchema;
     bool TargetIsView = false; // a view's trigger is always INSTEAD OF
     bool ForEachRow = false;
     QString Statement;    // the action: the optional WHEN clause and BEGIN ... END
@@ -91,7 +100,8 @@ QString TriggerEventWord(const TTriggerDesign& design);
 // "DELETE", "INSERT", "UPDATE", or "UPDATE OF [a], [b]".
 QString GetTriggerEventSql(const TTriggerDesign& design);
 // "Create <Temp> Trigger <name> <timing> <event> On [target] <FOR EACH ROW>\r\n<action>;"
-// A temporary trigger's name is never qualified.
+// A temporary trigger's name is never qualified; its target is, when it lives
+// outside temp, so that no temporary table of the same name takes its place.
 QString GetTriggerCreateSql(const TTriggerDesign& design);
 // "Drop Trigger If Exists MAIN.[old];"
 QString GetTriggerDropSql(const TTriggerDesign& design);
@@ -100,10 +110,14 @@ QString GetTriggerDropSql(const TTriggerDesign& design);
 // virtual mode: the CREATE statement alone.
 QString GetTriggerDDL(const TTriggerDesign& design);
 
-// The statements of the triggers tab, each followed by ";" on a line of its
-// own. With a schema, every trigger that is not temporary is qualified with
-// it (ApplySchemaAlias); one that cannot be raises ETableDesignError, since
-// unqualified it would be created in main.
+// The statement of a trigger as it is made again in its own schema: a
+// temporary one in temp (a statement without its TEMP word, as the engine
+// stores it, is qualified with temp), any other one in the schema given, when
+// one is given (ApplySchemaAlias). One that cannot be qualified raises
+// ETableDesignError, since unqualified it would be created elsewhere.
+QString TriggerSqlInSchema(const TTriggerItem& trigger, const QString& databaseName);
+// The statements of the triggers tab (TriggerSqlInSchema), each followed by
+// ";" on a line of its own.
 QString GetTriggerItemsSql(const std::vector<TTriggerItem>& triggers, const QString& databaseName);
 
 // ---- view ------------------------------------------------------------------
@@ -122,7 +136,8 @@ struct TViewDesign {
 // The parsed column names as comma text for the column-names box.
 QString ViewColNamesText(const QStringList& names);
 // "Create <Temp> View <name> ([a],[b]) As <select>;" A temporary view's name
-// is never qualified: the engine refuses a temporary name in main.
+// is never qualified: the engine refuses a temporary name in main. A SELECT
+// text that ends in a line comment gets a line break before the semicolon.
 QString GetViewCreateSql(const TViewDesign& design);
 // "Drop View If Exists MAIN.[old];"
 QString GetViewDropSql(const TViewDesign& design);

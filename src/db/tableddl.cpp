@@ -2,6 +2,7 @@
 
 #include "components/sqlitemonitor.h"
 #include "db/nodeobject.h"
+#include "db/objectddl.h"
 #include "lib/gettext.h"
 #include "lib/utils.h"
 #include "parser/parserutils.h"
@@ -354,8 +355,7 @@ QStringList TriggerStatements(const TTableDesign& design) {
     const QString schema = StatementSchema(design);
     for (const TTriggerItem& trigger : design.Triggers)
         if (!trigger.Sql.trimmed().isEmpty())
-            statements.append(WithSchema(trigger.IsTemp ? QStringLiteral("temp") : schema,
-                                         WithSemicolon(trigger.Sql), trigger.Name));
+            statements.append(WithSemicolon(TriggerSqlInSchema(trigger, schema)));
     return statements;
 }
 

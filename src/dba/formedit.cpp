@@ -30,6 +30,55 @@
 
 namespace {
 
+// Where the semicolon that ends a statement stands when only blanks and
+// comments come between it and the statement's end at from; -1 when anything
+// else comes first.
+qsizetype SemicolonAfterComments(const QString& script, qsizetype from) {
+    qsizetype i = from;
+    while (i < script.size()) {
+        if (script[i].isSpace()) {
+            ++i;
+        } else if (script.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype end = script.indexOf(u'\n', i);
+            if (end < 0) return -1;
+            i = end + 1;
+        } else if (script.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = script.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0) return -1;
+            i = end + 2;
+        } else {
+            return script[i] == u';' ? i : -1;
+        }
+    }
+    return -1;
+}
+
+// The statements with the comments that stand before their semicolons in the
+// script; each statement is a piece of the script, found in order.
+QStringList WithCommentsBeforeSemicolon(const QString& script, const QStringList& statements) {
+    QStringList result;
+    qsizetype from = 0;
+    for (const QString& statement : statements) {
+        const qsizetype at = script.indexOf(statement, from);
+        if (at < 0) {
+            result.append(statement);
+            continue;
+        }
+        from = at + statement.size();
+        const qsizetype semicolon = SemicolonAfterComments(script, from);
+        if (semicolon < 0) {
+            result.append(statement);
+            continue;
+        }
+        QString extended = script.mid(at, semicolon - at);
+        while (!extended.isEmpty() && extended.back().isSpace())
+            extended.chop(1);
+        result.append(extended);
+        from = semicolon + 1;
+    }
+    return result;
+}
+
 // The wait cursor for as long as it lives.
 class TWaitCursor {
 public:
@@ -379,7 +428,8 @@ bool TFormEdit::ExecSql(bool refreshSchema) {
         return false;
     }
     TRefreshModes modes;
-    const QStringList list = statements ? *statements : QStringList();
+    QStringList list = statements ? *statements : QStringList();
+    if (KeepsCommentsBeforeSemicolon()) list = WithCommentsBeforeSemicolon(script, list);
     for (const QString& statement : list) {
         if (!FDatabase) return false; // freed while the progress hook ran events
         try {

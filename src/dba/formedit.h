@@ -143,6 +143,10 @@ protected:
     virtual void PageChanged(QWidget* page);
     // Called every update step, after the base updated its actions.
     virtual void UpdateActions() {}
+    // True when the comments between a statement of the script and its
+    // semicolon are part of what the statement makes (the engine stores them
+    // with the object), so that ExecSql runs them with it.
+    virtual bool KeepsCommentsBeforeSemicolon() const { return false; }
     // The update step of the actions, run on a short timer.
     void RunUpdate();
 

@@ -361,12 +361,26 @@ void TFormEditIndex::SetGridRow(int row, const QString& field, const QString& co
     fGrid->SetCells(icOrder, row, OrderWord(order));
 }
 
+void TFormEditIndex::SetKeyRow(int row, const schema::TColumnNameDef& key, const QString& field) {
+    if (key.IsExpression()) {
+        // The expression's text holds its collation.
+        SetGridRow(row, key.Expression(), QString(), key.Order());
+        fGrid->SetObjects(icField, row, true);
+    } else {
+        SetGridRow(row, field, key.Collate(), key.Order());
+    }
+}
+
+bool TFormEditIndex::IsExpressionRow(int row) const {
+    return fGrid->Objects(icField, row).toBool();
+}
+
 void TFormEditIndex::SetColumns(const schema::TIndexDef& index) {
     ClearGrid();
     for (int i = 0; i < index.ColCount(); ++i) {
         const auto column = index.Column(i);
         fGrid->SetRowCount(fGrid->RowCount() + 1);
-        SetGridRow(fGrid->RowCount() - 1, column->Column(), column->Collate(), column->Order());
+        SetKeyRow(fGrid->RowCount() - 1, *column, column->Column());
     }
 }
 
@@ -377,8 +391,17 @@ void TFormEditIndex::SetColumns(const schema::TIndexDef& index, const QStringLis
         fGrid->SetRowCount(fGrid->RowCount() + 1);
         const int row = fGrid->RowCount() - 1;
         fGrid->ClearRow(row);
-        if (fields.contains(column->Column()))
-            SetGridRow(row, column->Column(), column->Collate(), column->Order());
+        if (column->IsExpression()) {
+            SetKeyRow(row, *column, QString());
+            continue;
+        }
+        // The column as the table names it; the engine matches names without
+        // regard to the case of their ASCII letters.
+        for (const QString& field : fields)
+            if (SameObjectName(field, column->Column())) {
+                SetKeyRow(row, *column, field);
+                break;
+            }
     }
 }
 
@@ -406,7 +429,7 @@ TIndexDesign TFormEditIndex::Design() const {
     for (int row = fGrid->FixedRows(); row < fGrid->RowCount(); ++row)
         design.Columns.push_back({fGrid->Cells(icField, row).trimmed(),
                                   fGrid->Cells(icCollate, row).trimmed(),
-                                  fGrid->Cells(icOrder, row).trimmed()});
+                                  fGrid->Cells(icOrder, row).trimmed(), IsExpressionRow(row)});
     design.Where = fWhere->SQL();
     design.DatabaseName = DatabaseName();
     design.OldName = fOldName;

@@ -66,8 +66,8 @@ public:
     QString GetOnField() const;
     // The non-empty trimmed "Field" cells.
     QStringList IndexedColumns() const;
-    // Grid rows from a parsed index; with fields, a column that is not among
-    // them leaves its row empty.
+    // Grid rows from a parsed index, expression keys included; with fields, a
+    // column that is not among them leaves its row empty.
     void SetColumns(const schema::TIndexDef& index);
     void SetColumns(const schema::TIndexDef& index, const QStringList& fields);
     void SetColumns(const QStringList& columns);
@@ -106,6 +106,10 @@ private:
     void ClearGrid();
     void SortFields();
     void SetGridRow(int row, const QString& field, const QString& collate, schema::TSortOrder order);
+    // A row for the key: a column shown as field, or an expression marked as
+    // one, so that it goes back into the statement as SQL.
+    void SetKeyRow(int row, const schema::TColumnNameDef& key, const QString& field);
+    bool IsExpressionRow(int row) const;
     void MarkModified();
 
     QString fOldName;

@@ -23,9 +23,25 @@ namespace {
 // The syntax check of the action frame: a trigger body.
 constexpr int kTriggerBodyCheck = 1;
 
-int IndexOfAscii(const QComboBox* box, const QString& text) {
-    for (int i = 0; i < box->count(); ++i)
-        if (box->itemText(i).compare(text, Qt::CaseInsensitive) == 0) return i;
+// The items of the "On" list carry the plain name and the schema of their
+// table or view; an item of the virtual mode carries only its text.
+constexpr int kTargetNameRole = Qt::UserRole;
+constexpr int kTargetSchemaRole = Qt::UserRole + 1;
+
+QString TargetNameOf(const QComboBox* box, int index) {
+    const QVariant name = box->itemData(index, kTargetNameRole);
+    return name.isValid() ? name.toString() : box->itemText(index);
+}
+
+// The first item for the name, in the list's order, which is the order in
+// which the engine looks an unqualified name up; with a schema, only an item
+// of that schema.
+int IndexOfTarget(const QComboBox* box, const QString& name, const QString& schema) {
+    for (int i = 0; i < box->count(); ++i) {
+        if (!SameObjectName(TargetNameOf(box, i), name)) continue;
+        if (schema.isEmpty() || SameObjectName(box->itemData(i, kTargetSchemaRole).toString(), schema))
+            return i;
+    }
     return -1;
 }
 
@@ -282,29 +298,54 @@ void TFormEditTrigger::SetForEachRow(bool value) {
 }
 
 QString TFormEditTrigger::Target() const {
-    return fTarget->currentIndex() >= 0 ? fTarget->currentText() : QString();
+    return fTarget->currentIndex() >= 0 ? TargetNameOf(fTarget, fTarget->currentIndex()) : QString();
+}
+
+QString TFormEditTrigger::TargetSchema() const {
+    return fTarget->currentIndex() >= 0 ? fTarget->currentData(kTargetSchemaRole).toString() : QString();
 }
 
 void TFormEditTrigger::SetTarget(const QString& value) {
-    const int index = IndexOfAscii(fTarget, value);
+    QString schema, name;
+    if (!SplitObjectName(value, schema, name)) name = value;
+    int index = IndexOfTarget(fTarget, name, schema);
+    if (index < 0 && !schema.isEmpty()) index = IndexOfTarget(fTarget, value, QString());
     if (index >= 0) fTarget->setCurrentIndex(index);
 }
 
 void TFormEditTrigger::SetTargetType(TTargetType value) {
     fTargetType = value;
     if (fVirtualMode) return;
-    QStringList names;
-    if (TBkSqlite3DB* db = Database(); db && db->Connected()) {
-        if (value == ttView)
-            db->GetViewNames(names, DatabaseName());
-        else
-            db->GetTableNames(names, false, DatabaseName());
+    // A trigger in temp may belong to a table of any schema: those of temp
+    // come first, then the others in the engine's order of lookup, named with
+    // their schema.
+    QStringList schemas{DatabaseName().isEmpty() ? QStringLiteral("main") : DatabaseName()};
+    TBkSqlite3DB* db = Database();
+    const bool connected = db && db->Connected();
+    if (connected && TBkSqlite3DB::IsTempObj(DatabaseName())) {
+        QStringList others;
+        db->GetDatabaseList(others);
+        for (const QString& schema : others)
+            if (!TBkSqlite3DB::IsTempObj(schema)) schemas << schema;
     }
     {
         const QSignalBlocker block(fTarget);
         fTarget->clear();
-        fTarget->addItems(names);
-        fTarget->setCurrentIndex(names.isEmpty() ? -1 : 0);
+        for (const QString& schema : schemas) {
+            QStringList names;
+            if (!connected) break;
+            if (value == ttView)
+                db->GetViewNames(names, schema);
+            else
+                db->GetTableNames(names, false, schema);
+            const bool own = schema == schemas.front();
+            for (const QString& name : names) {
+                fTarget->addItem(own ? name : schema + u'.' + name);
+                fTarget->setItemData(fTarget->count() - 1, name, kTargetNameRole);
+                fTarget->setItemData(fTarget->count() - 1, schema, kTargetSchemaRole);
+            }
+        }
+        fTarget->setCurrentIndex(fTarget->count() == 0 ? -1 : 0);
     }
     TargetChanged();
 }
@@ -321,7 +362,9 @@ void TFormEditTrigger::SetColumnItems(const QStringList& names) {
 
 void TFormEditTrigger::SetColumnList(const QStringList& columns) {
     for (int i = 0; i < fColumns->count(); ++i)
-        if (columns.contains(fColumns->item(i)->text())) fColumns->item(i)->setCheckState(Qt::Checked);
+        for (const QString& column : columns)
+            if (SameObjectName(column, fColumns->item(i)->text()))
+                fColumns->item(i)->setCheckState(Qt::Checked);
 }
 
 QStringList TFormEditTrigger::CheckedColumns() const {
@@ -344,6 +387,7 @@ TTriggerDesign TFormEditTrigger::Design() const {
     design.DatabaseEvent = DatabaseEvent();
     design.Columns = CheckedColumns();
     design.Target = Target();
+    design.TargetSchema = TargetSchema();
     design.TargetIsView = fTargetType == ttView;
     design.ForEachRow = ForEachRow();
     design.Statement = Statement();
@@ -380,10 +424,11 @@ void TFormEditTrigger::TriggerEventChanged() {
 void TFormEditTrigger::TargetChanged() {
     QStringList fields;
     const QString target = Target().trimmed();
+    const QString schema = TargetSchema();
     TBkSqlite3DB* db = Database();
     if (!target.isEmpty() && db && db->Connected()) {
         try {
-            db->GetFieldList(QualifiedObjectName(target, DatabaseName()), fields);
+            db->GetFieldList(QualifiedObjectName(target, schema.isEmpty() ? DatabaseName() : schema), fields);
         } catch (const std::exception& e) {
             fields.clear();
             MsgError(Tr("ERROR:Get %1 Fields failed(%2)").arg(target, QString::fromUtf8(e.what())));

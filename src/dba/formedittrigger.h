@@ -61,8 +61,12 @@ public:
     void SetDatabaseEvent(schema::TDatabaseEvent value);
     bool ForEachRow() const;
     void SetForEachRow(bool value);
+    // The plain name of the selected table or view.
     QString Target() const;
-    // Selects the equal item (ASCII letters in any case); no match keeps the
+    // The schema it lives in; empty in virtual mode.
+    QString TargetSchema() const;
+    // Selects the first item of the name (ASCII letters in any case; a
+    // name qualified with a schema, only in that schema); no match keeps the
     // selection.
     void SetTarget(const QString& value);
     TTargetType TargetType() const { return fTargetType; }

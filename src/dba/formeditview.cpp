@@ -96,7 +96,9 @@ void TFormEditView::Load(const QString& createSql, TBkSqlite3DB* database, const
         fOldName = view->ViewName();
         SetOldDDL(createSql);
         SetColNames(ViewColNamesText(view->ColNames() ? *view->ColNames() : QStringList()));
-        SetSelectSql(view->SelectSql());
+        // The query as written, with the comments around it.
+        const QString query = ViewQueryText(createSql);
+        SetSelectSql(query.isEmpty() ? view->SelectSql() : query);
         BindData();
         database->SetMaxStringSize(Configuration() && Configuration()->SQLEditorOptions()
                                        ? Configuration()->SQLEditorOptions()->MaxDataSize()
@@ -125,7 +127,12 @@ void TFormEditView::SetDatabase(TBkSqlite3DB* value) {
 void TFormEditView::BindData() {
     fData->Close();
     fData->SetConnection(Database());
-    fData->SetTableName(QualifiedObjectName(fName->text().trimmed(), DatabaseName()));
+    // A view the engine cannot read stays open for editing: the data page
+    // says why when it is shown, and saving says so at once.
+    try {
+        fData->SetTableName(QualifiedObjectName(fName->text().trimmed(), DatabaseName()));
+    } catch (const std::exception&) {
+    }
 }
 
 // ---------------------------------------------------------------- properties
@@ -160,7 +167,8 @@ void TFormEditView::MarkModified() {
 bool TFormEditView::ReadFields() {
     QStringList fields;
     try {
-        if (TBkSqlite3DB* db = Database()) db->GetFieldListFromSql(SelectSql(), fields);
+        // A query that ends in a line comment is closed on a line of its own.
+        if (TBkSqlite3DB* db = Database()) db->GetFieldListFromSql(SelectSql() + u'\n', fields);
     } catch (const std::exception&) {
         MsgError(Tr("Invalid Sql:") + u'\n' + SelectSql());
         return false;
@@ -248,6 +256,14 @@ void TFormEditView::actSaveExecute() {
     if (IsNew()) SetIsNew(false);
     SetCaption(Tr("Edit View %1").arg(SchemaName()));
     BindData();
+    SetModified(false);
+    // The engine takes a view whose query names what does not exist and
+    // refuses only to read it: the view is saved all the same.
+    const QString unreadable = ReadError();
+    if (!unreadable.isEmpty()) {
+        MsgError(Tr("The view %1 was saved, but it cannot be read: %2").arg(SchemaName(), unreadable));
+        return;
+    }
     if (fDataShown) {
         try {
             fData->Open();
@@ -256,7 +272,20 @@ void TFormEditView::actSaveExecute() {
             MsgError(QString::fromUtf8(e.what()));
         }
     }
-    SetModified(false);
+}
+
+QString TFormEditView::ReadError() {
+    TBkSqlite3DB* db = Database();
+    if (!db) return QString();
+    try {
+        QStringList fields;
+        db->GetFieldListFromSql(QStringLiteral("SELECT * FROM %1")
+                                    .arg(QualifiedObjectName(fName->text().trimmed(), DatabaseName())),
+                                fields);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
 }
 
 void TFormEditView::UpdateActions() {

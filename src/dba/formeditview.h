@@ -63,10 +63,14 @@ protected:
     void PageChanged(QWidget* page) override;
     void UpdateActions() override;
     void showEvent(QShowEvent* event) override;
+    // Comments after the query belong to the view.
+    bool KeepsCommentsBeforeSemicolon() const override { return true; }
 
 private:
     bool ReadFields();
     void BindData();
+    // The engine's message when the saved view cannot be read; empty when it can.
+    QString ReadError();
     void MarkModified();
 
     QString fOldName;

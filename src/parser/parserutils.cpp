@@ -1,3 +1,4 @@
+#include "parser/lasttoken.h"
 #include "parser/schemawalker.h"
 #include "parser/sqlparse.h"
 #include "parser/tweak.h"
@@ -669,6 +670,62 @@ std::shared_ptr<schema::TViewDef> ParseViewDef(const QString& sql) {
 
 std::shared_ptr<schema::TIndexDef> ParseIndexDef(const QString& sql) {
     return ParseDef(sql, &TSqliteParser::create_index_stmt, &TSchema::create_index_stmt);
+}
+
+QString ViewQueryText(const QString& sql) {
+    try {
+        TSqliteLexer lexer(make<TAntlrStringStream>(ToU16(sql)));
+        QString comments;
+        std::u16string query;
+        bool afterView = false, inQuery = false;
+        int depth = 0;
+        for (auto token = lexer.nextToken(); token && token->GetType() != kEOF; token = lexer.nextToken()) {
+            const int type = token->GetType();
+            if (type == LP) ++depth;
+            if (type == RP) --depth;
+            if (inQuery) {
+                if (type == SEMI && depth == 0) break;
+                query += token->getText();
+            } else if (!afterView) {
+                afterView = type == T_VIEW;
+            } else if (type == SL_COMMENT || type == ML_COMMENT) {
+                comments += FromU16(token->getText()).trimmed() + QStringLiteral("\r\n");
+            } else if (type == T_AS && depth == 0) {
+                inQuery = true;
+            }
+        }
+        if (!inQuery || !lexer.getLexicalErrors().empty()) return QString();
+        return (comments + FromU16(query).trimmed()).trimmed();
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+bool SplitObjectName(const QString& text, QString& schema, QString& name) {
+    try {
+        TSqliteLexer lexer(make<TAntlrStringStream>(ToU16(text)));
+        std::vector<Ref<IToken>> tokens;
+        for (auto token = lexer.nextToken(); token && token->GetType() != kEOF; token = lexer.nextToken())
+            if (token->GetChannel() != kHiddenChannel) tokens.push_back(token);
+        if (!lexer.getLexicalErrors().empty()) return false;
+        if (tokens.size() == 1 && tokens[0]->GetType() != DOT) {
+            schema.clear();
+            name = schema::DequoteIdentifier(FromU16(tokens[0]->getText()));
+            return true;
+        }
+        if (tokens.size() == 3 && tokens[0]->GetType() != DOT && tokens[1]->GetType() == DOT &&
+            tokens[2]->GetType() != DOT) {
+            schema = schema::DequoteIdentifier(FromU16(tokens[0]->getText()));
+            name = schema::DequoteIdentifier(FromU16(tokens[2]->getText()));
+            return true;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+bool EndsInLineComment(const QString& sql) {
+    return GetLastTokenKind(ToU16(sql)) == SL_COMMENT;
 }
 
 bool ApplySchemaAlias(const QString& alias, QString& sql) {

@@ -54,6 +54,22 @@ std::shared_ptr<schema::TVirtualDef> ParseVirtualDef(const QString& sql);
 std::shared_ptr<schema::TViewDef> ParseViewDef(const QString& sql);
 std::shared_ptr<schema::TIndexDef> ParseIndexDef(const QString& sql);
 
+// The part of a CREATE VIEW statement that the view editor shows as its
+// query: the comments written between VIEW and AS, each on a line of its own,
+// then everything after AS as written, comments included, up to the
+// statement's semicolon, trimmed. Empty when the lexer finds no AS or an
+// error.
+QString ViewQueryText(const QString& sql);
+
+// Splits a name as a CREATE statement writes it ("t", "[my t]", main.t,
+// "aux"."t") into its schema (empty when it has none) and its name, both
+// without their quotes. False for any other text.
+bool SplitObjectName(const QString& text, QString& schema, QString& name);
+
+// True when the text's last token is a line comment: a statement that goes
+// on after it needs a line break first.
+bool EndsInLineComment(const QString& sql);
+
 // Puts the schema alias on the name of every CREATE INDEX and CREATE TRIGGER
 // statement of the text (the alias is quoted when it is not a plain name).
 // False, with the text unchanged, when the first statement is neither.

@@ -100,6 +100,50 @@ template <class T> T* EditorIn(QWidget* dialog) {
     return dialog->findChild<T*>();
 }
 
+// Presses the Save button of the editor's toolbar once the update step has
+// enabled it.
+void PressSave(TFormEdit* editor) {
+    QTRY_VERIFY_WITH_TIMEOUT(editor->actSave()->isEnabled(), 10000);
+    QWidget* button = editor->jtbTool()->widgetForAction(editor->actSave());
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Types at the end of the line box.
+void TypeAtEnd(QLineEdit* box, const QString& text) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClicks(box, text);
+}
+
+void DoubleClick(QTreeWidget* tree, const QString& text) {
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly);
+    QVERIFY(!found.isEmpty());
+    const QPoint at = tree->visualItemRect(found.front()).center();
+    // An item view takes a double click on the item its press went to.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Closes the modal dialog when the step on it ends early, so that a failing
+// check does not leave the test waiting on it.
+auto RejectOnExit(QWidget* dialog) {
+    return qScopeGuard([dialog = QPointer<QWidget>(dialog)] {
+        auto* shown = qobject_cast<QDialog*>(dialog.data());
+        if (!shown || !shown->isVisible()) return;
+        // Without its changes, so that it does not ask before closing.
+        if (auto* editor = shown->findChild<TFormEdit*>()) editor->SetModified(false);
+        shown->reject();
+    });
+}
+
+QStringList CheckedItems(const QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked) items << list->item(i)->text();
+    return items;
+}
+
 } // namespace
 
 class TestObjectEditors : public QObject {
@@ -265,6 +309,52 @@ private slots:
                  QStringLiteral("WHERE Milliseconds > 100000 AND Composer IS NOT NULL"));
     }
 
+    // Every key of an index comes back from the editor: expressions with
+    // their order and collation, beside the columns, also when a column is
+    // added to an index of expressions only.
+    void indexKeepsExpressionKeys_data() {
+        QTest::addColumn<QString>("create");
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("orders");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QString>("xinfo");
+        QTest::newRow("column and expression") << "CREATE INDEX i ON t(a, lower(b) DESC)"
+                                               << "a|lower(b)"
+                                               << "|DESC"
+                                               << ""
+                                               << "0|0|a|0|BINARY|1\n1|-2||1|BINARY|1\n2|-1||0|BINARY|0";
+        QTest::newRow("expressions only, a column added")
+            << "CREATE INDEX i ON t(lower(b), (a + 1) COLLATE NOCASE)"
+            << "lower(b)|(a + 1) COLLATE NOCASE"
+            << "|"
+            << "a"
+            << "0|-2||0|BINARY|1\n1|-2||0|NOCASE|1\n2|0|a|0|BINARY|1\n3|-1||0|BINARY|0";
+    }
+    void indexKeepsExpressionKeys() {
+        QFETCH(QString, create);
+        QFETCH(QString, fields);
+        QFETCH(QString, orders);
+        QFETCH(QString, added);
+        QFETCH(QString, xinfo);
+        Shell(QStringLiteral("CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 'X');") + create + u';');
+        TFormEditIndex editor;
+        editor.Load(fDb->GetSQL(QStringLiteral("i"), QStringLiteral("index")), fDb.get(), QString());
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QCOMPARE(Column(editor.cgIndices(), 1).join(u'|'), fields);
+        QCOMPARE(Column(editor.cgIndices(), 3).join(u'|'), orders);
+        TypeAtEnd(editor.edtName(), QStringLiteral("2"));
+        if (!added.isEmpty()) DoubleClick(editor.vstFields(), added);
+        PressSave(&editor);
+        QTRY_VERIFY2(!editor.Modified(), qPrintable(LogText(&editor)));
+        QCOMPARE(Shell("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='t';"),
+                 QStringLiteral("i2"));
+        QCOMPARE(Shell("PRAGMA index_xinfo(i2);"), xinfo);
+        const QString stored = Shell("SELECT sql FROM sqlite_master WHERE name='i2';");
+        for (const QString& field : fields.split(u'|'))
+            QVERIFY2(stored.contains(field), qPrintable(stored));
+    }
+
     void databaseWithoutTablesIsRefused() {
         const QString empty = fDir->path() + QStringLiteral("/empty.db");
         Shell(empty, QStringLiteral("PRAGMA user_version = 1;"));
@@ -399,6 +489,96 @@ private slots:
         QCOMPARE(Column(frame.cgTriggers(), 2), (QStringList{"", "1"}));
     }
 
+    // UPDATE OF names its columns in any case, as the engine matches them:
+    // the explorer's editor and the designer's dialog keep every one.
+    void updateOfColumnsInAnotherCase_data() {
+        QTest::addColumn<bool>("inDesigner");
+        QTest::newRow("explorer") << false;
+        QTest::newRow("designer") << true;
+    }
+    void updateOfColumnsInAnotherCase() {
+        QFETCH(bool, inDesigner);
+        Shell(QStringLiteral("CREATE TABLE t(a, b); CREATE TABLE log(n); INSERT INTO t VALUES (1, 2);"
+                             "CREATE TRIGGER t_upd AFTER UPDATE OF A, b ON t BEGIN INSERT INTO log "
+                             "VALUES (new.a); END;"));
+        bool asked = false;
+        QStringList checked;
+        auto edit = [&asked, &checked](TFormEditTrigger* trigger) {
+            asked = true;
+            checked = CheckedItems(trigger->jclbColumns());
+            QTest::mouseClick(trigger->chkFor(), Qt::LeftButton);
+            PressSave(trigger);
+        };
+        const QString trigger = fDb->GetSQL(QStringLiteral("t_upd"), QStringLiteral("trigger"));
+        if (inDesigner) {
+            TFormEditTable designer;
+            designer.Load(fDb->GetSQL(QStringLiteral("t"), QStringLiteral("table")), fDb.get(), QString());
+            designer.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&designer));
+            testsupport::OnModalDialog([&edit](QWidget* dialog) {
+                const auto close = RejectOnExit(dialog);
+                edit(EditorIn<TFormEditTrigger>(dialog));
+            });
+            designer.FrameTriggers()->cgTriggers()->SetRow(1);
+            QTRY_VERIFY(designer.FrameTriggers()->actEdtTrigger()->isEnabled());
+            designer.FrameTriggers()->actEdtTrigger()->trigger();
+            QVERIFY(asked);
+            QCOMPARE(checked, (QStringList{"a", "b"}));
+            PressSave(&designer);
+            QTRY_VERIFY2(!designer.Modified(), qPrintable(LogText(&designer)));
+        } else {
+            TFormEditTrigger editor;
+            editor.Load(trigger, fDb.get(), QString());
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            edit(&editor);
+            QCOMPARE(checked, (QStringList{"a", "b"}));
+            QTRY_VERIFY2(!editor.Modified(), qPrintable(LogText(&editor)));
+        }
+        QVERIFY(Shell("SELECT sql FROM sqlite_master WHERE name='t_upd';").contains("FOR EACH ROW"));
+        QCOMPARE(Shell("UPDATE t SET a = 5; UPDATE t SET b = 6; SELECT n FROM log;"), QStringLiteral("5\n5"));
+    }
+
+    // A temporary trigger on a table of main stays on that table, with or
+    // without temporary tables beside it, one of them of the same name.
+    void temporaryTriggerKeepsItsTable_data() {
+        QTest::addColumn<QString>("temp");
+        QTest::addColumn<QString>("on");
+        QTest::newRow("no temporary table") << ""
+                                            << "t";
+        QTest::newRow("another temporary table") << "CREATE TEMP TABLE scratch(x);"
+                                                 << "t";
+        QTest::newRow("a temporary table of the same name") << "CREATE TEMP TABLE t(a, b);"
+                                                            << "main.t";
+    }
+    void temporaryTriggerKeepsItsTable() {
+        QFETCH(QString, temp);
+        QFETCH(QString, on);
+        Shell(QStringLiteral("CREATE TABLE t(a, b); CREATE TABLE log(n);"));
+        if (!temp.isEmpty()) fDb->SQLite3_ExecSQL(temp);
+        fDb->SQLite3_ExecSQL(QStringLiteral("CREATE TEMP TRIGGER tt AFTER INSERT ON %1 BEGIN INSERT INTO log "
+                                            "VALUES (new.a); END")
+                                 .arg(on));
+        TFormEditTrigger editor;
+        editor.Load(fDb->GetSQL(QStringLiteral("tt"), QStringLiteral("trigger"), QStringLiteral("Temp")),
+                    fDb.get(), QStringLiteral("Temp"));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QCOMPARE(editor.cbbTarget()->currentText(), QStringLiteral("main.t"));
+        QCOMPARE(Items(editor.jclbColumns()), (QStringList{"a", "b"}));
+        QTest::mouseClick(editor.chkFor(), Qt::LeftButton);
+        PressSave(&editor);
+        QTRY_VERIFY2(!editor.Modified(), qPrintable(LogText(&editor)));
+        QCOMPARE(fDb->GetStrResult(QStringLiteral("SELECT sql LIKE '%FOR EACH ROW%' FROM sqlite_temp_master "
+                                                  "WHERE name='tt'")),
+                 QStringLiteral("1"));
+        fDb->SQLite3_ExecSQL(QStringLiteral("INSERT INTO main.t VALUES (7, 0)"));
+        if (temp.contains(QStringLiteral(" t(")))
+            fDb->SQLite3_ExecSQL(QStringLiteral("INSERT INTO temp.t VALUES (8, 0)"));
+        QCOMPARE(fDb->GetStrResult(QStringLiteral("SELECT group_concat(n) FROM log")), QStringLiteral("7"));
+        QCOMPARE(Shell("SELECT count(*) FROM sqlite_master WHERE type='trigger';"), QStringLiteral("0"));
+    }
+
     void triggerLandsInAttachedDatabase() {
         const QString aux = AttachAux();
         TFormEditTrigger editor;
@@ -472,6 +652,72 @@ private slots:
         QVERIFY2(!editor.Modified(), qPrintable(LogText(&editor)));
         QCOMPARE(Shell("DELETE FROM v_media WHERE MediaTypeId = 5; SELECT count(*) FROM MediaType;"),
                  QStringLiteral("4"));
+    }
+
+    // Saving a view makes its triggers again where they lived: a temporary
+    // one stays out of the file.
+    void viewKeepsTemporaryTriggers() {
+        Shell(QStringLiteral("CREATE VIEW v AS SELECT GenreId, Name FROM Genre;"
+                             "CREATE TRIGGER v_del INSTEAD OF DELETE ON v BEGIN DELETE FROM Genre WHERE "
+                             "GenreId = old.GenreId; END;"));
+        fDb->SQLite3_ExecSQL(QStringLiteral("CREATE TEMP TRIGGER v_ins INSTEAD OF INSERT ON v BEGIN INSERT "
+                                            "INTO Genre(Name) VALUES (new.Name); END"));
+        TFormEditView editor;
+        editor.Load(fDb->GetSQL(QStringLiteral("v"), QStringLiteral("view")), fDb.get(), QString());
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QCOMPARE(Column(editor.FrameTriggers()->cgTriggers(), 1), (QStringList{"v_del", "v_ins"}));
+        QCOMPARE(Column(editor.FrameTriggers()->cgTriggers(), 2), (QStringList{"", "1"}));
+        TypeAtEnd(editor.edtColumns(), QStringLiteral("id,Name"));
+        PressSave(&editor);
+        QTRY_VERIFY2(!editor.Modified(), qPrintable(LogText(&editor)));
+        QVERIFY(fSink->Said.isEmpty());
+        QCOMPARE(Shell("SELECT name FROM sqlite_master WHERE type='trigger';"), QStringLiteral("v_del"));
+        QCOMPARE(
+            fDb->GetStrResult(QStringLiteral("SELECT tbl_name FROM sqlite_temp_master WHERE name='v_ins'")),
+            QStringLiteral("v"));
+        fDb->SQLite3_ExecSQL(QStringLiteral("INSERT INTO v(Name) VALUES ('Polka')"));
+        QCOMPARE(Shell("SELECT count(*) FROM Genre WHERE Name = 'Polka';"), QStringLiteral("1"));
+    }
+
+    // The comments around the query are saved with it; a query that names a
+    // missing column is saved too, and the editor says so.
+    void viewKeepsCommentsAndSaysWhatHappened() {
+        Shell(QStringLiteral("CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 2);"
+                             "CREATE VIEW vc /* before */ AS /* head */ SELECT a FROM t -- tail\n;"));
+        TFormEditView editor;
+        editor.Load(fDb->GetSQL(QStringLiteral("vc"), QStringLiteral("view")), fDb.get(), QString());
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        TypeAtEnd(editor.edtColumns(), QStringLiteral("x"));
+        PressSave(&editor);
+        QTRY_VERIFY2(!editor.Modified(), qPrintable(LogText(&editor)));
+        const QString stored = Shell("SELECT sql FROM sqlite_master WHERE name='vc';");
+        for (const char* comment : {"/* before */", "/* head */", "-- tail"})
+            QVERIFY2(stored.contains(QLatin1String(comment)), qPrintable(stored));
+        QCOMPARE(Shell("SELECT x FROM vc;"), QStringLiteral("1"));
+        // A trigger can be added over such a query.
+        QStringList offered;
+        testsupport::OnModalDialog([&offered](QWidget* dialog) {
+            offered = Items(EditorIn<TFormEditTrigger>(dialog)->jclbColumns());
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        QVERIFY(!editor.AddTrigger());
+        QCOMPARE(offered, QStringList{"a"});
+        QVERIFY(fSink->Said.isEmpty());
+
+        editor.SelectTab(QStringLiteral("Data"));
+        editor.SetSelectSql(QStringLiteral("SELECT nosuch FROM t"));
+        PressSave(&editor);
+        QTRY_VERIFY(!editor.Modified());
+        QCOMPARE(Shell("SELECT sql FROM sqlite_master WHERE name='vc';"),
+                 QStringLiteral("CREATE VIEW [vc] ([x]) As SELECT nosuch FROM t"));
+        QCOMPARE(fSink->Errors,
+                 QStringList{"The view [vc] was saved, but it cannot be read: no such column: nosuch"});
+        // It opens again, to be mended.
+        TFormEditView again;
+        again.Load(fDb->GetSQL(QStringLiteral("vc"), QStringLiteral("view")), fDb.get(), QString());
+        QCOMPARE(again.SelectSql(), QStringLiteral("SELECT nosuch FROM t"));
     }
 
     void invalidSelectBlocksAddingATrigger() {
@@ -667,6 +913,85 @@ private slots:
         QCOMPARE(Shell("PRAGMA index_info(ix_people_name);"), QStringLiteral("0|1|name"));
         QCOMPARE(Shell("INSERT INTO people(name) VALUES ('ann'); SELECT name FROM people;"),
                  QStringLiteral("ANN"));
+    }
+
+    // The designer's index dialog shows every key of the index, columns
+    // named in another case and expressions, and the saved table keeps them.
+    void designerIndexKeepsEveryKey_data() {
+        QTest::addColumn<QString>("create");
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("xinfo");
+        QTest::newRow("column and expression") << "CREATE INDEX i ON t(a, lower(b) DESC)"
+                                               << "a|lower(b)"
+                                               << "0|0|a|0|BINARY|1\n1|-2||1|BINARY|1\n2|-1||0|BINARY|0";
+        QTest::newRow("column in another case") << "CREATE INDEX i ON t(A, b)"
+                                                << "a|b"
+                                                << "0|0|a|0|BINARY|1\n1|1|b|0|BINARY|1\n2|-1||0|BINARY|0";
+        QTest::newRow("expression only") << "CREATE INDEX i ON t(lower(b) COLLATE NOCASE)"
+                                         << "lower(b) COLLATE NOCASE"
+                                         << "0|-2||0|NOCASE|1\n1|-1||0|BINARY|0";
+    }
+    void designerIndexKeepsEveryKey() {
+        QFETCH(QString, create);
+        QFETCH(QString, fields);
+        QFETCH(QString, xinfo);
+        Shell(QStringLiteral("CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 'X');") + create + u';');
+        TFormEditTable designer;
+        designer.Load(fDb->GetSQL(QStringLiteral("t"), QStringLiteral("table")), fDb.get(), QString());
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        bool asked = false;
+        QString shown;
+        testsupport::OnModalDialog([&](QWidget* dialog) {
+            const auto close = RejectOnExit(dialog);
+            auto* index = EditorIn<TFormEditIndex>(dialog);
+            asked = true;
+            shown = Column(index->cgIndices(), 1).join(u'|');
+            TypeAtEnd(index->edtName(), QStringLiteral("2"));
+            PressSave(index);
+        });
+        designer.cgIndices()->SetRow(1);
+        QAction* editIndex = designer.findChild<QAction*>(QStringLiteral("actEditIndex"));
+        QTRY_VERIFY(editIndex->isEnabled());
+        editIndex->trigger();
+        QVERIFY(asked);
+        QCOMPARE(shown, fields);
+        QCOMPARE(Column(designer.cgIndices(), 2), QStringList{QString(fields).replace(u'|', u',')});
+        PressSave(&designer);
+        QTRY_VERIFY2(!designer.Modified(), qPrintable(LogText(&designer)));
+        QCOMPARE(Shell("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='t';"),
+                 QStringLiteral("i2"));
+        QCOMPARE(Shell("PRAGMA index_xinfo(i2);"), xinfo);
+    }
+
+    // A trigger made temporary in the designer's dialog is made in temp, on
+    // the table of main, when the designer saves.
+    void designerTemporaryTriggerFromTheDialog() {
+        Shell(QStringLiteral("CREATE TABLE t(a, b); CREATE TABLE log(n);"));
+        TFormEditTable designer;
+        designer.Load(fDb->GetSQL(QStringLiteral("t"), QStringLiteral("table")), fDb.get(), QString());
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        testsupport::OnModalDialog([](QWidget* dialog) {
+            const auto close = RejectOnExit(dialog);
+            auto* trigger = EditorIn<TFormEditTrigger>(dialog);
+            TypeAtEnd(trigger->edtName(), QStringLiteral("t_ins"));
+            QTest::mouseClick(trigger->chkTemp(), Qt::LeftButton);
+            trigger->cbbDbEvent()->setCurrentIndex(schema::deInsert);
+            trigger->SetStatement(QStringLiteral("begin insert into log values (new.a); end"));
+            PressSave(trigger);
+        });
+        QTRY_VERIFY(designer.FrameTriggers()->actAddTrigger()->isEnabled());
+        designer.FrameTriggers()->actAddTrigger()->trigger();
+        QCOMPARE(Column(designer.FrameTriggers()->cgTriggers(), 2), QStringList{"1"});
+        PressSave(&designer);
+        QTRY_VERIFY2(!designer.Modified(), qPrintable(LogText(&designer)));
+        QCOMPARE(Shell("SELECT count(*) FROM sqlite_master WHERE type='trigger';"), QStringLiteral("0"));
+        QCOMPARE(
+            fDb->GetStrResult(QStringLiteral("SELECT tbl_name FROM sqlite_temp_master WHERE name='t_ins'")),
+            QStringLiteral("t"));
+        fDb->SQLite3_ExecSQL(QStringLiteral("INSERT INTO t VALUES (3, 4)"));
+        QCOMPARE(Shell("SELECT n FROM log;"), QStringLiteral("3"));
     }
 
     void designerDroppedColumnLeavesAnEmptyRow() {
