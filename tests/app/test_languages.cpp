@@ -48,8 +48,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
@@ -429,6 +431,39 @@ void TestLanguages::screenshots() {
     TBkEncodingSaveDialog save(fWindow.get());
     save.setDirectory(fHome.path());
     shot(&save, QStringLiteral("encoding-save"));
+
+    // The table designer maximized in the main window, filling the screen,
+    // with a wizard in front; the whole screen as the window system shows it
+    // (on a real X server), named by the screen's width.
+    TDBNode* node = nullptr;
+    for (int i = 0; i < DbNodeRegistry().Count(); ++i)
+        if (DbNodeRegistry().Alias(i) == QLatin1String("Chinook"))
+            node = dynamic_cast<TDBNode*>(DbNodeRegistry().Node(i));
+    QVERIFY(node && node->GetNodeDatabase());
+    TBkSqlite3DB* db = node->GetNodeDatabase();
+    // The language of the environment, chosen as a person does.
+    if (CurrentLanguage().startsWith(QLatin1String("ja")))
+        fWindow->FindAction(QStringLiteral("actJapanese"))->trigger();
+    else if (CurrentLanguage().startsWith(QLatin1String("zh")))
+        fWindow->FindAction(QStringLiteral("actSimChinese"))->trigger();
+    // The whole screen, also where no window manager maximizes it.
+    fWindow->showMaximized();
+    fWindow->setGeometry(fWindow->screen()->availableGeometry());
+    QVERIFY(TFormEditTable::ShowTableEditor(db->GetSQL(QStringLiteral("Track"), QStringLiteral("table")), db,
+                                            QString()));
+    if (QMdiArea* area = ApplicationMdiArea(); area && area->activeSubWindow())
+        area->activeSubWindow()->showMaximized();
+    TImportDbForm wizard(fWindow.get());
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    QTest::qWait(500);
+    const QString width = QString::number(fWindow->screen()->geometry().width());
+    QVERIFY(fWindow->grab().save(prefix + QStringLiteral("designer-") + width + QStringLiteral(".png")));
+    const QPixmap screen = fWindow->screen()->grabWindow(0);
+    if (!screen.isNull())
+        QVERIFY(screen.save(prefix + QStringLiteral("screen-") + width + QStringLiteral(".png")));
+    wizard.close();
+    if (QMdiArea* area = ApplicationMdiArea()) area->closeAllSubWindows();
 }
 
 QTEST_MAIN(TestLanguages)
