@@ -468,7 +468,7 @@ void TGridInplaceCombo::CompleteInline() {
 
 void TGridInplaceCombo::keyPressEvent(QKeyEvent* event) {
     const bool alt = event->modifiers() & Qt::AltModifier;
-    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && alt) {
+    if (((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && alt) || event->key() == Qt::Key_F4) {
         showPopup();
         return;
     }

@@ -12,7 +12,7 @@
 namespace testsupport {
 
 // In keys, "\t" is Tab, "^" is Ctrl+A, "\n" is Enter, "\b" Backspace, "\x1"
-// Down and "~" Alt+Down; any other character is typed as it is.
+// Down, "\x4" F4 and "~" Alt+Down; any other character is typed as it is.
 inline void TypeKeys(const QString& keys) {
     for (const QChar c : keys) {
         QWindow* window = QGuiApplication::focusWindow();
@@ -27,6 +27,8 @@ inline void TypeKeys(const QString& keys) {
             QTest::keyClick(window, Qt::Key_Backspace);
         else if (c == u'\x1')
             QTest::keyClick(window, Qt::Key_Down);
+        else if (c == u'\x4')
+            QTest::keyClick(window, Qt::Key_F4);
         else if (c == u'~')
             QTest::keyClick(window, Qt::Key_Down, Qt::AltModifier);
         else
