@@ -219,7 +219,9 @@ void TestColumnGrid::typingIntoAComboCell_data() {
     QTest::newRow("Down goes on from the completed item") << true << ""
                                                           << "i\x1\n"
                                                           << "int" << 1;
-    QTest::newRow("F4, Down, Enter") << true << "" << "\x4\x1\n" << "image" << 1;
+    QTest::newRow("F4, Down, Enter") << true << ""
+                                     << "\x4\x1\n"
+                                     << "image" << 1;
     QTest::newRow("Alt+Down, Down, Enter") << true << ""
                                            << "~\x1\n"
                                            << "image" << 1;
