@@ -622,7 +622,8 @@ void TestWorkbenchUse::createDatabaseMakesTheMissingFile() {
         QLineEdit* fileText =
             form->findChild<TFileNameEdit*>(QStringLiteral("edtDB"))->findChild<QLineEdit*>();
         QTest::keyClicks(fileText, file);
-        QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("jeAlias")), QStringLiteral("made"));
+        // The typed path names the alias.
+        QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("jeAlias"))->text(), QStringLiteral("made"));
         QTest::mouseClick(form->btnOK(), Qt::LeftButton);
     });
     auto* bar = bench.window->findChild<QToolBar*>(QStringLiteral("tlbSql"));
