@@ -262,6 +262,7 @@ const QByteArray kMask = "'********'";
 } // namespace
 
 QByteArray MaskKeyInStatement(const QByteArray& statement) {
+    if (!MentionsKey(statement)) return statement;
     const std::vector<Token> tokens = Tokenize(statement);
     const std::vector<KeyValue> keys = FindKeys(statement, tokens);
     if (keys.empty()) return statement;
@@ -277,12 +278,14 @@ QByteArray MaskKeyInStatement(const QByteArray& statement) {
 }
 
 QString MaskKeysInSql(const QString& sql) {
+    if (!sql.contains(QLatin1String("key"), Qt::CaseInsensitive)) return sql;
     const QByteArray text = sql.toUtf8();
     const QByteArray masked = MaskKeyInStatement(text);
     return masked == text ? sql : QString::fromUtf8(masked);
 }
 
 QString MaskKeysInMessage(const QString& sql, const QString& message) {
+    if (message.isEmpty() || !sql.contains(QLatin1String("key"), Qt::CaseInsensitive)) return message;
     const QByteArray text = sql.toUtf8();
     const std::vector<Token> tokens = Tokenize(text);
     const std::vector<KeyValue> keys = FindKeys(text, tokens);
