@@ -219,6 +219,11 @@ void TFormEditTrigger::LoadForTable(const QString& createSql, TBkSqlite3DB* data
         SetOldDDL(createSql);
         LoadParsed(*trigger);
         SetIsTemp(isTemp);
+        // A table the statement names with its schema stays that table when
+        // the trigger is made again, as a temporary one too.
+        QString schema, name;
+        if (SplitObjectName(trigger->TableViewName(), schema, name) && !schema.isEmpty())
+            fTarget->setItemData(0, schema, kTargetSchemaRole);
         QStringList columns;
         for (int i = 0; i < trigger->ColCount(); ++i)
             columns << trigger->Column(i);

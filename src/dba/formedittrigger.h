@@ -63,7 +63,8 @@ public:
     void SetForEachRow(bool value);
     // The plain name of the selected table or view.
     QString Target() const;
-    // The schema it lives in; empty in virtual mode.
+    // The schema it lives in; in virtual mode, the one the loaded statement
+    // names for its table, else empty.
     QString TargetSchema() const;
     // Selects the first item of the name (ASCII letters in any case; a
     // name qualified with a schema, only in that schema); no match keeps the

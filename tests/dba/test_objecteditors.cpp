@@ -994,6 +994,42 @@ private slots:
         QCOMPARE(Shell("SELECT n FROM log;"), QStringLiteral("3"));
     }
 
+    // A temporary trigger that names the designer's table with its schema,
+    // beside a temporary table of the same name, stays on the table it names
+    // when it is changed in the designer's dialog.
+    void designerTemporaryTriggerKeepsItsTable() {
+        Shell(QStringLiteral("CREATE TABLE t(a, b); CREATE TABLE log(n);"));
+        fDb->SQLite3_ExecSQL(QStringLiteral("CREATE TEMP TABLE t(a, b)"));
+        fDb->SQLite3_ExecSQL(QStringLiteral("CREATE TEMP TRIGGER tt AFTER INSERT ON main.t BEGIN INSERT INTO "
+                                            "log VALUES (new.a); END"));
+        TFormEditTable designer;
+        designer.Load(fDb->GetSQL(QStringLiteral("t"), QStringLiteral("table")), fDb.get(), QString());
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        QCOMPARE(Column(designer.FrameTriggers()->cgTriggers(), 1), QStringList{"tt"});
+        bool asked = false;
+        testsupport::OnModalDialog([&asked](QWidget* dialog) {
+            const auto close = RejectOnExit(dialog);
+            auto* trigger = EditorIn<TFormEditTrigger>(dialog);
+            asked = true;
+            QVERIFY(trigger->IsTemp());
+            QTest::mouseClick(trigger->chkFor(), Qt::LeftButton);
+            PressSave(trigger);
+        });
+        designer.FrameTriggers()->cgTriggers()->SetRow(1);
+        QTRY_VERIFY(designer.FrameTriggers()->actEdtTrigger()->isEnabled());
+        designer.FrameTriggers()->actEdtTrigger()->trigger();
+        QVERIFY(asked);
+        PressSave(&designer);
+        QTRY_VERIFY2(!designer.Modified(), qPrintable(LogText(&designer)));
+        QCOMPARE(fDb->GetStrResult(QStringLiteral("SELECT sql LIKE '%FOR EACH ROW%' FROM sqlite_temp_master "
+                                                  "WHERE name='tt'")),
+                 QStringLiteral("1"));
+        fDb->SQLite3_ExecSQL(QStringLiteral("INSERT INTO temp.t VALUES (8, 0)"));
+        fDb->SQLite3_ExecSQL(QStringLiteral("INSERT INTO main.t VALUES (7, 0)"));
+        QCOMPARE(Shell("SELECT group_concat(n) FROM log;"), QStringLiteral("7"));
+    }
+
     void designerDroppedColumnLeavesAnEmptyRow() {
         TFormEditIndex editor;
         editor.LoadForTable(QStringLiteral("CREATE INDEX ix ON t (a COLLATE NOCASE, b DESC)"),
