@@ -191,7 +191,10 @@ void TFormEditTrigger::Load(const QString& createSql, TBkSqlite3DB* database, co
         SetCaption(Tr("Edit Trigger %1").arg(QualifiedObjectName(trigger->TriggerName(), databaseName)));
         SetOldDDL(createSql);
         LoadParsed(*trigger);
-        SetTarget(trigger->TableViewName());
+        // The table as the statement names it, with its schema.
+        QString schema, table;
+        if (!SplitTriggerTable(createSql, schema, table) || !SelectTarget(schema, table))
+            SetTarget(trigger->TableViewName());
         for (int i = 0; i < trigger->ColCount(); ++i)
             columns << trigger->Column(i);
     } else {
@@ -222,7 +225,7 @@ void TFormEditTrigger::LoadForTable(const QString& createSql, TBkSqlite3DB* data
         // A table the statement names with its schema stays that table when
         // the trigger is made again, as a temporary one too.
         QString schema, name;
-        if (SplitObjectName(trigger->TableViewName(), schema, name) && !schema.isEmpty())
+        if (SplitTriggerTable(createSql, schema, name) && !schema.isEmpty())
             fTarget->setItemData(0, schema, kTargetSchemaRole);
         QStringList columns;
         for (int i = 0; i < trigger->ColCount(); ++i)
@@ -313,9 +316,13 @@ QString TFormEditTrigger::TargetSchema() const {
 void TFormEditTrigger::SetTarget(const QString& value) {
     QString schema, name;
     if (!SplitObjectName(value, schema, name)) name = value;
-    int index = IndexOfTarget(fTarget, name, schema);
-    if (index < 0 && !schema.isEmpty()) index = IndexOfTarget(fTarget, value, QString());
+    if (!SelectTarget(schema, name) && !schema.isEmpty()) SelectTarget(QString(), value);
+}
+
+bool TFormEditTrigger::SelectTarget(const QString& schema, const QString& name) {
+    const int index = IndexOfTarget(fTarget, name, schema);
     if (index >= 0) fTarget->setCurrentIndex(index);
+    return index >= 0;
 }
 
 void TFormEditTrigger::SetTargetType(TTargetType value) {

@@ -100,6 +100,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Selects the first item of the name in the schema (any schema when
+    // empty); false when there is none.
+    bool SelectTarget(const QString& schema, const QString& name);
     void Prepare(TBkSqlite3DB* database, const QString& databaseName);
     void TriggerEventChanged();
     void TargetChanged();

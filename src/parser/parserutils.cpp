@@ -701,6 +701,26 @@ QString ViewQueryText(const QString& sql) {
     }
 }
 
+namespace {
+
+// A name of one token, or schema, dot and name, each without its quotes.
+bool SplitNameTokens(const std::vector<Ref<IToken>>& tokens, QString& schema, QString& name) {
+    if (tokens.size() == 1 && tokens[0]->GetType() != DOT) {
+        schema.clear();
+        name = schema::DequoteIdentifier(FromU16(tokens[0]->getText()));
+        return true;
+    }
+    if (tokens.size() == 3 && tokens[0]->GetType() != DOT && tokens[1]->GetType() == DOT &&
+        tokens[2]->GetType() != DOT) {
+        schema = schema::DequoteIdentifier(FromU16(tokens[0]->getText()));
+        name = schema::DequoteIdentifier(FromU16(tokens[2]->getText()));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool SplitObjectName(const QString& text, QString& schema, QString& name) {
     try {
         TSqliteLexer lexer(make<TAntlrStringStream>(ToU16(text)));
@@ -708,17 +728,30 @@ bool SplitObjectName(const QString& text, QString& schema, QString& name) {
         for (auto token = lexer.nextToken(); token && token->GetType() != kEOF; token = lexer.nextToken())
             if (token->GetChannel() != kHiddenChannel) tokens.push_back(token);
         if (!lexer.getLexicalErrors().empty()) return false;
-        if (tokens.size() == 1 && tokens[0]->GetType() != DOT) {
-            schema.clear();
-            name = schema::DequoteIdentifier(FromU16(tokens[0]->getText()));
-            return true;
+        return SplitNameTokens(tokens, schema, name);
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+bool SplitTriggerTable(const QString& createSql, QString& schema, QString& name) {
+    try {
+        TSqliteLexer lexer(make<TAntlrStringStream>(ToU16(createSql)));
+        // ON is reserved: its first appearance starts the table's name.
+        bool afterOn = false;
+        std::vector<Ref<IToken>> tokens;
+        for (auto token = lexer.nextToken(); token && token->GetType() != kEOF; token = lexer.nextToken()) {
+            if (token->GetChannel() == kHiddenChannel) continue;
+            if (!afterOn) {
+                afterOn = token->GetType() == T_ON;
+                continue;
+            }
+            if (tokens.size() == 1 && token->GetType() != DOT) break;
+            tokens.push_back(token);
+            if (tokens.size() == 3) break;
         }
-        if (tokens.size() == 3 && tokens[0]->GetType() != DOT && tokens[1]->GetType() == DOT &&
-            tokens[2]->GetType() != DOT) {
-            schema = schema::DequoteIdentifier(FromU16(tokens[0]->getText()));
-            name = schema::DequoteIdentifier(FromU16(tokens[2]->getText()));
-            return true;
-        }
+        if (!lexer.getLexicalErrors().empty()) return false;
+        return SplitNameTokens(tokens, schema, name);
     } catch (const std::exception&) {
     }
     return false;

@@ -65,6 +65,9 @@ QString ViewQueryText(const QString& sql);
 // "aux"."t") into its schema (empty when it has none) and its name, both
 // without their quotes. False for any other text.
 bool SplitObjectName(const QString& text, QString& schema, QString& name);
+// The table or view a CREATE TRIGGER statement names after ON, split as
+// SplitObjectName does; false when the statement names none so.
+bool SplitTriggerTable(const QString& createSql, QString& schema, QString& name);
 
 // True when the text's last token is a line comment: a statement that goes
 // on after it needs a line break first.

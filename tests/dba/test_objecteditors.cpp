@@ -550,6 +550,8 @@ private slots:
                                                  << "t";
         QTest::newRow("a temporary table of the same name") << "CREATE TEMP TABLE t(a, b);"
                                                             << "main.t";
+        QTest::newRow("quoted names, a temporary table of the same name") << "CREATE TEMP TABLE t(a, b);"
+                                                                          << "\"main\".\"t\"";
     }
     void temporaryTriggerKeepsItsTable() {
         QFETCH(QString, temp);
@@ -997,11 +999,18 @@ private slots:
     // A temporary trigger that names the designer's table with its schema,
     // beside a temporary table of the same name, stays on the table it names
     // when it is changed in the designer's dialog.
+    void designerTemporaryTriggerKeepsItsTable_data() {
+        QTest::addColumn<QString>("on");
+        QTest::newRow("plain") << "main.t";
+        QTest::newRow("quoted") << "[main].[t]";
+    }
     void designerTemporaryTriggerKeepsItsTable() {
+        QFETCH(QString, on);
         Shell(QStringLiteral("CREATE TABLE t(a, b); CREATE TABLE log(n);"));
         fDb->SQLite3_ExecSQL(QStringLiteral("CREATE TEMP TABLE t(a, b)"));
-        fDb->SQLite3_ExecSQL(QStringLiteral("CREATE TEMP TRIGGER tt AFTER INSERT ON main.t BEGIN INSERT INTO "
-                                            "log VALUES (new.a); END"));
+        fDb->SQLite3_ExecSQL(QStringLiteral("CREATE TEMP TRIGGER tt AFTER INSERT ON %1 BEGIN INSERT INTO log "
+                                            "VALUES (new.a); END")
+                                 .arg(on));
         TFormEditTable designer;
         designer.Load(fDb->GetSQL(QStringLiteral("t"), QStringLiteral("table")), fDb.get(), QString());
         designer.show();
