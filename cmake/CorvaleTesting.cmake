@@ -29,11 +29,10 @@ set(CORVALE_TEST_ENV
   "CORVALE_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
   "CORVALE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 if(CORVALE_SANITIZE)
-  # Leaks are reported too; the suppressions name leaks inside system
-  # libraries only, each with its reason. Every report has full stacks
-  # through the system libraries (the programs' defaults, cmake/sanitize).
+  # Leaks are reported too (the programs' defaults, cmake/sanitize, which
+  # ASAN_OPTIONS from outside refines); the suppressions name leaks inside
+  # system libraries only, each with its reason.
   list(APPEND CORVALE_TEST_ENV
-    "ASAN_OPTIONS=detect_leaks=1"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
