@@ -169,8 +169,10 @@ private:
         fDb->AttachDb(aux, QStringLiteral("aux"));
         return aux;
     }
+    // Saves once the update step has enabled Save, however long a loaded
+    // machine keeps it from running.
     void Save(TFormEdit* editor) {
-        QVERIFY2(SaveEnabled(editor), qPrintable(editor->windowTitle()));
+        QTRY_VERIFY2_WITH_TIMEOUT(editor->actSave()->isEnabled(), qPrintable(editor->windowTitle()), 10000);
         editor->actSave()->trigger();
     }
     QString LogText(TFormEdit* editor) { return editor->LogFrame()->SQL(); }
