@@ -646,7 +646,7 @@ private slots:
             trigger->SetStatement(QStringLiteral("begin delete from MediaType where MediaTypeId = "
                                                  "old.MediaTypeId; end"));
             trigger->SetModified(true);
-            QTest::qWait(200);
+            QTRY_VERIFY_WITH_TIMEOUT(trigger->actSave()->isEnabled(), 10000);
             trigger->actSave()->trigger();
         });
         QVERIFY(editor.AddTrigger());
@@ -762,7 +762,7 @@ private slots:
             auto* trigger = EditorIn<TFormEditTrigger>(dialog);
             trigger->edtName()->setText(QStringLiteral("tv2_del"));
             trigger->SetStatement(QStringLiteral("begin select 1; end"));
-            QTest::qWait(200);
+            QTRY_VERIFY_WITH_TIMEOUT(trigger->actSave()->isEnabled(), 10000);
             trigger->actSave()->trigger();
         });
         QVERIFY(fresh.AddTrigger());
@@ -787,7 +787,7 @@ private slots:
             trigger->edtName()->setText(QStringLiteral("v_items_del"));
             trigger->SetStatement(QStringLiteral("begin delete from items where id = old.id; end"));
             trigger->SetModified(true);
-            QTest::qWait(200);
+            QTRY_VERIFY_WITH_TIMEOUT(trigger->actSave()->isEnabled(), 10000);
             trigger->actSave()->trigger();
         });
         QVERIFY(editor.AddTrigger());
@@ -838,8 +838,7 @@ private slots:
             editor->SetSelectSql(c.arguments);
             editor->show();
             Save(editor);
-            QTest::qWait(50);
-            QVERIFY2(!alive, qPrintable(c.name));
+            QTRY_VERIFY2(!alive, qPrintable(c.name));
             QCOMPARE(Shell(c.check), c.expected);
         }
 
@@ -889,7 +888,7 @@ private slots:
             QCOMPARE(index->FieldList(), (QStringList{"id", "name"}));
             index->edtName()->setText(QStringLiteral("ix_people_name"));
             index->AddField(QStringLiteral("name"));
-            QTest::qWait(200);
+            QTRY_VERIFY_WITH_TIMEOUT(index->actSave()->isEnabled(), 10000);
             index->actSave()->trigger();
         });
         designer.findChild<QAction*>(QStringLiteral("actAddIndex"))->trigger();
@@ -906,7 +905,7 @@ private slots:
             trigger->cbbDbEvent()->setCurrentIndex(schema::deInsert);
             trigger->SetStatement(QStringLiteral(
                 "begin update people set name = upper(new.name) where rowid = new.rowid; end"));
-            QTest::qWait(200);
+            QTRY_VERIFY_WITH_TIMEOUT(trigger->actSave()->isEnabled(), 10000);
             trigger->actSave()->trigger();
         });
         designer.FrameTriggers()->actAddTrigger()->trigger();
@@ -1078,7 +1077,7 @@ private slots:
             QCOMPARE(Column(index->cgIndices(), 2), (QStringList{"", ""}));
             QCOMPARE(Column(index->cgIndices(), 3), (QStringList{"", "DESC"}));
             index->SetModified(true);
-            QTest::qWait(200);
+            QTRY_VERIFY_WITH_TIMEOUT(index->actSave()->isEnabled(), 10000);
             index->actSave()->trigger();
         });
         designer.cgIndices()->SetRow(1);
@@ -1098,7 +1097,7 @@ private slots:
             QCOMPARE(trigger->jclbColumns()->item(0)->checkState(), Qt::Checked);
             QCOMPARE(trigger->jclbColumns()->item(1)->checkState(), Qt::Unchecked);
             trigger->SetModified(true);
-            QTest::qWait(200);
+            QTRY_VERIFY_WITH_TIMEOUT(trigger->actSave()->isEnabled(), 10000);
             trigger->actSave()->trigger();
         });
         designer.FrameTriggers()->cgTriggers()->SetRow(1);
