@@ -52,6 +52,24 @@ void SetClipboardText(const QString& text) {
 
 } // namespace
 
+// Types over the value of a cell as a person does, ends the edit with
+// Return and posts when the frame lets it.
+void TypeIntoCell(TDataFrame& frame, int row, int column, const QString& text) {
+    // The editor closed before is gone first.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TDataGridView* view = frame.dgvView();
+    const QModelIndex cell = frame.Proxy()->index(row, column);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    frame.UpdateActions();
+    if (frame.Action("actPost")->isEnabled()) frame.Action("actPost")->trigger();
+}
+
 class TestDataFrame : public QObject {
     Q_OBJECT
 
@@ -330,21 +348,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         auto table = OpenTable(frame, QStringLiteral("t"));
         QCOMPARE(table->FieldByName(QStringLiteral("flag"))->DataType(), ftBoolean);
-        TDataGridView* view = frame.dgvView();
-        auto type = [&](const QString& text) {
-            // The editor closed before is gone first.
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            const QModelIndex cell = frame.Proxy()->index(0, 1);
-            view->setCurrentIndex(cell);
-            view->edit(cell);
-            auto* editor = view->viewport()->findChild<QLineEdit*>();
-            QVERIFY(editor);
-            editor->selectAll();
-            QTest::keyClicks(editor, text);
-            QTest::keyClick(editor, Qt::Key_Return);
-            frame.UpdateActions();
-            if (frame.Action("actPost")->isEnabled()) frame.Action("actPost")->trigger();
-        };
+        auto type = [&](const QString& text) { TypeIntoCell(frame, 0, 1, text); };
         type(QStringLiteral("5"));
         QCOMPARE(fSink->Errors, QStringList{"'5' is not a valid boolean value"});
         if (table->State() != dsBrowse) table->Cancel();
@@ -369,7 +373,6 @@ private slots:
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         auto table = OpenTable(frame, QStringLiteral("t"));
-        TDataGridView* view = frame.dgvView();
         auto shown = [&] {
             QStringList rows;
             for (int row = 0; row < frame.Proxy()->rowCount(); ++row)
@@ -377,19 +380,7 @@ private slots:
                             frame.Proxy()->index(row, 1).data().toString();
             return rows.join(u'\n');
         };
-        auto type = [&](int row, int column, const QString& text) {
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            const QModelIndex cell = frame.Proxy()->index(row, column);
-            view->setCurrentIndex(cell);
-            view->edit(cell);
-            auto* editor = view->viewport()->findChild<QLineEdit*>();
-            QVERIFY(editor);
-            editor->selectAll();
-            QTest::keyClicks(editor, text);
-            QTest::keyClick(editor, Qt::Key_Return);
-            frame.UpdateActions();
-            if (frame.Action("actPost")->isEnabled()) frame.Action("actPost")->trigger();
-        };
+        auto type = [&](int row, int column, const QString& text) { TypeIntoCell(frame, row, column, text); };
         type(0, 0, QStringLiteral("2"));
         QVERIFY2(fSink->Said.isEmpty(), qPrintable(fSink->Said.join(u'\n')));
         QCOMPARE(Sqlite3("select id, name from t;"), QStringLiteral("2|a\n3|c"));
