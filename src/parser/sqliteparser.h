@@ -477,6 +477,10 @@ public:
 
     // The slots of decision 67's name states (see TDfa67Slot).
     TDfa67Slot& dfa67Slot(int slot);
+    // Whether the k-th token ahead is a name in double quotes or backquotes:
+    // the lexer makes it a STRINGLITERAL like a text in single quotes, but the
+    // engine reads it as an identifier, so that it may also name a function.
+    bool quotedIdentifierAt(int k);
     // Whether a rule passed the nesting limit while a predicate ran: a
     // prediction that fails afterwards reports that instead.
     bool nestingExceeded() const { return nestingExceeded_; }

@@ -284,6 +284,8 @@ int TAntlrDFA67::predict(IIntStream* input) {
         const int next = input->LA(2);
         if (next == DOT) return 4;
         if (next == kEOF || OperandFollowSet().Member(next)) return 8;
+        // A name in double quotes or backquotes may name a function.
+        if (next == LP && parser->quotedIdentifierAt(1)) return 2;
         return fail(kStateString, indexAhead(input, 2));
     }
     case T_RIGHT:
@@ -399,7 +401,7 @@ int TAntlrDFA154::predict(IIntStream* input) {
     }
     if (next == kEOF || OperandFollowSet().Member(next)) return 3;
     if (join) return noViableAhead(3, input, 2);
-    if (next == LP && first != STRINGLITERAL) return 3;
+    if (next == LP && (first != STRINGLITERAL || parser->quotedIdentifierAt(1))) return 3;
     return noViableAhead(first == STRINGLITERAL ? 2 : 1, input, 2);
 }
 

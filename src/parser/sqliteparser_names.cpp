@@ -30,6 +30,8 @@ TSqliteParser::RuleResult TSqliteParser::did() {
     const int la = LA(1);
     if (la == ID) {
         if (!token(t, ID, FOLLOW_ID_in_did)) return r;
+    } else if (la == STRINGLITERAL && quotedIdentifierAt(1)) {
+        if (!token(t, STRINGLITERAL, FOLLOW_ID_in_did)) return r;
     } else if (FallbackKeywordSet().Member(la)) {
         if (!call(t, &TSqliteParser::fallback, FOLLOW_fallback_in_did)) return r;
     } else if (!noViableAlt(125, 0)) {
@@ -37,6 +39,12 @@ TSqliteParser::RuleResult TSqliteParser::did() {
     }
     finish(r, t);
     return r;
+}
+
+bool TSqliteParser::quotedIdentifierAt(int k) {
+    if (input->LA(k) != STRINGLITERAL) return false;
+    const std::u16string& text = input->LT(k)->getText();
+    return !text.empty() && (text[0] == u'"' || text[0] == u'`');
 }
 
 TSqliteParser::RuleResult TSqliteParser::fallback() {

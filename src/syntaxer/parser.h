@@ -139,6 +139,10 @@ private:
 
     // --- Names and identifiers -----------------------------------------------
     void fallback();
+    // Whether the k-th token ahead is a name in double quotes or backquotes:
+    // a T_STRING like a text in single quotes, but an identifier to the
+    // engine, which may also name a function.
+    bool quotedIdentifierAt(int k);
     std::string id();
     std::string nm();
     void ids();

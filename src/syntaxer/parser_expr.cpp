@@ -294,6 +294,8 @@ void SqlParser::operand() {
     case T_STRING:
         if (LA(2) == T_DOT)
             dotted_name();
+        else if (LA(2) == T_LP && quotedIdentifierAt(1))
+            dfunction(); // "abs"(1): a quoted identifier names a function
         else
             name_operand();
         return;

@@ -18,9 +18,15 @@ void SqlParser::fallback() {
         noViableAlt();
 }
 
+bool SqlParser::quotedIdentifierAt(int k) {
+    if (LA(k) != T_STRING) return false;
+    const std::string text = LT(k)->getText();
+    return !text.empty() && (text[0] == '"' || text[0] == '`');
+}
+
 std::string SqlParser::id() {
     antlr::RefToken token = LT(1);
-    if (LA(1) == T_ID || LA(1) == K_INDEXED)
+    if (LA(1) == T_ID || LA(1) == K_INDEXED || quotedIdentifierAt(1))
         consume();
     else if (sets_.fallback.contains(LA(1)))
         fallback();

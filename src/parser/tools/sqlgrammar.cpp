@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -19,8 +20,9 @@ namespace {
 // the engine's language where its neighbours are easy to get wrong, so that
 // the judges meet what the engine refuses there too: any expression as the
 // key of PRIMARY KEY, UNIQUE and FOREIGN KEY (keyexpr), a star after DISTINCT
-// or ALL in every call (fargs, targs), and LIKE, GLOB, REGEXP and MATCH where
-// an alias may stand (@likekw).
+// or ALL in every call (fargs, targs), LIKE, GLOB, REGEXP and MATCH where
+// an alias may stand (@likekw), and a function named by a string in single
+// quotes (@func).
 const char* const kEngineGrammar = R"(
 input: cmd *12 | EXPLAIN cmd | EXPLAIN QUERY PLAN cmd
 cmd: BEGIN transtype trans_opt | COMMIT trans_opt | END trans_opt | ROLLBACK trans_opt
@@ -527,7 +529,18 @@ void TGenerator::terminal(const std::string& s, std::vector<std::string>& out) {
                                                       "$r", ":p1", "#v", "$t::u(1)"};
         out.push_back(pick(vars));
     } else if (s == "@func") {
-        out.push_back(chance(8) ? pick(NameKeywords()) : pick(functions));
+        // A function's name is an identifier in any of its quotes: "abs",
+        // `abs` and [abs] name the function as abs does, and a quoted keyword
+        // is a name too. A name in single quotes is a string, which names
+        // none, so those calls are refused.
+        static const char* const quotes[] = {"\"\"", "\"\"", "``", "[]", "''"};
+        const std::size_t quote = rng_() % 16;
+        if (quote >= std::size(quotes) || (quote == 4 && !chance(25))) {
+            out.push_back(chance(8) ? pick(NameKeywords()) : pick(functions));
+        } else {
+            const std::string f = chance(8) ? pick(ReservedKeywords()) : pick(functions);
+            out.push_back(quotes[quote][0] + f + quotes[quote][1]);
+        }
     } else if (s == "@likekw") {
         // The operators that are also names: where an alias may stand after
         // an expression the engine reads them as the operator.
