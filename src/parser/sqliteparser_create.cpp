@@ -528,6 +528,10 @@ TSqliteParser::RuleResult TSqliteParser::default_value() {
         const int value = LA(1);
         if (la != value && (value == T_CURR_DATE || value == T_CURR_TIME || value == T_CURR_TIMESTAMP)) {
             if (!call(t, &TSqliteParser::did, FOLLOW_term_in_default_value)) return r;
+        } else if (la != value && quotedIdentifierAt(1)) {
+            // A name in double quotes or backquotes is no literal to sign.
+            noViableAlt(51, 0);
+            return r;
         } else if (!call(t, &TSqliteParser::term, FOLLOW_term_in_default_value)) {
             return r;
         }

@@ -110,7 +110,11 @@ std::string SqlParser::default_value() {
     const int t = LA(1);
     if (sets_.literalStart.contains(t)) {
         std::string text;
-        if (t == T_MINUS || t == T_PLUS) text = sign();
+        if (t == T_MINUS || t == T_PLUS) {
+            text = sign();
+            // A name in double quotes or backquotes is no literal to sign.
+            if (quotedIdentifierAt(1)) noViableAlt();
+        }
         text += term();
         return guessing() ? std::string() : text;
     }

@@ -21,8 +21,9 @@ namespace {
 // the judges meet what the engine refuses there too: any expression as the
 // key of PRIMARY KEY, UNIQUE and FOREIGN KEY (keyexpr), a star after DISTINCT
 // or ALL in every call (fargs, targs), LIKE, GLOB, REGEXP and MATCH where
-// an alias may stand (@likekw), and a function named by a string in single
-// quotes (@func).
+// an alias may stand (@likekw), a function named by a string in single
+// quotes (@func), and a sign before a name as a column's default, which the
+// engine takes before a literal only.
 const char* const kEngineGrammar = R"(
 input: cmd *12 | EXPLAIN cmd | EXPLAIN QUERY PLAN cmd
 cmd: BEGIN transtype trans_opt | COMMIT trans_opt | END trans_opt | ROLLBACK trans_opt
@@ -57,6 +58,7 @@ typename: ids *3 | typename ids
 signed: plus_num | minus_num
 carglist: carglist ccons | - *2
 ccons: CONSTRAINT nm | DEFAULT term | DEFAULT '(' constexpr ')' | DEFAULT '+' term | DEFAULT '-' term | DEFAULT @typeword
+ccons: DEFAULT '-' @name
 ccons: NULL onconf | NOT NULL onconf | @primarykey sortorder onconf autoinc | UNIQUE onconf
 ccons: CHECK '(' expr ')' | REFERENCES nm eidlist_opt refargs | defer_subclause | COLLATE @coll
 autoinc: - *3 | AUTOINCREMENT
