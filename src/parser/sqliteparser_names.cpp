@@ -84,7 +84,9 @@ TSqliteParser::RuleResult TSqliteParser::ids() {
     auto r = begin();
     auto t = root();
     const int la = LA(1);
-    if (IdStartSet().Member(la)) {
+    // INDEXED is a name to the engine, but not where it wants a name or a
+    // string: IdsStartSet leaves it out.
+    if (la != STRINGLITERAL && IdsStartSet().Member(la)) {
         if (!call(t, &TSqliteParser::did, FOLLOW_did_in_ids)) return r;
     } else if (la == STRINGLITERAL) {
         if (!token(t, STRINGLITERAL, FOLLOW_STRINGLITERAL_in_ids)) return r;

@@ -23,32 +23,6 @@ bool isCompoundOperator(int t) {
     return t == T_UNION || t == T_EXCEPT || t == T_INTERSECT;
 }
 
-// The tokens after INDEXED that make it an alias rather than an index hint.
-bool endsTableSource(int t) {
-    switch (t) {
-    case kEOF:
-    case T_NOT:
-    case T_ON:
-    case T_USING:
-    case T_JOIN:
-    case T_UNION:
-    case T_EXCEPT:
-    case T_INTERSECT:
-    case T_WHERE:
-    case T_GROUP:
-    case T_HAVING:
-    case T_ORDER:
-    case T_LIMIT:
-    case T_INDEXED:
-    case SEMI:
-    case RP:
-    case COMMA:
-        return true;
-    default:
-        return JoinKeywordSet().Member(t);
-    }
-}
-
 // The join types of the words of a join operator, as the engine combines them.
 enum JoinFlags : unsigned { kInner = 1, kCross = 2, kNatural = 4, kLeft = 8, kRight = 16, kOuter = 32 };
 
@@ -287,10 +261,11 @@ TSqliteParser::RuleResult TSqliteParser::seltabitem() {
             if (!none && !call(t, &TSqliteParser::exprlist, FOLLOW_exprlist_in_seltabitem)) return r;
             if (!token(t, RP, FOLLOW_RP_in_seltabitem_arguments, none)) return r;
         }
-        // Decision 159: INDEXED is an alias unless more of the source follows.
+        // Decision 159: an alias, after AS or alone. INDEXED is never one
+        // alone, as the engine takes it: it begins INDEXED BY.
         std::optional<table_as_return> alias;
         const int next = LA(1);
-        if (next == T_AS || (next == T_INDEXED ? endsTableSource(LA(2)) : IdsStartSet().Member(next))) {
+        if (next == T_AS || IdsStartSet().Member(next)) {
             pushFollowSet(followSet(FOLLOW_table_as_in_seltabitem));
             alias = table_as();
             --state->_fsp;

@@ -28,7 +28,7 @@ const recognizer::TAntlrBitset& ReservedKeywordSet(); // never a name
 const recognizer::TAntlrBitset& ImaginaryTypeSet();   // node types only the parser creates
 const recognizer::TAntlrBitset& NameStartSet();       // nm: ID, STRINGLITERAL, fallback and join keywords
 const recognizer::TAntlrBitset& IdStartSet();         // did: ID and the fallback keywords
-const recognizer::TAntlrBitset& IdsStartSet();        // ids: did's set and STRINGLITERAL
+const recognizer::TAntlrBitset& IdsStartSet();        // ids: did's set but INDEXED, and STRINGLITERAL
 
 inline bool IsKeyword(int type) {
     return type >= T_ACTION && type <= T_WITHOUT;

@@ -585,7 +585,7 @@ inline constexpr std::uint64_t kImaginaryWords[4] = {0x0000000000001800ULL, 0x00
 inline constexpr std::uint64_t kNameStartWords[4] = {0x0cb7a7ec00276600ULL, 0x620792bfffff0170ULL, 0x00000000000001fdULL, 0x0000000000000000ULL};
 // Where rule did can begin: ID and the fallback keywords.
 inline constexpr std::uint64_t kIdStartWords[4] = {0x0cb7a7ec00276200ULL, 0x620792a03fff0170ULL, 0x00000000000001fdULL, 0x0000000000000000ULL};
-// Where rule ids can begin: did's set and STRINGLITERAL.
-inline constexpr std::uint64_t kIdsStartWords[4] = {0x0cb7a7ec00276600ULL, 0x620792a03fff0170ULL, 0x00000000000001fdULL, 0x0000000000000000ULL};
+// Where rule ids can begin: did's set but INDEXED, and STRINGLITERAL.
+inline constexpr std::uint64_t kIdsStartWords[4] = {0x0cb7a7ec00276600ULL, 0x620792a03fff0170ULL, 0x00000000000001f5ULL, 0x0000000000000000ULL};
 
 } // namespace sqlparse

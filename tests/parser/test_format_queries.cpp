@@ -185,8 +185,8 @@ TEST(FormatQueries, QueriesInTriggerBodies) {
 // parses again to the same tokens, keeps its comments and formats to itself.
 TEST(FormatQueries, EveryQueryShapeGoesRound) {
     const char16_t* const queries[] = {
-        u"SELECT 1 FROM t INDEXED;",
-        u"SELECT 1 FROM t INDEXED, u INDEXED WHERE 1;",
+        u"SELECT 1 FROM t AS INDEXED;",
+        u"SELECT 1 FROM t AS INDEXED, u AS indexed WHERE 1;",
         u"SELECT 1 FROM t x NOT INDEXED;",
         u"SELECT 1 FROM a, b ON 1;",
         u"SELECT 1 FROM a JOIN (b) USING (x);",

@@ -208,7 +208,7 @@ TEST_P(FormatRoundTrip, NewerLanguageForms) {
         "SELECT a IS 1, a IS NOT b + 1, a COLLATE nocase IS NOT NULL, a ISNULL NOTNULL FROM t;",
         "SELECT - - 8, + - a, NOT NOT a, ~ - a, 1 - -1, - -a FROM t WHERE a = - + - 1;",
         "SELECT 1 IN (), a NOT IN () FROM t WHERE 1 IN json_each('[1]') AND 2 IN f() AND 3 IN t;",
-        "SELECT * FROM ft(), json_each('[1]') AS j, t INDEXED BY i, t AS x INDEXED BY i, t INDEXED;",
+        "SELECT * FROM ft(), json_each('[1]') AS j, t INDEXED BY i, t AS x INDEXED BY i, t AS INDEXED;",
         "SELECT left, t.right FROM t;",
         "CREATE INDEX i2 ON t (a + b, lower(c) COLLATE nocase DESC, a COLLATE binary ASC, (a)) WHERE a IS "
         "NOT 1;",

@@ -124,17 +124,13 @@ TEST(SqlParserSelect, TableSources) {
         {"SELECT 1 FROM main . \"t\"",
          "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM (DBNAME_DEF main \"t\"))))",
          {"1:1-1:22 main . \"t\"="}},
-        {"SELECT 1 FROM t INDEXED",
-         "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("t") + " INDEXED)))",
-         {"1:1-1:17 t=INDEXED"}},
-        {"SELECT 1 FROM t INDEXED, u INDEXED WHERE 1",
-         "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("t") + " INDEXED , " + table("u") +
-             " INDEXED) (WHERE " + e("1") + ")))",
-         {"1:1-1:42 t=INDEXED u=INDEXED"}},
-        {"SELECT 1 FROM t INDEXED JOIN u",
-         "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("t") + " INDEXED JOIN " + table("u") +
-             ")))",
-         {"1:1-1:30 t=INDEXED u="}},
+        {"SELECT 1 FROM t AS INDEXED",
+         "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("t") + " AS INDEXED)))",
+         {"1:1-1:20 t=INDEXED"}},
+        {"SELECT 1 FROM t AS INDEXED JOIN u AS indexed, v",
+         "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("t") + " AS INDEXED JOIN " + table("u") +
+             " AS indexed , " + table("v") + ")))",
+         {"1:1-1:47 t=INDEXED u=indexed v="}},
         {"SELECT 1 FROM t NOT INDEXED",
          "(SELECT_STMT_DEF (SELECT " + e("1") + " (FROM " + table("t") + " NOT INDEXED)))",
          {"1:1-1:21 t="}},
@@ -299,6 +295,10 @@ TEST(SqlParserSelect, Errors) {
         {"SELECT", 1, "", ""},
         {"FROM t", 1, "1:1-5 no viable alternative at input FROM", ""},
         {"WITH t(a) AS SELECT 1", 2, "", ""}, // LP conjured, then RP missing at the end
+        // INDEXED alone is no alias, as the engine reads it: it begins INDEXED BY.
+        {"SELECT 1 FROM t INDEXED", 1, "", ""},
+        {"SELECT 1 FROM t INDEXED, u", 1, "1:24-25 mismatched input , expecting \"T_BY\"", ""},
+        {"SELECT 1 FROM t INDEXED JOIN u", 1, "1:25-29 mismatched input JOIN expecting \"T_BY\"", ""},
         {"SELECT 1 FROM t INDEXED i", 1, "",
          "(SELECT_STMT_DEF (SELECT (EXPR_DEF (SUB_EXPR_DEF (SUB_EXPR_OPT_DEF 1))) (FROM (DBNAME_DEF TNOP t) "
          "INDEXED <missing \"T_BY\"> i)))"},

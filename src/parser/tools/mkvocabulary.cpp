@@ -135,7 +135,10 @@ std::string generate(const std::vector<Entry>& entries) {
             add(fallback, e.type);
             add(nameStart, e.type);
             add(idStart, e.type);
-            add(idsStart, e.type);
+            // The engine takes INDEXED as an identifier but not where it
+            // wants an identifier or a string (an alias without AS, a type's
+            // words, a collation's name).
+            if (e.name != "T_INDEXED") add(idsStart, e.type);
         } else if (e.keywordClass == "join") {
             add(join, e.type);
             add(nameStart, e.type);
@@ -165,7 +168,8 @@ std::string generate(const std::vector<Entry>& entries) {
                      "Where a name (rule nm) can begin: ID, STRINGLITERAL, fallback and join keywords.",
                      nameStart);
     out += wordsText("kIdStartWords", "Where rule did can begin: ID and the fallback keywords.", idStart);
-    out += wordsText("kIdsStartWords", "Where rule ids can begin: did's set and STRINGLITERAL.", idsStart);
+    out += wordsText("kIdsStartWords", "Where rule ids can begin: did's set but INDEXED, and STRINGLITERAL.",
+                     idsStart);
     out += "\n} // namespace sqlparse\n";
     return out;
 }

@@ -22,8 +22,9 @@ namespace {
 // key of PRIMARY KEY, UNIQUE and FOREIGN KEY (keyexpr), a star after DISTINCT
 // or ALL in every call (fargs, targs), LIKE, GLOB, REGEXP and MATCH where
 // an alias may stand (@likekw), a function named by a string in single
-// quotes (@func), and a sign before a name as a column's default, which the
-// engine takes before a literal only.
+// quotes (@func), a sign before a name as a column's default, which the
+// engine takes before a literal only, and INDEXED where the engine wants a
+// name or a string (ids, as, @coll), which is a name to it elsewhere only.
 const char* const kEngineGrammar = R"(
 input: cmd *12 | EXPLAIN cmd | EXPLAIN QUERY PLAN cmd
 cmd: BEGIN transtype trans_opt | COMMIT trans_opt | END trans_opt | ROLLBACK trans_opt
@@ -52,7 +53,7 @@ table_options: - *6 | WITHOUT nm
 columnlist: columnlist ',' columnname carglist | columnname carglist *2
 columnname: @newcol typetoken
 nm: @name *8 | @kwname *3 | @joinkw | INDEXED | @str
-ids: @typeword | @str
+ids: @typeword *16 | @str *16 | INDEXED
 typetoken: - *2 | typename *3 | typename '(' signed ')' | typename '(' signed ',' signed ')'
 typename: ids *3 | typename ids
 signed: plus_num | minus_num
@@ -97,7 +98,7 @@ values: VALUES '(' nexprlist ')' *2 | values ',' '(' nexprlist ')'
 distinct: DISTINCT | ALL | - *4
 selcollist: sclp expr as *3 | sclp '*' | sclp nm '.' '*'
 sclp: selcollist ',' | - *3
-as: AS nm | @name | @str | @kwname | @likekw | - *4
+as: AS nm *2 | @name *2 | @str *2 | @kwname *2 | @likekw *2 | - *8 | INDEXED
 from: - | FROM seltablist *4
 stl_prefix: seltablist joinop | - *3
 seltablist: stl_prefix @table dbnm as indexed_opt on_opt using_opt *6
@@ -549,7 +550,7 @@ void TGenerator::terminal(const std::string& s, std::vector<std::string>& out) {
         static const std::vector<std::string> operators = {"LIKE", "GLOB", "REGEXP", "MATCH", "like", "Glob"};
         out.push_back(pick(operators));
     } else if (s == "@coll") {
-        out.push_back(pick(collations));
+        out.push_back(chance(4) ? "INDEXED" : pick(collations));
     } else if (s == "@typeword") {
         out.push_back(chance(10) ? pick(NameKeywords()) : pick(typeWords));
     } else if (s == "@raise") {
