@@ -524,6 +524,11 @@ protected:
     // The types of the on-channel tokens from the buffer index from to the
     // buffer index to (both included).
     std::vector<int> typesBetween(int from, int to);
+    // Whether the key of PRIMARY KEY or UNIQUE from the buffer index from to
+    // the buffer index to, a name, is one in double quotes that names none
+    // of the columns of its table: the engine then reads it as a string,
+    // which it refuses as a key.
+    bool keyIsStrayString(int from, int to);
     bool earlyExit(int decision);
     int LA(int i) { return commonInput_ ? commonInput_->LA(i) : input->LA(i); }
     void consume() {
@@ -633,6 +638,9 @@ private:
     Ref<TAntlrDFA49> dfa49;
     Ref<TAntlrDFA112> dfa112;
     const std::vector<recognizer::TLexicalError>* lexicalErrors_ = nullptr;
+    // The names of the columns of the table being created, without quotes,
+    // for keyIsStrayString.
+    std::vector<std::u16string> tableColumns_;
     std::size_t lexicalClaimed_ = 0;
     bool inStatement_ = false;
     std::shared_ptr<recognizer::ERecognitionException> statementRepair_;

@@ -340,6 +340,7 @@ TSqliteParser::RuleResult TSqliteParser::create_table_stmt() {
 TSqliteParser::RuleResult TSqliteParser::table_column_stmt() {
     auto r = begin();
     auto t = root();
+    tableColumns_.clear();
     if (!token(t, LP, FOLLOW_LP_in_table_column_stmt, false) ||
         !call(t, &TSqliteParser::column_list, FOLLOW_column_list_in_table_column_stmt))
         return r;
@@ -402,7 +403,10 @@ TSqliteParser::RuleResult TSqliteParser::tcons_list() {
 TSqliteParser::RuleResult TSqliteParser::column() {
     auto r = begin();
     auto items = root();
+    const Ref<IToken> name = input->LT(1);
     if (!call(items, &TSqliteParser::nm, FOLLOW_nm_in_column)) return r;
+    tableColumns_.push_back(
+        schema::DequoteIdentifier(QString::fromStdU16String(name->getText())).toStdU16String());
     if (IdsStartSet().Member(LA(1)) && !call(items, &TSqliteParser::typetoken, FOLLOW_typetoken_in_column))
         return r;
     if (!call(items, &TSqliteParser::carglist, FOLLOW_carglist_in_column)) return r;
@@ -677,6 +681,24 @@ TSqliteParser::RuleResult TSqliteParser::eidlist_opt() {
     return r;
 }
 
+bool TSqliteParser::keyIsStrayString(int from, int to) {
+    for (int i = from; i <= to; ++i) {
+        const Ref<IToken> token = input->get(i);
+        if (!token || token->GetChannel() != kDefaultChannel || token->GetType() == LP) continue;
+        const std::u16string& text = token->getText();
+        if (token->GetType() != STRINGLITERAL || text.empty() || text[0] != u'"') return false;
+        // The engine compares names with ASCII letters folded, and no others.
+        auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+        const std::u16string key =
+            schema::DequoteIdentifier(QString::fromStdU16String(text)).toStdU16String();
+        return std::none_of(tableColumns_.begin(), tableColumns_.end(), [&](const std::u16string& column) {
+            return std::equal(column.begin(), column.end(), key.begin(), key.end(),
+                              [&](char16_t a, char16_t b) { return fold(a) == fold(b); });
+        });
+    }
+    return false;
+}
+
 TSqliteParser::RuleResult TSqliteParser::idxlist() {
     auto r = begin();
     auto items = root();
@@ -710,13 +732,17 @@ TSqliteParser::RuleResult TSqliteParser::keylist() {
     for (bool first = true; first || LA(1) == COMMA; first = false) {
         if (!first && !token(items, COMMA, FOLLOW_COMMA_in_keylist, false)) return r;
         if (keyIsName()) {
+            const int at = input->LT(1)->getTokenIndex();
+            if (keyIsStrayString(at, at) && !refuseAt(62, at)) return r;
             if (!call(items, &TSqliteParser::nm, FOLLOW_nm_in_keylist)) return r;
             if (LA(1) == T_COLLATE && !call(items, &TSqliteParser::collate, FOLLOW_collate_in_keylist))
                 return r;
         } else {
             const int from = input->LT(1)->getTokenIndex();
             if (!call(items, &TSqliteParser::expr_opt, FOLLOW_expr_opt_in_keylist)) return r;
-            if (!keyNamesColumn(typesBetween(from, input->LT(-1)->getTokenIndex())) && !refuseAt(62, from))
+            const int to = input->LT(-1)->getTokenIndex();
+            if ((!keyNamesColumn(typesBetween(from, to)) || keyIsStrayString(from, to)) &&
+                !refuseAt(62, from))
                 return r;
         }
         if ((LA(1) == T_ASC || LA(1) == T_DESC) &&

@@ -265,7 +265,7 @@ private:
     void column_type(ParsedColumn& column);
     void tcons(ParsedTable& table);
     static bool isTableConstraintStart(int t);
-    void key_list(std::vector<std::string>* names);
+    void key_list(std::vector<std::string>* names, const std::vector<ParsedColumn>& columns);
     std::string key_item(std::string* collation, bool* bare);
     void table_options();
     void table_select_stmt();

@@ -4,6 +4,7 @@
 #include "syntaxer/parser.h"
 #include "syntaxer/parser_impl.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -158,7 +159,7 @@ void SqlParser::tcons(ParsedTable& table) {
         match(K_PRIMARY);
         match(K_KEY);
         match(T_LP);
-        key_list(&constraint.columns);
+        key_list(&constraint.columns, table.columns);
         if (LA(1) == K_AUTOINCREMENT) match(K_AUTOINCREMENT);
         match(T_RP);
         conflictClause();
@@ -166,7 +167,7 @@ void SqlParser::tcons(ParsedTable& table) {
     } else if (t == K_UNIQUE) {
         match(K_UNIQUE);
         match(T_LP);
-        key_list(&constraint.columns);
+        key_list(&constraint.columns, table.columns);
         match(T_RP);
         conflictClause();
         constraint.kind = ckUnique;
@@ -204,14 +205,24 @@ bool SqlParser::isTableConstraintStart(int t) {
 
 // The key of PRIMARY KEY or UNIQUE: column names, each with an optional
 // collation and sort order (the grammar reads expressions; the engine then
-// refuses any but a name, also in parentheses).
-void SqlParser::key_list(std::vector<std::string>* names) {
+// refuses any but a name, also in parentheses). A name in double quotes that
+// names none of the table's columns is a string to the engine, refused too.
+void SqlParser::key_list(std::vector<std::string>* names, const std::vector<ParsedColumn>& columns) {
+    // The engine compares names with ASCII letters folded, and no others.
+    auto sameName = [](const std::string& a, const std::string& b) {
+        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [&](char x, char y) { return fold(x) == fold(y); });
+    };
     for (;;) {
         antlr::RefToken first = LT(1);
         bool bare = false;
         std::string name = key_item(nullptr, &bare);
         if (!guessing()) {
-            if (!bare) refuse(first, "expressions prohibited in PRIMARY KEY and UNIQUE constraints");
+            const bool stray = bare && lastName_.text.front() == '"' &&
+                               std::none_of(columns.begin(), columns.end(),
+                                            [&](const ParsedColumn& c) { return sameName(c.name, name); });
+            if (!bare || stray) refuse(first, "expressions prohibited in PRIMARY KEY and UNIQUE constraints");
             names->push_back(std::move(name));
         }
         if (LA(1) == K_ASC || LA(1) == K_DESC) sortorder();

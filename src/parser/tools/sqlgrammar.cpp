@@ -19,7 +19,8 @@ namespace {
 // syntax does not stop at such a check before its end. A few rules reach past
 // the engine's language where its neighbours are easy to get wrong, so that
 // the judges meet what the engine refuses there too: any expression as the
-// key of PRIMARY KEY, UNIQUE and FOREIGN KEY (keyexpr), a star after DISTINCT
+// key of PRIMARY KEY, UNIQUE and FOREIGN KEY (keyexpr) and a name that may
+// name none of the table's columns there (keyitem), a star after DISTINCT
 // or ALL in every call (fargs, targs), LIKE, GLOB, REGEXP and MATCH where
 // an alias may stand (@likekw), a function named by a string in single
 // quotes (@func), a sign before a name as a column's default, which the
@@ -75,6 +76,7 @@ tcons: CONSTRAINT nm | @primarykey '(' keylist autoinc ')' onconf | UNIQUE '(' k
 tcons: CHECK '(' expr ')' onconf | FOREIGN KEY '(' fkcol ')' REFERENCES @table '(' refcol ')' refargs defer_subclause_opt
 keylist: keylist ',' keyitem | keyitem *2
 keyitem: @ownedcol sortorder *2 | @ownedcol COLLATE @coll sortorder | '(' @ownedcol ')' sortorder | keyexpr sortorder
+keyitem: @name sortorder | '"zz"' sortorder
 keyexpr: @func '(' @ownedcol ')' *2 | @func '(' fargs ')' | CAST '(' @ownedcol AS typetoken ')' | @table '.' @ownedcol
 keyexpr: '(' keyexpr ')' | keyexpr COLLATE @coll | @ownedcol '+' @int | @var | term | '(' select ')' | expr *2
 fkcol: @ownedcol *8 | keyexpr
