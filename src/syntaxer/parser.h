@@ -265,7 +265,7 @@ private:
     void column_type(ParsedColumn& column);
     void tcons(ParsedTable& table);
     static bool isTableConstraintStart(int t);
-    void key_list(std::vector<std::string>* names, const std::vector<ParsedColumn>& columns);
+    void key_list(std::vector<std::string>* names);
     std::string key_item(std::string* collation, bool* bare);
     void table_options();
     void table_select_stmt();
@@ -309,6 +309,9 @@ private:
         std::size_t outer = 0, end = 0;
         std::string text;
     } lastName_;
+    // The names of the columns of the table being created as the engine
+    // reads them (unquoted), for the keys of its constraints.
+    std::vector<std::string> columnNames_;
 
     const TokenSets& sets_;
     int depth_ = 0;

@@ -33,6 +33,28 @@ std::string unquoted(std::string text) {
     return text;
 }
 
+// A name as the engine reads it: without its quotes, and with a quote
+// character doubled inside a name in quotes of that character taken once.
+std::string engineName(const std::string& text) {
+    if (text.size() < 2) return text;
+    const char open = text.front();
+    const char close = open == '[' ? ']' : open;
+    if ((open != '"' && open != '\'' && open != '`' && open != '[') || text.back() != close) return text;
+    std::string name;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        name += text[i];
+        if (open != '[' && text[i] == close && i + 2 < text.size() && text[i + 1] == close) ++i;
+    }
+    return name;
+}
+
+// Whether two names are one to the engine: ASCII letters folded, no others.
+bool sameEngineName(const std::string& a, const std::string& b) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return fold(x) == fold(y); });
+}
+
 } // namespace
 
 // --- CREATE TABLE -----------------------------------------------------------
@@ -78,6 +100,7 @@ ParsedTable SqlParser::create_table_stmt() {
 }
 
 void SqlParser::table_column_stmt(ParsedTable& table) {
+    columnNames_.clear();
     match(T_LP);
     column_def(table);
     while (LA(1) == T_COMMA && sets_.nameStart.contains(LA(2))) {
@@ -101,7 +124,9 @@ void SqlParser::table_column_stmt(ParsedTable& table) {
 
 void SqlParser::column_def(ParsedTable& table) {
     ParsedColumn column;
+    antlr::RefToken first = LT(1);
     std::string name = nm();
+    if (!guessing()) columnNames_.push_back(engineName(first->getText()));
     if (sets_.idsStart.contains(LA(1)))
         column_type(column);
     else
@@ -159,7 +184,7 @@ void SqlParser::tcons(ParsedTable& table) {
         match(K_PRIMARY);
         match(K_KEY);
         match(T_LP);
-        key_list(&constraint.columns, table.columns);
+        key_list(&constraint.columns);
         if (LA(1) == K_AUTOINCREMENT) match(K_AUTOINCREMENT);
         match(T_RP);
         conflictClause();
@@ -167,7 +192,7 @@ void SqlParser::tcons(ParsedTable& table) {
     } else if (t == K_UNIQUE) {
         match(K_UNIQUE);
         match(T_LP);
-        key_list(&constraint.columns, table.columns);
+        key_list(&constraint.columns);
         match(T_RP);
         conflictClause();
         constraint.kind = ckUnique;
@@ -207,21 +232,17 @@ bool SqlParser::isTableConstraintStart(int t) {
 // collation and sort order (the grammar reads expressions; the engine then
 // refuses any but a name, also in parentheses). A name in double quotes that
 // names none of the table's columns is a string to the engine, refused too.
-void SqlParser::key_list(std::vector<std::string>* names, const std::vector<ParsedColumn>& columns) {
-    // The engine compares names with ASCII letters folded, and no others.
-    auto sameName = [](const std::string& a, const std::string& b) {
-        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                          [&](char x, char y) { return fold(x) == fold(y); });
-    };
+void SqlParser::key_list(std::vector<std::string>* names) {
     for (;;) {
         antlr::RefToken first = LT(1);
         bool bare = false;
         std::string name = key_item(nullptr, &bare);
         if (!guessing()) {
-            const bool stray = bare && lastName_.text.front() == '"' &&
-                               std::none_of(columns.begin(), columns.end(),
-                                            [&](const ParsedColumn& c) { return sameName(c.name, name); });
+            const std::string key = engineName(lastName_.text);
+            const bool stray =
+                bare && lastName_.text.front() == '"' &&
+                std::none_of(columnNames_.begin(), columnNames_.end(),
+                             [&](const std::string& column) { return sameEngineName(column, key); });
             if (!bare || stray) refuse(first, "expressions prohibited in PRIMARY KEY and UNIQUE constraints");
             names->push_back(std::move(name));
         }

@@ -149,8 +149,12 @@ TEST(Vocabulary, NameSets) {
     std::set<int> did = members(FallbackKeywordSet());
     did.insert(ID);
     EXPECT_EQ(members(IdStartSet()), did);
-    did.insert(STRINGLITERAL);
-    EXPECT_EQ(members(IdsStartSet()), did);
+    // ids: did's set but INDEXED, which the engine takes in no place that
+    // also takes a string, and STRINGLITERAL.
+    std::set<int> ids = did;
+    ids.erase(T_INDEXED);
+    ids.insert(STRINGLITERAL);
+    EXPECT_EQ(members(IdsStartSet()), ids);
     const auto imaginary = members(ImaginaryTypeSet());
     EXPECT_EQ(imaginary.size(), 37u);
     EXPECT_EQ(imaginary.count(TNOP), 1u);

@@ -427,6 +427,18 @@ std::string TGenerator::pick(const std::vector<std::string>& list) {
     return list[rng_() % list.size()];
 }
 
+std::string TGenerator::anyQuotes(const std::string& name) {
+    static const char* const quotes[] = {"\"\"", "``", "[]"};
+    const char* q = quotes[rng_() % std::size(quotes)];
+    return q[0] + name + q[1];
+}
+
+std::string TGenerator::upper(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return name;
+}
+
 int TGenerator::choose(const TRule& rule, int depth) {
     // Deep down, only the alternatives that end soonest.
     const bool shallow = depth < depth_;
@@ -502,11 +514,15 @@ void TGenerator::terminal(const std::string& s, std::vector<std::string>& out) {
     } else if (s == "@newname") {
         out.push_back(fresh("n", names_));
     } else if (s == "@newcol") {
+        // A column is declared now and then in quotes, and named in others
+        // or in another letter case, as the engine takes it (keys in double
+        // quotes must find it).
         std::string c = fresh("c", columns_);
         columnOrder_.push_back(c);
-        out.push_back(c);
+        out.push_back(chance(15) ? anyQuotes(c) : c);
     } else if (s == "@ownedcol") {
-        out.push_back(columnOrder_.empty() ? "a" : columnOrder_[rng_() % columnOrder_.size()]);
+        const std::string c = columnOrder_.empty() ? "a" : columnOrder_[rng_() % columnOrder_.size()];
+        out.push_back(chance(15) ? anyQuotes(chance(50) ? upper(c) : c) : c);
     } else if (s == "@newcte") {
         out.push_back(fresh("w", ctes_));
     } else if (s == "@primarykey") {

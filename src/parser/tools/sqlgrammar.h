@@ -97,6 +97,9 @@ private:
     void terminal(const std::string& symbol, std::vector<std::string>& out);
     int choose(const TRule& rule, int depth);
     std::string pick(const std::vector<std::string>& list);
+    // The name in double quotes, backquotes or brackets.
+    std::string anyQuotes(const std::string& name);
+    static std::string upper(std::string name);
     std::string name();
     std::string fresh(const char* prefix, std::set<std::string>& used);
     bool chance(int percent);
