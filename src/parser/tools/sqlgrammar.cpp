@@ -41,7 +41,7 @@ cmd: CREATE uniqueflag INDEX ifnotexists newname ON @table '(' sortlist ')' wher
 cmd: VACUUM | VACUUM nm
 cmd: PRAGMA nm dbnm | PRAGMA nm dbnm '=' nmnum | PRAGMA nm dbnm '(' nmnum ')' | PRAGMA nm dbnm '=' minus_num | PRAGMA nm dbnm '(' minus_num ')'
 cmd: CREATE trigger_decl BEGIN trigger_cmd_list END *5
-cmd: ATTACH database_kw_opt expr AS expr key_opt | DETACH database_kw_opt expr
+cmd: ATTACH database_kw_opt attachexpr AS attachexpr key_opt | DETACH database_kw_opt attachexpr
 cmd: REINDEX | REINDEX nm dbnm | ANALYZE | ANALYZE nm dbnm
 cmd: ALTER TABLE fullname RENAME TO @newname | ALTER TABLE @table ADD kwcolumn_opt @newcol typetoken carglist *2
 cmd: create_vtab | create_vtab '(' vtabarglist ')'
@@ -160,7 +160,8 @@ when_clause: - *3 | WHEN expr
 trigger_cmd_list: trigger_cmd_list trigger_cmd ';' | trigger_cmd ';' *2
 trigger_cmd: UPDATE orconf nm SET setlist where_opt | insert_cmd INTO nm idlist_opt select | DELETE FROM nm where_opt | select
 database_kw_opt: DATABASE | -
-key_opt: - *3 | KEY expr
+key_opt: - *3 | KEY attachexpr
+attachexpr: expr
 kwcolumn_opt: - | COLUMN
 create_vtab: CREATE VIRTUAL TABLE ifnotexists newname USING nm
 vtabarglist: vtabarg *2 | vtabarglist ',' vtabarg
@@ -417,6 +418,7 @@ TGenerator::TGenerator(const TGrammar& grammar, std::uint64_t seed, int depth)
     : grammar_(grammar), rng_(seed), depth_(depth) {
     statementRule_ = grammar_.find("cmd");
     triggerBodyRule_ = grammar_.find("trigger_cmd_list");
+    attachExprRule_ = grammar_.find("attachexpr");
 }
 
 bool TGenerator::chance(int percent) {
@@ -425,6 +427,11 @@ bool TGenerator::chance(int percent) {
 
 std::string TGenerator::pick(const std::vector<std::string>& list) {
     return list[rng_() % list.size()];
+}
+
+bool TGenerator::holdsQuery(const TAlternative& alternative) {
+    const auto& symbols = alternative.symbols;
+    return std::find(symbols.begin(), symbols.end(), "select") != symbols.end();
 }
 
 std::string TGenerator::anyQuotes(const std::string& name) {
@@ -597,10 +604,18 @@ void TGenerator::expand(int rule, int depth, std::size_t pathStep, const std::ve
         alt = forcedAlternative;
     } else {
         alt = choose(r, depth);
+        // The engine crashes on a query of several columns compared in
+        // ATTACH, DETACH or KEY (ATTACH 1 AS (SELECT * FROM t2) < 1): no query
+        // is written there.
+        for (int tries = 0; attachExpr_ > 0 && tries < 16 && holdsQuery(r.alternatives[alt]); ++tries)
+            alt = choose(r, depth);
+        if (attachExpr_ > 0 && holdsQuery(r.alternatives[alt])) alt = 0;
     }
     if (rule == statementRule_ && kindAlternative_ < 0) kindAlternative_ = alt;
     const bool body = rule == triggerBodyRule_;
     triggerBody_ += body ? 1 : 0;
+    const bool attach = rule == attachExprRule_;
+    attachExpr_ += attach ? 1 : 0;
     const auto& symbols = r.alternatives[alt].symbols;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
         const std::string& s = symbols[i];
@@ -614,6 +629,7 @@ void TGenerator::expand(int rule, int depth, std::size_t pathStep, const std::ve
         }
     }
     triggerBody_ -= body ? 1 : 0;
+    attachExpr_ -= attach ? 1 : 0;
 }
 
 TGenerated TGenerator::random() {
@@ -628,6 +644,7 @@ TGenerated TGenerator::forced(int rule, int alternative) {
     primaryKey_ = false;
     kindAlternative_ = -1;
     triggerBody_ = 0;
+    attachExpr_ = 0;
     TGenerated g;
     if (rule < 0 || !grammar_.reachable(rule)) {
         expand(grammar_.start(), 0, SIZE_MAX, nullptr, -1, g.tokens);

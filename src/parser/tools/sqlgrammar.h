@@ -100,6 +100,8 @@ private:
     // The name in double quotes, backquotes or brackets.
     std::string anyQuotes(const std::string& name);
     static std::string upper(std::string name);
+    // Whether the alternative writes a query of its own.
+    static bool holdsQuery(const TAlternative& alternative);
     std::string name();
     std::string fresh(const char* prefix, std::set<std::string>& used);
     bool chance(int percent);
@@ -115,6 +117,8 @@ private:
     int statementRule_ = -1;
     int triggerBodyRule_ = -1;
     int triggerBody_ = 0; // inside how many trigger bodies the expansion is
+    int attachExprRule_ = -1;
+    int attachExpr_ = 0; // inside how many expressions of ATTACH, DETACH and KEY
 };
 
 } // namespace sqldiff
